@@ -1,0 +1,278 @@
+#include "services/http_client.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+
+struct CancelToken::State : QObject {
+    Q_OBJECT
+public:
+    bool cancelled = false;
+signals:
+    void fired();
+};
+
+CancelToken::CancelToken() : _state(std::make_shared<State>()) {}
+
+void CancelToken::cancel() const
+{
+    if (_state->cancelled)
+        return;
+    _state->cancelled = true;
+    emit _state->fired();
+}
+
+bool CancelToken::isCancelled() const { return _state->cancelled; }
+
+QMetaObject::Connection CancelToken::onCancel(QObject* context, std::function<void()> fn) const
+{
+    return QObject::connect(_state.get(), &State::fired, context, std::move(fn), Qt::SingleShotConnection);
+}
+
+QByteArray HttpResponse::header(const QByteArray& lowerName) const
+{
+    for (const auto& h : headers)
+        if (h.first == lowerName)
+            return h.second;
+    return {};
+}
+
+QString httpErrorText(QNetworkReply::NetworkError error, int status)
+{
+    switch (error) {
+    case QNetworkReply::NoError:
+        return status >= 400 ? QStringLiteral("HTTP %1").arg(status) : QString();
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
+    case QNetworkReply::TimeoutError: return QStringLiteral("timed out");
+    case QNetworkReply::OperationCanceledError: return QStringLiteral("cancelled");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("TLS handshake failed");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("network unavailable");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError: return QStringLiteral("proxy error");
+    default:
+        if (status > 0)
+            return QStringLiteral("HTTP %1").arg(status);
+        return QStringLiteral("network error %1").arg(int(error));
+    }
+}
+
+HttpClient::HttpClient(QObject* parent) : QObject(parent), _nam(new QNetworkAccessManager(this))
+{
+    _nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+HttpClient::~HttpClient() = default;
+
+HttpClient& HttpClient::instance()
+{
+    static HttpClient* shared = new HttpClient();
+    return *shared;
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpOptions options)
+{
+    co_return co_await send("GET", std::move(url), {}, {}, std::move(options), {}, {});
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QUrl url, QByteArray body, QByteArray contentType, HttpOptions options)
+{
+    co_return co_await send("POST", std::move(url), std::move(body), std::move(contentType), std::move(options), {}, {});
+}
+
+QCoro::Task<HttpResponse> HttpClient::downloadToFile(QUrl url, QString path, HttpProgress progress, HttpOptions options)
+{
+    co_return co_await send("GET", std::move(url), {}, {}, std::move(options), std::move(path), std::move(progress));
+}
+
+namespace {
+bool leavesOrigin(const QUrl& from, const QUrl& to)
+{
+    if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0)
+        return true;
+    if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
+        return true;
+    return from.port(from.scheme() == QLatin1String("https") ? 443 : 80) != to.port(to.scheme() == QLatin1String("https") ? 443 : 80);
+}
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray body, QByteArray contentType,
+                                           HttpOptions options, QString filePath, HttpProgress progress)
+{
+    HttpResponse out;
+    QList<QPair<QByteArray, QByteArray>> headers = options.headers;
+    const QUrl origin = url;
+    QUrl current = url;
+    QElapsedTimer total;
+    total.start();
+
+    for (int hop = 0;; ++hop) {
+        if (options.cancel.isCancelled()) {
+            out.cancelled = true;
+            out.error = QNetworkReply::OperationCanceledError;
+            out.errorText = httpErrorText(out.error, 0);
+            co_return out;
+        }
+        QNetworkRequest req(current);
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        if (!options.userAgent.isEmpty())
+            req.setHeader(QNetworkRequest::UserAgentHeader, options.userAgent);
+        if (!contentType.isEmpty())
+            req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+        for (const auto& h : headers)
+            req.setRawHeader(h.first, h.second);
+
+        QNetworkReply* reply = nullptr;
+        if (verb == "GET")
+            reply = _nam->get(req);
+        else
+            reply = _nam->sendCustomRequest(req, verb, body);
+
+        std::unique_ptr<QFile> file;
+        const bool toFile = !filePath.isEmpty();
+        bool writeFailed = false;
+        bool gotAnswer = false;
+        bool timedOut = false;
+        qint64 received = 0;
+
+        QTimer idle;
+        idle.setSingleShot(true);
+        idle.setInterval(options.connectTimeoutMs);
+        QObject::connect(&idle, &QTimer::timeout, reply, [&] { timedOut = true; reply->abort(); });
+        idle.start();
+        QTimer whole;
+        if (options.totalTimeoutMs > 0) {
+            const qint64 left = qMax<qint64>(1, options.totalTimeoutMs - total.elapsed());
+            whole.setSingleShot(true);
+            QObject::connect(&whole, &QTimer::timeout, reply, [&] { timedOut = true; reply->abort(); });
+            whole.start(int(left));
+        }
+        auto cancelConn = options.cancel.onCancel(reply, [&] { reply->abort(); });
+
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+            gotAnswer = true;
+            idle.setInterval(options.receiveTimeoutMs);
+            idle.start();
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+            gotAnswer = true;
+            idle.setInterval(options.receiveTimeoutMs);
+            idle.start();
+            if (!toFile)
+                return;
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status >= 300 && status < 400)
+                return; // redirect bodies are not kept
+            if (!file) {
+                QDir().mkpath(QFileInfo(filePath).absolutePath());
+                file = std::make_unique<QFile>(filePath + QStringLiteral(".part"));
+                if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    writeFailed = true;
+                    reply->abort();
+                    return;
+                }
+            }
+            const QByteArray chunk = reply->readAll();
+            received += chunk.size();
+            if (file->write(chunk) != chunk.size()) {
+                writeFailed = true;
+                reply->abort();
+                return;
+            }
+            if (progress)
+                progress(received, reply->header(QNetworkRequest::ContentLengthHeader).isValid()
+                                       ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()
+                                       : -1);
+        });
+
+        co_await qCoro(reply).waitForFinished();
+        QObject::disconnect(cancelConn);
+        idle.stop();
+        whole.stop();
+
+        out = HttpResponse{};
+        out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        out.error = reply->error();
+        out.finalUrl = current;
+        for (const auto& pair : reply->rawHeaderPairs())
+            out.headers.append({pair.first.toLower(), pair.second});
+
+        const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        if (out.status >= 300 && out.status < 400 && location.isValid() && hop < options.maxRedirects &&
+            out.error == QNetworkReply::NoError) {
+            const QUrl next = current.resolved(location.toUrl());
+            reply->deleteLater();
+            if (file) {
+                file->close();
+                file->remove();
+            }
+            if (leavesOrigin(origin, next)) {
+                QList<QPair<QByteArray, QByteArray>> kept;
+                for (const auto& h : headers)
+                    if (!options.sensitiveHeaders.contains(h.first.toLower()))
+                        kept.append(h);
+                headers = kept;
+            }
+            if (verb != "GET" && (out.status == 301 || out.status == 302 || out.status == 303)) {
+                verb = "GET";
+                body.clear();
+                contentType.clear();
+            }
+            current = next;
+            continue;
+        }
+
+        if (!toFile) {
+            out.body = reply->readAll();
+            out.receivedBytes = out.body.size();
+        } else {
+            out.receivedBytes = received;
+        }
+        out.timedOut = timedOut;
+        out.cancelled = options.cancel.isCancelled();
+        if (timedOut)
+            out.error = QNetworkReply::TimeoutError;
+        if (writeFailed) {
+            out.error = QNetworkReply::UnknownContentError;
+            out.errorText = QStringLiteral("could not write the download");
+        } else {
+            out.errorText = httpErrorText(out.error, out.status);
+        }
+        Q_UNUSED(gotAnswer);
+        reply->deleteLater();
+
+        if (toFile) {
+            const QString part = filePath + QStringLiteral(".part");
+            if (file)
+                file->close();
+            if (out.ok() && out.error == QNetworkReply::NoError && !writeFailed) {
+                if (!file) { // empty body: still produce an empty file
+                    QFile empty(part);
+                    empty.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                    empty.close();
+                }
+                QFile::remove(filePath);
+                if (!QFile::rename(part, filePath)) {
+                    QFile::remove(part);
+                    out.error = QNetworkReply::UnknownContentError;
+                    out.errorText = QStringLiteral("could not write the download");
+                }
+            } else {
+                QFile::remove(part);
+            }
+        }
+        co_return out;
+    }
+}
+
+#include "http_client.moc"

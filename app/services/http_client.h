@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+// Cancels requests that were given the token; cheap to copy.
+class CancelToken {
+public:
+    CancelToken();
+    void cancel() const;
+    bool isCancelled() const;
+    // Connects `fn` to run (once) when the token is cancelled.
+    QMetaObject::Connection onCancel(QObject* context, std::function<void()> fn) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> _state;
+};
+
+struct HttpOptions {
+    // No answer (status line) within this bound aborts the request.
+    int connectTimeoutMs = 15000;
+    // No bytes within this bound after the first answer aborts the request.
+    int receiveTimeoutMs = 30000;
+    // Whole-request bound; 0 means none.
+    int totalTimeoutMs = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QString userAgent;
+    int maxRedirects = 8;
+    // Header names (lower case) dropped when a redirect leaves the origin's
+    // host or goes from https to http. Secrets never travel on such hops.
+    QList<QByteArray> sensitiveHeaders = {"apikey", "authorization", "cookie"};
+    CancelToken cancel;
+};
+
+struct HttpResponse {
+    int status = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorText;  // never carries the request URL
+    bool timedOut = false;
+    bool cancelled = false;
+    QUrl finalUrl;
+    qint64 receivedBytes = 0;
+
+    bool ok() const { return error == QNetworkReply::NoError && !timedOut && !cancelled && status >= 200 && status < 300; }
+    // The first header of that (lower-case) name, or an empty array.
+    QByteArray header(const QByteArray& lowerName) const;
+};
+
+// Called with bytes received so far and the total (-1 when not given).
+using HttpProgress = std::function<void(qint64 received, qint64 total)>;
+
+// One HTTP client over QNetworkAccessManager with connect, receive and total
+// time limits, cancellation, gzip, redirects that shed secret headers, and
+// streaming downloads to a file. Lives on the thread that created it.
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpClient(QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    static HttpClient& instance();
+
+    QCoro::Task<HttpResponse> get(QUrl url, HttpOptions options = {});
+    QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, QByteArray contentType, HttpOptions options = {});
+    // Streams the body to `path` (written under "<path>.part" and renamed into
+    // place only on a 2xx answer read to its end). The response body is empty.
+    QCoro::Task<HttpResponse> downloadToFile(QUrl url, QString path, HttpProgress progress = {}, HttpOptions options = {});
+
+    QNetworkAccessManager* manager() const { return _nam; }
+
+private:
+    QCoro::Task<HttpResponse> send(QByteArray verb, QUrl url, QByteArray body, QByteArray contentType,
+                                   HttpOptions options, QString filePath, HttpProgress progress);
+    QNetworkAccessManager* _nam;
+};
+
+// Short description of a network error without any URL in it.
+QString httpErrorText(QNetworkReply::NetworkError error, int status);

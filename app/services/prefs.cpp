@@ -1,0 +1,246 @@
+#include "services/prefs.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+namespace {
+QString g_instancePath;
+std::atomic<Prefs*> g_installed{nullptr};
+
+QString defaultPath()
+{
+    if (!g_instancePath.isEmpty())
+        return g_instancePath;
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath() + QStringLiteral("/.local/share/olvoplayer");
+    return dir + QStringLiteral("/prefs.json");
+}
+}
+
+Prefs::Prefs(QString filePath, QObject* parent) : QObject(parent), _path(std::move(filePath))
+{
+    load();
+}
+
+Prefs::~Prefs() { flush(); }
+
+Prefs& Prefs::instance()
+{
+    if (Prefs* p = g_installed.load())
+        return *p;
+    static Prefs* shared = new Prefs(defaultPath());
+    return *shared;
+}
+
+void Prefs::setInstancePath(const QString& filePath) { g_instancePath = filePath; }
+
+void Prefs::installInstance(Prefs* prefs) { g_installed.store(prefs); }
+
+void Prefs::load()
+{
+    QFile f(_path);
+    if (!f.exists())
+        return;
+    if (!f.open(QIODevice::ReadOnly)) {
+        qWarning() << "[Prefs] cannot read the preferences file";
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) {
+        // Keep the damaged file for inspection and start empty.
+        const QString aside = _path + QStringLiteral(".damaged-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        QFile::remove(aside);
+        QFile::rename(_path, aside);
+        qWarning() << "[Prefs] preferences file damaged; set aside, starting empty";
+        return;
+    }
+    const QJsonObject obj = doc.object();
+    QJsonObject values = obj.value(QStringLiteral("values")).toObject();
+    if (!obj.contains(QStringLiteral("values")))
+        values = obj; // a plain object of values is accepted as well
+    for (auto it = values.begin(); it != values.end(); ++it)
+        _values.insert(it.key(), it.value());
+}
+
+std::optional<QString> Prefs::getString(const QString& key) const
+{
+    QReadLocker l(&_lock);
+    const auto it = _values.constFind(key);
+    if (it == _values.cend() || !it->isString())
+        return std::nullopt;
+    return it->toString();
+}
+
+std::optional<qint64> Prefs::getInt(const QString& key) const
+{
+    QReadLocker l(&_lock);
+    const auto it = _values.constFind(key);
+    if (it == _values.cend() || !it->isDouble())
+        return std::nullopt;
+    const double d = it->toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.007199254740992e15)
+        return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+std::optional<bool> Prefs::getBool(const QString& key) const
+{
+    QReadLocker l(&_lock);
+    const auto it = _values.constFind(key);
+    if (it == _values.cend() || !it->isBool())
+        return std::nullopt;
+    return it->toBool();
+}
+
+std::optional<QStringList> Prefs::getStringList(const QString& key) const
+{
+    QReadLocker l(&_lock);
+    const auto it = _values.constFind(key);
+    if (it == _values.cend() || !it->isArray())
+        return std::nullopt;
+    QStringList out;
+    const QJsonArray arr = it->toArray();
+    out.reserve(arr.size());
+    for (const QJsonValue& v : arr) {
+        if (!v.isString())
+            return std::nullopt;
+        out.append(v.toString());
+    }
+    return out;
+}
+
+QString Prefs::stringOr(const QString& key, const QString& fallback) const { return getString(key).value_or(fallback); }
+qint64 Prefs::intOr(const QString& key, qint64 fallback) const { return getInt(key).value_or(fallback); }
+bool Prefs::boolOr(const QString& key, bool fallback) const { return getBool(key).value_or(fallback); }
+
+bool Prefs::contains(const QString& key) const
+{
+    QReadLocker l(&_lock);
+    return _values.contains(key);
+}
+
+QStringList Prefs::keys() const
+{
+    QReadLocker l(&_lock);
+    return _values.keys();
+}
+
+void Prefs::put(const QString& key, const QJsonValue& value)
+{
+    {
+        QWriteLocker l(&_lock);
+        if (value.isUndefined()) {
+            if (!_values.remove(key))
+                return;
+        } else {
+            auto it = _values.find(key);
+            if (it != _values.end() && *it == value)
+                return;
+            _values.insert(key, value);
+        }
+        _dirty = true;
+    }
+    scheduleFlush();
+    emit changed(key);
+}
+
+void Prefs::setString(const QString& key, const QString& value) { put(key, QJsonValue(value)); }
+void Prefs::setInt(const QString& key, qint64 value) { put(key, QJsonValue(static_cast<double>(value))); }
+void Prefs::setBool(const QString& key, bool value) { put(key, QJsonValue(value)); }
+
+void Prefs::setStringList(const QString& key, const QStringList& value)
+{
+    if (value.isEmpty()) {
+        put(key, QJsonValue(QJsonValue::Undefined));
+        return;
+    }
+    put(key, QJsonValue(QJsonArray::fromStringList(value)));
+}
+
+void Prefs::remove(const QString& key) { put(key, QJsonValue(QJsonValue::Undefined)); }
+
+void Prefs::removeAll(const QStringList& keys)
+{
+    for (const QString& k : keys)
+        remove(k);
+}
+
+void Prefs::clear()
+{
+    QStringList all = keys();
+    for (const QString& k : all)
+        remove(k);
+}
+
+void Prefs::scheduleFlush()
+{
+    // Without an event loop on this thread (or when asked), write at once.
+    QThread* owner = thread();
+    const bool loopRunning = QCoreApplication::instance() && owner && owner->eventDispatcher();
+    if (!_coalesce || !loopRunning) {
+        flush();
+        return;
+    }
+    QWriteLocker l(&_lock);
+    if (_flushScheduled)
+        return;
+    _flushScheduled = true;
+    l.unlock();
+    QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+}
+
+bool Prefs::flush()
+{
+    QByteArray bytes;
+    {
+        QWriteLocker l(&_lock);
+        _flushScheduled = false;
+        if (!_dirty)
+            return true;
+        QJsonObject values;
+        for (auto it = _values.cbegin(); it != _values.cend(); ++it)
+            values.insert(it.key(), it.value());
+        QJsonObject root;
+        root.insert(QStringLiteral("v"), 1);
+        root.insert(QStringLiteral("values"), values);
+        bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
+        _dirty = false;
+    }
+    QDir().mkpath(QFileInfo(_path).absolutePath());
+    QSaveFile f(_path);
+    f.setDirectWriteFallback(false);
+    bool ok = f.open(QIODevice::WriteOnly);
+    if (ok) {
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ok = f.write(bytes) == bytes.size() && f.commit();
+    }
+    if (!ok) {
+        qWarning() << "[Prefs] write failed";
+        QWriteLocker l(&_lock);
+        _dirty = true;
+        return false;
+    }
+    QFile::setPermissions(_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ++_writes;
+    _lastWriteBytes = bytes.size();
+    return true;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonValue>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The key-value preferences store: strings, integers, booleans and string
+// lists under keys that are kept byte for byte (they hold "~", ":" and "/").
+//
+// Reads are served from memory. Every change is written as a complete new
+// file that is renamed into place, so a crash between writes never leaves a
+// half-written store; writes made in one turn of the event loop are
+// coalesced into one file write. The file is readable by the user alone
+// because it holds provider credentials. A value stored with another type
+// reads as none; a damaged file is set aside and the store starts empty.
+class Prefs : public QObject {
+    Q_OBJECT
+public:
+    // A store backed by `filePath` (loaded at once when it exists).
+    explicit Prefs(QString filePath, QObject* parent = nullptr);
+    ~Prefs() override;
+
+    // The process-wide store. Its file is "prefs.json" in the application
+    // data directory unless `setInstancePath` or `installInstance` ran first.
+    static Prefs& instance();
+    static void setInstancePath(const QString& filePath);
+    // Installs a store for the process (tests); nullptr restores the default.
+    static void installInstance(Prefs* prefs);
+
+    QString filePath() const { return _path; }
+
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const;
+    // Convenience reads with a default.
+    QString stringOr(const QString& key, const QString& fallback) const;
+    qint64 intOr(const QString& key, qint64 fallback) const;
+    bool boolOr(const QString& key, bool fallback) const;
+
+    bool contains(const QString& key) const;
+    QStringList keys() const;
+
+    void setString(const QString& key, const QString& value);
+    void setInt(const QString& key, qint64 value);
+    void setBool(const QString& key, bool value);
+    // An empty list removes the key.
+    void setStringList(const QString& key, const QStringList& value);
+    void remove(const QString& key);
+    void removeAll(const QStringList& keys);
+    void clear();
+
+    // Writes pending changes now. Returns false when the file could not be
+    // written (the values stay in memory and the next change retries).
+    bool flush();
+    // Number of file writes so far (for benchmarks and tests).
+    int writeCount() const { return _writes; }
+    // Bytes of the last file written.
+    qint64 lastWriteBytes() const { return _lastWriteBytes; }
+    // When false (the default is true) every change writes the file at once
+    // instead of at the end of the event-loop turn.
+    void setCoalesceWrites(bool on) { _coalesce = on; }
+
+signals:
+    void changed(const QString& key);
+
+private:
+    void load();
+    void put(const QString& key, const QJsonValue& value);
+    void scheduleFlush();
+
+    QString _path;
+    mutable QReadWriteLock _lock;
+    QHash<QString, QJsonValue> _values;
+    bool _dirty = false;
+    bool _flushScheduled = false;
+    bool _coalesce = true;
+    int _writes = 0;
+    qint64 _lastWriteBytes = 0;
+};

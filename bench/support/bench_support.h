@@ -1,0 +1,12 @@
+#pragma once
+
+// Shared helpers for the benchmarks (the main is in bench_main.cpp).
+#include <QString>
+
+namespace olvobench {
+inline QString sourcePath(const QString& rel) { return QStringLiteral(OLVO_SOURCE_DIR "/") + rel; }
+// Resident set size of this process in bytes (from /proc/self/statm).
+long long residentBytes();
+// Peak resident set size of this process in bytes (VmHWM).
+long long peakResidentBytes();
+}

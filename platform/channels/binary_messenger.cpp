@@ -1,0 +1,1 @@
+#include "channels/binary_messenger.h"

@@ -1,0 +1,108 @@
+#include "fixture/fixture_server.h"
+#include "services/http_client.h"
+#include "support/test_support.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using olvotest::run;
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.listen()); }
+    FixtureServer server;
+    HttpClient http;
+};
+
+TEST_F(HttpClientTest, GetPostAndGzip)
+{
+    server.route("GET", "/hello", [](const FixtureRequest&) { return FixtureResponse::text("hi"); });
+    server.route("POST", "/echo", [](const FixtureRequest& r) { return FixtureResponse::json(r.body); });
+    server.route("GET", "/gz", [](const FixtureRequest&) {
+        auto r = FixtureResponse::text(QByteArray(10000, 'a'));
+        r.gzip = true;
+        return r;
+    });
+    HttpResponse a = run(http.get(server.url("/hello")));
+    EXPECT_TRUE(a.ok());
+    EXPECT_EQ(a.body, "hi");
+    HttpResponse b = run(http.post(server.url("/echo"), "{\"x\":1}", "application/json"));
+    EXPECT_EQ(b.body, "{\"x\":1}");
+    HttpResponse c = run(http.get(server.url("/gz")));
+    EXPECT_EQ(c.body, QByteArray(10000, 'a'));
+    HttpResponse d = run(http.get(server.url("/missing")));
+    EXPECT_FALSE(d.ok());
+    EXPECT_EQ(d.status, 404);
+}
+
+TEST_F(HttpClientTest, TimeoutsBoundTheRequest)
+{
+    server.route("/never", [](const FixtureRequest&) {
+        FixtureResponse r;
+        r.neverAnswer = true;
+        return r;
+    });
+    server.route("/stall", [](const FixtureRequest&) {
+        auto r = FixtureResponse::text(QByteArray(100000, 'x'));
+        r.stallAfterBytes = 1000;
+        return r;
+    });
+    HttpOptions o;
+    o.connectTimeoutMs = 200;
+    o.receiveTimeoutMs = 200;
+    HttpResponse a = run(http.get(server.url("/never"), o));
+    EXPECT_TRUE(a.timedOut);
+    EXPECT_FALSE(a.ok());
+    HttpResponse b = run(http.get(server.url("/stall"), o));
+    EXPECT_TRUE(b.timedOut);
+}
+
+TEST_F(HttpClientTest, RedirectToAnotherHostDropsSecretHeaders)
+{
+    FixtureServer other;
+    ASSERT_TRUE(other.listen());
+    other.route("/target", [](const FixtureRequest&) { return FixtureResponse::text("there"); });
+    // "localhost" and "127.0.0.1" are different hosts for the origin rule.
+    const QByteArray target = QStringLiteral("http://localhost:%1/target").arg(other.port()).toUtf8();
+    server.route("/jump", [target](const FixtureRequest&) {
+        return FixtureResponse::code(302).withHeader("Location", target);
+    });
+    HttpOptions o;
+    o.headers = {{"apikey", "secret"}, {"Authorization", "Bearer secret"}, {"X-Other", "kept"}};
+    HttpResponse r = run(http.get(server.url("/jump"), o));
+    EXPECT_EQ(r.body, "there");
+    ASSERT_EQ(other.requests().size(), 1);
+    const FixtureRequest seen = other.requests().first();
+    EXPECT_TRUE(seen.header("apikey").isEmpty());
+    EXPECT_TRUE(seen.header("authorization").isEmpty());
+    EXPECT_EQ(seen.header("x-other"), "kept");
+    EXPECT_EQ(server.requests().first().header("apikey"), "secret");
+}
+
+TEST_F(HttpClientTest, DownloadToFileRenamesOnlyOnSuccess)
+{
+    olvotest::TempDir dir;
+    server.route("/file", [](const FixtureRequest&) { return FixtureResponse::text(QByteArray(200000, 'z')); });
+    qint64 lastSeen = 0;
+    HttpResponse ok = run(http.downloadToFile(server.url("/file"), dir.file("out.bin"), [&](qint64 got, qint64) { lastSeen = got; }));
+    EXPECT_TRUE(ok.ok());
+    EXPECT_EQ(QFile(dir.file("out.bin")).size(), 200000);
+    EXPECT_EQ(lastSeen, 200000);
+    HttpResponse bad = run(http.downloadToFile(server.url("/nope"), dir.file("none.bin")));
+    EXPECT_FALSE(bad.ok());
+    EXPECT_FALSE(QFile::exists(dir.file("none.bin")));
+    EXPECT_FALSE(QFile::exists(dir.file("none.bin.part")));
+}
+
+TEST_F(HttpClientTest, ServerInItsOwnThreadAndRangeRequests)
+{
+    FixtureServer threaded;
+    ASSERT_TRUE(threaded.startInThread());
+    threaded.route("/r", [](const FixtureRequest&) { return FixtureResponse::text("0123456789"); });
+    HttpOptions o;
+    o.headers = {{"Range", "bytes=2-5"}};
+    HttpResponse r = run(http.get(threaded.url("/r"), o));
+    EXPECT_EQ(r.status, 206);
+    EXPECT_EQ(r.body, "2345");
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// Helpers shared by the tests: temporary folders, running coroutines to
+// completion, and waiting on the event loop with a bound.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <QCoroTask>
+
+#include <functional>
+
+namespace olvotest {
+
+// Runs `task` on the current thread's event loop until it completes.
+template <typename T>
+T run(QCoro::Task<T>&& task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+inline void run(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
+
+// Spins the event loop until `done` holds or `timeoutMs` passes.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Spins the event loop for `ms` milliseconds.
+inline void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A temporary folder removed at the end of the test.
+class TempDir {
+public:
+    TempDir() { _dir.setAutoRemove(true); }
+    QString path() const { return _dir.path(); }
+    QString file(const QString& name) const { return _dir.filePath(name); }
+
+private:
+    QTemporaryDir _dir;
+};
+
+// Path of a file under the source tree (tests/fixtures/… and the like).
+inline QString sourcePath(const QString& rel) { return QStringLiteral(OLVO_SOURCE_DIR "/") + rel; }
+
+} // namespace olvotest
