@@ -82,6 +82,8 @@ void CrashReporter::startAfterFirstFrame()
 
 void CrashReporter::setSetting(Setting s)
 {
+    if (s == Setting::off)
+        _pendingErrors.clear(); // kept while the setting was unknown; never sent now
     if (s == _setting)
         return;
     _setting = s;
