@@ -62,9 +62,8 @@ private:
     AppLifecycle* _lifecycle;
     QDateTime _value;
     QTimer _timer;
-    QHash<int, QMetaObject::Connection> _listeners;
+    QHash<int, std::function<void()>> _listeners;
     int _nextId = 1;
-    int _signalReceivers = 0;
     bool _disposed = false;
 };
 
