@@ -42,8 +42,8 @@ public:
     QCoro::Task<HostReply> getDisplayInfo(int timeoutMs) { return call(QStringLiteral("getDisplayInfo"), {}, timeoutMs); }
     QCoro::Task<HostReply> setTestFlags(QVariantMap flags, int timeoutMs) { return call(QStringLiteral("setTestFlags"), flags, timeoutMs); }
 
-    // The bridge of this process: the one installed, else one that answers
-    // every call as not implemented.
+    // The bridge of this process: the one installed, else the method channel
+    // "app.olvoplayer.tv/device_id" over the host messenger.
     static HostBridge& instance();
     // Installs a bridge (the caller keeps ownership); nullptr restores the default.
     static void install(HostBridge* bridge);
@@ -53,4 +53,18 @@ public:
 class NullHostBridge final : public HostBridge {
 public:
     void invoke(const QString&, const QVariant&, Done done) override { done(HostReply::notImplemented()); }
+};
+
+class BinaryMessenger;
+
+// Calls the host over the method channel "app.olvoplayer.tv/device_id".
+// Without a messenger it uses the host messenger of the process, looked up
+// on every call (the entry point installs it after start).
+class ChannelHostBridge final : public HostBridge {
+public:
+    explicit ChannelHostBridge(BinaryMessenger* messenger = nullptr) : _messenger(messenger) {}
+    void invoke(const QString& method, const QVariant& arguments, Done done) override;
+
+private:
+    BinaryMessenger* _messenger;
 };

@@ -1,5 +1,6 @@
 #include "services/parental_service.h"
 
+#include "services/adult_matcher.h"
 #include "services/prefs.h"
 #include "utils/clock.h"
 #include "utils/ui_texts.h"
@@ -140,7 +141,8 @@ void ParentalService::setLockedGroups(const QSet<QString>& groups)
 // ---------------------------------------------------------------- guard
 
 ParentalGuard::ParentalGuard(ParentalService* service, Clock* clock, QObject* parent)
-    : QObject(parent), _service(service), _clock(clock)
+    : QObject(parent), _service(service), _clock(clock),
+      _adult{&AdultMatcher::isAdultName, &AdultMatcher::isAdultCategory}
 {
     _lapseTimer.setSingleShot(true);
     connect(&_lapseTimer, &QTimer::timeout, this, [this] {

@@ -75,7 +75,7 @@ private:
     QSet<QString> _locked;
 };
 
-// The adult-content rules the guard asks (the title rules plug theirs in).
+// The adult-content rules the guard asks (default: `AdultMatcher`).
 struct AdultMatcherFns {
     std::function<bool(const QString&)> isAdultName;
     std::function<bool(const QString&)> isAdultCategory;

@@ -1,3 +1,4 @@
+#include "channels/method_channel.h"
 #include "core/device_id_channel.h"
 #include "services/mac_service.h"
 #include "services/prefs.h"
@@ -56,7 +57,7 @@ TEST(DeviceIdChannel, GivesUpAfterThreeSeconds)
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(run(DeviceIdChannel::getStableDeviceId(&host)), std::nullopt);
-    EXPECT_GE(t.elapsed(), 2900);
+    EXPECT_GE(t.elapsed(), 2700); // coarse timers may fire up to 5 % early
     EXPECT_LT(t.elapsed(), 3500);
 
     FakeHostBridge silent;
@@ -144,4 +145,28 @@ TEST_F(MacServiceTest, SlowOrEmptyHostGivesARandomIdentityThatIsKept)
     const QString r = run(fresh.getMacAddress());
     EXPECT_TRUE(kGenerated.match(r).hasMatch());
     EXPECT_NE(r, a);
+}
+
+TEST(ChannelHostBridge, AnswersComeOverTheDeviceIdChannel)
+{
+    InProcessMessenger messenger;
+    MethodChannel host(&messenger.hostSide(), QStringLiteral("app.olvoplayer.tv/device_id"));
+    host.setMethodCallHandler([](const MethodCall& call, const MethodResult& result) {
+        if (call.method == QLatin1String("getStableDeviceId"))
+            result.success(QVariantMap{{"id", "UUID-1"}, {"source", "keychain"}});
+        else if (call.method == QLatin1String("getDeviceProfile"))
+            result.error("busy", "try later");
+        else
+            result.notImplemented();
+    });
+    ChannelHostBridge bridge(&messenger.appSide());
+    EXPECT_EQ(run(DeviceIdChannel::getStableDeviceId(&bridge)), (StableDeviceId{"UUID-1", "keychain"}));
+    const HostReply profile = run(bridge.getDeviceProfile(2000));
+    EXPECT_EQ(profile.status, HostReply::Status::error);
+    EXPECT_EQ(profile.errorCode, "busy");
+    EXPECT_EQ(run(bridge.getDisplayInfo(2000)).status, HostReply::Status::notImplemented);
+
+    // With no host attached every call reads as not implemented, at once.
+    ChannelHostBridge unattached;
+    EXPECT_EQ(run(unattached.getStableDeviceId(3000)).status, HostReply::Status::notImplemented);
 }

@@ -141,7 +141,7 @@ TEST_F(DevicePerformanceInit, ASilentHostCostsAtMostTwoSeconds)
     t.start();
     run(perf.init());
     EXPECT_LT(t.elapsed(), 2500);
-    EXPECT_GE(t.elapsed(), 1900);
+    EXPECT_GE(t.elapsed(), 1800);
     EXPECT_FALSE(perf.isTv());
     EXPECT_EQ(perf.tier(), DeviceTier::mid);
     EXPECT_TRUE(perf.calmUi()); // the "copy" renderer

@@ -1,3 +1,4 @@
+#include "models/channel.h"
 #include "services/parental_service.h"
 #include "services/prefs.h"
 #include "support/test_support.h"
@@ -347,4 +348,32 @@ TEST_F(ParentalTest, EntryVariantsAskForHiddenButUnblockedEntries)
     EXPECT_TRUE(run(guard.ensureAllowedEntry(nullptr, legacy)));
     EXPECT_TRUE(run(guard.ensureAllowedResolved(nullptr, plain, false)));
     EXPECT_EQ(opened, 3);
+}
+
+TEST(ParentalGuardDefaults, UsesTheAdultMatcherOnCatalogueChannels)
+{
+    olvotest::TempDir dir;
+    Prefs prefs{dir.file("prefs.json")};
+    ManualClock clock;
+    ParentalService service{&prefs, &clock};
+    ParentalGuard guard{&service, &clock};
+    guard.init();
+    service.setPin("1234");
+    auto ch = [](QString id, QString name, QString group) {
+        Channel c;
+        c.id = id;
+        c.name = name;
+        c.groupTitle = group;
+        c.type = "live";
+        return c;
+    };
+    const QList<Channel> list = {ch("1", "News 24", "News"), ch("2", "Brazzers TV", "Movies"),
+                                 ch("3", "Film", "Adults Only"), ch("4", "Cartoons", "Adult Swim")};
+    const QList<Channel> visible = guard.filterVisible(list);
+    ASSERT_EQ(visible.size(), 2);
+    EXPECT_EQ(visible[0].id, "1");
+    EXPECT_EQ(visible[1].id, "4");
+    EXPECT_TRUE(guard.isHidden(list[1]));
+    EXPECT_TRUE(guard.isCategoryBlocked("Adults Only"));
+    EXPECT_FALSE(guard.isCategoryBlocked("Adult Swim"));
 }
