@@ -181,6 +181,7 @@ void ParentalGuard::reloadFromService()
 void ParentalGuard::setAdultMatcher(AdultMatcherFns matcher)
 {
     _adult = std::move(matcher);
+    _facts.clear();
     bump();
 }
 
@@ -265,18 +266,23 @@ bool ParentalGuard::isCategoryBlocked(const QString& name) const
     return restricting() && categoryBlockedIgnoringLock(name);
 }
 
+bool ParentalGuard::adultName(const QString& name) const
+{
+    return !name.isEmpty() && _adult.isAdultName && _adult.isAdultName(name);
+}
+
 bool ParentalGuard::isBlocked(const QString& category, const QString& name) const
 {
     if (!restricting())
         return false;
-    return categoryBlockedIgnoringLock(category) || (_adult.isAdultName && !name.isEmpty() && _adult.isAdultName(name));
+    return categoryBlockedIgnoringLock(category) || adultName(name);
 }
 
 bool ParentalGuard::isProtected(const QString& group, const QString& name) const
 {
     if (!_pinSet)
         return false;
-    return categoryBlockedIgnoringLock(group) || (_adult.isAdultName && !name.isEmpty() && _adult.isAdultName(name));
+    return categoryBlockedIgnoringLock(group) || adultName(name);
 }
 
 bool ParentalGuard::isProtectedEntry(const QString& group, const QString& id, const QString& name, const QString& type) const

@@ -238,6 +238,13 @@ TEST_F(ParentalTest, FilterVisibleKeepsOrderAndMemoisesPerListAndRevision)
     list.append({"5", "E", "Sports"});
     EXPECT_EQ(guard.filterVisible(list).size(), 2);
     EXPECT_EQ(guard.filterComputations(), computed + 2);
+    // Other locked categories on the same list give the new answer.
+    service.setLockedGroups({"Music"});
+    const QList<Item> music = guard.filterVisible(list);
+    ASSERT_EQ(music.size(), 3);
+    EXPECT_EQ(music[0].id, "1");
+    EXPECT_EQ(music[1].id, "2");
+    EXPECT_EQ(music[2].id, "5");
 
     // Nothing blocked: the list itself; empty: itself.
     const QList<Item> clean = {{"1", "A", "News"}};
