@@ -1,8 +1,5 @@
 #include "core/host_bridge.h"
 
-#include "channels/host_channel_names.h"
-#include "channels/method_channel.h"
-#include "core/host_messenger.h"
 #include "utils/shared_flight.h"
 
 #include <atomic>
@@ -10,7 +7,7 @@
 #include <memory>
 
 namespace {
-ChannelHostBridge g_default;
+NullHostBridge g_default;
 std::atomic<HostBridge*> g_installed{nullptr};
 
 struct CallState {
@@ -41,17 +38,4 @@ QCoro::Task<HostReply> HostBridge::call(QString method, QVariant arguments, int 
     if (!state->reply)
         co_return HostReply::timedOut();
     co_return *state->reply;
-}
-
-void ChannelHostBridge::invoke(const QString& method, const QVariant& arguments, Done done)
-{
-    BinaryMessenger* messenger = _messenger ? _messenger : HostMessenger::get();
-    const MethodChannel channel(messenger, QString::fromLatin1(HostChannelNames::deviceId));
-    channel.invokeMethod(method, arguments, [done](const MethodResponse& r) {
-        switch (r.kind) {
-        case MethodResponse::Kind::Success: done(HostReply::success(r.result)); break;
-        case MethodResponse::Kind::Error: done(HostReply::failure(r.errorCode)); break;
-        case MethodResponse::Kind::NotImplemented: done(HostReply::notImplemented()); break;
-        }
-    });
 }

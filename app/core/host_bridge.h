@@ -42,8 +42,9 @@ public:
     QCoro::Task<HostReply> getDisplayInfo(int timeoutMs) { return call(QStringLiteral("getDisplayInfo"), {}, timeoutMs); }
     QCoro::Task<HostReply> setTestFlags(QVariantMap flags, int timeoutMs) { return call(QStringLiteral("setTestFlags"), flags, timeoutMs); }
 
-    // The bridge of this process: the one installed, else the method channel
-    // "app.olvoplayer.tv/device_id" over the host messenger.
+    // The bridge of this process: the one installed (the entry point installs
+    // the one over the host's method channel), else one that answers every
+    // call as not implemented.
     static HostBridge& instance();
     // Installs a bridge (the caller keeps ownership); nullptr restores the default.
     static void install(HostBridge* bridge);
@@ -55,16 +56,3 @@ public:
     void invoke(const QString&, const QVariant&, Done done) override { done(HostReply::notImplemented()); }
 };
 
-class BinaryMessenger;
-
-// Calls the host over the method channel "app.olvoplayer.tv/device_id".
-// Without a messenger it uses the host messenger of the process, looked up
-// on every call (the entry point installs it after start).
-class ChannelHostBridge final : public HostBridge {
-public:
-    explicit ChannelHostBridge(BinaryMessenger* messenger = nullptr) : _messenger(messenger) {}
-    void invoke(const QString& method, const QVariant& arguments, Done done) override;
-
-private:
-    BinaryMessenger* _messenger;
-};

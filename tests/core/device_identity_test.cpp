@@ -1,4 +1,3 @@
-#include "channels/method_channel.h"
 #include "core/device_id_channel.h"
 #include "services/mac_service.h"
 #include "services/prefs.h"
@@ -145,28 +144,4 @@ TEST_F(MacServiceTest, SlowOrEmptyHostGivesARandomIdentityThatIsKept)
     const QString r = run(fresh.getMacAddress());
     EXPECT_TRUE(kGenerated.match(r).hasMatch());
     EXPECT_NE(r, a);
-}
-
-TEST(ChannelHostBridge, AnswersComeOverTheDeviceIdChannel)
-{
-    InProcessMessenger messenger;
-    MethodChannel host(&messenger.hostSide(), QStringLiteral("app.olvoplayer.tv/device_id"));
-    host.setMethodCallHandler([](const MethodCall& call, const MethodResult& result) {
-        if (call.method == QLatin1String("getStableDeviceId"))
-            result.success(QVariantMap{{"id", "UUID-1"}, {"source", "keychain"}});
-        else if (call.method == QLatin1String("getDeviceProfile"))
-            result.error("busy", "try later");
-        else
-            result.notImplemented();
-    });
-    ChannelHostBridge bridge(&messenger.appSide());
-    EXPECT_EQ(run(DeviceIdChannel::getStableDeviceId(&bridge)), (StableDeviceId{"UUID-1", "keychain"}));
-    const HostReply profile = run(bridge.getDeviceProfile(2000));
-    EXPECT_EQ(profile.status, HostReply::Status::error);
-    EXPECT_EQ(profile.errorCode, "busy");
-    EXPECT_EQ(run(bridge.getDisplayInfo(2000)).status, HostReply::Status::notImplemented);
-
-    // With no host attached every call reads as not implemented, at once.
-    ChannelHostBridge unattached;
-    EXPECT_EQ(run(unattached.getStableDeviceId(3000)).status, HostReply::Status::notImplemented);
 }
