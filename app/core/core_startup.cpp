@@ -4,6 +4,7 @@
 #include "services/crash/crash_reporter.h"
 #include "services/device_performance.h"
 #include "services/device_profiles.h"
+#include "services/live_engine_policy.h"
 #include "services/parental_service.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,15 @@ void installCrashHandlers() { CrashReporter::installHandlers(); }
 void loadBranding() { BrandingService::instance().loadFromPrefs(); }
 
 QCoro::Task<void> initDevicePerformance() { co_await DevicePerformance::instance().init(); }
+
+bool computeEmulatorFlag()
+{
+    const DevicePerformance& perf = DevicePerformance::instance();
+    const QStringList tells = perf.profile() ? perf.profile()->emuTells : QStringList();
+    const bool flag = perf.emulator() || LiveEnginePolicy::hasStrongEmulatorTell(tells);
+    LegacyPlayerPolicy::setStartupEmulator(flag);
+    return flag;
+}
 
 void loadDeviceProfiles() { DeviceProfiles::instance().loadCached(); }
 

@@ -26,6 +26,9 @@ void installCrashHandlers();
 void loadBranding();
 // 5. The host's device profile (at most 2 s), the tier, the renderer preference.
 QCoro::Task<void> initDevicePerformance();
+// 6. The start-up's emulator flag: the profile's emulator flag or a strong
+// emulator tell; handed to the legacy player policy. Returns it.
+bool computeEmulatorFlag();
 // 7. The cached device-profile rules (after the live engine preferences).
 void loadDeviceProfiles();
 // 9. The parental lock: PIN state, locked categories, lifecycle.
