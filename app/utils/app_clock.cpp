@@ -2,6 +2,7 @@
 
 #include "utils/clock.h"
 
+#include <QJSEngine>
 #include <QMetaMethod>
 
 AppClock::AppClock(Clock* clock, AppLifecycle* lifecycle, QObject* parent)
@@ -21,6 +22,13 @@ AppClock& AppClock::instance()
 {
     static AppClock* shared = new AppClock();
     return *shared;
+}
+
+AppClock* AppClock::create(QQmlEngine*, QJSEngine*)
+{
+    AppClock* c = &instance();
+    QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
+    return c;
 }
 
 QDateTime AppClock::minuteOf(qint64 nowMs)

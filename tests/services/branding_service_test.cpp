@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
 
 #include <gtest/gtest.h>
 
@@ -133,4 +135,20 @@ TEST_F(BrandingTest, FailuresKeepTheBrandingAndNoSellerClearsIt)
     ASSERT_TRUE(run(b->refresh("VN:3F:A2:09:C4:7E")));
     EXPECT_FALSE(b->active());
     EXPECT_FALSE(prefs.contains("seller_info_v1"));
+}
+
+TEST(BrandQml, TheSingletonShowsTheDefaultsToQml)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent c(&engine);
+    c.setData("import QtQuick\nimport Olvo\nQtObject { property color accent: Brand.accent; property color surface: Brand.surface;"
+              " property string title: Brand.appBarTitleWithSection(\"Live TV\"); property bool white: Brand.whiteLabel }",
+              QUrl(QStringLiteral("qrc:/brand_test.qml")));
+    std::unique_ptr<QObject> o(c.create());
+    ASSERT_TRUE(o) << c.errorString().toStdString();
+    EXPECT_EQ(o->property("accent").value<QColor>(), QColor("#A855F7"));
+    EXPECT_EQ(o->property("surface").value<QColor>(), QColor("#191321"));
+    EXPECT_EQ(o->property("title").toString(), "Vantu Player · Live TV");
+    EXPECT_FALSE(o->property("white").toBool());
 }
