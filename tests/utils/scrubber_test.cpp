@@ -40,7 +40,11 @@ TEST(Scrubber, RemovesIdentitiesCredentialsAndUrls)
         {"mac=VN:3F:A2:09:C4:7E", "mac=<redacted>"},
         {"stable id 0F1E2D3C-AAAA-BBBB-CCCC-123456789ABC", "stable id <id>"},
         {"machine 4c4c4544004d3810804bb3c04f4e3332", "machine <id>"},
+        {"(see http://h.example/a?token=x).", "(see <url>)."},
+        {"login failed, password: hunter22", "login failed, password: <redacted>"},
+        {"wifi 00:1A:2B:3C:4D:5E up", "wifi <mac> up"},
         // what stays readable
+        {"at 12:30:45 on 2024-01-02", "at 12:30:45 on 2024-01-02"},
         {"[SectionLoader] live: HTTP 503 after 3 tries (open-timeout)", "[SectionLoader] live: HTTP 503 after 3 tries (open-timeout)"},
         {"action=get_vod_streams status=500", "action=get_vod_streams status=500"},
         {"OlvoEvent: player_fallback why=3 vod=1", "OlvoEvent: player_fallback why=3 vod=1"},
@@ -77,6 +81,8 @@ TEST(Scrubber, RandomCredentialsNeverSurvive)
         R"({"username":"%1","password":"%2"})",
         "%1:%2@10.0.0.1:8080 refused",
         "token=%1%2&x=1",
+        "username: %1 password: %2",
+        "(http://%1:%2@h.example/x).",
     };
     for (int round = 0; round < 300; ++round) {
         const QString user = randomText(8);
