@@ -120,6 +120,7 @@ TEST_F(DevicePerformanceInit, ReadsTheProfileOnce)
     prefs.setString("video_renderer_pref", "gpu");
     DevicePerformance perf(&prefs, &host, hd);
     EXPECT_FALSE(perf.isTv()); // false until init
+    EXPECT_EQ(perf.tier(), DeviceTier::mid); // a read before init does not fix the tier
     run(perf.init());
     run(perf.init());
     EXPECT_EQ(host.calls("getDeviceProfile"), 1);

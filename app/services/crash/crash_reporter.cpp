@@ -69,6 +69,7 @@ void CrashReporter::installHandlers()
     Scrubber::installLogFilter();
     g_previousHandler = qInstallMessageHandler(fatalMessageHandler);
     g_previousTerminate = std::set_terminate(onTerminate);
+    JsonLinesCrashSink::installFatalSignalHook();
 }
 
 void CrashReporter::startAfterFirstFrame()

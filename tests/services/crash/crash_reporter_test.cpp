@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <limits>
 
 class CrashReporterTest : public ::testing::Test {
@@ -183,4 +184,32 @@ TEST(JsonLinesCrashSink, WritesScrubbedLinesOnlyWhileCollecting)
     EXPECT_LE(QFileInfo(sink.filePath()).size(), 600);
     sink.deleteUnsentReports();
     EXPECT_FALSE(QFile::exists(sink.filePath()));
+}
+
+TEST(JsonLinesCrashSinkDeathTest, AFatalSignalLeavesOneFatalRecord)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again from the start: the path must be the same there.
+    const QString path = QStringLiteral(OLVO_BINARY_DIR "/crash_death_test.jsonl");
+    QFile::remove(path);
+    EXPECT_EXIT(
+        {
+            JsonLinesCrashSink::installFatalSignalHook();
+            JsonLinesCrashSink sink(path);
+            sink.initialise();
+            sink.setCollectionEnabled(true);
+            sink.log("before the crash");
+            std::raise(SIGABRT);
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    const QJsonObject fatal = QJsonDocument::fromJson(lines[1]).object();
+    EXPECT_EQ(fatal.value("kind").toString(), "error");
+    EXPECT_TRUE(fatal.value("fatal").toBool());
+    EXPECT_EQ(fatal.value("message").toString(), QStringLiteral("fatal signal %1").arg(SIGABRT));
+    f.close();
+    QFile::remove(path);
 }
