@@ -55,6 +55,8 @@ TEST(HostEndToEnd, SplashThenHomeThenExitOnClose)
     const QJsonObject window = report.value(QStringLiteral("window")).toObject();
     EXPECT_EQ(window.value(QStringLiteral("width")).toInt(), 1280);
     EXPECT_EQ(window.value(QStringLiteral("height")).toInt(), 820);
+    EXPECT_EQ(window.value(QStringLiteral("min_width")).toInt(), 1000);
+    EXPECT_EQ(window.value(QStringLiteral("min_height")).toInt(), 640);
     EXPECT_EQ(window.value(QStringLiteral("x")).toInt(), 320) << "centred on 1920 × 1080";
     EXPECT_EQ(window.value(QStringLiteral("y")).toInt(), 130);
     EXPECT_GE(report.value(QStringLiteral("home_ms")).toInt(), 900) << "the splash stays up for its minimum";

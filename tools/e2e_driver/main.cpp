@@ -172,8 +172,13 @@ int main(int argc, char** argv)
     int rx = 0, ry = 0;
     Window child = 0;
     XTranslateCoordinates(dpy, *window, DefaultRootWindow(dpy), 0, 0, &rx, &ry, &child);
+    XSizeHints hints{};
+    long supplied = 0;
+    const bool hasMin = XGetWMNormalHints(dpy, *window, &hints, &supplied) && (hints.flags & PMinSize);
     report.insert(QStringLiteral("window"), QJsonObject{{QStringLiteral("x"), rx}, {QStringLiteral("y"), ry},
-                                                         {QStringLiteral("width"), attrs.width}, {QStringLiteral("height"), attrs.height}});
+                                                         {QStringLiteral("width"), attrs.width}, {QStringLiteral("height"), attrs.height},
+                                                         {QStringLiteral("min_width"), hasMin ? hints.min_width : 0},
+                                                         {QStringLiteral("min_height"), hasMin ? hints.min_height : 0}});
 
     if (!waitForLine("[Startup] home shown"))
         return finish(QStringLiteral("no home frame; log:\n") + QString::fromUtf8(logTail));
