@@ -1,4 +1,6 @@
 #include "host_channels.h"
+#include "main_window.h"
+#include "plugin_registry.h"
 #include "window_geometry.h"
 
 #include "channels/host_channel_names.h"
@@ -91,4 +93,22 @@ TEST(WindowChannel, TogglesAndReportsFullScreen)
     delete window;
     EXPECT_EQ(call(messenger, HostChannelNames::window, QStringLiteral("toggleFullScreen")).result, QVariant(true));
     EXPECT_EQ(call(messenger, HostChannelNames::window, QStringLiteral("isFullScreen")).result, QVariant(false));
+}
+
+TEST(MainWindow, SetUpPlacesTheWindowAndInstallsBothChannels)
+{
+    InProcessMessenger messenger;
+    MainWindow window;
+    PluginRegistry plugins(&messenger.hostSide());
+    window.setUp(messenger.hostSide(), plugins);
+
+    EXPECT_EQ(window.title(), QStringLiteral("OlvoPlayer"));
+    EXPECT_EQ(window.minimumSize(), QSize(1000, 640));
+    EXPECT_EQ(window.size(), QSize(1280, 820));
+    const QRectF expected = MainWindowGeometry::frameFor(MainWindow::mainScreenVisibleFrame());
+    EXPECT_EQ(window.position(), expected.topLeft().toPoint());
+    EXPECT_EQ(plugins.registered(), generatedPluginNames());
+
+    EXPECT_EQ(call(messenger, HostChannelNames::window, QStringLiteral("isFullScreen")).result, QVariant(false));
+    EXPECT_EQ(call(messenger, HostChannelNames::deviceId, QStringLiteral("hasFirebaseConfig")).result, QVariant(false));
 }
