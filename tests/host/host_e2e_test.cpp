@@ -37,17 +37,25 @@ TEST(HostEndToEnd, SplashThenHomeThenExitOnClose)
     QFile::remove(artifacts + QStringLiteral("/home.png"));
 
     olvotest::TempDir config; // the player's item store and settings stay out of the user's folders
-    QProcess xvfb;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), config.path());
-    xvfb.setProcessEnvironment(env);
-    xvfb.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
-                                            bin + QStringLiteral("/e2e_driver"), QStringLiteral("--player"), bin + QStringLiteral("/Vantu_Player"),
-                                            QStringLiteral("--out"), artifacts, QStringLiteral("--idle-ms"), QStringLiteral("200")});
-    ASSERT_TRUE(xvfb.waitForFinished(90000));
-    const QByteArray out = xvfb.readAllStandardOutput();
-    const QByteArray err = xvfb.readAllStandardError();
+    const QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
+                              bin + QStringLiteral("/e2e_driver"), QStringLiteral("--player"), bin + QStringLiteral("/Vantu_Player"),
+                              QStringLiteral("--out"), artifacts, QStringLiteral("--idle-ms"), QStringLiteral("200")};
+    QProcess xvfb;
+    QByteArray out, err;
+    // Two "xvfb-run -a" started at once can pick the same display; the
+    // loser says so and is simply started again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        xvfb.setProcessEnvironment(env);
+        xvfb.start(QStringLiteral("xvfb-run"), args);
+        ASSERT_TRUE(xvfb.waitForFinished(90000));
+        out = xvfb.readAllStandardOutput();
+        err = xvfb.readAllStandardError();
+        if (!err.contains("Xvfb failed to start"))
+            break;
+    }
     ASSERT_EQ(xvfb.exitCode(), 0) << out.toStdString() << err.toStdString();
 
     const QJsonObject report = QJsonDocument::fromJson(out.trimmed().split('\n').last()).object();
