@@ -57,8 +57,17 @@ void Prefs::load()
     QFile f(_path);
     if (!f.exists())
         return;
+    // Keep a file that cannot be used for inspection and start empty, so that
+    // the next write does not replace what it held.
+    auto setAside = [this](const char* why) {
+        const QString aside = _path + QStringLiteral(".damaged-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        QFile::remove(aside);
+        if (!QFile::rename(_path, aside))
+            qWarning() << "[Prefs] cannot set the preferences file aside";
+        qWarning() << "[Prefs] preferences file" << why << "; set aside, starting empty";
+    };
     if (!f.open(QIODevice::ReadOnly)) {
-        qWarning() << "[Prefs] cannot read the preferences file";
+        setAside("unreadable");
         return;
     }
     const QByteArray bytes = f.readAll();
@@ -66,17 +75,18 @@ void Prefs::load()
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        // Keep the damaged file for inspection and start empty.
-        const QString aside = _path + QStringLiteral(".damaged-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-        QFile::remove(aside);
-        QFile::rename(_path, aside);
-        qWarning() << "[Prefs] preferences file damaged; set aside, starting empty";
+        setAside("damaged");
         return;
     }
     const QJsonObject obj = doc.object();
-    QJsonObject values = obj.value(QStringLiteral("values")).toObject();
-    if (!obj.contains(QStringLiteral("values")))
-        values = obj; // a plain object of values is accepted as well
+    const QJsonValue wrapped = obj.value(QStringLiteral("values"));
+    if (!wrapped.isUndefined() && !wrapped.isObject()) {
+        setAside("damaged");
+        return;
+    }
+    // A plain object of values is accepted as well.
+    const QJsonObject values = wrapped.isObject() ? wrapped.toObject() : obj;
+    _values.reserve(values.size());
     for (auto it = values.begin(); it != values.end(); ++it)
         _values.insert(it.key(), it.value());
 }
