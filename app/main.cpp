@@ -4,6 +4,7 @@
 #include "main.h"
 
 #include "core/build_settings.h"
+#include "core/channel_host_bridge.h"
 #include "core/host_messenger.h"
 #include "olvo_player_app.h"
 
@@ -151,6 +152,8 @@ extern "C" Q_DECL_EXPORT int olvo_app_main(QQuickWindow* window, BinaryMessenger
     if (!QCoreApplication::instance())
         return 2;
     HostMessenger::install(messenger);
+    static ChannelHostBridge hostBridge(HostMessenger::get());
+    HostBridge::install(&hostBridge);
     BuildSettings::install(BuildSettings::load());
 
     auto* context = new StartupContext{window, messenger, nullptr, nullptr};
@@ -161,6 +164,7 @@ extern "C" Q_DECL_EXPORT int olvo_app_main(QQuickWindow* window, BinaryMessenger
         delete context->engine;
         context->root = nullptr;
         context->engine = nullptr;
+        HostBridge::install(nullptr);
         HostMessenger::install(nullptr);
     });
     QCoro::connect(runStartup(*context, startupSteps()), QCoreApplication::instance(), []() {});
