@@ -1,29 +1,11 @@
 #include "models/channel.h"
 
 #include "models/json_read.h"
-
-#include <QReadWriteLock>
+#include "services/text_sanitizer.h"
 
 #include <climits>
 
-namespace {
-QReadWriteLock g_cleanerLock;
-std::function<QString(const QString&)> g_cleaner;
-}
-
-QString Channel::displayName() const
-{
-    QReadLocker l(&g_cleanerLock);
-    if (g_cleaner)
-        return g_cleaner(name);
-    return name.trimmed();
-}
-
-void Channel::setNameCleaner(std::function<QString(const QString&)> cleaner)
-{
-    QWriteLocker l(&g_cleanerLock);
-    g_cleaner = std::move(cleaner);
-}
+QString Channel::displayName() const { return TextSanitizer::clean(name); }
 
 Channel Channel::watchRecordCopy() const
 {

@@ -5,7 +5,6 @@
 #include <QMetaType>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 // One catalogue item and the unit of playback everywhere. A value: build a
@@ -29,10 +28,8 @@ struct Channel {
     bool isType(const QString& lowerType) const { return type.compare(lowerType, Qt::CaseInsensitive) == 0; }
     bool isLiveOrRadio() const { return isType(QStringLiteral("live")) || isType(QStringLiteral("radio")); }
 
-    // The name cleaned for display (the text sanitizer set through
-    // `setNameCleaner`; the trimmed name until one is set).
+    // The name cleaned for display (`TextSanitizer.clean`).
     QString displayName() const;
-    static void setNameCleaner(std::function<QString(const QString&)> cleaner);
 
     // The copy kept in watch records: id (the stream URL when the id is
     // empty), name, stream URL, logo URL, group title and type; every other

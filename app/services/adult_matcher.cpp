@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -168,8 +169,10 @@ inline bool isTokenChar(char32_t cp)
 
 void storeBounded(QHash<QString, bool>& memo, const QString& key, bool value)
 {
-    if (memo.size() > kMemoLimit)
+    if (memo.size() > kMemoLimit || memo.capacity() == 0) {
         memo.clear();
+        memo.reserve(kMemoLimit + 1);
+    }
     memo.insert(key, value);
 }
 
@@ -189,84 +192,136 @@ QHash<QString, bool>& AdultMatcher::_catMemo()
 
 qsizetype AdultMatcher::_nameMemoSize() { return _nameMemo().size(); }
 
-QString AdultMatcher::fold(const QString& text)
+namespace {
+
+// One unit of lower-cased text through the fold table.
+inline void foldUnit(char16_t c, QString& out, const LatinMap& lm)
 {
-    if (text.isEmpty())
-        return text;
+    if ((c >= 0x300 && c <= 0x36F) || (c >= 0x64B && c <= 0x65F) || c == 0x640 || c == 0x670)
+        return;
+    switch (c) {
+    case 0x451: out.append(QChar(0x435)); return;
+    case 0x622: case 0x623: case 0x625: case 0x671: out.append(QChar(0x627)); return;
+    case 0x624: out.append(QChar(0x648)); return;
+    case 0x626: case 0x649: case 0x6CC: out.append(QChar(0x64A)); return;
+    case 0x629: out.append(QChar(0x647)); return;
+    case 0x6A9: out.append(QChar(0x643)); return;
+    default: break;
+    }
+    if (c >= 0x660 && c <= 0x669) {
+        out.append(QChar(char16_t(u'0' + (c - 0x660))));
+        return;
+    }
+    if (c >= 0x6F0 && c <= 0x6F9) {
+        out.append(QChar(char16_t(u'0' + (c - 0x6F0))));
+        return;
+    }
+    if (c >= 0xFF01 && c <= 0xFF5E) {
+        out.append(QChar(char16_t(c - 0xFEE0)));
+        return;
+    }
+    if (const char* rep = lm.find(c)) {
+        out.append(QLatin1StringView(rep));
+        return;
+    }
+    out.append(QChar(c));
+}
+
+// Folds `text` into `out`, reusing its capacity.
+void foldInto(QStringView text, QString& out)
+{
+    out.resize(0);
     const qsizetype n = text.size();
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
     bool ascii = true;
     for (qsizetype i = 0; i < n && ascii; ++i)
         ascii = p[i] < 0x80;
     if (ascii) {
-        QString out(n, Qt::Uninitialized);
+        out.resize(n);
         char16_t* o = reinterpret_cast<char16_t*>(out.data());
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = p[i];
             o[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
         }
-        return out;
+        return;
     }
-    const QString lower = text.toLower();
-    QString out;
-    out.reserve(lower.size());
+    // Lower-case each code point, then fold what came out. The only
+    // character whose full lower case is longer than one code point, U+0130,
+    // gives "i" plus a combining dot that the fold drops, so the simple
+    // mapping gives the same result.
     const LatinMap& lm = latin();
-    for (QChar qc : lower) {
-        const char16_t c = qc.unicode();
-        if (c < 0x80) {
-            out.append(qc);
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t cp = p[i];
+        if (cp < 0x80) {
+            out.append(QChar(char16_t((cp >= u'A' && cp <= u'Z') ? cp + 32 : cp)));
             continue;
         }
-        if ((c >= 0x300 && c <= 0x36F) || (c >= 0x64B && c <= 0x65F) || c == 0x640 || c == 0x670)
-            continue;
-        switch (c) {
-        case 0x451: out.append(QChar(0x435)); continue;
-        case 0x622: case 0x623: case 0x625: case 0x671: out.append(QChar(0x627)); continue;
-        case 0x624: out.append(QChar(0x648)); continue;
-        case 0x626: case 0x649: case 0x6CC: out.append(QChar(0x64A)); continue;
-        case 0x629: out.append(QChar(0x647)); continue;
-        case 0x6A9: out.append(QChar(0x643)); continue;
-        default: break;
+        if (QChar::isHighSurrogate(cp) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            cp = QChar::toLower(QChar::surrogateToUcs4(char16_t(cp), p[i + 1]));
+            ++i;
+            if (cp >= 0x10000) {
+                out.append(QChar(QChar::highSurrogate(cp)));
+                out.append(QChar(QChar::lowSurrogate(cp)));
+                continue;
+            }
+        } else {
+            cp = QChar::toLower(cp);
         }
-        if (c >= 0x660 && c <= 0x669) {
-            out.append(QChar(char16_t(u'0' + (c - 0x660))));
-            continue;
-        }
-        if (c >= 0x6F0 && c <= 0x6F9) {
-            out.append(QChar(char16_t(u'0' + (c - 0x6F0))));
-            continue;
-        }
-        if (c >= 0xFF01 && c <= 0xFF5E) {
-            out.append(QChar(char16_t(c - 0xFEE0)));
-            continue;
-        }
-        if (const char* rep = lm.find(c)) {
-            out.append(QLatin1StringView(rep));
-            continue;
-        }
-        out.append(qc);
+        if (cp < 0x80)
+            out.append(QChar(char16_t(cp)));
+        else
+            foldUnit(char16_t(cp), out, lm);
     }
+}
+
+} // namespace
+
+QString AdultMatcher::fold(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    QString out;
+    foldInto(text, out);
     return out;
 }
 
+namespace {
+// Hint words grouped by their first code unit.
+struct HintIndex {
+    std::array<std::vector<QStringView>, 128> ascii;
+    std::vector<QStringView> other;
+    HintIndex()
+    {
+        for (QStringView h : kHints) {
+            const char16_t c = h[0].unicode();
+            if (c < 128)
+                ascii[c].push_back(h);
+            else
+                other.push_back(h);
+        }
+    }
+};
+inline bool startsWithAt(const char16_t* p, qsizetype left, QStringView h)
+{
+    return h.size() <= left && std::equal(h.begin(), h.end(), reinterpret_cast<const QChar*>(p));
+}
+} // namespace
+
 bool AdultMatcher::_hasHint(QStringView text)
 {
+    static const HintIndex index;
     const qsizetype n = text.size();
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        // Only look closer where a hint word can begin.
-        switch (c) {
-        case u'x': case u'p': case u'e': case u'a': case u's': case u'1': case 0xD83D: case u'h': case u'n':
-        case u'b': case u'o': case u'y': case u'r': case u'v': case u'd': case u'm':
-        case 0x062C: case 0x0633: case 0x0627: case 0x0628: case 0x0643: case 0x043F: case 0x044D: case 0x0441:
-        case 0x0432:
-            break;
-        default:
+        const char16_t c = p[i];
+        if (c < 128) {
+            for (QStringView h : index.ascii[c])
+                if (startsWithAt(p + i, n - i, h))
+                    return true;
             continue;
         }
-        const QStringView rest = text.sliced(i);
-        for (QStringView h : kHints)
-            if (h[0].unicode() == c && rest.startsWith(h))
+        for (QStringView h : index.other)
+            if (h[0].unicode() == c && startsWithAt(p + i, n - i, h))
                 return true;
     }
     return false;
@@ -346,9 +401,11 @@ bool AdultMatcher::isAdultName(const QString& name)
 {
     if (name.isEmpty())
         return false;
-    const QString folded = fold(name);
-    if (!_hasHint(folded))
+    static QString scratch; // UI thread only, like the memos
+    foldInto(name, scratch);
+    if (!_hasHint(scratch))
         return false;
+    const QString folded(scratch.constData(), scratch.size());
     auto& memo = _nameMemo();
     if (auto it = memo.constFind(folded); it != memo.constEnd())
         return it.value();
@@ -362,9 +419,11 @@ bool AdultMatcher::isAdultName(const QString& name)
 
 bool AdultMatcher::_classifyCategory(const QString& name)
 {
-    const QString folded = fold(name);
-    if (!_hasHint(folded))
+    static QString scratch;
+    foldInto(name, scratch);
+    if (!_hasHint(scratch))
         return false;
+    const QString folded(scratch.constData(), scratch.size());
     if (_tierA(folded, _tokens(folded)))
         return true;
     if (folded.contains(u"adult")) {

@@ -1,6 +1,7 @@
 #include "services/storage_service.h"
 
 #include "services/cloudsync/cloudsync_sink.h"
+#include "services/live_engine_policy.h"
 #include "services/prefs.h"
 
 #include <QDebug>
@@ -55,14 +56,6 @@ std::optional<CwRow> decodeRow(const QString& text)
     if (!ch)
         return std::nullopt;
     return CwRow{*ch, o.value(kExtras).toObject()};
-}
-
-QString normalizeEnginePref(const std::optional<QString>& pref)
-{
-    const QString p = pref.value_or(QString()).trimmed().toLower();
-    if (p == QLatin1String("auto") || p == QLatin1String("mpv") || p == QLatin1String("media3"))
-        return p;
-    return QStringLiteral("auto");
 }
 
 } // namespace
@@ -385,9 +378,9 @@ void StorageService::setLastUpdated(const QDateTime& time)
 }
 
 // Engine preferences.
-QString StorageService::getLiveEnginePref() const { return normalizeEnginePref(prefs().getString(QStringLiteral("live_engine_pref"))); }
+QString StorageService::getLiveEnginePref() const { return LiveEnginePolicy::normalizePrefOr(prefs().getString(QStringLiteral("live_engine_pref"))); }
 std::optional<QString> StorageService::getLiveEnginePrefRaw() const { return prefs().getString(QStringLiteral("live_engine_pref")); }
-void StorageService::setLiveEnginePref(const QString& pref) { prefs().setString(QStringLiteral("live_engine_pref"), normalizeEnginePref(pref)); }
+void StorageService::setLiveEnginePref(const QString& pref) { prefs().setString(QStringLiteral("live_engine_pref"), LiveEnginePolicy::normalizePrefOr(pref)); }
 QStringList StorageService::getLiveEngineForceMpv() const { return prefs().getStringList(QStringLiteral("live_engine_force_mpv")).value_or(QStringList()); }
 QStringList StorageService::getLiveEngineForceMedia3() const { return prefs().getStringList(QStringLiteral("live_engine_force_media3")).value_or(QStringList()); }
 QStringList StorageService::getLiveEngineAutoMpv() const { return prefs().getStringList(QStringLiteral("live_engine_auto_mpv")).value_or(QStringList()); }

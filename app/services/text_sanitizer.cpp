@@ -36,7 +36,7 @@ inline bool kept(char32_t cp)
 QString TextSanitizer::clean(const QString& text)
 {
     if (text.isEmpty())
-        return text.isNull() ? QString(u""_qs) : text;
+        return text.isNull() ? QStringLiteral("") : text;
     if (alreadyClean(text))
         return text;
 

@@ -2,6 +2,7 @@
 #include "models/channel.h"
 #include "models/playlist_entry.h"
 #include "models/playlists_snapshot.h"
+#include "services/text_sanitizer.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -302,7 +303,7 @@ TEST(Channel, JsonWatchCopyAndDisplayName)
     EXPECT_FALSE(Channel::fromJson(obj(R"({"name":"x"})")));
 
     EXPECT_EQ(c.displayName(), "News HD");
-    Channel::setNameCleaner([](const QString& s) { return s.trimmed().toUpper(); });
-    EXPECT_EQ(c.displayName(), "NEWS HD");
-    Channel::setNameCleaner(nullptr);
+    c.name = QString::fromUtf8("| Sport\u200b  One :");
+    EXPECT_EQ(c.displayName(), TextSanitizer::clean(c.name));
+    EXPECT_NE(c.displayName(), c.name);
 }

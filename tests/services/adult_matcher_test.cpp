@@ -84,15 +84,18 @@ TEST(AdultMatcher, FoldsAccentsArabicVariantsAndFullWidth)
 
 TEST(AdultMatcher, NameMemoIsEmptiedWhenFull)
 {
-    // Names with a hint word are memoised; past 8,192 entries the memo starts over.
-    for (int i = 0; i < 8192 + 10; ++i)
-        AdultMatcher::isAdultName(QStringLiteral("sex memo probe %1").arg(i));
-    EXPECT_LE(AdultMatcher::_nameMemoSize(), 8192);
-    EXPECT_GE(AdultMatcher::_nameMemoSize(), 1);
+    // Names with a hint word are memoised under their folded text; the one
+    // after 8,192 distinct names empties the memo first.
+    int i = 0;
+    while (AdultMatcher::_nameMemoSize() < 8192)
+        AdultMatcher::isAdultName(QStringLiteral("Sex memo probe %1").arg(i++));
+    AdultMatcher::isAdultName(QStringLiteral("SEX MEMO PROBE %1").arg(i - 1)); // same folded text: a hit
+    EXPECT_EQ(AdultMatcher::_nameMemoSize(), 8192);
+    AdultMatcher::isAdultName(QStringLiteral("sex memo probe %1").arg(i++));
+    EXPECT_EQ(AdultMatcher::_nameMemoSize(), 1);
     // Names without a hint are never stored.
-    const qsizetype before = AdultMatcher::_nameMemoSize();
     AdultMatcher::isAdultName("Plain channel name");
-    EXPECT_EQ(AdultMatcher::_nameMemoSize(), before);
+    EXPECT_EQ(AdultMatcher::_nameMemoSize(), 1);
 }
 
 TEST(AdultMatcher, SurvivesHostileInput)

@@ -1,13 +1,17 @@
+#include "models/channel.h"
 #include "services/arabic_content.h"
 #include "services/search_keys.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-struct Item {
-    QString groupTitle;
-    QString name;
-};
+Channel item(const QString& group, const QString& name)
+{
+    Channel c;
+    c.groupTitle = group;
+    c.name = name;
+    return c;
+}
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 } // namespace
 
@@ -77,20 +81,21 @@ TEST(ArabicContent, KeyBytesFollowTheNameRuleOnKeys)
 
 TEST(ArabicContent, FilterKeepsListIdentityAndMemoises)
 {
-    const QList<Item> clean = {{"News", "BBC"}, {"Sports", "ESPN"}};
-    const QList<Item> out = ArabicContent::filterChannels(clean);
+    const QList<Channel> clean = {item("News", "BBC"), item("Sports", "ESPN")};
+    const QList<Channel> out = ArabicContent::filterChannels(clean);
     EXPECT_EQ(out.constData(), clean.constData());
 
-    const QList<Item> mixed = {{"News", "BBC"}, {"AR News", "Al Jazeera"}, {"Kids", s("قناة")}, {"Kids", "Cbeebies"}};
-    const QList<Item> f1 = ArabicContent::filterChannels(mixed);
+    const QList<Channel> mixed = {item("News", "BBC"), item("AR News", "Al Jazeera"), item("Kids", s("قناة")),
+                                  item("Kids", "Cbeebies")};
+    const QList<Channel> f1 = ArabicContent::filterChannels(mixed);
     ASSERT_EQ(f1.size(), 2);
     EXPECT_EQ(f1[0].name, "BBC");
     EXPECT_EQ(f1[1].name, "Cbeebies");
-    const QList<Item> f2 = ArabicContent::filterChannels(mixed);
+    const QList<Channel> f2 = ArabicContent::filterChannels(mixed);
     EXPECT_EQ(f2.constData(), f1.constData()); // answered from the memo
 
-    QList<Item> changed = mixed;
-    changed.append(Item{"X", "Y"}); // detaches: a new list, computed afresh
+    QList<Channel> changed = mixed;
+    changed.append(item("X", "Y")); // detaches: a new list, computed afresh
     EXPECT_EQ(ArabicContent::filterChannels(changed).size(), 3);
 
     const QStringList cats = {"News", "Sports"};

@@ -127,3 +127,27 @@ TEST(Prefs, WritesAreCompleteFilesRenamedIntoPlace)
     EXPECT_TRUE(olvotest::waitUntil([&] { return q.writeCount() == 1; }));
     EXPECT_EQ(Prefs(dir.file("q.json")).getInt("k19"), 19);
 }
+
+TEST(Prefs, TextsRoundTripByteForByte)
+{
+    TempDir dir;
+    const QString path = dir.file("prefs.json");
+    const QStringList texts = {QString("quote \" backslash \\ slash /"), QString("tab\tnew\nline\r\x01\x1f end"),
+                               QString::fromUtf8("\u00e4\u20ac \U0001F600 \u0627\u0644"), QString(), QString(" ")};
+    const QStringList keys = {"a/b", "x~pl:0a1b2c3d", "k:\"q\"", QString::fromUtf8("\u00fc/\\"), "vod_position_1_dur"};
+    {
+        Prefs p(path);
+        for (int i = 0; i < keys.size(); ++i)
+            p.setString(keys[i], texts[i]);
+        p.setStringList("list", texts);
+        p.setInt("big", 9'007'199'254'740'000LL);
+        p.setInt("neg", -42);
+        ASSERT_TRUE(p.flush());
+    }
+    Prefs p(path);
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(p.getString(keys[i]), texts[i]) << i;
+    EXPECT_EQ(p.getStringList("list"), texts);
+    EXPECT_EQ(p.getInt("big"), 9'007'199'254'740'000LL);
+    EXPECT_EQ(p.getInt("neg"), -42);
+}

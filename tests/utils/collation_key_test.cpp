@@ -1,3 +1,4 @@
+#include "models/channel.h"
 #include "services/search_keys.h"
 #include "utils/channel_sort.h"
 #include "utils/collation_key.h"
@@ -7,9 +8,16 @@
 namespace {
 QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 QString key(const QString& name) { return collationKeyFromNormalized(normalizeSearchKey(name), name); }
-struct Item {
-    QString name;
-};
+QList<Channel> named(std::initializer_list<const char*> names)
+{
+    QList<Channel> out;
+    for (const char* n : names) {
+        Channel c;
+        c.name = QString::fromUtf8(n);
+        out.append(c);
+    }
+    return out;
+}
 } // namespace
 
 TEST(CollationKey, DigitRunsComparedByValue)
@@ -49,13 +57,13 @@ TEST(CollationKey, ArabicArticleRule)
 
 TEST(ChannelSort, SortByKey)
 {
-    QList<Item> one = {{"Zed"}};
+    QList<Channel> one = named({"Zed"});
     _sortByKey(one);
     EXPECT_EQ(one[0].name, "Zed");
-    QList<Item> two = {{"beta"}, {"| Alpha"}};
+    QList<Channel> two = named({"beta", "| Alpha"});
     _sortByKey(two);
     EXPECT_EQ(two[0].name, "| Alpha");
-    QList<Item> many = {{"b"}, {"C"}, {"a"}, {"  A2"}};
+    QList<Channel> many = named({"b", "C", "a", "  A2"});
     _sortByKey(many);
     EXPECT_EQ(many[0].name, "a");
     EXPECT_EQ(many[1].name, "  A2");

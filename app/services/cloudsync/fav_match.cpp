@@ -13,13 +13,28 @@ using namespace textclass;
 
 namespace {
 
+// A small constant set of short words, bucketed by length and first unit.
 class WordSet {
 public:
-    WordSet(std::initializer_list<QStringView> words) : _w(words) { std::sort(_w.begin(), _w.end()); }
-    bool contains(QStringView s) const { return std::binary_search(_w.begin(), _w.end(), s); }
+    WordSet(std::initializer_list<QStringView> words)
+    {
+        for (QStringView w : words)
+            _b[bucket(w)].push_back(w);
+    }
+    bool contains(QStringView s) const
+    {
+        if (s.isEmpty() || s.size() > kMaxLen)
+            return false;
+        for (QStringView w : _b[bucket(s)])
+            if (std::equal(w.begin(), w.end(), s.begin()))
+                return true;
+        return false;
+    }
 
 private:
-    std::vector<QStringView> _w;
+    static constexpr qsizetype kMaxLen = 15;
+    static size_t bucket(QStringView w) { return size_t(w.size()) * 64 + (w[0].unicode() & 63); }
+    std::array<std::vector<QStringView>, (kMaxLen + 1) * 64> _b;
 };
 
 const WordSet& qualityWords()
@@ -177,10 +192,11 @@ bool isDigitRun(QStringView s)
     return true;
 }
 
-QStringList words(QStringView text)
+// The words of the search key of `text`: views into `key`.
+QList<QStringView> words(QStringView text, QString& key)
 {
-    const QString key = normalizeSearchKey(text);
-    return key.split(u' ', Qt::SkipEmptyParts);
+    key = normalizeSearchKey(text);
+    return QStringView(key).split(u' ', Qt::SkipEmptyParts);
 }
 
 QString removeLeadingFlags(const QString& s)
@@ -572,8 +588,9 @@ TitleInfo FavMatch::info(const QString& name)
                 out.year = y;
             return;
         }
-        QStringList kept;
-        for (const QString& w : words(_foldSuper(inner.toString()))) {
+        QString innerKey;
+        QList<QStringView> kept;
+        for (QStringView w : words(_foldSuper(inner.toString()), innerKey)) {
             if (isTechnicalWord(w))
                 continue;
             if (w == u"fps") {
@@ -592,7 +609,13 @@ TitleInfo FavMatch::info(const QString& name)
                 return;
             }
         }
-        qualifiers.append(kept.join(u' '));
+        QString joined;
+        for (QStringView w : std::as_const(kept)) {
+            if (!joined.isEmpty())
+                joined.append(u' ');
+            joined.append(w);
+        }
+        qualifiers.append(joined);
     });
 
     s = replaceSquareYears(s, out.year);
@@ -645,8 +668,9 @@ TitleInfo FavMatch::info(const QString& name)
     }
 
     // Word pass: technical words go, the first quality word is kept aside.
-    QStringList kept;
-    for (const QString& w : words(s)) {
+    QString restKey;
+    QList<QStringView> kept;
+    for (QStringView w : words(s, restKey)) {
         if (w == u"fps") {
             if (!kept.isEmpty() && isDigitRun(kept.last()))
                 kept.removeLast();
@@ -654,13 +678,13 @@ TitleInfo FavMatch::info(const QString& name)
         }
         if (isTechnicalWord(w)) {
             if (out.quality.isEmpty() && isQualityWord(w))
-                out.quality = w;
+                out.quality = w.toString();
             continue;
         }
         kept.append(w);
     }
     if (kept.size() >= 2 && yearIn(kept.last()))
-        out.yearText = kept.last();
+        out.yearText = kept.last().toString();
 
     // Split letters from digits: "kanal1" → "kanal 1".
     QString key;
@@ -677,7 +701,7 @@ TitleInfo FavMatch::info(const QString& name)
             key.append(u' ');
         key.append(piece);
     };
-    for (const QString& w : std::as_const(kept)) {
+    for (QStringView w : std::as_const(kept)) {
         if (isDigitRun(w)) {
             if (!key.isEmpty())
                 key.append(u' ');
@@ -688,11 +712,11 @@ TitleInfo FavMatch::info(const QString& name)
         for (qsizetype i = 1; i < w.size(); ++i) {
             const QChar a = w[i - 1], b = w[i];
             if ((seamLetter(a) && isDigit(b)) || (isDigit(a) && seamLetter(b))) {
-                addPiece(QStringView(w).sliced(start, i - start));
+                addPiece(w.sliced(start, i - start));
                 start = i;
             }
         }
-        addPiece(QStringView(w).sliced(start));
+        addPiece(w.sliced(start));
     }
     out.key = key;
     std::sort(qualifiers.begin(), qualifiers.end());
@@ -721,11 +745,13 @@ QString FavMatch::categoryKey(const QString& category)
         return QString();
     QString s = replaceSymbolsAndPlus(_foldSuper(t));
     s.replace(countInParens(), QStringLiteral(" "));
-    QStringList kept;
-    for (const QString& w : words(s))
-        if (!isCategoryNoiseWord(w))
-            kept.append(w);
-    const QString key = kept.join(u' ');
+    QString key, all;
+    for (QStringView w : words(s, all))
+        if (!isCategoryNoiseWord(w)) {
+            if (!key.isEmpty())
+                key.append(u' ');
+            key.append(w);
+        }
     return key == u"uncategorized" ? QString() : key;
 }
 
@@ -737,7 +763,8 @@ QString FavMatch::categoryLang(const QString& category)
     const TitleInfo ti = info(t);
     if (!ti.tag.isEmpty())
         return ti.tagPrimary();
-    for (const QString& w : words(t)) {
+    QString all;
+    for (QStringView w : words(t, all)) {
         if (w.size() < 4)
             continue;
         const QStringView code = tagAlias(w);
