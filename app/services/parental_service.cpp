@@ -315,7 +315,7 @@ QCoro::Task<bool> ParentalGuard::prompt(QObject* context)
     const bool ok = co_await _promptFlight.join([this, ctx]() -> QCoro::Task<bool> {
         if (_prompt)
             return _prompt(ctx.data());
-        return PinPad::verify(ctx.data(), uiText(QStringLiteral("pinEnterToContinue")));
+        return PinPad::verify(ctx.data(), uiText(QStringLiteral("pinEnterToContinue")), _service);
     });
     if (ok && !unlocked())
         markUnlocked();

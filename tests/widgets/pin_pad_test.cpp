@@ -91,3 +91,20 @@ TEST_F(PinPadTest, StaticEntriesGoThroughThePresenter)
     EXPECT_EQ(run(PinPad::enterNew(nullptr)), std::nullopt);
     PinPad::setPresenter({});
 }
+
+TEST_F(PinPadTest, TheGuardsDefaultPromptIsThePinPad)
+{
+    ParentalGuard guard(&service, &clock);
+    guard.init();
+    service.setPin("1357");
+    service.setLockedGroups({"Sports"});
+    QString shownTitle;
+    PinPad::setPresenter([&](PinPad* pad, QObject*) {
+        shownTitle = pad->title();
+        QTimer::singleShot(10, pad, [pad] { type(*pad, "1357"); });
+    });
+    EXPECT_TRUE(run(guard.ensureAllowed(nullptr, "Sports", "Match")));
+    EXPECT_EQ(shownTitle, "Enter your PIN");
+    EXPECT_FALSE(guard.restricting());
+    PinPad::setPresenter({});
+}

@@ -19,11 +19,12 @@
 namespace {
 std::atomic<int> g_fatalFd{-1};
 std::atomic<bool> g_hookInstalled{false};
+std::atomic<bool> g_fatalRecorded{false}; // a fatal record was written already
 
 void onFatalSignal(int sig)
 {
     const int fd = g_fatalFd.load();
-    if (fd >= 0) {
+    if (fd >= 0 && !g_fatalRecorded.load()) {
         // Only async-signal-safe calls here.
         char line[96] = "{\"kind\":\"error\",\"fatal\":true,\"message\":\"fatal signal ";
         size_t n = strlen(line);
@@ -133,6 +134,8 @@ static QByteArray line(const QString& kind, const QJsonObject& extra)
 
 void JsonLinesCrashSink::recordError(const QString& message, bool fatal)
 {
+    if (fatal && _collecting)
+        g_fatalRecorded.store(true); // the abort that follows adds no second record
     write(line(QStringLiteral("error"), {{QStringLiteral("message"), Scrubber::scrub(message)}, {QStringLiteral("fatal"), fatal}}));
 }
 
