@@ -277,6 +277,8 @@ QList<C> ParentalGuard::filterVisible(const QList<C>& list) const
     m.revision = rev;
     m.input = std::make_shared<QList<C>>(list);
     m.output = std::make_shared<QList<C>>(result);
+    // Answers of older revisions can never be asked for again.
+    _memo.removeIf([rev](const Memo& old) { return old.revision != rev; });
     if (_memo.size() >= 8)
         _memo.removeFirst();
     _memo.append(m);
