@@ -82,6 +82,7 @@ static void BM_FilterVisible_Fresh(benchmark::State& state)
     }
     state.counters["channels"] = kChannels;
     state.counters["visible"] = double(kept);
+    state.counters["rss_mb"] = double(olvobench::residentBytes()) / 1e6;
     state.counters["ns_per_channel"] = benchmark::Counter(double(kChannels) * state.iterations(),
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
