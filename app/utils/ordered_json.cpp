@@ -144,9 +144,8 @@ ReadResult readObject(const QByteArray& text)
         return r;
     }
     r.isObject = true;
-    const QJsonObject obj = doc.object();
     // The text is valid JSON: walk the top-level keys in written order.
-    QHash<QString, bool> seen;
+    QHash<QString, qsizetype> seen;
     qsizetype i = skipWs(text, 0);
     if (i >= text.size() || text[i] != '{')
         return r;
@@ -164,9 +163,15 @@ ReadResult readObject(const QByteArray& text)
         const qsizetype ve = valueEnd(text, i);
         if (ve < 0)
             break;
-        if (!seen.contains(key)) {
-            seen.insert(key, true);
-            r.members.append({key, obj.value(key)});
+        const QByteArray raw = text.mid(i, ve - i);
+        const QJsonValue value = QJsonDocument::fromJson("[" + raw + "]").array().at(0);
+        if (const auto it = seen.constFind(key); it != seen.constEnd()) {
+            r.members[*it].second = value;
+            r.rawValues[*it] = raw;
+        } else {
+            seen.insert(key, r.members.size());
+            r.members.append({key, value});
+            r.rawValues.append(raw);
         }
         i = skipWs(text, ve);
         if (i < text.size() && text[i] == ',')
@@ -175,6 +180,19 @@ ReadResult readObject(const QByteArray& text)
             break;
     }
     return r;
+}
+
+bool isIntegerText(const QByteArray& raw)
+{
+    qsizetype i = 0;
+    if (i < raw.size() && raw[i] == '-')
+        ++i;
+    if (i >= raw.size())
+        return false;
+    for (; i < raw.size(); ++i)
+        if (raw[i] < '0' || raw[i] > '9')
+            return false;
+    return true;
 }
 
 } // namespace orderedjson

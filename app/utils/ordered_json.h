@@ -24,14 +24,17 @@ void appendValue(QByteArray& out, const QJsonValue& v);
 QByteArray writeObject(const Members& members);
 
 // The members of a JSON object text in written order; a key written twice
-// keeps its first place and its last value. None when the text is not valid
-// JSON; an empty list with `isObject` false when it is valid but no object.
+// keeps its first place and its last value. `valid` is false when the text
+// is not valid JSON, `isObject` false when it is valid but no object.
 struct ReadResult {
     bool valid = false;
     bool isObject = false;
     Members members;
-    QJsonValue value; // the whole value when it is not an object
+    QList<QByteArray> rawValues; // each member's value as written
+    QJsonValue value;            // the whole value when it is not an object
 };
+// True when a raw value is written as a JSON integer (no fraction or exponent).
+bool isIntegerText(const QByteArray& raw);
 ReadResult readObject(const QByteArray& text);
 
 } // namespace orderedjson

@@ -6,20 +6,15 @@
 #include "services/text_sanitizer.h"
 #include "utils/text_classes.h"
 
-#include <QVariant>
+#include "models/json_read.h"
 
 namespace {
 
-// A JSON integer (not a real number) within [lo, hi].
+// A JSON number with an integral value within [lo, hi].
 std::optional<int> tupleInt(const QJsonValue& v, qint64 lo, qint64 hi)
 {
-    if (!v.isDouble())
-        return std::nullopt;
-    const QVariant var = v.toVariant();
-    if (var.typeId() != QMetaType::LongLong && var.typeId() != QMetaType::Int)
-        return std::nullopt;
-    const qint64 x = var.toLongLong();
-    return (x < lo || x > hi) ? std::nullopt : std::optional<int>(int(x));
+    const std::optional<qint64> x = jsonread::integer(v);
+    return (!x || *x < lo || *x > hi) ? std::nullopt : std::optional<int>(int(*x));
 }
 
 std::optional<QString> textOf(const QJsonValue& v)

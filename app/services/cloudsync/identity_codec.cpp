@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QVariant>
 
 namespace {
 
@@ -73,18 +72,22 @@ bool isStrictUtf8(const QByteArray& b)
     return true;
 }
 
-// A JSON integer (not a real number, not a text) within [lo, hi].
-std::optional<int> jsonInt(const QJsonValue& v, qint64 lo, qint64 hi)
+// A member written as a JSON integer (not a real number, not a text)
+// within [lo, hi].
+std::optional<int> jsonInt(const orderedjson::ReadResult& r, QLatin1StringView key, qint64 lo, qint64 hi)
 {
-    if (!v.isDouble())
-        return std::nullopt;
-    const QVariant var = v.toVariant();
-    if (var.typeId() != QMetaType::LongLong && var.typeId() != QMetaType::Int)
-        return std::nullopt;
-    const qint64 x = var.toLongLong();
-    if (x < lo || x > hi)
-        return std::nullopt;
-    return int(x);
+    for (qsizetype k = 0; k < r.members.size(); ++k) {
+        if (r.members[k].first != key)
+            continue;
+        const QJsonValue& v = r.members[k].second;
+        if (!v.isDouble() || !orderedjson::isIntegerText(r.rawValues[k].trimmed()))
+            return std::nullopt;
+        const double d = v.toDouble();
+        if (d < double(lo) || d > double(hi))
+            return std::nullopt;
+        return int(d);
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> idField(const QJsonValue& v, int max, bool colon)
@@ -187,21 +190,22 @@ std::optional<TitleIdentity> IdentityCodec::decode(const QString& token)
     const QByteArray& bytes = decoded.decoded;
     if (bytes.size() < 1 || bytes.size() > kMaxPayloadBytes || !isStrictUtf8(bytes))
         return std::nullopt;
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
+    const orderedjson::ReadResult r = orderedjson::readObject(bytes);
+    if (!r.valid || !r.isObject)
         return std::nullopt;
-    const QJsonObject o = doc.object();
+    QJsonObject o;
+    for (const auto& [k, v] : r.members)
+        o.insert(k, v);
     TitleIdentity id;
     id.c = cleanText(o.value(QLatin1String("c")), 80);
-    id.y = jsonInt(o.value(QLatin1String("y")), 1900, 2100);
+    id.y = jsonInt(r, QLatin1String("y"), 1900, 2100);
     id.i = idField(o.value(QLatin1String("i")), 40, true);
     id.g = idField(o.value(QLatin1String("g")), 60, false);
-    id.t = jsonInt(o.value(QLatin1String("t")), 1, 999999999);
+    id.t = jsonInt(r, QLatin1String("t"), 1, 999999999);
     id.sn = cleanText(o.value(QLatin1String("sn")), 80);
     id.si = idField(o.value(QLatin1String("si")), 40, true);
-    id.s = jsonInt(o.value(QLatin1String("s")), 0, 9999);
-    id.e = jsonInt(o.value(QLatin1String("e")), 0, 9999);
+    id.s = jsonInt(r, QLatin1String("s"), 0, 9999);
+    id.e = jsonInt(r, QLatin1String("e"), 0, 9999);
     if (id.isEmpty())
         return std::nullopt;
     return id;

@@ -35,6 +35,10 @@ public:
     // login.
     static std::optional<QString> cleanText(const QJsonValue& value, int maxCodePoints);
     static std::optional<QString> cleanText(const std::optional<QString>& value, int maxCodePoints);
+    static std::optional<QString> cleanText(const QString& value, int maxCodePoints)
+    {
+        return cleanText(std::optional<QString>(value), maxCodePoints);
+    }
     static bool isId(const QString& text);
     static bool isTvg(const std::optional<QString>& text);
     // "Show S1 E2" or "Show - S01E02" (capital S and E).
