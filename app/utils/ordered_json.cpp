@@ -129,6 +129,52 @@ qsizetype valueEnd(const QByteArray& t, qsizetype i)
     return depth == 0 ? i : -1;
 }
 
+// The text of a JSON string token (quotes included), unescaped.
+QString unescapeString(QByteArrayView tok)
+{
+    QString out;
+    const QByteArrayView body = tok.sliced(1, tok.size() - 2);
+    if (!body.contains('\\'))
+        return QString::fromUtf8(body);
+    QByteArray plain;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (c != '\\' || i + 1 >= body.size()) {
+            plain.append(c);
+            continue;
+        }
+        const char e = body[++i];
+        switch (e) {
+        case 'b': plain.append('\b'); break;
+        case 'f': plain.append('\f'); break;
+        case 'n': plain.append('\n'); break;
+        case 'r': plain.append('\r'); break;
+        case 't': plain.append('\t'); break;
+        case 'u': {
+            if (i + 4 >= body.size())
+                break;
+            bool ok = false;
+            char16_t unit = char16_t(body.sliced(i + 1, 4).toUShort(&ok, 16));
+            i += 4;
+            if (!ok)
+                break;
+            QString piece{QChar(unit)};
+            if (QChar::isHighSurrogate(unit) && i + 6 < body.size() && body[i + 1] == '\\' && body[i + 2] == 'u') {
+                const char16_t low = char16_t(body.sliced(i + 3, 4).toUShort(&ok, 16));
+                if (ok && QChar::isLowSurrogate(low)) {
+                    piece.append(QChar(low));
+                    i += 6;
+                }
+            }
+            plain.append(piece.toUtf8());
+            break;
+        }
+        default: plain.append(e); break; // \" \\ \/
+        }
+    }
+    return QString::fromUtf8(plain);
+}
+
 } // namespace
 
 ReadResult readObject(const QByteArray& text)
@@ -144,6 +190,7 @@ ReadResult readObject(const QByteArray& text)
         return r;
     }
     r.isObject = true;
+    const QJsonObject obj = doc.object();
     // The text is valid JSON: walk the top-level keys in written order.
     QHash<QString, qsizetype> seen;
     qsizetype i = skipWs(text, 0);
@@ -154,8 +201,7 @@ ReadResult readObject(const QByteArray& text)
         const qsizetype ke = stringEnd(text, i);
         if (ke < 0)
             break;
-        const QJsonDocument keyDoc = QJsonDocument::fromJson("[" + text.mid(i, ke - i) + "]");
-        const QString key = keyDoc.array().at(0).toString();
+        const QString key = unescapeString(QByteArrayView(text).sliced(i, ke - i));
         i = skipWs(text, ke);
         if (i >= text.size() || text[i] != ':')
             break;
@@ -164,13 +210,11 @@ ReadResult readObject(const QByteArray& text)
         if (ve < 0)
             break;
         const QByteArray raw = text.mid(i, ve - i);
-        const QJsonValue value = QJsonDocument::fromJson("[" + raw + "]").array().at(0);
         if (const auto it = seen.constFind(key); it != seen.constEnd()) {
-            r.members[*it].second = value;
             r.rawValues[*it] = raw;
         } else {
             seen.insert(key, r.members.size());
-            r.members.append({key, value});
+            r.members.append({key, obj.value(key)});
             r.rawValues.append(raw);
         }
         i = skipWs(text, ve);

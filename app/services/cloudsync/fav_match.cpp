@@ -1343,7 +1343,10 @@ public:
         const auto refUrl = FavMatch::parse(_ref.url);
         QList<int> fits;
         if (refUrl) {
+            const QString idSegment = u'/' + refUrl->id;
             for (int i = 0; i < _pool.size(); ++i) {
+                if (!_pool[i]->streamUrl.contains(idSegment))
+                    continue; // cannot carry the same stream id
                 const auto p = parsed(i);
                 if (!p || p->id != refUrl->id)
                     continue;

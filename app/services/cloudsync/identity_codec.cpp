@@ -372,7 +372,9 @@ std::optional<QString> IdentityCodec::cleanText(const std::optional<QString>& va
     out = textclass::trimmed(out);
     if (out.isEmpty())
         return std::nullopt;
-    if (out.contains(QLatin1String("://")) || credentialShape().match(out).hasMatch())
+    if (out.contains(QLatin1String("://")))
+        return std::nullopt;
+    if (out.contains(u':') && out.contains(u'@') && credentialShape().match(out).hasMatch())
         return std::nullopt;
     return out;
 }
