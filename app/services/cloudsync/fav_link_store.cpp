@@ -64,6 +64,8 @@ void FavLinkStore::loadLinks()
     for (const auto& [k, v] : readKey(_prefs, kLinksKey).members)
         if (v.isString())
             _links.insertNewest(k, v.toString());
+    while (_links.size() > kMaxLinks)
+        _links.removeOldest();
 }
 
 void FavLinkStore::loadMeta()
@@ -87,6 +89,8 @@ void FavLinkStore::loadMeta()
             r.token = a.at(3).toString();
         _meta.insertNewest(k, r);
     }
+    while (_meta.size() > kMaxMeta)
+        _meta.removeOldest();
 }
 
 void FavLinkStore::loadIdent()
@@ -98,6 +102,8 @@ void FavLinkStore::loadIdent()
         if (!k.isEmpty())
             if (const auto f = FavIdent::fromTuple(v))
                 _ident.insertNewest(k, *f);
+    while (_ident.size() > kMaxIdent)
+        _ident.removeOldest();
     LinkedMap<std::optional<FavIdent>> pending;
     std::swap(pending, _pending);
     for (const auto& [url, change] : pending) {
@@ -122,6 +128,8 @@ void FavLinkStore::loadLocal()
     for (const QJsonValue& v : doc.array())
         if (v.isString())
             _local.insertNewest(v.toString(), true);
+    while (_local.size() > kMaxLocal)
+        _local.removeOldest();
 }
 
 // ---- saving

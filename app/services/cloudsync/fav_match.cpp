@@ -1306,6 +1306,9 @@ bool several(const QStringList& values)
     return false;
 }
 
+// Every result list holds at most this many candidates.
+constexpr qsizetype kMaxResults = 8;
+
 // One call of the matcher: the pool and its lazily computed facts.
 class Matcher {
 public:
@@ -1380,7 +1383,7 @@ public:
                 if (_opt.extend && near.isEmpty())
                     if (auto r = extension())
                         return *r;
-                return MatchNone{channels(ordered(near, false), -1)};
+                return MatchNone{channels(ordered(near, false), kMaxResults)};
             }
             if (fits.size() == 1)
                 return weak(fits.first()) ? weakResult(fits) : MatchResult(MatchFound{*_pool[fits.first()], MatchRung::name});
@@ -1393,7 +1396,7 @@ public:
         }
         const QList<AmbiguityReason> reasons = differences(top, _live);
         if (!reasons.isEmpty())
-            return MatchAmbiguous{false, channels(ordered(top, true), 8), reasons};
+            return MatchAmbiguous{false, channels(ordered(top, true), kMaxResults), reasons};
         for (int i : top)
             if (weak(i))
                 return weakResult(top);
@@ -1566,7 +1569,7 @@ private:
 
     MatchResult weakResult(const QList<int>& fits)
     {
-        return MatchAmbiguous{false, channels(ordered(fits, true), 8), {AmbiguityReason::tag}};
+        return MatchAmbiguous{false, channels(ordered(fits, true), kMaxResults), {AmbiguityReason::tag}};
     }
 
     QList<int> ordered(QList<int> fits, bool useRemembered)
@@ -1709,7 +1712,7 @@ private:
         for (int i : allFits)
             allKeys.insert(info(i).key);
         if (allKeys.size() >= 2)
-            return MatchAmbiguous{false, channels(ordered(allFits, true), 8),
+            return MatchAmbiguous{false, channels(ordered(allFits, true), kMaxResults),
                                   {AmbiguityReason::extension, AmbiguityReason::siblings}};
         const QList<int> top = best(extFits);
         const QList<AmbiguityReason> diffs = top.size() >= 2 ? differences(top, false) : QList<AmbiguityReason>{};
@@ -1726,7 +1729,7 @@ private:
                 order.append(i);
         QList<AmbiguityReason> reasons{AmbiguityReason::extension};
         reasons += diffs;
-        return MatchAmbiguous{proven, channels(order, 8), reasons};
+        return MatchAmbiguous{proven, channels(order, kMaxResults), reasons};
     }
 
     static bool extraOk(const QStringList& extras)

@@ -111,6 +111,10 @@ TEST(FavCrossMatch, EqualKeysAndConflicts)
 
     const auto n = nothing(FavMatch::match(ref("UK: News", "live"), {ch("US: News", "u1", "live")}));
     EXPECT_EQ(urls(n.near), QStringList{"u1"});
+    QList<Channel> many;
+    for (int i = 0; i < 12; ++i)
+        many.append(ch("US: News", QString("u%1").arg(i).toLatin1().constData(), "live", ""));
+    EXPECT_EQ(nothing(FavMatch::match(ref("UK: News", "live"), many)).near.size(), 8);
 
     EXPECT_EQ(found(FavMatch::match(ref("Title (Extended)"), {ch("Title", "u1")})).channel.streamUrl, "u1");
     EXPECT_EQ(nothing(FavMatch::match(ref("Title (Kids Version)"), {ch("Title", "u1")})).near.size(), 1);

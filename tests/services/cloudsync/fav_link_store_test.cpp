@@ -1,6 +1,7 @@
 #include "services/cloudsync/fav_link_store.h"
 #include "services/cloudsync/identity_codec.h"
 #include "services/prefs.h"
+#include "utils/ordered_json.h"
 
 #include "support/test_support.h"
 
@@ -142,8 +143,18 @@ TEST_F(FavLinkStoreTest, MetaLoadsValidEntriesAndSavesOnlyChanges)
     EXPECT_EQ(s->metaOf("ok"), std::nullopt);
 }
 
-TEST_F(FavLinkStoreTest, DamagedValuesLoadEmpty)
+TEST_F(FavLinkStoreTest, DamagedAndOversizeValues)
 {
+    {
+        orderedjson::Members big;
+        for (int i = 0; i < 2005; ++i)
+            big.append({QString("f%1").arg(i), QString("l%1").arg(i)});
+        prefs->setString(FavLinkStore::kLinksKey, QString::fromUtf8(orderedjson::writeObject(big)));
+        auto s = store();
+        EXPECT_EQ(s->linkOf("f4"), std::nullopt); // only the newest 2000 load
+        EXPECT_EQ(s->linkOf("f5"), QString("l5"));
+    }
+
     prefs->setString(FavLinkStore::kLinksKey, "{not json");
     prefs->setString(FavLinkStore::kIdentKey, "[1,2]");
     prefs->setString(FavLinkStore::kLocalKey, R"(["a",5,"b"])");
