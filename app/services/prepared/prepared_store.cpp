@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 
@@ -134,6 +135,26 @@ QJsonObject PreparedMeta::toJson() const
     if (provBytes > 0)
         o.insert(QStringLiteral("provBytes"), provBytes);
     return o;
+}
+
+QByteArray PreparedMeta::toJsonBytes() const
+{
+    auto str = [](const QString& t) {
+        // A one-element array gives the JSON string form with its escapes.
+        QByteArray a = QJsonDocument(QJsonArray{t}).toJson(QJsonDocument::Compact);
+        return a.mid(1, a.size() - 2);
+    };
+    QByteArray out = "{\"v\":" + QByteArray::number(v) + ",\"section\":" + str(section) +
+                     ",\"count\":" + QByteArray::number(count) + ",\"categoryCount\":" + QByteArray::number(categoryCount) +
+                     ",\"hash\":" + str(hash) + ",\"preparedAtMs\":" + QByteArray::number(preparedAtMs) +
+                     ",\"sourceBytes\":" + QByteArray::number(sourceBytes) +
+                     ",\"prepareElapsedMs\":" + QByteArray::number(prepareElapsedMs) +
+                     ",\"dataBytes\":" + QByteArray::number(dataBytes) +
+                     ",\"categoriesBytes\":" + QByteArray::number(categoriesBytes);
+    if (provBytes > 0)
+        out += ",\"provBytes\":" + QByteArray::number(provBytes);
+    out += '}';
+    return out;
 }
 
 namespace {
@@ -460,7 +481,7 @@ PreparedMeta PreparedStoreWriter::writeAll(const QVector<PreparedCategory>& cate
     meta.categoriesBytes = catBytes.size();
     meta.provBytes = provBytes;
     {
-        const QByteArray json = QJsonDocument(meta.toJson()).toJson(QJsonDocument::Compact);
+        const QByteArray json = meta.toJsonBytes();
         StoreOutFile mf(filePath(dir, section, "meta.part"));
         mf.write(json.constData(), json.size());
         mf.syncAndClose();

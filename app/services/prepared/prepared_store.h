@@ -61,6 +61,8 @@ struct PreparedMeta {
     qint64 provBytes = 0;
 
     QJsonObject toJson() const;
+    // The meta file's bytes: compact JSON with the keys in file order.
+    QByteArray toJsonBytes() const;
     static std::optional<PreparedMeta> fromJson(const QJsonObject& o);
     // "<count>:<dataBytes in lower-case hex>".
     static QString hashOf(qint64 count, qint64 dataBytes);
