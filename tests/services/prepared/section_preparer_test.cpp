@@ -1,6 +1,7 @@
 #include "fixture/fixture_server.h"
 #include "fixture/xtream_panel.h"
 #include "services/http_client.h"
+#include "services/prepared/prepared_loader_hookup.h"
 #include "services/prepared/prepared_store_reader.h"
 #include "services/prepared/section_preparer.h"
 #include "support/test_support.h"
@@ -286,4 +287,21 @@ TEST_F(SectionPreparerTest, SweepRemovesLeftoversOfTheSectionOnly)
     run(SectionPreparer::_sweepRawLeftovers(tmp.file("raw"), "movies"));
     EXPECT_EQ(QDir(tmp.file("raw")).entryList(QDir::Files), (QStringList{"keep.txt", "olv_series_raw.json"}));
     run(SectionPreparer::_sweepRawLeftovers(tmp.file("missing"), "movies"));
+}
+
+TEST_F(SectionPreparerTest, LoaderAdapterReportsCountAndSyncTime)
+{
+    QStringList stages;
+    const PreparedSectionInfo info = run(prepareSectionForLoader(
+        &preparer, creds(), true, [](QString, double) {},
+        [&stages](PrepareStage s, std::optional<qint64>, std::optional<qint64>) { stages.append(prepareStageName(s)); },
+        storeDir(), "movies"));
+    EXPECT_EQ(info.count, 1000);
+    EXPECT_TRUE(info.lastSyncMs);
+    EXPECT_EQ(stages.last(), "ready");
+    const auto again = run(preparedSectionInfo(storeDir(), "movies"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->count, 1000);
+    EXPECT_EQ(again->lastSyncMs, info.lastSyncMs);
+    EXPECT_FALSE(run(preparedSectionInfo(storeDir(), "series")));
 }
