@@ -229,6 +229,17 @@ TEST_F(SectionPreparerTest, WrappedListFallsBackToTheFullDecode)
     EXPECT_TRUE(std::any_of(r.progress.begin(), r.progress.end(), [](const auto& p) { return p.first == "preparing" && p.second == -1; }));
 }
 
+TEST_F(SectionPreparerTest, ByteOrderMarkFallsBackToTheFullDecode)
+{
+    XtreamPanel::Config cfg = panel.config();
+    panel.overrideAction("get_vod_streams", [cfg](const FixtureRequest&) {
+        return FixtureResponse::json("\xEF\xBB\xBF" + XtreamPanel::vodStreamsJson(cfg));
+    });
+    const Run r = prepare("movies");
+    EXPECT_EQ(r.meta.count, 1000);
+    EXPECT_TRUE(std::any_of(r.progress.begin(), r.progress.end(), [](const auto& p) { return p.first == "preparing" && p.second == -1; }));
+}
+
 TEST_F(SectionPreparerTest, FailuresKeepThePreviousSection)
 {
     prepare("movies");
