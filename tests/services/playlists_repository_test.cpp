@@ -1,11 +1,15 @@
+#include "services/api_service.h"
 #include "services/playlists_repository.h"
 #include "services/prefs.h"
 
+#include "fixture/backend_account_fixture.h"
+#include "fixture/fixture_server.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -279,6 +283,30 @@ TEST_F(PlaylistsRepositoryTest, ScopeOfAStreamUrl)
     };
     for (const Case& c : cases)
         EXPECT_EQ(repo.scopeSuffixForStreamUrl(QString::fromLatin1(c.url)), c.suffix) << c.url;
+}
+
+TEST_F(PlaylistsRepositoryTest, DeviceRecordFromTheBackendFeedsTheRepositoryAndItsStoreStaysPrivate)
+{
+    FixtureServer server;
+    ASSERT_TRUE(server.listen());
+    accountfixture::installAuthMac(server);
+    ApiService api;
+    ApiSettings settings = ApiSettings::defaults();
+    settings.baseUrl = server.baseUrl();
+    api.setSettings(settings);
+
+    const AuthStatus record = olvotest::run(api.authMac(QStringLiteral("VN:3F:A2:09:C4:7E")));
+    ASSERT_FALSE(record.isUnknown());
+    EXPECT_EQ(repo.apply(record.playlists).kind, PlaylistsChangeKind::listChanged);
+    EXPECT_EQ(repo.active()->name, QStringLiteral("Sports"));
+    EXPECT_EQ(repo.scopeSuffixFor(repo.activeId()), QString()) << "the first active playlist keeps the bare keys";
+    EXPECT_TRUE(repo.scopeSuffixFor(QStringLiteral("a")).startsWith(QStringLiteral("~pl:")));
+
+    // The stored list holds provider passwords: the file is the user's alone.
+    ASSERT_TRUE(prefs->flush());
+    const QFileDevice::Permissions p = QFileInfo(prefs->filePath()).permissions();
+    EXPECT_TRUE(p & QFileDevice::ReadOwner);
+    EXPECT_FALSE(p & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
 } // namespace
