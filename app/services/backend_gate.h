@@ -23,13 +23,16 @@ class BackendGate {
 public:
     static BackendGate& instance();
 
-    template <typename T>
-    QCoro::Task<T> run(std::function<QCoro::Task<T>()> task)
+    // `task` starts the operation and returns its QCoro::Task<T>; the
+    // result is that task's value or error.
+    template <typename F, typename TaskT = std::invoke_result_t<F&>>
+    TaskT run(F task)
     {
+        using T = typename TaskT::value_type;
         std::shared_ptr<Link> previous = _tail;
         auto mine = std::make_shared<Link>();
         _tail = mine;
-        return runAfter<T>(std::move(previous), std::move(mine), std::move(task));
+        return runAfter<T>(std::move(previous), std::move(mine), std::function<TaskT()>(std::move(task)));
     }
 
 private:

@@ -154,9 +154,9 @@ QCoro::Task<int> step(QStringList* log, QString name, int value, bool fail)
 
 QCoro::Task<QStringList> runThree(BackendGate& gate, QStringList* log)
 {
-    auto t1 = gate.run<int>([log] { return step(log, QStringLiteral("1"), 1, true); });
-    auto t2 = gate.run<int>([log] { return step(log, QStringLiteral("2"), 2, false); });
-    auto t3 = gate.run<int>([log] { return step(log, QStringLiteral("3"), 3, false); });
+    auto t1 = gate.run([log] { return step(log, QStringLiteral("1"), 1, true); });
+    auto t2 = gate.run([log] { return step(log, QStringLiteral("2"), 2, false); });
+    auto t3 = gate.run([log] { return step(log, QStringLiteral("3"), 3, false); });
     QStringList results;
     try {
         co_await t1;
@@ -179,14 +179,14 @@ TEST(BackendGateTest, TasksRunInOrderOneAtATimeAndAFailureStaysWithItsCaller)
 
     // The gate stays usable after the failure.
     QStringList more;
-    EXPECT_EQ(olvotest::run(gate.run<int>([&more] { return step(&more, QStringLiteral("4"), 4, false); })), 4);
+    EXPECT_EQ(olvotest::run(gate.run([&more] { return step(&more, QStringLiteral("4"), 4, false); })), 4);
 }
 
 TEST(BackendGateTest, FirstTaskStartsOnALaterTurnNotInsideRun)
 {
     BackendGate gate;
     bool started = false;
-    auto task = gate.run<int>([&started]() -> QCoro::Task<int> {
+    auto task = gate.run([&started]() -> QCoro::Task<int> {
         started = true;
         co_return 7;
     });
@@ -199,12 +199,12 @@ TEST(BackendGateTest, VoidTasksAndATaskQueuedAfterTheTailEnded)
 {
     BackendGate gate;
     int runs = 0;
-    olvotest::run(gate.run<void>([&runs]() -> QCoro::Task<> {
+    olvotest::run(gate.run([&runs]() -> QCoro::Task<> {
         ++runs;
         co_return;
     }));
     bool started = false;
-    auto task = gate.run<void>([&]() -> QCoro::Task<> {
+    auto task = gate.run([&]() -> QCoro::Task<> {
         started = true;
         ++runs;
         co_return;
