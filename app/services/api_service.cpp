@@ -1,5 +1,6 @@
 #include "services/api_service.h"
 
+#include "core/build_settings.h"
 #include "services/http_client.h"
 
 #include <QJsonArray>
@@ -10,10 +11,11 @@
 
 ApiSettings ApiSettings::defaults()
 {
+    const BuildSettings& build = BuildSettings::instance();
     ApiSettings s;
-    s.baseUrl = QStringLiteral("http://127.0.0.1:18080");
-    s.webOrigin = QStringLiteral("http://127.0.0.1:18080");
-    s.appKey = QStringLiteral("mint-gale");
+    s.baseUrl = build.backendBaseUrl;
+    s.appKey = build.backendAppKey;
+    s.webOrigin = build.webSiteOrigin;
     return s;
 }
 
@@ -59,7 +61,7 @@ std::optional<QJsonObject> ApiService::_parseBodyMap(const QByteArray& data)
 
 QCoro::Task<AuthStatus> ApiService::_postAuth(QJsonObject body)
 {
-    const ApiSettings s = _settings;
+    const ApiSettings s = settings();
     try {
         HttpClient client;
         HttpOptions opts;

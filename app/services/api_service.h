@@ -10,8 +10,8 @@
 
 #include <optional>
 
-// Where the backend is and how its calls are bounded. The defaults come from
-// `defaults()` alone; start-up installs the values of the build's settings.
+// Where the backend is and how its calls are bounded. `defaults()` takes the
+// addresses and the key from the build's settings.
 struct ApiSettings {
     QString baseUrl;   // the backend's origin, without a trailing "/"
     QString appKey;    // sent in the "apikey" header
@@ -33,8 +33,10 @@ class ApiService {
 public:
     static ApiService& instance();
 
-    const ApiSettings& settings() const { return _settings; }
-    void setSettings(const ApiSettings& settings) { _settings = settings; }
+    // The settings in force: those set here, else the build's settings as
+    // they stand now (start-up may install them after first use).
+    ApiSettings settings() const { return _settings ? *_settings : ApiSettings::defaults(); }
+    void setSettings(const std::optional<ApiSettings>& settings) { _settings = settings; }
 
     // The device record of device identity `mac`. Never fails: a failed
     // fetch gives the record with status "unknown" and a message.
@@ -47,5 +49,5 @@ public:
     static std::optional<QJsonObject> _parseBodyMap(const QByteArray& data);
 
 private:
-    ApiSettings _settings = ApiSettings::defaults();
+    std::optional<ApiSettings> _settings;
 };

@@ -1,6 +1,7 @@
 #include "services/playlist_subscription.h"
 
 #include "l10n/app_localizations.h"
+#include "services/playlist_service.h"
 #include "utils/clock.h"
 #include "utils/shared_flight.h"
 
@@ -83,11 +84,8 @@ std::optional<SubAccount> SubAccount::fromAuth(const std::optional<AuthStatus>& 
     try {
         if (!record || !record->hasPlaylist())
             return std::nullopt;
-        const QString xu = record->xtreamUrl.value_or(QString()).trimmed();
-        const QString xn = record->xtreamUsername.value_or(QString()).trimmed();
-        const QString xp = record->xtreamPassword.value_or(QString()).trimmed();
-        if (!xu.isEmpty() && !xn.isEmpty() && !xp.isEmpty())
-            return tryCreate(xu, xn, xp);
+        if (auto creds = PlaylistService::xtreamCredsFor(*record))
+            return tryCreate(creds->baseUrl, creds->username, creds->password);
         return fromPlaylistUrl(record->playlistUrl.value_or(QString()));
     } catch (const std::exception&) {
         return std::nullopt;

@@ -1,3 +1,4 @@
+#include "core/build_settings.h"
 #include "services/api_service.h"
 #include "services/backend_gate.h"
 
@@ -116,8 +117,20 @@ TEST_F(ApiServiceTest, UnreachableBackendGivesTheClientsErrorWithoutTheUrl)
     EXPECT_EQ(a.message, QStringLiteral("connection refused"));
 }
 
-TEST(ApiSettingsTest, DefaultsAndFunctionUrls)
+TEST(ApiSettingsTest, DefaultsFollowTheBuildSettingsAndFunctionUrls)
 {
+    const BuildSettings saved = BuildSettings::instance();
+    ApiService api;
+    BuildSettings b = saved;
+    b.backendBaseUrl = QStringLiteral("https://backend.example");
+    b.backendAppKey = QStringLiteral("other-key");
+    b.webSiteOrigin = QStringLiteral("https://web.example");
+    BuildSettings::install(b);
+    EXPECT_EQ(api.settings().baseUrl, QStringLiteral("https://backend.example"));
+    EXPECT_EQ(api.settings().appKey, QStringLiteral("other-key"));
+    EXPECT_EQ(api.settings().managePlaylistUrl(), QStringLiteral("https://web.example/manage-playlist"));
+    BuildSettings::install(saved);
+
     const ApiSettings d = ApiSettings::defaults();
     EXPECT_EQ(d.appKey, QStringLiteral("mint-gale"));
     EXPECT_EQ(d.connectTimeoutMs, 15000);
