@@ -2,7 +2,6 @@
 
 #include "widgets/guarded_dialog_route.h"
 
-#include <QCoroSignal>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,6 +23,19 @@ RoutePopDisposition Route::popDisposition() const
     if (_willPop && !_willPop())
         return RoutePopDisposition::doNotPop;
     return RoutePopDisposition::pop;
+}
+
+void Route::complete(const QVariant& result)
+{
+    if (_done)
+        return;
+    _done = true;
+    _result = result;
+    emit completed(result);
+    std::vector<std::coroutine_handle<>> waiters;
+    waiters.swap(_waiters);
+    for (auto h : waiters)
+        h.resume();
 }
 
 void Route::close(const QVariant& result)
@@ -76,8 +88,7 @@ Route* Navigator::pushRoute(Route* route)
 QCoro::Task<QVariant> Navigator::push(Route* route)
 {
     pushRoute(route);
-    const QVariant result = co_await qCoro(route, &Route::completed);
-    co_return result;
+    co_return co_await route->result();
 }
 
 bool Navigator::canPop() const
@@ -120,16 +131,18 @@ bool Navigator::popRoute(Route* route, const QVariant& result)
     emit depthChanged();
     for (NavigatorObserver* o : _observers)
         o->didPop(route, below);
-    emit route->completed(result);
+    QPointer<Route> guard(route);
     if (route->popDuration() <= 0) {
-        removeShown(route);
+        removeShown(route); // deleted later, so the result below is still there
     } else {
-        QPointer<Route> guard(route);
         QTimer::singleShot(route->popDuration(), this, [this, guard] {
             if (guard)
                 removeShown(guard);
         });
     }
+    // Last: the awaiting screen may push again from here.
+    if (guard)
+        guard->complete(result);
     return true;
 }
 
