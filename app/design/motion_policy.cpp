@@ -81,7 +81,10 @@ double MotionPolicy::easeInCubic(double t)
 double MotionPolicy::easeInOut(double t)
 {
     // cubic-bezier(0.42, 0, 0.58, 1), solved for x by bisection
-    t = std::clamp(t, 0.0, 1.0);
+    if (t <= 0)
+        return 0;
+    if (t >= 1)
+        return 1;
     auto bez = [](double a, double b, double s) {
         const double u = 1 - s;
         return 3 * u * u * s * a + 3 * u * s * s * b + s * s * s;
