@@ -32,3 +32,10 @@ QVariantMap OlvoFocusableLooks::frame(int level, double lift, double scale) cons
     const FocusFrameMotion m = focusFrameMotion(MotionLevel(std::clamp(level, 0, 2)), lift, scale);
     return {{QStringLiteral("durationMs"), m.durationMs}, {QStringLiteral("lift"), m.lift}, {QStringLiteral("scale"), m.scale}};
 }
+
+double ensureVisibleOffset(double itemPos, double itemExtent, double viewportExtent, double contentExtent, double alignment)
+{
+    const double want = itemPos - alignment * (viewportExtent - itemExtent);
+    const double maxOffset = std::max(0.0, contentExtent - viewportExtent);
+    return std::clamp(want, 0.0, maxOffset);
+}

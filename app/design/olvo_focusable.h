@@ -22,6 +22,10 @@ struct OlvoFocusableLook {
 
 OlvoFocusableLook olvoFocusableLook(bool focused, bool calm, double focusScale);
 
+// The scroll offset that shows an item at `alignment` of the viewport (0 the
+// leading edge, 1 the trailing one), clamped to the scrollable range.
+double ensureVisibleOffset(double itemPos, double itemExtent, double viewportExtent, double contentExtent, double alignment);
+
 // QML face of the rule, for `OlvoFocusable.qml`.
 class OlvoFocusableLooks : public QObject {
     Q_OBJECT
@@ -31,4 +35,9 @@ public:
     Q_INVOKABLE QVariantMap focusable(bool focused, bool calm, double focusScale) const;
     // The frame's motion: duration, effective lift and scale for a level (0..2).
     Q_INVOKABLE QVariantMap frame(int level, double lift, double scale) const;
+    Q_INVOKABLE double ensureVisibleOffset(double itemPos, double itemExtent, double viewportExtent, double contentExtent,
+                                           double alignment) const
+    {
+        return ::ensureVisibleOffset(itemPos, itemExtent, viewportExtent, contentExtent, alignment);
+    }
 };
