@@ -141,8 +141,11 @@ TEST(KitGallery, XvfbScreenshotAndFocusMoveFrames)
     if (qEnvironmentVariableIsSet("OLVO_GALLERY_CHILD")) {
         Gallery g;
         ASSERT_TRUE(g.root);
-        showOlvoSnack(QStringLiteral("Playlist saved"));
-        olvotest::spin(800);
+        g.cardItem(13)->forceActiveFocus();
+        showOlvoSnack(QStringLiteral("Playlist saved"), std::nullopt, 30'000);
+        // Software GL under Xvfb draws slower than the animation clock
+        // advances per frame: give the entrance animations time to end.
+        olvotest::spin(3000);
         const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
         QDir().mkpath(dir);
         const QImage shot = g.window->grabWindow();

@@ -1,0 +1,75 @@
+// One push and pop through the QML stack, offscreen.
+#include "design/motion_policy.h"
+#include "navigation/key_router.h"
+#include "navigation/navigator.h"
+#include "support/test_support.h"
+#include "utils/page_transitions.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* c : root->childItems())
+        if (QQuickItem* hit = findItem(c, name))
+            return hit;
+    return nullptr;
+}
+
+QCoro::Task<void> pushAndRemember(Navigator& nav, Route* r, QVariant* out, bool* done)
+{
+    *out = co_await nav.push(r);
+    *done = true;
+}
+
+TEST(NavigatorStack, PushAndPopThroughTheQmlStack)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QList<QQmlError> warnings;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& w) { warnings += w; });
+    QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
+    std::unique_ptr<QObject> root(c.create());
+    ASSERT_TRUE(root) << c.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    auto* stack = root->property("stack").value<QQuickItem*>();
+    Navigator nav;
+    stack->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&nav)));
+
+    const QUrl pageUrl = QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml"));
+    nav.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {}, PageTransitions::fadeSlideRoute()));
+    QVariant result;
+    bool done = false;
+    pushAndRemember(nav, new Route(pageUrl, {{QStringLiteral("greeting"), QStringLiteral("hello")}},
+                                   PageTransitions::olvoRoute(false, false)),
+                    &result, &done);
+
+    QQuickItem* page = findItem(stack, QStringLiteral("pageA"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->property("greeting").toString(), QStringLiteral("hello"));
+    QQuickItem* slot = page->parentItem()->parentItem();
+    EXPECT_LT(slot->opacity(), 0.5) << "fades in";
+    ASSERT_TRUE(olvotest::waitUntil([&] { return slot->opacity() == 1.0; }, 2000));
+
+    // Back through the key router: the page's TvRouteBackHandler pops it.
+    KeyRouter::instance().dispatch(TvKeyEvent::make(TvKeyEvent::Down, Qt::Key_Escape));
+    KeyRouter::instance().dispatch(TvKeyEvent::make(TvKeyEvent::Up, Qt::Key_Escape));
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(result.isValid());
+    EXPECT_EQ(nav.depth(), 1);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !findItem(stack, QStringLiteral("pageA")); }, 2000))
+        << "gone once its exit ended";
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.first().toString().toStdString();
+}
+
+} // namespace
