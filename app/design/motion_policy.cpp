@@ -1,5 +1,7 @@
 #include "design/motion_policy.h"
 
+#include "services/device_performance.h"
+
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -37,6 +39,13 @@ qint64 MotionPolicy::dUs(qint64 durationUs, MotionLevel level)
     case MotionLevel::full: return durationUs;
     }
     return durationUs;
+}
+
+void MotionPolicy::syncFromDevice()
+{
+    DevicePerformance& device = DevicePerformance::instance();
+    setCalm(device.calmUi());
+    setLowTier(device.tier() == DeviceTier::low);
 }
 
 MotionPolicy& MotionPolicy::instance()

@@ -1,5 +1,7 @@
 #include "design/olvo_tokens.h"
 
+#include "services/branding_service.h"
+
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -103,7 +105,17 @@ ThemeTokens* ThemeTokens::create(QQmlEngine*, QJSEngine*)
     return &instance();
 }
 
-void ThemeTokens::setBrand(const BrandColors& brand)
+void ThemeTokens::followBranding(BrandingService* branding)
+{
+    if (!branding)
+        return;
+    setBrand(branding->brandThemeExtension());
+    disconnect(_brandingLink);
+    _brandingLink = connect(branding, &BrandingService::changed, this,
+                            [this, branding] { setBrand(branding->brandThemeExtension()); });
+}
+
+void ThemeTokens::setBrand(const BrandTheme& brand)
 {
     if (_brand == brand)
         return;

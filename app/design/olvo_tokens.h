@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class BrandingService;
 class QQmlEngine;
 class QJSEngine;
 
@@ -70,8 +71,10 @@ public:
     static ThemeTokens* create(QQmlEngine*, QJSEngine*);
 
     // The seller branding; the built-in colours until one is known.
-    void setBrand(const BrandColors& brand);
-    const BrandColors& brand() const { return _brand; }
+    void setBrand(const BrandTheme& brand);
+    // Keeps the brand colours in step with the seller branding.
+    void followBranding(BrandingService* branding);
+    const BrandTheme& brand() const { return _brand; }
     ThemeData theme() const { return AppTheme::darkThemeWithBranding(_brand); }
 
     QColor background() const { return Palette::background; }
@@ -108,6 +111,7 @@ signals:
 
 private:
     ThemeTokens();
-    BrandColors _brand;
+    BrandTheme _brand = BrandTheme::defaults();
+    QMetaObject::Connection _brandingLink;
     QFont _display, _title, _headline, _body, _label, _caption, _displayLarge, _titleLarge, _bodyLarge;
 };

@@ -52,10 +52,43 @@ Navigator::~Navigator()
         delete r;
 }
 
+namespace {
+QPointer<Navigator> g_root;
+}
+
 Navigator& Navigator::root()
 {
+    if (g_root)
+        return *g_root;
     static Navigator* nav = new Navigator();
     return *nav;
+}
+
+void Navigator::setRoot(Navigator* navigator)
+{
+    g_root = navigator;
+}
+
+Route* Navigator::pushReplacement(Route* route, const QVariant& result)
+{
+    Route* old = current();
+    if (!old)
+        return pushRoute(route);
+    // The new route comes in above the old one, which then leaves at once.
+    pushRoute(route);
+    auto it = std::find(_stack.begin(), _stack.end(), old);
+    _stack.erase(it);
+    old->_phase = Route::Leaving;
+    emit old->phaseChanged();
+    refresh();
+    emit depthChanged();
+    for (NavigatorObserver* o : _observers)
+        o->didPop(old, route);
+    QPointer<Route> guard(old);
+    removeShown(old);
+    if (guard)
+        guard->complete(result);
+    return route;
 }
 
 Route* Navigator::pushRoute(Route* route)

@@ -121,8 +121,13 @@ public:
     explicit Navigator(QObject* parent = nullptr);
     ~Navigator() override;
 
-    // The app's root navigator.
+    // The app's root navigator: the one the root object installed, else a
+    // process-wide default.
     static Navigator& root();
+    static void setRoot(Navigator* navigator);
+
+    // Replaces the top route with `route` (the old one completes with `result`).
+    Route* pushReplacement(Route* route, const QVariant& result = {});
 
     // Pushes `route` (the navigator takes it) and completes with the result
     // it is popped with (an empty variant when popped without one).

@@ -44,7 +44,7 @@ ThemeData AppTheme::darkTheme()
     return t;
 }
 
-ThemeData AppTheme::darkThemeWithBranding(const BrandColors& brand)
+ThemeData AppTheme::darkThemeWithBranding(const BrandTheme& brand)
 {
     ThemeData t = darkTheme();
     t.scaffoldBackground = brand.background;

@@ -5,6 +5,8 @@
 // the primary colour. The QML singleton `Theme` (design/olvo_tokens.h)
 // carries the same values to the views.
 
+#include "branding/brand_theme.h"
+
 #include <QColor>
 #include <QFont>
 #include <QStringList>
@@ -20,15 +22,6 @@ inline const QColor mutedText{0x97, 0x8C, 0xA8};
 inline const QColor softText{0xD2, 0xCA, 0xDF};
 inline const QColor accent{0xA8, 0x55, 0xF7};
 }
-
-// The seller's brand colours as this theme reads them (the white-label flag
-// is not read here).
-struct BrandColors {
-    QColor accent = Palette::accent;
-    QColor background = Palette::background;
-    QColor surface = Palette::surface;
-    bool operator==(const BrandColors&) const = default;
-};
 
 struct TextRole {
     QString family;
@@ -63,7 +56,7 @@ struct ThemeData {
     TextRole appBarTitle;
     InputStyle input;
     bool hasBrandExtension = false;
-    BrandColors brand;
+    BrandTheme brand = BrandTheme::defaults();
     bool operator==(const ThemeData&) const = default;
 };
 
@@ -77,7 +70,7 @@ struct CardDecoration {
 class AppTheme {
 public:
     static ThemeData darkTheme();
-    static ThemeData darkThemeWithBranding(const BrandColors& brand);
+    static ThemeData darkThemeWithBranding(const BrandTheme& brand);
     static CardDecoration glassCard() { return {Palette::surface, Palette::outline, 1, 14}; }
 
     // Relative luminance of an sRGB colour (channels linearised).

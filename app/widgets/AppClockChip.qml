@@ -4,7 +4,9 @@ import Olvo
 // The clock pill of screen headers: a clock icon and the current time.
 Rectangle {
     id: root
-    property string timeText: ""
+    property bool force24h: false
+    property string timeText: clockText.text
+    AppClockTextController { id: clockText; force24h: root.force24h }
     height: 28
     width: row.implicitWidth + 20
     radius: height / 2

@@ -10,7 +10,10 @@ Row {
     property int kind: 0
     property string label: ""
     property string timeText: ""
+    property bool force24h: false
     visible: StatusPlacement.fits(windowWidth)
     AppStatusChip { visible: root.showStatus && shown; kind: root.kind; label: root.label }
-    AppClockChip { timeText: root.timeText }
+    AppClockChip { id: chip; force24h: root.force24h }
+    // A fixed text (tests, previews) instead of the live clock.
+    Binding { target: chip; property: "timeText"; value: root.timeText; when: root.timeText !== "" }
 }

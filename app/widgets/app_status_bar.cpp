@@ -1,6 +1,7 @@
 #include "widgets/app_status_bar.h"
 
 #include "design/olvo_tokens.h"
+#include "utils/app_clock.h"
 
 QString appStatusKindText(AppStatusKind kind)
 {
@@ -121,4 +122,36 @@ void ConnectedStatusChip::relabel()
         return;
     _label = next;
     emit labelChanged();
+}
+
+AppClockTextController::AppClockTextController(QObject* parent)
+    : AppClockTextController(&AppClock::instance(), QLocale(), parent)
+{
+}
+
+AppClockTextController::AppClockTextController(AppClock* clock, QLocale locale, QObject* parent)
+    : QObject(parent), _clock(clock), _locale(std::move(locale))
+{
+    connect(_clock, &AppClock::changed, this, &AppClockTextController::refresh);
+    refresh();
+}
+
+void AppClockTextController::setForce24h(bool v)
+{
+    if (_force24h == v)
+        return;
+    _force24h = v;
+    refresh();
+    emit textChanged();
+}
+
+void AppClockTextController::refresh()
+{
+    // No desktop setting asks for 24 hours over the locale.
+    const ClockFormat f = app_status_bar::_resolveFormat(_force24h, false, &_locale);
+    const QString next = formatClock(_clock->value().time(), f.am, f.pm, f.periodFirst, f.use24h);
+    if (next == _text)
+        return;
+    _text = next;
+    emit textChanged();
 }

@@ -111,6 +111,35 @@ private:
     QString _label;
 };
 
+class AppClock;
+
+// The text of the header clock: the shared minute clock in the format the
+// locale asks for. It follows the clock only while it exists.
+class AppClockTextController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool force24h READ force24h WRITE setForce24h NOTIFY textChanged FINAL)
+    Q_PROPERTY(QString text READ text NOTIFY textChanged FINAL)
+public:
+    explicit AppClockTextController(QObject* parent = nullptr);
+    // Tests pass their own clock and locale.
+    AppClockTextController(AppClock* clock, QLocale locale, QObject* parent = nullptr);
+
+    bool force24h() const { return _force24h; }
+    void setForce24h(bool v);
+    QString text() const { return _text; }
+
+signals:
+    void textChanged();
+
+private:
+    void refresh();
+    AppClock* _clock;
+    QLocale _locale;
+    bool _force24h = false;
+    QString _text;
+};
+
 // QML face of the pure rules of the cluster.
 class StatusPlacementRules : public QObject {
     Q_OBJECT

@@ -28,7 +28,7 @@ TEST(AppTheme, OnPrimaryByLuminance)
 TEST(AppTheme, BrandingChangesOnlyWhatItShould)
 {
     ThemeData plain = AppTheme::darkTheme();
-    ThemeData branded = AppTheme::darkThemeWithBranding(BrandColors{});
+    ThemeData branded = AppTheme::darkThemeWithBranding(BrandTheme::defaults());
     EXPECT_TRUE(branded.hasBrandExtension);
     EXPECT_EQ(branded.scheme.onSurface, Palette::text);
     EXPECT_EQ(plain.scheme.onSurface, QColor(Qt::white));
@@ -38,7 +38,7 @@ TEST(AppTheme, BrandingChangesOnlyWhatItShould)
     branded.brand = plain.brand;
     EXPECT_TRUE(branded == plain);
 
-    const BrandColors seller{QColor(0x10, 0x40, 0x20), QColor(0x01, 0x02, 0x03), QColor(0x04, 0x05, 0x06)};
+    const BrandTheme seller{QColor(0x10, 0x40, 0x20), QColor(0x01, 0x02, 0x03), QColor(0x04, 0x05, 0x06), false};
     const ThemeData t = AppTheme::darkThemeWithBranding(seller);
     EXPECT_EQ(t.scaffoldBackground, seller.background);
     EXPECT_EQ(t.scheme.primary, seller.accent);

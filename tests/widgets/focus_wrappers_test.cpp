@@ -2,7 +2,7 @@
 #include "support/test_support.h"
 #include "utils/keyboard_state.h"
 #include "widgets/hold_menu_focus.h"
-#include "widgets/library_ok_gesture.h"
+#include "utils/library_ok_gesture.h"
 #include "widgets/repeat_inert_focus.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,9 @@
-#include "navigation/app_shell.h"
+#include "navigation/app_navigation.h"
 
+#include "design/motion_policy.h"
+#include "design/olvo_tokens.h"
 #include "navigation/app_route_observer.h"
+#include "services/branding_service.h"
 #include "navigation/key_router.h"
 #include "utils/frame_scheduler.h"
 
@@ -8,22 +11,24 @@
 #include <QJSEngine>
 #include <QQuickWindow>
 
-AppShell& AppShell::instance()
+AppNavigation& AppNavigation::instance()
 {
-    static AppShell* s = new AppShell();
+    static AppNavigation* s = new AppNavigation();
     return *s;
 }
 
-AppShell* AppShell::create(QQmlEngine*, QJSEngine*)
+AppNavigation* AppNavigation::create(QQmlEngine*, QJSEngine*)
 {
     QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
     return &instance();
 }
 
-void AppShell::install(QQuickWindow* window)
+void AppNavigation::install(QQuickWindow* window)
 {
     KeyRouter::instance().install(qobject_cast<QGuiApplication*>(QCoreApplication::instance()));
     Navigator::root().addObserver(&appRouteObserver());
+    MotionPolicy::instance().syncFromDevice();
+    ThemeTokens::instance().followBranding(&BrandingService::instance());
     if (auto* wfs = dynamic_cast<WindowFrameScheduler*>(&FrameScheduler::instance()))
         wfs->setWindow(window);
 }
