@@ -232,6 +232,21 @@ TEST(FocusFrames, FocusableFrameAndRing)
     EXPECT_EQ(focusRingPlan(1, false).glowStrokes, 0);
 }
 
+TEST(FocusFrames, EnsureVisibleAlignsAt15Percent)
+{
+    struct Row {
+        double pos, extent, viewport, content, want;
+    };
+    const Row rows[] = {
+        {1000, 100, 600, 3000, 1000 - 0.15 * 500}, // 15 % from the leading edge
+        {10, 100, 600, 3000, 0},                   // cannot scroll before the start
+        {2950, 50, 600, 3000, 2400},               // nor past the end
+        {0, 100, 600, 300, 0},                     // content shorter than the viewport
+    };
+    for (const Row& r : rows)
+        EXPECT_DOUBLE_EQ(ensureVisibleOffset(r.pos, r.extent, r.viewport, r.content, 0.15), r.want) << r.pos;
+}
+
 TEST(OlvoBackChip, OkRunsOnKeyDownAndEveryOkEventIsConsumed)
 {
     OlvoBackChipController chip;

@@ -73,3 +73,23 @@ TEST(NavigatorStack, PushAndPopThroughTheQmlStack)
 }
 
 } // namespace
+
+#include "olvo_player_app.h"
+
+namespace {
+
+TEST(NavigatorStack, TheSplashHandsOverToHomeOnTheRootNavigator)
+{
+    OlvoPlayerApp app;
+    Navigator* nav = app.navigator();
+    EXPECT_EQ(&Navigator::root(), nav);
+    ASSERT_EQ(nav->depth(), 1);
+    EXPECT_TRUE(nav->current()->source().toString().endsWith(QStringLiteral("SplashScreen.qml")));
+    app.start();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return app.screen() == QLatin1String("home"); }, 8000));
+    ASSERT_EQ(nav->depth(), 1);
+    EXPECT_TRUE(nav->current()->source().toString().endsWith(QStringLiteral("HomeScreen.qml")));
+    EXPECT_EQ(nav->current()->pushDuration(), 0) << "the instant route";
+}
+
+} // namespace

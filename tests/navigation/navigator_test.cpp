@@ -116,6 +116,23 @@ TEST_F(NavigatorTest, AnimatedRoutesStayShownUntilTheirExitEnds)
     EXPECT_TRUE(leaving.isNull());
 }
 
+TEST_F(NavigatorTest, PushReplacementSwapsTheTopRoute)
+{
+    Navigator nav;
+    QVariant splashResult;
+    bool splashDone = false;
+    awaitInto(nav, page("splash"), &splashResult, &splashDone);
+    Route* home = nav.pushReplacement(page("home"), QStringLiteral("done"));
+    EXPECT_EQ(nav.depth(), 1);
+    EXPECT_EQ(nav.current(), home);
+    EXPECT_TRUE(home->isCurrent());
+    EXPECT_TRUE(home->isFirst());
+    EXPECT_EQ(nav.rowCount(), 1);
+    EXPECT_TRUE(splashDone);
+    EXPECT_EQ(splashResult.toString(), QStringLiteral("done"));
+    EXPECT_FALSE(nav.maybePop()) << "home is the first route now";
+}
+
 TEST_F(NavigatorTest, GuardedDialogRefusesBackRequestsForItsFirst400Ms)
 {
     Navigator nav;

@@ -135,6 +135,32 @@ TEST(KitGallery, OkOnAFocusedCardActivatesIt)
     olvotest::spin(150); // past the 90 ms press effect
 }
 
+TEST(KitGallery, CountTickerRollsOnlyAtFullMotion)
+{
+    Gallery g;
+    ASSERT_TRUE(g.root);
+    auto* ticker = g.root->property("ticker").value<QQuickItem*>();
+    ASSERT_TRUE(ticker);
+    auto rolling = [&] {
+        for (QQuickItem* c : ticker->childItems())
+            if (c->isVisible() && c->property("text").toString() == QStringLiteral("9"))
+                return true;
+        return false;
+    };
+    MotionPolicy::instance().setSystemRemovesAnimations(false);
+    MotionPolicy::instance().setCalm(false);
+    ticker->setProperty("value", 10);
+    EXPECT_TRUE(rolling()) << "the old number rolls out";
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !rolling(); }, 1000));
+    MotionPolicy::instance().setSystemRemovesAnimations(true);
+    ticker->setProperty("value", 11);
+    bool oldShown = false;
+    for (QQuickItem* c : ticker->childItems())
+        oldShown = oldShown || (c->isVisible() && c->property("text").toString() == QStringLiteral("10"));
+    EXPECT_FALSE(oldShown) << "switches at once";
+    MotionPolicy::instance().setSystemRemovesAnimations(false);
+}
+
 // Under Xvfb (run by the test below): the screenshot and focus-move frames.
 TEST(KitGallery, XvfbScreenshotAndFocusMoveFrames)
 {
