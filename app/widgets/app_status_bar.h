@@ -59,6 +59,9 @@ namespace AppStatusPlacement {
 constexpr double kClusterMinWidth = 520;
 constexpr double kTvBrowserStatusMinWidth = 600;
 inline bool fits(double windowWidth) { return windowWidth >= kClusterMinWidth; }
+// `homeClock`: the clock chip's place in the home screen's header stack.
+constexpr double kHomeClockTop = 7;
+constexpr double kHomeClockRight = 58;
 }
 
 // The clock format of the header clock.
@@ -152,4 +155,8 @@ public:
         return windowWidth >= AppStatusPlacement::kTvBrowserStatusMinWidth;
     }
     Q_INVOKABLE QColor kindColor(int kind) const { return appStatusKindColor(AppStatusKind(kind)); }
+    Q_PROPERTY(double homeClockTop READ homeClockTop CONSTANT FINAL)
+    Q_PROPERTY(double homeClockRight READ homeClockRight CONSTANT FINAL)
+    double homeClockTop() const { return AppStatusPlacement::kHomeClockTop; }
+    double homeClockRight() const { return AppStatusPlacement::kHomeClockRight; }
 };

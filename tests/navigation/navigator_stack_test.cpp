@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 #include "utils/page_transitions.h"
 
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -90,6 +91,38 @@ TEST(NavigatorStack, TheSplashHandsOverToHomeOnTheRootNavigator)
     ASSERT_EQ(nav->depth(), 1);
     EXPECT_TRUE(nav->current()->source().toString().endsWith(QStringLiteral("HomeScreen.qml")));
     EXPECT_EQ(nav->current()->pushDuration(), 0) << "the instant route";
+}
+
+} // namespace
+
+namespace {
+
+TEST(NavigatorStack, ThePlayerRouteStaysLeftToRightUnderArabic)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
+    std::unique_ptr<QObject> root(c.create());
+    ASSERT_TRUE(root) << c.errorString().toStdString();
+    auto* stack = root->property("stack").value<QQuickItem*>();
+    Navigator nav;
+    stack->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&nav)));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const QUrl pageUrl = QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml"));
+    struct Row {
+        RouteTransition transition;
+        double firstBoxX;
+    };
+    for (const Row& r : {Row{PageTransitions::fadeSlideRoute(false), 10}, Row{PageTransitions::fadeSlideRoute(true), 0}}) {
+        nav.pushRoute(new Route(pageUrl, {}, r.transition));
+        QCoreApplication::processEvents();
+        QQuickItem* box = findItem(stack, QStringLiteral("firstBox"));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->x(), r.firstBoxX) << "player route: " << r.transition.forceLeftToRight;
+        nav.pop();
+        QCoreApplication::processEvents();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 } // namespace
