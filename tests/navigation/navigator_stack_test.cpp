@@ -42,7 +42,6 @@ TEST(NavigatorStack, PushAndPopThroughTheQmlStack)
     QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
     std::unique_ptr<QObject> root(c.create());
     ASSERT_TRUE(root) << c.errorString().toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
     auto* stack = root->property("stack").value<QQuickItem*>();
     Navigator nav;
     stack->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&nav)));
