@@ -5,6 +5,7 @@
 
 #include "core/build_settings.h"
 #include "core/channel_host_bridge.h"
+#include "core/core_startup.h"
 #include "core/host_messenger.h"
 #include "olvo_player_app.h"
 
@@ -15,6 +16,7 @@
 #include <QDebug>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QUrl>
 
 #include <exception>
 
@@ -32,38 +34,58 @@ QCoro::Task<void> initToolkitBinding(StartupContext& ctx)
     co_return;
 }
 
-// 2. Crash reporting's error hooks (`CrashReporter.installHandlers`); the
-// reporting itself starts after the first frame (last step). Empty until
-// crash reporting lands.
-QCoro::Task<void> installCrashHandlers(StartupContext&) { co_return; }
+// 2. Crash reporting's error hooks (`CrashReporter.installHandlers`) and the
+// scrubbing log filter; the reporting itself starts after the first frame
+// (last step).
+QCoro::Task<void> installCrashHandlers(StartupContext&)
+{
+    CoreStartup::installCrashHandlers();
+    co_return;
+}
 
-// 3. The last seller branding (`BrandingService.loadFromPrefs`). Empty until
-// branding lands.
-QCoro::Task<void> loadBranding(StartupContext&) { co_return; }
+// 3. The last seller branding (`BrandingService.loadFromPrefs`). The services
+// that call the backend or the web site get the build settings first.
+QCoro::Task<void> loadBranding(StartupContext&)
+{
+    const BuildSettings& settings = BuildSettings::instance();
+    CoreStartup::configure({QUrl(settings.backendBaseUrl), settings.backendAppKey, QUrl(settings.webSiteOrigin)});
+    CoreStartup::loadBranding();
+    co_return;
+}
 
 // 4. The in-process media engine (libmpv). Empty until playback lands.
 QCoro::Task<void> initMediaEngine(StartupContext&) { co_return; }
 
 // 5. `DevicePerformance.init`: the device profile from the host (at most
-// 2 s), the device tier and the emulator signs. Empty until device
-// performance lands.
-QCoro::Task<void> initDevicePerformance(StartupContext&) { co_return; }
+// 2 s), the device tier and the emulator signs.
+QCoro::Task<void> initDevicePerformance(StartupContext&) { co_await CoreStartup::initDevicePerformance(); }
 
 // 6. The emulator flag (emulator or a strong emulator tell of the live
-// engine policy) and the video-renderer preference. Empty until playback's
-// engine policy lands.
-QCoro::Task<void> computeEmulatorFlag(StartupContext&) { co_return; }
+// engine policy); `DevicePerformance.init` read the video-renderer preference.
+QCoro::Task<void> computeEmulatorFlag(StartupContext&)
+{
+    CoreStartup::computeEmulatorFlag();
+    co_return;
+}
 
-// 7. `LiveEnginePrefs.load`, then `DeviceProfiles.loadCached`. Empty until
-// engine preferences and device profiles land.
-QCoro::Task<void> loadEnginePrefsAndProfiles(StartupContext&) { co_return; }
+// 7. `LiveEnginePrefs.load`, then `DeviceProfiles.loadCached`. The live
+// engine preferences are not built yet: only the cached device profiles load.
+QCoro::Task<void> loadEnginePrefsAndProfiles(StartupContext&)
+{
+    CoreStartup::loadDeviceProfiles();
+    co_return;
+}
 
 // 8. In parallel, errors ignored: `PlayerLab.load`, `ContentOrderPref.load`,
 // `VodEnginePrefs.load`, `EngineLedger.load`. Empty until they land.
 QCoro::Task<void> loadPlayerPreferences(StartupContext&) { co_return; }
 
-// 9. `ParentalGuard.init`. Empty until the parental lock lands.
-QCoro::Task<void> initParentalGuard(StartupContext&) { co_return; }
+// 9. `ParentalGuard.init`: PIN state, locked categories, lifecycle.
+QCoro::Task<void> initParentalGuard(StartupContext&)
+{
+    CoreStartup::initParentalGuard();
+    co_return;
+}
 
 // 10. Image-cache limits from the device tier. Empty until the image caches
 // land.
@@ -92,17 +114,23 @@ QCoro::Task<void> scheduleImageCacheMaintenance(StartupContext&) { co_return; }
 // lands.
 QCoro::Task<void> probeDisplay(StartupContext&) { co_return; }
 
-// 15. Refresh the device profiles in the background after 6 s. Empty until
-// device profiles land.
-QCoro::Task<void> refreshDeviceProfilesLater(StartupContext&) { co_return; }
+// 15. Refresh the device profiles in the background after 6 s.
+QCoro::Task<void> refreshDeviceProfilesLater(StartupContext&)
+{
+    CoreStartup::refreshDeviceProfilesLater();
+    co_return;
+}
 
 // 16. `DeviceDiagnostics.scheduleStartSnapshot`. Empty until the diagnostics
 // line lands.
 QCoro::Task<void> scheduleDiagnosticsSnapshot(StartupContext&) { co_return; }
 
-// 17. Start crash reporting after the first frame. Empty until crash
-// reporting lands.
-QCoro::Task<void> startCrashReportingAfterFirstFrame(StartupContext&) { co_return; }
+// 17. Start crash reporting after the first frame (at once without a window).
+QCoro::Task<void> startCrashReportingAfterFirstFrame(StartupContext& ctx)
+{
+    CoreStartup::startCrashReportingAfterFirstFrame(ctx.window);
+    co_return;
+}
 
 } // namespace
 
@@ -110,22 +138,22 @@ QList<StartupStep> startupSteps()
 {
     return {
         {QStringLiteral("toolkit binding"), true, initToolkitBinding},
-        {QStringLiteral("CrashReporter.installHandlers"), false, installCrashHandlers},
-        {QStringLiteral("BrandingService.loadFromPrefs"), false, loadBranding},
+        {QStringLiteral("CrashReporter.installHandlers"), true, installCrashHandlers},
+        {QStringLiteral("BrandingService.loadFromPrefs"), true, loadBranding},
         {QStringLiteral("media engine"), false, initMediaEngine},
-        {QStringLiteral("DevicePerformance.init"), false, initDevicePerformance},
-        {QStringLiteral("emulator flag and video renderer preference"), false, computeEmulatorFlag},
+        {QStringLiteral("DevicePerformance.init"), true, initDevicePerformance},
+        {QStringLiteral("emulator flag and video renderer preference"), true, computeEmulatorFlag},
         {QStringLiteral("LiveEnginePrefs.load, DeviceProfiles.loadCached"), false, loadEnginePrefsAndProfiles},
         {QStringLiteral("PlayerLab, ContentOrderPref, VodEnginePrefs, EngineLedger load"), false, loadPlayerPreferences},
-        {QStringLiteral("ParentalGuard.init"), false, initParentalGuard},
+        {QStringLiteral("ParentalGuard.init"), true, initParentalGuard},
         {QStringLiteral("image cache limits"), false, applyImageCacheLimits},
         {QStringLiteral("orientations and system UI mode"), true, setOrientationsAndSystemUi},
         {QStringLiteral("OlvoPlayerApp"), true, runRootObject},
         {QStringLiteral("image cache maintenance"), false, scheduleImageCacheMaintenance},
         {QStringLiteral("DisplayInfo.probeAndLog"), false, probeDisplay},
-        {QStringLiteral("device profiles refresh after 6 s"), false, refreshDeviceProfilesLater},
+        {QStringLiteral("device profiles refresh after 6 s"), true, refreshDeviceProfilesLater},
         {QStringLiteral("DeviceDiagnostics.scheduleStartSnapshot"), false, scheduleDiagnosticsSnapshot},
-        {QStringLiteral("crash reporting after the first frame"), false, startCrashReportingAfterFirstFrame},
+        {QStringLiteral("crash reporting after the first frame"), true, startCrashReportingAfterFirstFrame},
     };
 }
 
