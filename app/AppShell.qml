@@ -1,13 +1,17 @@
 import QtQuick
+import Olvo
 
-// The window's content: shows the screen that the root object names.
+// The window's content: the root navigator's routes (the splash first, then
+// home) with the notices on top.
 Item {
     id: shell
     required property QtObject app
     anchors.fill: parent
 
-    Loader {
+    NavigatorStack {
         anchors.fill: parent
-        source: shell.app.screen === "home" ? "screens/HomeScreen.qml" : "screens/SplashScreen.qml"
+        navigator: shell.app.navigator
+        focus: true
     }
+    OlvoSnackHost { }
 }

@@ -1,5 +1,8 @@
 #include "olvo_player_app.h"
 
+#include "navigation/app_navigation.h"
+#include "utils/page_transitions.h"
+
 #include <QDebug>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -9,6 +12,9 @@
 OlvoPlayerApp::OlvoPlayerApp(QObject* parent) : QObject(parent)
 {
     _sinceStart.start();
+    Navigator::setRoot(&_navigator);
+    _navigator.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SplashScreen.qml")), {},
+                                   PageTransitions::fadeSlideRoute()));
     connect(&_splash, &SplashController::finished, this, [this]() { setScreen(QStringLiteral("home")); });
 }
 
@@ -20,6 +26,7 @@ OlvoPlayerApp::~OlvoPlayerApp()
 bool OlvoPlayerApp::attach(QQmlEngine* engine, QQuickWindow* window)
 {
     _window = window;
+    AppNavigation::install(window);
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Olvo/AppShell.qml")));
     QObject* object = component.beginCreate(engine->rootContext());
     auto* item = qobject_cast<QQuickItem*>(object);
@@ -47,6 +54,9 @@ void OlvoPlayerApp::setScreen(const QString& screen)
     if (_screen == screen)
         return;
     _screen = screen;
+    if (screen == QLatin1String("home"))
+        _navigator.pushReplacement(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {},
+                                             PageTransitions::fadeSlideRoute()));
     Q_EMIT screenChanged();
     if (_window)
         _window->update();

@@ -4,6 +4,7 @@
 // replaces it with the home screen once the splash is done; the QML shell
 // (AppShell.qml) shows whichever `screen` names.
 
+#include "navigation/navigator.h"
 #include "screens/splash_screen.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,9 @@ class QQuickWindow;
 class OlvoPlayerApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged FINAL)
+    // The root navigator the shell shows; the splash is its first route and
+    // the home screen replaces it.
+    Q_PROPERTY(Navigator* navigator READ navigator CONSTANT FINAL)
 public:
     explicit OlvoPlayerApp(QObject* parent = nullptr);
     ~OlvoPlayerApp() override;
@@ -27,6 +31,7 @@ public:
     QString screen() const { return _screen; }
 
     SplashController& splash() { return _splash; }
+    Navigator* navigator() { return &_navigator; }
 
     // Puts the shell view into `window`.
     bool attach(QQmlEngine* engine, QQuickWindow* window);
@@ -44,6 +49,7 @@ private:
     void onFrameSwapped();
 
     QString _screen = QStringLiteral("splash");
+    Navigator _navigator;
     SplashController _splash;
     QPointer<QQuickWindow> _window;
     QPointer<QQuickItem> _shell;

@@ -1,8 +1,10 @@
 import QtQuick
+import Olvo
 
 // The home screen; its sections, rails and navigation come with the home
 // layouts.
-Rectangle {
+OlvoAmbientBackground {
     id: root
-    color: "#0B0812"
+    color: Theme.brandBackground
+    tint: Theme.brandAccent
 }
