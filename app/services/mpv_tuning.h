@@ -20,4 +20,6 @@ QString hwdec();
 // `hlsBitrate` is the quality's HLS variant choice ("max", "min" or bits).
 PropertyList streamProperties(bool live, bool uhd, const QString& hlsBitrate);
 PropertyList qualityProperties();
+// Set after the stream properties: what shortens the time to the first frame.
+PropertyList firstFrameProperties();
 }
