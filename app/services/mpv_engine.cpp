@@ -4,6 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <QCoroTimer>
 
 #include <mpv/client.h>
 
@@ -382,8 +386,27 @@ QCoro::Task<bool> MpvEngine::setVolume(double volume)
     co_return ok;
 }
 
+void MpvEngine::addRenderUser() { ++_renderUsers; }
+void MpvEngine::removeRenderUser() { --_renderUsers; }
+
+void MpvEngine::prepareProcess()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    std::setlocale(LC_NUMERIC, "C");
+}
+
 QCoro::Task<void> MpvEngine::dispose()
 {
+    if (_disposing)
+        co_return;
+    emit aboutToDispose();
+    // A render context must be freed before its engine (at most 2 s).
+    for (int i = 0; i < 200 && _renderUsers.load() > 0; ++i) {
+        QTimer t;
+        t.setSingleShot(true);
+        t.start(10);
+        co_await t;
+    }
     if (_disposing)
         co_return;
     _disposing = true;
