@@ -1,23 +1,18 @@
 #include "services/engine_context.h"
 
-#include "services/prefs.h"
+#include "services/device_performance.h"
 #include "utils/clock.h"
 
 #include <QCryptographicHash>
 
 namespace {
-Prefs* g_prefs = nullptr;
 std::function<std::optional<QString>()> g_deviceKey;
 }
 
-Prefs& EngineContext::prefs() { return g_prefs ? *g_prefs : Prefs::instance(); }
-void EngineContext::setPrefs(Prefs* prefs) { g_prefs = prefs; }
 
 std::optional<QString> EngineContext::deviceKey()
 {
-    if (!g_deviceKey)
-        return std::nullopt;
-    auto key = g_deviceKey();
+    auto key = g_deviceKey ? g_deviceKey() : DevicePerformance::instance().deviceKey();
     if (key && key->isEmpty())
         return std::nullopt;
     return key;

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the engine preferences and the engine ledger read from outside:
-// the preferences store and the device key. Both are injectable; the
-// device key is none on a desktop host (its device profile carries no
-// fingerprint), so learned engine state stays unscoped there.
+// What the engine preferences and the engine ledger read from outside
+// besides the storage service: the device key (`DevicePerformance` unless a
+// test installs another source; none on a desktop host, whose device
+// profile carries no fingerprint, so learned engine state stays unscoped
+// there), the day, and the digest their keys use.
 
 #include <QByteArray>
 #include <QString>
@@ -11,15 +12,9 @@
 #include <functional>
 #include <optional>
 
-class Prefs;
-
 namespace EngineContext {
-// The store the engine preferences and the ledger use (`Prefs::instance()`
-// unless a test installs another; nullptr restores it).
-Prefs& prefs();
-void setPrefs(Prefs* prefs);
-
 std::optional<QString> deviceKey();
+// Replaces the device key's source; an empty function restores DevicePerformance.
 void setDeviceKeySource(std::function<std::optional<QString>()> source);
 
 // Whole UTC days since 1 January 1970 on the process clock.

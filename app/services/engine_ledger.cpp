@@ -2,7 +2,7 @@
 
 #include "media3/media3_fallback_policy.h"
 #include "services/engine_context.h"
-#include "services/prefs.h"
+#include "services/storage_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +12,6 @@
 #include <algorithm>
 
 namespace {
-const QString kKey = QStringLiteral("engine_ledger_v1");
 
 struct LedgerState {
     std::optional<QString> scope;
@@ -30,7 +29,7 @@ void store()
 {
     if (!S().scope)
         return;
-    EngineContext::prefs().setString(kKey, EngineLedger::encode(S().events, *S().scope));
+    StorageService::instance().setEngineLedger(EngineLedger::encode(S().events, *S().scope));
 }
 
 QSet<QString> activeSet()
@@ -172,13 +171,13 @@ QCoro::Task<void> EngineLedger::load()
     S().cacheDay.reset();
     if (!S().scope)
         co_return;
-    Prefs& p = EngineContext::prefs();
-    const std::optional<QString> stored = p.getString(kKey);
+    StorageService& storage = StorageService::instance();
+    const std::optional<QString> stored = storage.getEngineLedger();
     if (!stored)
         co_return;
     auto decoded = decode(*stored, *S().scope, EngineContext::today());
     if (!decoded)
-        p.remove(kKey);
+        storage.clearEngineLedger();
     else
         S().events = *decoded;
 }

@@ -2,7 +2,7 @@
 
 #include "services/engine_context.h"
 #include "services/live_engine_policy.h"
-#include "services/prefs.h"
+#include "services/storage_service.h"
 
 #include <QRegularExpression>
 
@@ -12,13 +12,7 @@ namespace {
 constexpr int kCap = 100;
 constexpr int kMaxPinDays = 90;
 
-const QString kLivePref = QStringLiteral("live_engine_pref");
-const QString kForceMpv = QStringLiteral("live_engine_force_mpv");
-const QString kForceMedia3 = QStringLiteral("live_engine_force_media3");
-const QString kAutoMpv = QStringLiteral("live_engine_auto_mpv");
-const QString kVodPref = QStringLiteral("vod_engine_pref");
-const QString kVodForce = QStringLiteral("vod_engine_force_mpv");
-const QString kVodSeeded = QStringLiteral("vod_engine_seeded");
+StorageService& storage() { return StorageService::instance(); }
 
 struct LiveState {
     QString current = QStringLiteral("auto");
@@ -88,7 +82,7 @@ void writeAutoPins()
     QStringList out;
     for (const auto& [hash, day] : L().autoMpv)
         out << hash + u'|' + QString::number(day);
-    EngineContext::prefs().setStringList(kAutoMpv, out);
+    storage().setLiveEngineAutoMpv(out);
 }
 } // namespace
 
@@ -104,12 +98,12 @@ void addCapped(QStringList& set, const QString& key, int cap)
 
 QCoro::Task<void> LiveEnginePrefs::load()
 {
-    Prefs& p = EngineContext::prefs();
-    L().current = LiveEnginePolicy::normalizePrefOr(p.getString(kLivePref));
-    L().forceMpv = cleanList(p.getStringList(kForceMpv).value_or(QStringList()), false);
-    L().forceMedia3 = cleanList(p.getStringList(kForceMedia3).value_or(QStringList()), false);
+    StorageService& s = storage();
+    L().current = s.getLiveEnginePref();
+    L().forceMpv = cleanList(s.getLiveEngineForceMpv(), false);
+    L().forceMedia3 = cleanList(s.getLiveEngineForceMedia3(), false);
     L().pinScope = EngineContext::deviceKey().value_or(QString()) + QStringLiteral("|e13");
-    const QStringList stored = p.getStringList(kAutoMpv).value_or(QStringList());
+    const QStringList stored = s.getLiveEngineAutoMpv();
     L().autoMpv = parseAutoPins(stored, EngineContext::today());
     if (L().autoMpv.size() != stored.size())
         writeAutoPins();
@@ -143,7 +137,7 @@ QCoro::Task<void> LiveEnginePrefs::set(QString pref)
 {
     L().current = LiveEnginePolicy::normalizePrefOr(pref);
     L().sessionMpv.clear();
-    EngineContext::prefs().setString(kLivePref, L().current);
+    storage().setLiveEnginePref(L().current);
     co_return;
 }
 
@@ -153,9 +147,8 @@ QCoro::Task<void> LiveEnginePrefs::clearForceLists()
     L().forceMedia3.clear();
     L().sessionMpv.clear();
     L().autoMpv.clear();
-    Prefs& p = EngineContext::prefs();
-    p.setStringList(kForceMpv, {});
-    p.setStringList(kForceMedia3, {});
+    storage().setLiveEngineForceMpv();
+    storage().setLiveEngineForceMedia3();
     writeAutoPins();
     co_return;
 }
@@ -244,25 +237,25 @@ void LiveEnginePrefs::reset() { L() = LiveState(); }
 
 QCoro::Task<void> VodEnginePrefs::load()
 {
-    Prefs& p = EngineContext::prefs();
-    std::optional<QString> vodPref = p.getString(kVodPref);
-    if (!p.getBool(kVodSeeded).value_or(false)) {
+    StorageService& s = storage();
+    std::optional<QString> vodPref = s.getVodEnginePref();
+    if (!s.getVodEngineSeeded()) {
         // The first start copies a live "mpv" choice over to VOD.
-        if (!vodPref && p.getString(kLivePref).value_or(QString()).trimmed().toLower() == QLatin1String("mpv")) {
-            p.setString(kVodPref, QStringLiteral("mpv"));
+        if (!vodPref && s.getLiveEnginePrefRaw().value_or(QString()).trimmed().toLower() == QLatin1String("mpv")) {
+            s.setVodEnginePref(QStringLiteral("mpv"));
             vodPref = QStringLiteral("mpv");
         }
-        p.setBool(kVodSeeded, true);
+        s.setVodEngineSeeded();
     }
     V().current = LiveEnginePolicy::normalizePrefOr(vodPref);
-    V().forceMpv = cleanList(p.getStringList(kVodForce).value_or(QStringList()), true);
+    V().forceMpv = cleanList(s.getVodEngineForceMpv(), true);
     co_return;
 }
 
 QCoro::Task<void> VodEnginePrefs::set(QString pref)
 {
     V().current = LiveEnginePolicy::normalizePrefOr(pref);
-    EngineContext::prefs().setString(kVodPref, V().current);
+    storage().setVodEnginePref(V().current);
     co_return;
 }
 
@@ -284,7 +277,7 @@ QCoro::Task<void> VodEnginePrefs::addForceMpv(QString type, QString id)
     if (key.isEmpty())
         co_return;
     addCapped(V().forceMpv, key, kCap);
-    EngineContext::prefs().setStringList(kVodForce, V().forceMpv);
+    storage().setVodEngineForceMpv(V().forceMpv);
 }
 
 bool VodEnginePrefs::isForcedMpv(const QString& type, const QString& id)
@@ -299,7 +292,7 @@ QCoro::Task<void> VodEnginePrefs::clearForceList()
 {
     V().forceMpv.clear();
     co_await LiveEnginePrefs::clearAutoPins();
-    EngineContext::prefs().setStringList(kVodForce, {});
+    storage().setVodEngineForceMpv({});
 }
 
 void VodEnginePrefs::reset() { V() = VodState(); }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -391,7 +392,10 @@ void MpvEngine::removeRenderUser() { --_renderUsers; }
 
 void MpvEngine::prepareProcess()
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // The graphics API can be chosen only before the first window.
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!gui || QGuiApplication::topLevelWindows().isEmpty())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     std::setlocale(LC_NUMERIC, "C");
 }
 

@@ -1,7 +1,7 @@
 #include "utils/player_lab.h"
 
 #include "services/engine_context.h"
-#include "services/prefs.h"
+#include "services/storage_service.h"
 
 namespace {
 struct LabState {
@@ -26,14 +26,14 @@ QString labText(LabSurface v) { return v == LabSurface::imageReader ? "LabSurfac
 
 QCoro::Task<void> PlayerLab::load()
 {
-    Prefs& p = EngineContext::prefs();
-    const QString teardown = p.getString("player_lab_teardown").value_or(QString());
+    StorageService& p = StorageService::instance();
+    const QString teardown = p.getPlayerLabTeardown().value_or(QString());
     S().teardown = teardown == QLatin1String("normal") ? LabTeardown::normal : LabTeardown::contain;
-    const QString path = p.getString("player_lab_path").value_or(QString());
+    const QString path = p.getPlayerLabPath().value_or(QString());
     S().path = path == QLatin1String("gpu") ? LabVideoPath::gpu : LabVideoPath::standard;
-    const QString surface = p.getString("player_lab_surface").value_or(QString());
+    const QString surface = p.getPlayerLabSurface().value_or(QString());
     S().surface = surface == QLatin1String("surfaceTexture") ? LabSurface::surfaceTexture : LabSurface::imageReader;
-    S().overlay = p.getBool("player_lab_overlay").value_or(true);
+    S().overlay = p.getPlayerLabOverlay().value_or(true);
     ++S().revision;
     try {
         co_await LabNative::setTestFlags();

@@ -1,5 +1,6 @@
 #include "utils/user_error_map.h"
 
+#include "l10n/app_localizations.h"
 #include "services/http_client.h"
 #include "utils/engine_op_trace.h"
 
@@ -144,6 +145,16 @@ QString user_error_map::userMessageText(const UserTextLookup& localizations, Use
 }
 
 QString user_error_map::userMessage(const UserTextLookup& localizations, const QString& text)
+{
+    return userMessageText(localizations, classifyError(text));
+}
+
+QString user_error_map::userMessageText(const AppLocalizations& localizations, UserMsg msg)
+{
+    return localizations.text(userMessageKey(msg));
+}
+
+QString user_error_map::userMessage(const AppLocalizations& localizations, const QString& text)
 {
     return userMessageText(localizations, classifyError(text));
 }

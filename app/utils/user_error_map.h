@@ -11,6 +11,7 @@
 #include <functional>
 
 struct HttpResponse;
+class AppLocalizations;
 class QSslError;
 
 enum class UserMsg { network, invalidCredentials, accountExpired, noChannels, providerBlocked, providerReply, playlistAddress, noPlaylistLinked, generic };
@@ -35,4 +36,7 @@ QString userMessageKey(UserMsg msg);
 QString englishText(UserMsg msg);
 QString userMessageText(const UserTextLookup& localizations, UserMsg msg);
 QString userMessage(const UserTextLookup& localizations, const QString& text);
+// The same with the app's localisations (English where a language lacks the key).
+QString userMessageText(const AppLocalizations& localizations, UserMsg msg);
+QString userMessage(const AppLocalizations& localizations, const QString& text);
 }

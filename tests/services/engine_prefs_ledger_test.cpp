@@ -4,6 +4,7 @@
 #include "services/engine_ledger.h"
 #include "services/live_engine_prefs.h"
 #include "services/prefs.h"
+#include "services/storage_service.h"
 #include "utils/clock.h"
 #include "utils/player_lab.h"
 
@@ -22,9 +23,10 @@ protected:
     {
         prefs = std::make_unique<Prefs>(dir.file("prefs.json"));
         prefs->setCoalesceWrites(false);
-        EngineContext::setPrefs(prefs.get());
+        storage = std::make_unique<StorageService>(prefs.get());
+        StorageService::installInstance(storage.get());
         Clock::install(&clock);
-        EngineContext::setDeviceKeySource({});
+        EngineContext::setDeviceKeySource([] { return std::optional<QString>(); });
         LiveEnginePrefs::reset();
         VodEnginePrefs::reset();
         EngineLedger::reset();
@@ -32,7 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        EngineContext::setPrefs(nullptr);
+        StorageService::installInstance(nullptr);
         EngineContext::setDeviceKeySource({});
         Clock::install(nullptr);
     }
@@ -42,6 +44,7 @@ protected:
 
     TempDir dir;
     std::unique_ptr<Prefs> prefs;
+    std::unique_ptr<StorageService> storage;
     ManualClock clock{20000 * kDay + 3600000};
 };
 

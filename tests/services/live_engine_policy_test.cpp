@@ -4,9 +4,9 @@
 
 namespace {
 
-EngineItem item(QString type, QString name = "News", QString url = "http://h/live/1.ts", QString id = "1", QString group = "")
+Channel item(QString type, QString name = "News", QString url = "http://h/live/1.ts", QString id = "1", QString group = "")
 {
-    EngineItem c;
+    Channel c;
     c.type = type;
     c.name = name;
     c.streamUrl = url;
@@ -15,7 +15,7 @@ EngineItem item(QString type, QString name = "News", QString url = "http://h/liv
     return c;
 }
 
-RouteInputs android(EngineItem c)
+RouteInputs android(Channel c)
 {
     RouteInputs in;
     in.channel = std::move(c);

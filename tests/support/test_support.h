@@ -12,17 +12,60 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
+#include <optional>
 
 namespace olvotest {
 
-// Runs `task` on the current thread's event loop until it completes.
+namespace detail {
+template <typename T>
+QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T>& out, std::exception_ptr& error, bool& done)
+{
+    try {
+        out.emplace(co_await task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+}
+inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::exception_ptr& error, bool& done)
+{
+    try {
+        co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+}
+} // namespace detail
+
+// Runs `task` on the current thread's event loop until it completes and
+// gives its result. An exception thrown by the task is rethrown here (the
+// library's own waitFor would wait forever instead).
 template <typename T>
 T run(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    std::optional<T> out;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::capture<T>(std::move(task), out, error, done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*out);
 }
-inline void run(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
+inline void run(QCoro::Task<void>&& task)
+{
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::captureVoid(std::move(task), error, done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (error)
+        std::rethrow_exception(error);
+}
 
 // Spins the event loop until `done` holds or `timeoutMs` passes.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)

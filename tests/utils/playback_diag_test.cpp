@@ -1,4 +1,5 @@
 // Diagnostics, wedge memory, error classification and the engine-text scrubber.
+#include "l10n/app_localizations.h"
 #include "services/http_client.h"
 #include "services/mpv_safety.h"
 #include "utils/clock.h"
@@ -180,7 +181,16 @@ TEST(UserErrorMapTest, LocalisedTextWithEnglishFallback)
     };
     EXPECT_EQ(user_error_map::userMessage(german, "returned 0 channels"), "Dein Anbieter hat keine Sender geliefert.");
     EXPECT_EQ(user_error_map::userMessage(german, "???"), "Something went wrong. Please try again.");
-    EXPECT_EQ(user_error_map::userMessageText({}, UserMsg::network),
+    // The app's own tables hold the nine texts under their keys.
+    for (int m = 0; m <= int(UserMsg::generic); ++m) {
+        const UserMsg msg = UserMsg(m);
+        EXPECT_EQ(user_error_map::userMessageText(AppLocalizations::forLanguageCode("en"), msg), user_error_map::englishText(msg))
+            << userMsgText(msg).toStdString();
+        const QString de = user_error_map::userMessageText(AppLocalizations::forLanguageCode("de"), msg);
+        EXPECT_FALSE(de.isEmpty());
+        EXPECT_NE(de, user_error_map::userMessageKey(msg));
+    }
+    EXPECT_EQ(user_error_map::userMessageText(UserTextLookup{}, UserMsg::network),
               QString::fromUtf8("Can't reach your provider right now — check your connection or try again shortly."));
 }
 
