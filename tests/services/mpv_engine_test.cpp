@@ -107,6 +107,7 @@ TEST_F(MpvEngineTest, PlaysEachFixtureStreamOrFailsAsExpected)
         {"/media/stall/index.m3u8", Outcome::firstFrame},
         {"/media/forbidden.ts", Outcome::failed},
         {"/media/missing.m3u8", Outcome::failed},
+        {"/media/unavailable.m3u8", Outcome::failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -139,6 +140,22 @@ TEST_F(MpvEngineTest, StalledStreamStopsAndDisposesWhileItsReadIsBlocked)
     run(engine->stop());
     run(engine->dispose());
     EXPECT_LT(t.elapsed(), 3000);
+}
+
+TEST_F(MpvEngineTest, StreamThatNeverAnswersStopsAndDisposesWithinBounds)
+{
+    auto engine = create();
+    ASSERT_TRUE(engine);
+    run(engine->setProperty("network-timeout", "5"));
+    const OpenResult r = openAndWait(*engine, server->url("/media/never.ts").toString(), 1500);
+    EXPECT_EQ(int(r.outcome), int(Outcome::nothing));
+    QElapsedTimer t;
+    t.start();
+    run(engine->stop());
+    run(engine->dispose());
+    EXPECT_LT(t.elapsed(), 3000);
+    // Nothing holds the lock afterwards: the next engine is handed out at once.
+    EXPECT_TRUE(run(PlayerEngineGate::acquireEngineSlot()));
 }
 
 TEST_F(MpvEngineTest, RefusesNonNetworkSchemesBeforeTheyReachTheEngine)
