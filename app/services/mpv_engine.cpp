@@ -196,7 +196,8 @@ MpvEngine::~MpvEngine()
                 if (mpv_handle* h = box->handle.exchange(nullptr))
                     mpv_terminate_destroy(h);
             };
-            co_await lock->run(std::move(destroy));
+            auto pending = lock->run(std::move(destroy));
+            co_await pending;
         };
         task(_lock, box);
     }
@@ -259,7 +260,8 @@ QCoro::Task<std::unique_ptr<MpvEngine>> MpvEngine::create(MpvEngineOptions o, En
         mpv_request_log_messages(h, o.logLevel.toUtf8().constData());
         return h;
     };
-    mpv_handle* h = co_await lock->run(std::move(make));
+    auto pending = lock->run(std::move(make));
+    mpv_handle* h = co_await pending;
     if (!h)
         co_return std::unique_ptr<MpvEngine>();
     auto box = std::make_shared<Box>();
@@ -277,7 +279,8 @@ QCoro::Task<bool> MpvEngine::runRaw(std::function<bool(mpv_handle*)> op)
         mpv_handle* h = box->handle.load();
         return h ? op(h) : false;
     };
-    const bool ok = co_await _lock->run(std::move(call));
+    auto pending = _lock->run(std::move(call));
+    const bool ok = co_await pending;
     co_return ok;
 }
 
@@ -290,7 +293,8 @@ QCoro::Task<bool> MpvEngine::setProperty(QString name, QVariant value)
             return mpv_set_property_string(h, key.constData(), v.toString().toUtf8().constData()) >= 0;
         return setNode(h, key.constData(), v, false) >= 0;
     };
-    const bool ok = co_await runRaw(std::move(call));
+    auto pending = runRaw(std::move(call));
+    const bool ok = co_await pending;
     co_return ok;
 }
 
@@ -311,7 +315,8 @@ QCoro::Task<QVariant> MpvEngine::getProperty(QString name)
         mpv_free_node_contents(&n);
         return v;
     };
-    QVariant value = co_await _lock->run(std::move(call));
+    auto pending = _lock->run(std::move(call));
+    QVariant value = co_await pending;
     co_return value;
 }
 
@@ -326,7 +331,8 @@ QCoro::Task<bool> MpvEngine::command(QStringList args)
         argv.push_back(nullptr);
         return mpv_command(h, argv.data()) >= 0;
     };
-    const bool ok = co_await runRaw(std::move(call));
+    auto pending = runRaw(std::move(call));
+    const bool ok = co_await pending;
     co_return ok;
 }
 
@@ -351,7 +357,8 @@ QCoro::Task<bool> MpvEngine::open(QString url, QList<QPair<QString, QString>> he
         const char* argv[] = {"loadfile", u.constData(), "replace", nullptr};
         return mpv_command(h, argv) >= 0;
     };
-    const bool ok = co_await runRaw(std::move(call));
+    auto pending = runRaw(std::move(call));
+    const bool ok = co_await pending;
     co_return ok;
 }
 
@@ -359,7 +366,8 @@ QCoro::Task<bool> MpvEngine::stop()
 {
     _fileLoaded = false;
     QStringList args{QStringLiteral("stop")};
-    const bool ok = co_await command(std::move(args));
+    auto pending = command(std::move(args));
+    const bool ok = co_await pending;
     co_return ok;
 }
 
@@ -367,7 +375,8 @@ QCoro::Task<bool> MpvEngine::setPause(bool paused)
 {
     QString name = QStringLiteral("pause");
     QVariant value(paused);
-    const bool ok = co_await setProperty(std::move(name), std::move(value));
+    auto pending = setProperty(std::move(name), std::move(value));
+    const bool ok = co_await pending;
     co_return ok;
 }
 
@@ -375,7 +384,8 @@ QCoro::Task<bool> MpvEngine::seek(double seconds, bool absolute)
 {
     QStringList args{QStringLiteral("seek"), QString::number(seconds, 'f', 3),
                      absolute ? QStringLiteral("absolute") : QStringLiteral("relative")};
-    const bool ok = co_await command(std::move(args));
+    auto pending = command(std::move(args));
+    const bool ok = co_await pending;
     co_return ok;
 }
 
@@ -383,7 +393,8 @@ QCoro::Task<bool> MpvEngine::setVolume(double volume)
 {
     QString name = QStringLiteral("volume");
     QVariant value(volume);
-    const bool ok = co_await setProperty(std::move(name), std::move(value));
+    auto pending = setProperty(std::move(name), std::move(value));
+    const bool ok = co_await pending;
     co_return ok;
 }
 
@@ -422,7 +433,8 @@ QCoro::Task<void> MpvEngine::dispose()
         if (mpv_handle* h = box->handle.exchange(nullptr))
             mpv_terminate_destroy(h);
     };
-    co_await _lock->run(std::move(destroy));
+    auto pending = _lock->run(std::move(destroy));
+    co_await pending;
 }
 
 void MpvEngine::observe(const QString& name)

@@ -168,7 +168,8 @@ QCoro::Task<void> PlayerEngineGate::waitIdle()
         co_return;
     std::function<QCoro::Task<void>()> work = [tail]() -> QCoro::Task<void> { LatchAwaiter aw{tail};
         co_await aw; };
-    co_await boundedWait(std::move(work), 6000);
+    auto pending = boundedWait(std::move(work), 6000);
+    co_await pending;
 }
 
 void PlayerEngineGate::registerDisposal(Disposal dispose)
@@ -186,7 +187,8 @@ void PlayerEngineGate::registerDisposal(Disposal dispose)
             if (dispose)
                 co_await dispose();
         };
-        const bool timedOut = co_await boundedWait(std::move(work), 5000);
+        auto pending = boundedWait(std::move(work), 5000);
+        const bool timedOut = co_await pending;
         if (S().epoch == epoch) {
             --S().pending;
             if (timedOut)

@@ -98,7 +98,8 @@ void StreamHostPrewarm::lookUp(const QString& name)
     [](Resolver resolver, QString host, qint64 now, quint64 epoch) -> QCoro::Task<void> {
         bool ok = false;
         try {
-            const bool resolved = co_await resolver(host, 2000);
+            auto pending = resolver(host, 2000);
+            const bool resolved = co_await pending;
             ok = resolved;
         } catch (...) {
         }

@@ -64,7 +64,8 @@ QCoro::Task<void> LabNative::setTestFlags()
     try {
         QString method = QStringLiteral("setTestFlags");
         QVariantMap args{{"surfaceTexture", false}, {"verbose", false}};
-        co_await S().invoker(std::move(method), std::move(args), 3000);
+        auto pending = S().invoker(std::move(method), std::move(args), 3000);
+        co_await pending;
     } catch (...) {
         // The desktop host does not implement the method.
     }

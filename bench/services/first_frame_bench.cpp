@@ -39,7 +39,7 @@ bool setUp()
 {
     if (g_server)
         return g_media.has_value();
-    g_media = MediaFixtures::ensure(QStringLiteral(OLVO_BINARY_DIR "/media"));
+    g_media = MediaFixtures::ensure(QStringLiteral(OLVO_BINARY_DIR "/media/engine"));
     g_server = new FixtureServer;
     g_server->startInThread();
     if (g_media)

@@ -66,7 +66,7 @@ class MpvEngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        media = MediaFixtures::ensure(QStringLiteral(OLVO_BINARY_DIR "/media"));
+        media = MediaFixtures::ensure(QStringLiteral(OLVO_BINARY_DIR "/media/engine"));
         server = new FixtureServer;
         ASSERT_TRUE(server->startInThread());
         if (media)

@@ -52,7 +52,7 @@ TEST(MpvVideoItemChild, RendersFramesAndReleasesBeforeDispose)
     if (qEnvironmentVariable("OLVO_RENDER_CHILD") != "1")
         GTEST_SKIP() << "runs in the child process only";
     MpvEngine::prepareProcess();
-    const auto media = MediaFixtures::ensure(QStringLiteral(OLVO_BINARY_DIR "/media"));
+    const auto media = MediaFixtures::ensure(QStringLiteral(OLVO_BINARY_DIR "/media/engine"));
     ASSERT_TRUE(media);
     FixtureServer server;
     ASSERT_TRUE(server.startInThread());
