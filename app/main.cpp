@@ -15,6 +15,7 @@
 #include "services/live_engine_prefs.h"
 #include "services/mpv_engine.h"
 #include "utils/player_lab.h"
+#include "widgets/mpv_video_item.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -47,10 +48,12 @@ QCoro::Task<void> installCrashHandlers(StartupContext&) { co_return; }
 // branding lands.
 QCoro::Task<void> loadBranding(StartupContext&) { co_return; }
 
-// 4. The in-process media engine (libmpv): its C numeric locale.
+// 4. The in-process media engine (libmpv): its C numeric locale and the
+// video item for QML.
 QCoro::Task<void> initMediaEngine(StartupContext&)
 {
     MpvEngine::prepareProcess();
+    MpvVideoItem::registerQmlType();
     co_return;
 }
 

@@ -1,6 +1,7 @@
 #include "utils/player_lab.h"
 
 #include "services/engine_context.h"
+#include "core/host_bridge.h"
 #include "services/storage_service.h"
 
 namespace {
@@ -59,11 +60,15 @@ QCoro::Task<void> LabNative::setTestFlags()
     if (S().flagsSent)
         co_return;
     S().flagsSent = true;
-    if (!S().invoker)
-        co_return;
     try {
         QString method = QStringLiteral("setTestFlags");
         QVariantMap args{{"surfaceTexture", false}, {"verbose", false}};
+        if (!S().invoker) {
+            auto call = HostBridge::instance().setTestFlags(std::move(args), 3000);
+            const HostReply reply = co_await call;
+            Q_UNUSED(reply); // the desktop host answers "not implemented"
+            co_return;
+        }
         auto pending = S().invoker(std::move(method), std::move(args), 3000);
         co_await pending;
     } catch (...) {

@@ -35,8 +35,8 @@ public:
     // Sends "setTestFlags" on the device-identity channel once per run,
     // waiting at most 3 s; every failure is ignored.
     static QCoro::Task<void> setTestFlags();
-    // How the call reaches the host (method, arguments, limit in ms); none
-    // until the channel layer installs one, and then the call is a no-op.
+    // How the call reaches the host (method, arguments, limit in ms); the
+    // host bridge unless a test installs another.
     using Invoker = std::function<QCoro::Task<void>(QString method, QVariantMap args, int timeoutMs)>;
     static void setInvoker(Invoker invoker);
     static void reset();
