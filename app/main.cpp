@@ -10,6 +10,13 @@
 #include "olvo_player_app.h"
 
 #include "engine/app_entry.h"
+#include "services/device_performance.h"
+#include "services/engine_ledger.h"
+#include "services/live_engine_policy.h"
+#include "services/live_engine_prefs.h"
+#include "services/mpv_engine.h"
+#include "utils/player_lab.h"
+#include "widgets/mpv_video_item.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -53,8 +60,14 @@ QCoro::Task<void> loadBranding(StartupContext&)
     co_return;
 }
 
-// 4. The in-process media engine (libmpv). Empty until playback lands.
-QCoro::Task<void> initMediaEngine(StartupContext&) { co_return; }
+// 4. The in-process media engine (libmpv): its C numeric locale and the
+// video item for QML.
+QCoro::Task<void> initMediaEngine(StartupContext&)
+{
+    MpvEngine::prepareProcess();
+    MpvVideoItem::registerQmlType();
+    co_return;
+}
 
 // 5. `DevicePerformance.init`: the device profile from the host (at most
 // 2 s), the device tier and the emulator signs.
@@ -68,17 +81,27 @@ QCoro::Task<void> computeEmulatorFlag(StartupContext&)
     co_return;
 }
 
-// 7. `LiveEnginePrefs.load`, then `DeviceProfiles.loadCached`. The live
-// engine preferences are not built yet: only the cached device profiles load.
+// 7. `LiveEnginePrefs.load`, then `DeviceProfiles.loadCached`.
 QCoro::Task<void> loadEnginePrefsAndProfiles(StartupContext&)
 {
+    co_await LiveEnginePrefs::load();
     CoreStartup::loadDeviceProfiles();
-    co_return;
 }
 
-// 8. In parallel, errors ignored: `PlayerLab.load`, `ContentOrderPref.load`,
-// `VodEnginePrefs.load`, `EngineLedger.load`. Empty until they land.
-QCoro::Task<void> loadPlayerPreferences(StartupContext&) { co_return; }
+// 8. In parallel, errors ignored: `PlayerLab.load`, `ContentOrderPref.load`
+// (not built yet), `VodEnginePrefs.load`, `EngineLedger.load`. Each load is
+// synchronous on the preferences store, so running them in turn is the same.
+QCoro::Task<void> loadPlayerPreferences(StartupContext&)
+{
+    const std::function<QCoro::Task<void>()> loads[] = {PlayerLab::load, VodEnginePrefs::load, EngineLedger::load};
+    for (const auto& load : loads) {
+        try {
+            QCoro::Task<void> task = load();
+            co_await task;
+        } catch (...) {
+        }
+    }
+}
 
 // 9. `ParentalGuard.init`: PIN state, locked categories, lifecycle.
 QCoro::Task<void> initParentalGuard(StartupContext&)
@@ -140,11 +163,11 @@ QList<StartupStep> startupSteps()
         {QStringLiteral("toolkit binding"), true, initToolkitBinding},
         {QStringLiteral("CrashReporter.installHandlers"), true, installCrashHandlers},
         {QStringLiteral("BrandingService.loadFromPrefs"), true, loadBranding},
-        {QStringLiteral("media engine"), false, initMediaEngine},
+        {QStringLiteral("media engine"), true, initMediaEngine},
         {QStringLiteral("DevicePerformance.init"), true, initDevicePerformance},
         {QStringLiteral("emulator flag and video renderer preference"), true, computeEmulatorFlag},
-        {QStringLiteral("LiveEnginePrefs.load, DeviceProfiles.loadCached"), false, loadEnginePrefsAndProfiles},
-        {QStringLiteral("PlayerLab, ContentOrderPref, VodEnginePrefs, EngineLedger load"), false, loadPlayerPreferences},
+        {QStringLiteral("LiveEnginePrefs.load, DeviceProfiles.loadCached"), true, loadEnginePrefsAndProfiles},
+        {QStringLiteral("PlayerLab, ContentOrderPref, VodEnginePrefs, EngineLedger load"), true, loadPlayerPreferences},
         {QStringLiteral("ParentalGuard.init"), true, initParentalGuard},
         {QStringLiteral("image cache limits"), false, applyImageCacheLimits},
         {QStringLiteral("orientations and system UI mode"), true, setOrientationsAndSystemUi},
