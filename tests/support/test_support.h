@@ -12,17 +12,53 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
+#include <optional>
 
 namespace olvotest {
 
-// Runs `task` on the current thread's event loop until it completes.
+namespace detail {
+// QCoro::waitFor never returns when the task throws; these catch the error
+// so that run() can rethrow it.
+template <typename T>
+QCoro::Task<std::optional<T>> catching(QCoro::Task<T> task, std::exception_ptr* error)
+{
+    try {
+        co_return co_await task;
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    co_return std::nullopt;
+}
+inline QCoro::Task<> catchingVoid(QCoro::Task<> task, std::exception_ptr* error)
+{
+    try {
+        co_await task;
+    } catch (...) {
+        *error = std::current_exception();
+    }
+}
+} // namespace detail
+
+// Runs `task` on the current thread's event loop until it completes; an
+// exception of the task is rethrown here.
 template <typename T>
 T run(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    std::optional<T> result = QCoro::waitFor(detail::catching<T>(std::move(task), &error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
 }
-inline void run(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
+inline void run(QCoro::Task<void>&& task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor(detail::catchingVoid(std::move(task), &error));
+    if (error)
+        std::rethrow_exception(error);
+}
 
 // Spins the event loop until `done` holds or `timeoutMs` passes.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
