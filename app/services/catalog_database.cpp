@@ -250,10 +250,11 @@ struct FnvAccumulator {
     void fold(const QString* value)
     {
         if (value) {
-            const char16_t* p = reinterpret_cast<const char16_t*>(value->utf16());
+            // constData(), not utf16(): utf16() reallocates a null string in place.
+            const QChar* p = value->constData();
             const qsizetype n = value->size();
             for (qsizetype i = 0; i < n; ++i)
-                state = (state ^ quint32(p[i])) * 16777619u;
+                state = (state ^ quint32(p[i].unicode())) * 16777619u;
         }
         state = (state ^ 0x7Cu) * 16777619u;
     }
