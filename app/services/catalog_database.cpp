@@ -269,6 +269,8 @@ struct FnvAccumulator {
 struct SectionPageResult {
     QList<Channel> rows;
     int rawRows = 0;
+    // The section's row count, with the first page only.
+    int sectionRows = 0;
 };
 
 } // namespace
@@ -349,6 +351,12 @@ public:
         }
         try {
             conn.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        } catch (...) {
+        }
+        // A page cache that holds a whole section rewrite, so the write does
+        // not spill pages (and sync the journal) half-way. Memory, not format.
+        try {
+            conn.exec(QStringLiteral("PRAGMA cache_size=-16384"));
         } catch (...) {
         }
         const int version = conn.userVersion();
@@ -441,16 +449,16 @@ public:
                                      "type) VALUES (?,?,?,?,?,?,?,?)"));
             for (int i = 0; i < items.size(); ++i) {
                 const ChannelRow row = CatalogDatabase::channelRow(section, i, items.at(i), tvg);
-                ins.bind(1, row.section);
+                ins.bindStatic(1, row.section);
                 ins.bind(2, row.ord);
-                ins.bind(3, row.id);
-                ins.bind(4, row.name);
-                ins.bind(5, row.streamUrl);
-                ins.bind(6, row.logoUrl);
-                ins.bind(7, row.groupTitle);
-                ins.bind(8, row.type);
+                ins.bindStatic(3, row.id);
+                ins.bindStatic(4, row.name);
+                ins.bindStatic(5, row.streamUrl);
+                ins.bindStatic(6, row.logoUrl);
+                ins.bindStatic(7, row.groupTitle);
+                ins.bindStatic(8, row.type);
                 if (tvg)
-                    ins.bind(9, row.tvgId);
+                    ins.bindStatic(9, row.tvgId);
                 ins.run();
                 ins.reset();
             }
@@ -554,7 +562,8 @@ public:
 
     // ---- reads ----
 
-    SectionPageResult readSectionPage(const QString& section, int offset)
+    // Shared, so that the caller can move the rows out without copying them.
+    std::shared_ptr<SectionPageResult> readSectionPage(const QString& section, int offset)
     {
         SqliteDb& conn = database();
         const bool tvg = hasTvgId;
@@ -564,7 +573,10 @@ public:
         st.bind(1, section);
         st.bind(2, CatalogDatabase::kPageRows);
         st.bind(3, offset);
-        SectionPageResult page;
+        auto result = std::make_shared<SectionPageResult>();
+        SectionPageResult& page = *result;
+        if (offset == 0)
+            page.sectionRows = count(section);
         page.rows.reserve(CatalogDatabase::kPageRows);
         const bool live = section == kLive;
         while (st.step()) {
@@ -574,7 +586,7 @@ public:
                 continue;
             page.rows.append(std::move(c));
         }
-        return page;
+        return result;
     }
 
     QList<Channel> page(const QString& section, const std::optional<QString>& category, bool descending,
@@ -582,10 +594,12 @@ public:
     {
         SqliteDb& conn = database();
         const SqlQuery view = CatalogDatabase::buildViewWhere(section, hideArabic, categoryNames(section), category);
-        SqliteStatement st = conn.prepare(QStringLiteral("SELECT ") + kProjection + QStringLiteral(" FROM channels WHERE ")
-                                          + view.sql + QStringLiteral(" ORDER BY ord ")
-                                          + (descending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
-                                          + QStringLiteral(" LIMIT ? OFFSET ?"));
+        // The window is found on the index alone, then only its rows are read:
+        // deep offsets skip index entries instead of table rows.
+        const QString order = QStringLiteral(" ORDER BY ord ") + (descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+        SqliteStatement st = conn.prepare(QStringLiteral("SELECT ") + kProjection
+                                          + QStringLiteral(" FROM channels WHERE rowid IN (SELECT rowid FROM channels WHERE ")
+                                          + view.sql + order + QStringLiteral(" LIMIT ? OFFSET ?)") + order);
         st.bindAll(view.args);
         st.bind(int(view.args.size()) + 1, limit);
         st.bind(int(view.args.size()) + 2, offset);
@@ -887,9 +901,14 @@ QCoro::Task<QList<Channel>> CatalogDatabase::readSection(QString section)
         co_await _ready();
         auto pending =
             _submit([section, offset](CatalogConnection& c) { return c.readSectionPage(section, offset); });
-        SectionPageResult page = co_await pending;
-        all.append(std::move(page.rows));
-        if (page.rawRows < kPageRows)
+        std::shared_ptr<SectionPageResult> page = co_await pending;
+
+        // Room for the whole section at once: growing a list of 100,000
+        // items would move every item on the UI loop.
+        if (offset == 0)
+            all.reserve(page->sectionRows);
+        all.append(std::move(page->rows));
+        if (page->rawRows < kPageRows)
             break;
     }
     co_return all;

@@ -66,6 +66,16 @@ void SqliteStatement::bind(int index, const QString& value)
     check(sqlite3_bind_text(_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
 }
 
+void SqliteStatement::bindStatic(int index, const QString& value)
+{
+    if (value.isNull()) {
+        bindNull(index);
+        return;
+    }
+    // constData() never reallocates (utf16() would, for some strings).
+    check(sqlite3_bind_text16(_stmt, index, value.constData(), int(value.size() * sizeof(QChar)), SQLITE_STATIC));
+}
+
 void SqliteStatement::bind(int index, qint64 value) { check(sqlite3_bind_int64(_stmt, index, value)); }
 
 void SqliteStatement::bind(int index, double value) { check(sqlite3_bind_double(_stmt, index, value)); }

@@ -46,6 +46,9 @@ public:
     void bind(int index, int value) { bind(index, qint64(value)); }
     void bind(int index, double value);
     void bindNull(int index);
+    // Binds the text without copying it: `value` must stay alive and
+    // unchanged until the statement is stepped or reset.
+    void bindStatic(int index, const QString& value);
     // Null/invalid variants bind NULL; integers, floating point and texts by type.
     void bind(int index, const QVariant& value);
     // Binds `values` to parameters 1..n.
