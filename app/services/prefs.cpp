@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -31,7 +32,109 @@ QString defaultPath()
         dir = QDir::homePath() + QStringLiteral("/.local/share/olvoplayer");
     return dir + QStringLiteral("/prefs.json");
 }
+
+// JSON text of a string, escaped as the JSON grammar requires.
+void appendJsonString(QByteArray& out, const QString& s)
+{
+    out.append('"');
+    const QByteArray utf8 = s.toUtf8();
+    const char* p = utf8.constData();
+    const char* end = p + utf8.size();
+    const char* run = p;
+    for (; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(run, p - run);
+        run = p + 1;
+        switch (c) {
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        default: {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out.append(buf, 6);
+        }
+        }
+    }
+    out.append(run, end - run);
+    out.append('"');
 }
+
+void appendJsonValue(QByteArray& out, const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        appendJsonString(out, v.toString());
+        return;
+    case QJsonValue::Bool:
+        out.append(v.toBool() ? "true" : "false");
+        return;
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            out.append("null");
+        else if (d == std::floor(d) && std::fabs(d) <= 9.007199254740992e15)
+            out.append(QByteArray::number(static_cast<qint64>(d)));
+        else
+            out.append(QByteArray::number(d, 'g', 17));
+        return;
+    }
+    case QJsonValue::Array: {
+        out.append('[');
+        const QJsonArray arr = v.toArray();
+        bool first = true;
+        for (const QJsonValue& e : arr) {
+            if (!first)
+                out.append(',');
+            first = false;
+            appendJsonValue(out, e);
+        }
+        out.append(']');
+        return;
+    }
+    case QJsonValue::Object:
+        out.append(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+        return;
+    default:
+        out.append("null");
+        return;
+    }
+}
+
+// One member of the values object: "key":value.
+QByteArray encodeEntry(const QString& key, const QJsonValue& value)
+{
+    QByteArray out;
+    appendJsonString(out, key);
+    out.append(':');
+    appendJsonValue(out, value);
+    return out;
+}
+
+// The file form {"v":1,"values":{...}} from the encoded members. Written by
+// hand from members encoded as they change, so that a write costs a copy of
+// the bytes rather than a new encoding of every value.
+QByteArray serialize(const QHash<QString, QByteArray>& encoded, qsizetype bytesHint)
+{
+    QByteArray out;
+    out.reserve(bytesHint + 32);
+    out.append("{\"v\":1,\"values\":{");
+    bool first = true;
+    for (auto it = encoded.cbegin(); it != encoded.cend(); ++it) {
+        if (!first)
+            out.append(',');
+        first = false;
+        out.append(it.value());
+    }
+    out.append("}}");
+    return out;
+}
+}
+
 
 Prefs::Prefs(QString filePath, QObject* parent) : QObject(parent), _path(std::move(filePath))
 {
@@ -57,8 +160,17 @@ void Prefs::load()
     QFile f(_path);
     if (!f.exists())
         return;
+    // Keep a file that cannot be used for inspection and start empty, so that
+    // the next write does not replace what it held.
+    auto setAside = [this](const char* why) {
+        const QString aside = _path + QStringLiteral(".damaged-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        QFile::remove(aside);
+        if (!QFile::rename(_path, aside))
+            qWarning() << "[Prefs] cannot set the preferences file aside";
+        qWarning() << "[Prefs] preferences file" << why << "; set aside, starting empty";
+    };
     if (!f.open(QIODevice::ReadOnly)) {
-        qWarning() << "[Prefs] cannot read the preferences file";
+        setAside("unreadable");
         return;
     }
     const QByteArray bytes = f.readAll();
@@ -66,17 +178,19 @@ void Prefs::load()
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-        // Keep the damaged file for inspection and start empty.
-        const QString aside = _path + QStringLiteral(".damaged-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-        QFile::remove(aside);
-        QFile::rename(_path, aside);
-        qWarning() << "[Prefs] preferences file damaged; set aside, starting empty";
+        setAside("damaged");
         return;
     }
     const QJsonObject obj = doc.object();
-    QJsonObject values = obj.value(QStringLiteral("values")).toObject();
-    if (!obj.contains(QStringLiteral("values")))
-        values = obj; // a plain object of values is accepted as well
+    const QJsonValue wrapped = obj.value(QStringLiteral("values"));
+    if (!wrapped.isUndefined() && !wrapped.isObject()) {
+        setAside("damaged");
+        return;
+    }
+    // A plain object of values is accepted as well.
+    const QJsonObject values = wrapped.isObject() ? wrapped.toObject() : obj;
+    // Members are encoded for writing on the first write, not here.
+    _values.reserve(values.size());
     for (auto it = values.begin(); it != values.end(); ++it)
         _values.insert(it.key(), it.value());
 }
@@ -151,11 +265,13 @@ void Prefs::put(const QString& key, const QJsonValue& value)
         if (value.isUndefined()) {
             if (!_values.remove(key))
                 return;
+            _encoded.remove(key);
         } else {
             auto it = _values.find(key);
             if (it != _values.end() && *it == value)
                 return;
             _values.insert(key, value);
+            _encoded.insert(key, encodeEntry(key, value));
         }
         _dirty = true;
     }
@@ -216,13 +332,12 @@ bool Prefs::flush()
         _flushScheduled = false;
         if (!_dirty)
             return true;
-        QJsonObject values;
-        for (auto it = _values.cbegin(); it != _values.cend(); ++it)
-            values.insert(it.key(), it.value());
-        QJsonObject root;
-        root.insert(QStringLiteral("v"), 1);
-        root.insert(QStringLiteral("values"), values);
-        bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
+        if (_encoded.size() != _values.size()) {
+            for (auto it = _values.cbegin(); it != _values.cend(); ++it)
+                if (!_encoded.contains(it.key()))
+                    _encoded.insert(it.key(), encodeEntry(it.key(), it.value()));
+        }
+        bytes = serialize(_encoded, _lastWriteBytes);
         _dirty = false;
     }
     QDir().mkpath(QFileInfo(_path).absolutePath());

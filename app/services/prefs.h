@@ -77,6 +77,7 @@ private:
     QString _path;
     mutable QReadWriteLock _lock;
     QHash<QString, QJsonValue> _values;
+    QHash<QString, QByteArray> _encoded; // each value as its member text, for writes
     bool _dirty = false;
     bool _flushScheduled = false;
     bool _coalesce = true;

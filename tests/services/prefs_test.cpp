@@ -1,6 +1,7 @@
 #include "services/prefs.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -53,4 +54,100 @@ TEST(Prefs, EmptyListRemovesAndDamagedFileStartsEmpty)
     p.setString("after", "ok");
     ASSERT_TRUE(p.flush());
     EXPECT_EQ(Prefs(path).getString("after"), QString("ok"));
+}
+
+TEST(Prefs, OddValuesAndDamagedShapesNeverLoseTheOtherKeys)
+{
+    TempDir dir;
+    const QString path = dir.file("prefs.json");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"v":1,"values":{"a":"x","b":{"odd":1},"c":null,"d":[1,"x"],"e":1.5,"k~pl:0a1b2c3d":"y"}})");
+    }
+    {
+        Prefs p(path);
+        EXPECT_EQ(p.getString("a"), QString("x"));
+        EXPECT_FALSE(p.getString("b"));
+        EXPECT_FALSE(p.getStringList("d"));
+        EXPECT_FALSE(p.getInt("e"));
+        EXPECT_EQ(p.getString("k~pl:0a1b2c3d"), QString("y"));
+        p.setString("new", "z");
+        ASSERT_TRUE(p.flush());
+    }
+    Prefs again(path);
+    QStringList keys = again.keys();
+    keys.sort();
+    EXPECT_EQ(keys, QStringList({"a", "b", "c", "d", "e", "k~pl:0a1b2c3d", "new"}));
+
+    // A "values" member that is not an object is a damaged file: set aside, not overwritten.
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } damaged[] = {{"values is a list", R"({"v":1,"values":[1,2]})"},
+                   {"top level is a list", "[1,2,3]"},
+                   {"truncated", R"({"v":1,"values":{"a":"x")"},
+                   {"empty file", ""}};
+    for (const Case& c : damaged) {
+        TempDir d;
+        const QString file = d.file("prefs.json");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        Prefs p(file);
+        EXPECT_TRUE(p.keys().isEmpty()) << c.name;
+        EXPECT_FALSE(QFile::exists(file)) << c.name;
+        const QStringList aside = QDir(d.path()).entryList({"prefs.json.damaged-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1) << c.name;
+        QFile kept(d.file(aside.first()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes) << c.name;
+    }
+}
+
+TEST(Prefs, WritesAreCompleteFilesRenamedIntoPlace)
+{
+    TempDir dir;
+    const QString path = dir.file("sub/prefs.json");
+    Prefs p(path);
+    p.setCoalesceWrites(false);
+    for (int i = 0; i < 50; ++i)
+        p.setInt(QStringLiteral("vod_position_%1").arg(i), i);
+    EXPECT_EQ(p.writeCount(), 50);
+    // No temporary file is left beside the store, and what is on disk is the whole store.
+    EXPECT_EQ(QDir(dir.file("sub")).entryList(QDir::Files | QDir::Hidden), QStringList({"prefs.json"}));
+    EXPECT_EQ(Prefs(path).keys().size(), 50);
+
+    // Within one event-loop turn the writes are coalesced.
+    Prefs q(dir.file("q.json"));
+    for (int i = 0; i < 20; ++i)
+        q.setInt(QStringLiteral("k%1").arg(i), i);
+    EXPECT_EQ(q.writeCount(), 0);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return q.writeCount() == 1; }));
+    EXPECT_EQ(Prefs(dir.file("q.json")).getInt("k19"), 19);
+}
+
+TEST(Prefs, TextsRoundTripByteForByte)
+{
+    TempDir dir;
+    const QString path = dir.file("prefs.json");
+    const QStringList texts = {QString("quote \" backslash \\ slash /"), QString("tab\tnew\nline\r\x01\x1f end"),
+                               QString::fromUtf8("\u00e4\u20ac \U0001F600 \u0627\u0644"), QString(), QString(" ")};
+    const QStringList keys = {"a/b", "x~pl:0a1b2c3d", "k:\"q\"", QString::fromUtf8("\u00fc/\\"), "vod_position_1_dur"};
+    {
+        Prefs p(path);
+        for (int i = 0; i < keys.size(); ++i)
+            p.setString(keys[i], texts[i]);
+        p.setStringList("list", texts);
+        p.setInt("big", 9'007'199'254'740'000LL);
+        p.setInt("neg", -42);
+        ASSERT_TRUE(p.flush());
+    }
+    Prefs p(path);
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(p.getString(keys[i]), texts[i]) << i;
+    EXPECT_EQ(p.getStringList("list"), texts);
+    EXPECT_EQ(p.getInt("big"), 9'007'199'254'740'000LL);
+    EXPECT_EQ(p.getInt("neg"), -42);
 }

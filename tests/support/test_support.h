@@ -19,43 +19,50 @@
 namespace olvotest {
 
 namespace detail {
-// QCoro::waitFor never returns when the task throws; these catch the error
-// so that run() can rethrow it.
 template <typename T>
-QCoro::Task<std::optional<T>> catching(QCoro::Task<T> task, std::exception_ptr* error)
+QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T>& out, std::exception_ptr& error, bool& done)
 {
     try {
-        co_return co_await task;
+        out.emplace(co_await task);
     } catch (...) {
-        *error = std::current_exception();
+        error = std::current_exception();
     }
-    co_return std::nullopt;
+    done = true;
 }
-inline QCoro::Task<> catchingVoid(QCoro::Task<> task, std::exception_ptr* error)
+inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::exception_ptr& error, bool& done)
 {
     try {
         co_await task;
     } catch (...) {
-        *error = std::current_exception();
+        error = std::current_exception();
     }
+    done = true;
 }
 } // namespace detail
 
-// Runs `task` on the current thread's event loop until it completes; an
-// exception of the task is rethrown here.
+// Runs `task` on the current thread's event loop until it completes and
+// gives its result. An exception thrown by the task is rethrown here (the
+// library's own waitFor would wait forever instead).
 template <typename T>
 T run(QCoro::Task<T>&& task)
 {
+    std::optional<T> out;
     std::exception_ptr error;
-    std::optional<T> result = QCoro::waitFor(detail::catching<T>(std::move(task), &error));
+    bool done = false;
+    auto runner = detail::capture<T>(std::move(task), out, error, done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     if (error)
         std::rethrow_exception(error);
-    return std::move(*result);
+    return std::move(*out);
 }
 inline void run(QCoro::Task<void>&& task)
 {
     std::exception_ptr error;
-    QCoro::waitFor(detail::catchingVoid(std::move(task), &error));
+    bool done = false;
+    auto runner = detail::captureVoid(std::move(task), error, done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     if (error)
         std::rethrow_exception(error);
 }

@@ -1,0 +1,268 @@
+#include "l10n/app_localizations.h"
+
+using namespace TranslationTables;
+
+namespace {
+
+QString number(int v) { return QString::number(v); }
+
+// At least two digits, a leading "0" below 10.
+[[maybe_unused]] QString twoDigits(int v)
+{
+    if (v >= 0 && v < 10)
+        return QLatin1Char('0') + QString::number(v);
+    return QString::number(v);
+}
+
+void replaceAll(QString& t, QStringView name, const QString& value)
+{
+    QString token;
+    token.reserve(name.size() + 2);
+    token += QLatin1Char('{');
+    token += name;
+    token += QLatin1Char('}');
+    t.replace(token, value);
+}
+
+} // namespace
+
+AppLocalizations::AppLocalizations(const QLocale& locale)
+    : _locale(locale), _code(languageCodeOf(locale)), _table(&tableForLang(_code))
+{
+}
+
+AppLocalizations AppLocalizations::forLanguageCode(const QString& code)
+{
+    const QString c = norm(code);
+    // A locale made from an unknown code falls back to "C"; keep the asked
+    // code so the instance still reports it.
+    AppLocalizations l{QLocale(c)};
+    l._code = c;
+    l._table = &tableForLang(c);
+    return l;
+}
+
+QString AppLocalizations::languageCodeOf(const QLocale& locale)
+{
+    return norm(QLocale::languageToCode(locale.language()));
+}
+
+QList<QLocale> AppLocalizations::supportedLocales()
+{
+    QList<QLocale> out;
+    out.reserve(kLanguageCount);
+    for (const auto& code : kLanguageCodes)
+        out.append(QLocale(QString(code)));
+    return out;
+}
+
+QStringList AppLocalizations::supportedLanguageCodes()
+{
+    QStringList out;
+    out.reserve(kLanguageCount);
+    for (const auto& code : kLanguageCodes)
+        out.append(QString(code));
+    return out;
+}
+
+QString AppLocalizations::nativeLanguageLabel(const QString& code)
+{
+    const int i = languageIndex(norm(code));
+    return (i < 0 ? kNativeNames[0] : kNativeNames[i]).toString();
+}
+
+bool AppLocalizations::isSupported(const QLocale& locale)
+{
+    return languageIndex(languageCodeOf(locale)) >= 0;
+}
+
+QString AppLocalizations::text(QAnyStringView key) const
+{
+    if (const auto k = keyOf(key))
+        return text(*k);
+    // Every table holds every key of the catalogue, so an unknown identifier
+    // is not in English either: show it as it is.
+    return key.toString();
+}
+
+QString AppLocalizations::fill(L10nKey key, Values values) const
+{
+    QString t = text(key);
+    for (const auto& [name, value] : values)
+        replaceAll(t, name, value);
+    return t;
+}
+
+QString AppLocalizations::fill(QAnyStringView key, const QList<QPair<QString, QString>>& values) const
+{
+    QString t = text(key);
+    for (const auto& [name, value] : values)
+        replaceAll(t, name, value);
+    return t;
+}
+
+QString AppLocalizations::fill1(L10nKey key, QStringView name, const QString& value) const
+{
+    QString t = text(key);
+    replaceAll(t, name, value);
+    return t;
+}
+
+QString AppLocalizations::fillNumber(L10nKey key, QStringView name, int value) const
+{
+    return fill1(key, name, number(value));
+}
+
+// Shared texts, loading panel.
+QString AppLocalizations::cloudSyncDeviceDefaultTv(const QString& id) const { return fill1(L10nKey::cloudSyncDeviceDefaultTv, u"id", id); }
+QString AppLocalizations::cloudSyncDeviceDefaultPhone(const QString& id) const { return fill1(L10nKey::cloudSyncDeviceDefaultPhone, u"id", id); }
+QString AppLocalizations::loadChecking(const QString& name) const { return fill1(L10nKey::loadChecking, u"name", name); }
+QString AppLocalizations::loadCategories(const QString& name) const { return fill1(L10nKey::loadCategories, u"name", name); }
+QString AppLocalizations::loadDownloading(const QString& name) const { return fill1(L10nKey::loadDownloading, u"name", name); }
+QString AppLocalizations::loadDownloadingMb(const QString& name, const QString& mb) const
+{
+    return fill(L10nKey::loadDownloadingMb, {{u"name", name}, {u"mb", mb}});
+}
+QString AppLocalizations::loadDownloadingPct(const QString& name, int pct, const QString& mb, const QString& total) const
+{
+    return fill(L10nKey::loadDownloadingPct, {{u"name", name}, {u"pct", number(pct)}, {u"mb", mb}, {u"total", total}});
+}
+QString AppLocalizations::loadPreparing(const QString& name) const { return fill1(L10nKey::loadPreparing, u"name", name); }
+QString AppLocalizations::loadPreparingPct(const QString& name, int pct) const
+{
+    return fill(L10nKey::loadPreparingPct, {{u"name", name}, {u"pct", number(pct)}});
+}
+QString AppLocalizations::loadSaving(const QString& name) const { return fill1(L10nKey::loadSaving, u"name", name); }
+QString AppLocalizations::loadGeneric(const QString& name) const { return fill1(L10nKey::loadGeneric, u"name", name); }
+
+// Player.
+#if __has_include("l10n/tables/player.inc")
+QString AppLocalizations::resumedFromAt(const QString& t) const { return fill1(L10nKey::resumedFrom, u"t", t); }
+QString AppLocalizations::vodSeekBack(int s) const { return fillNumber(L10nKey::vodSeekBackSeconds, u"s", s); }
+QString AppLocalizations::vodSeekForward(int s) const { return fillNumber(L10nKey::vodSeekForwardSeconds, u"s", s); }
+QString AppLocalizations::vodSeekJumpTo(const QString& t) const { return fill1(L10nKey::vodSeekJumpTo, u"t", t); }
+QString AppLocalizations::subsPillOn(const QString& lang) const { return fill1(L10nKey::subsPillOn, u"lang", lang); }
+QString AppLocalizations::audioTrackName(int n) const { return text(L10nKey::vodAudioHeader) + QLatin1Char(' ') + number(n); }
+QString AppLocalizations::subtitleTrackName(int n) const { return text(L10nKey::vodSubtitlesHeader) + QLatin1Char(' ') + number(n); }
+
+#endif
+
+// Home, library, continue watching.
+#if __has_include("l10n/tables/home.inc")
+QString AppLocalizations::homeMinLeft(int m) const { return fillNumber(L10nKey::homeMinLeft, u"m", m); }
+QString AppLocalizations::homeHrMinLeft(int h, int m) const
+{
+    return fill(L10nKey::homeHrMinLeft, {{u"h", number(h)}, {u"m", twoDigits(m)}});
+}
+QString AppLocalizations::homeSeasonEpisode(const QString& s, const QString& e) const
+{
+    return fill(L10nKey::homeSeasonEpisode, {{u"s", s}, {u"e", e}});
+}
+QString AppLocalizations::homeSeasonEpisode(int s, int e) const { return homeSeasonEpisode(number(s), number(e)); }
+QString AppLocalizations::libraryShowing(int n, int m) const
+{
+    return fill(L10nKey::libraryShowing, {{u"n", number(n)}, {u"m", number(m)}});
+}
+QString AppLocalizations::librarySortLabel(const QString& name) const { return fill1(L10nKey::librarySortLabel, u"name", name); }
+QString AppLocalizations::playlistSwitched(const QString& name) const { return fill1(L10nKey::playlistSwitched, u"name", name); }
+QString AppLocalizations::playlistChangedNotice(const QString& name) const { return fill1(L10nKey::playlistChangedNotice, u"name", name); }
+QString AppLocalizations::favSimilarConfirmBody(const QString& name) const
+{
+    // First strong isolate … pop directional isolate: the title keeps its
+    // own direction inside a sentence of either direction.
+    return fill1(L10nKey::favSimilarConfirmBody, u"name", QChar(0x2068) + name + QChar(0x2069));
+}
+
+#endif
+
+// Browser, series, search.
+#if __has_include("l10n/tables/browser.inc")
+QString AppLocalizations::loadBusyOther(const QString& running, const QString& name) const
+{
+    return fill(L10nKey::loadBusyOther, {{u"running", running}, {u"name", name}});
+}
+QString AppLocalizations::episodeShort(int n) const { return fillNumber(L10nKey::episodeShort, u"n", n); }
+
+#endif
+
+// Guide and catch-up.
+#if __has_include("l10n/tables/guide.inc")
+QString AppLocalizations::guideDownloadingMb(const QString& mb) const { return fill1(L10nKey::guideDownloadingMb, u"mb", mb); }
+QString AppLocalizations::guideDownloadingPct(int pct, const QString& mb, const QString& total) const
+{
+    return fill(L10nKey::guideDownloadingPct, {{u"pct", number(pct)}, {u"mb", mb}, {u"total", total}});
+}
+QString AppLocalizations::guideMatchingPct(int pct) const { return fillNumber(L10nKey::guideMatchingPct, u"pct", pct); }
+QString AppLocalizations::guideUpdatingPct(int pct) const { return fillNumber(L10nKey::guideUpdatingPct, u"pct", pct); }
+QString AppLocalizations::guideUpdateSizeHint(const QString& mb) const { return fill1(L10nKey::guideUpdateSizeHint, u"mb", mb); }
+QString AppLocalizations::guideUpdatedToday(const QString& time) const { return fill1(L10nKey::guideUpdatedToday, u"time", time); }
+QString AppLocalizations::guideUpdatedYesterday(const QString& time) const { return fill1(L10nKey::guideUpdatedYesterday, u"time", time); }
+QString AppLocalizations::guideUpdatedOn(const QString& date) const { return fill1(L10nKey::guideUpdatedOn, u"date", date); }
+QString AppLocalizations::guideSearchNoEpgSoon(const QString& name) const { return fill1(L10nKey::guideSearchNoEpgSoon, u"name", name); }
+QString AppLocalizations::guideSearchCapped(int shown, int total) const
+{
+    return fill(L10nKey::guideSearchCapped, {{u"shown", number(shown)}, {u"total", number(total)}});
+}
+QString AppLocalizations::catchupSearchResults(int n) const { return fillNumber(L10nKey::catchupSearchResults, u"n", n); }
+QString AppLocalizations::catchupArchiveDays(int n) const { return fillNumber(L10nKey::catchupArchiveDays, u"n", n); }
+QString AppLocalizations::catchupDaysBadge(int n) const { return fillNumber(L10nKey::catchupDaysBadge, u"n", n); }
+QString AppLocalizations::catchupShiftValue(int h) const
+{
+    return fill1(L10nKey::catchupShiftValue, u"h", h > 0 ? QLatin1Char('+') + number(h) : number(h));
+}
+
+#endif
+
+// Playlists and provider account.
+#if __has_include("l10n/tables/playlists.inc")
+QString AppLocalizations::subExpires(const QString& date) const { return fill1(L10nKey::subExpires, u"date", date); }
+QString AppLocalizations::subTimeLeftDays(int n) const { return fillNumber(L10nKey::subTimeLeftDays, u"n", n); }
+QString AppLocalizations::subTimeLeftHours(int h, int m) const
+{
+    return fill(L10nKey::subTimeLeftHours, {{u"h", number(h)}, {u"m", twoDigits(m)}});
+}
+QString AppLocalizations::subTimeLeftMinutes(int m) const { return fillNumber(L10nKey::subTimeLeftMinutes, u"m", m); }
+QString AppLocalizations::subDevices(int a, const QString& m) const
+{
+    return fill(L10nKey::subDevices, {{u"a", number(a)}, {u"m", m}});
+}
+QString AppLocalizations::subDevices(int a, int m) const { return subDevices(a, number(m)); }
+QString AppLocalizations::settingsPlaylistsCount(int n, int max) const
+{
+    return fill(L10nKey::settingsPlaylistsCount, {{u"n", number(n)}, {u"max", number(max)}});
+}
+QString AppLocalizations::playlistInUseName(const QString& name) const { return fill1(L10nKey::playlistInUseName, u"name", name); }
+QString AppLocalizations::playlistEmptyBody(int max) const { return fillNumber(L10nKey::playlistEmptyBody, u"max", max); }
+QString AppLocalizations::playlistDefaultSet(const QString& name) const { return fill1(L10nKey::playlistDefaultSet, u"name", name); }
+QString AppLocalizations::playlistSwitchBody(const QString& name) const { return fill1(L10nKey::playlistSwitchBody, u"name", name); }
+QString AppLocalizations::playlistSwitchingTitle(const QString& name) const { return fill1(L10nKey::playlistSwitchingTitle, u"name", name); }
+QString AppLocalizations::playlistProbeUnreachable(const QString& name) const { return fill1(L10nKey::playlistProbeUnreachable, u"name", name); }
+QString AppLocalizations::playlistProbeRejected(const QString& name) const { return fill1(L10nKey::playlistProbeRejected, u"name", name); }
+QString AppLocalizations::playlistBackTo(const QString& name) const { return fill1(L10nKey::playlistBackTo, u"name", name); }
+QString AppLocalizations::playlistDeleteBody(const QString& name) const { return fill1(L10nKey::playlistDeleteBody, u"name", name); }
+QString AppLocalizations::playlistDeleteActiveBody(const QString& next) const { return fill1(L10nKey::playlistDeleteActiveBody, u"next", next); }
+QString AppLocalizations::playlistErrDuplicate(const QString& name) const { return fill1(L10nKey::playlistErrDuplicate, u"name", name); }
+QString AppLocalizations::playlistLimitReached(int max) const { return fillNumber(L10nKey::playlistLimitReached, u"max", max); }
+QString AppLocalizations::settingsPlaylistWebHint(const QString& host) const { return fill1(L10nKey::settingsPlaylistWebHint, u"host", host); }
+
+#endif
+
+// Settings, PIN, connection check.
+#if __has_include("l10n/tables/settings.inc")
+QString AppLocalizations::pinTryAgainInSeconds(int s) const { return fillNumber(L10nKey::pinTryAgainIn, u"s", s); }
+QString AppLocalizations::connClockOff(int m) const { return fillNumber(L10nKey::connClockOff, u"m", m < 0 ? -m : m); }
+QString AppLocalizations::connMs(int ms) const { return fillNumber(L10nKey::connMs, u"ms", ms); }
+
+#endif
+
+// Cloud sync and pairing.
+#if __has_include("l10n/tables/cloudsync.inc")
+QString AppLocalizations::cloudSyncStatusSynced(const QString& time) const { return fill1(L10nKey::cloudSyncStatusSynced, u"time", time); }
+QString AppLocalizations::cloudSyncLastSeen(const QString& time) const { return fill1(L10nKey::cloudSyncLastSeen, u"time", time); }
+QString AppLocalizations::cloudSyncUnlinkTitle(const QString& name) const { return fill1(L10nKey::cloudSyncUnlinkTitle, u"name", name); }
+QString AppLocalizations::cloudSyncDevicesCount(int n) const { return fillNumber(L10nKey::cloudSyncDevicesCount, u"n", n); }
+QString AppLocalizations::quickPairExpiresIn(const QString& time) const { return fill1(L10nKey::quickPairExpiresIn, u"time", time); }
+QString AppLocalizations::csMinutesAgo(int n) const { return fillNumber(L10nKey::csMinutesAgo, u"n", n); }
+QString AppLocalizations::csHoursAgo(int n) const { return fillNumber(L10nKey::csHoursAgo, u"n", n); }
+QString AppLocalizations::csDaysAgo(int n) const { return fillNumber(L10nKey::csDaysAgo, u"n", n); }
+#endif

@@ -1,0 +1,51 @@
+#pragma once
+
+// The key router: one application event filter that turns every window key
+// event into a TvKeyEvent, keeps the app-wide set of held keys up to date
+// and offers the event to the global key handlers before the focused item
+// sees it (a handler that answers true consumes the event).
+
+#include "utils/tv_remote_keys.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+class QGuiApplication;
+
+class KeyHandler {
+public:
+    virtual ~KeyHandler() = default;
+    virtual bool handleKey(const TvKeyEvent& e) = 0;
+};
+
+class KeyRouter : public QObject {
+    Q_OBJECT
+public:
+    static KeyRouter& instance();
+
+    // Installs the filter on the application (once).
+    void install(QGuiApplication* app);
+
+    void addHandler(KeyHandler* h);
+    void removeHandler(KeyHandler* h);
+
+    // Applies one event: held-key set first, then every handler in the
+    // order added; true when any of them used it.
+    bool dispatch(const TvKeyEvent& e);
+
+    // Step in reading order of a horizontal arrow (-1, +1, 0) under the
+    // application's layout direction.
+    Q_INVOKABLE int horizontalStep(int logicalKey) const;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit KeyRouter(QObject* parent = nullptr) : QObject(parent) { _handlers.reserve(16); }
+    std::vector<KeyHandler*> _handlers;
+    int _dispatchDepth = 0;
+    bool _needsCompact = false;
+    bool _installed = false;
+    TvKeyEvent _scratch;
+};

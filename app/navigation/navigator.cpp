@@ -1,0 +1,225 @@
+#include "navigation/navigator.h"
+
+#include "widgets/guarded_dialog_route.h"
+
+#include <QCoroSignal>
+#include <QTimer>
+
+#include <algorithm>
+
+Route::Route(QUrl source, QVariantMap properties, RouteTransition transition, QObject* parent)
+    : QObject(parent), _source(std::move(source)), _properties(std::move(properties)), _transition(transition)
+{
+}
+
+bool Route::isFirst() const
+{
+    return _navigator && _navigator->depth() > 0 && _navigator->at(0) == this;
+}
+
+RoutePopDisposition Route::popDisposition() const
+{
+    if (isFirst())
+        return RoutePopDisposition::bubble;
+    if (_willPop && !_willPop())
+        return RoutePopDisposition::doNotPop;
+    return RoutePopDisposition::pop;
+}
+
+void Route::close(const QVariant& result)
+{
+    if (_navigator)
+        _navigator->popRoute(this, result);
+}
+
+Navigator::Navigator(QObject* parent) : QAbstractListModel(parent) {}
+
+Navigator::~Navigator()
+{
+    for (Route* r : _shown)
+        delete r;
+}
+
+Navigator& Navigator::root()
+{
+    static Navigator* nav = new Navigator();
+    return *nav;
+}
+
+Route* Navigator::pushRoute(Route* route)
+{
+    Route* previous = current();
+    route->setParent(this);
+    route->_navigator = this;
+    const int row = int(_shown.size());
+    beginInsertRows({}, row, row);
+    _stack.push_back(route);
+    _shown.push_back(route);
+    endInsertRows();
+    route->_phase = Route::Entering;
+    if (route->pushDuration() <= 0) {
+        route->_phase = Route::Settled;
+    } else {
+        QPointer<Route> guard(route);
+        QTimer::singleShot(route->pushDuration(), this, [this, guard] {
+            if (guard && guard->_phase == Route::Entering)
+                setPhase(guard, Route::Settled);
+        });
+    }
+    refresh();
+    emit depthChanged();
+    for (NavigatorObserver* o : _observers)
+        o->didPush(route, previous);
+    return route;
+}
+
+QCoro::Task<QVariant> Navigator::push(Route* route)
+{
+    pushRoute(route);
+    const QVariant result = co_await qCoro(route, &Route::completed);
+    co_return result;
+}
+
+bool Navigator::canPop() const
+{
+    return _stack.size() > 1;
+}
+
+bool Navigator::maybePop(const QVariant& result)
+{
+    Route* top = current();
+    if (!top)
+        return false;
+    switch (top->popDisposition()) {
+    case RoutePopDisposition::bubble:
+        return false;
+    case RoutePopDisposition::doNotPop:
+        return true;
+    case RoutePopDisposition::pop:
+        pop(result);
+        return true;
+    }
+    return false;
+}
+
+void Navigator::pop(const QVariant& result)
+{
+    if (Route* top = current())
+        popRoute(top, result);
+}
+
+bool Navigator::popRoute(Route* route, const QVariant& result)
+{
+    if (!route || current() != route)
+        return false;
+    _stack.pop_back();
+    Route* below = current();
+    route->_phase = Route::Leaving;
+    emit route->phaseChanged();
+    refresh();
+    emit depthChanged();
+    for (NavigatorObserver* o : _observers)
+        o->didPop(route, below);
+    emit route->completed(result);
+    if (route->popDuration() <= 0) {
+        removeShown(route);
+    } else {
+        QPointer<Route> guard(route);
+        QTimer::singleShot(route->popDuration(), this, [this, guard] {
+            if (guard)
+                removeShown(guard);
+        });
+    }
+    return true;
+}
+
+void Navigator::removeShown(Route* r)
+{
+    auto it = std::find(_shown.begin(), _shown.end(), r);
+    if (it == _shown.end())
+        return;
+    const int row = int(it - _shown.begin());
+    beginRemoveRows({}, row, row);
+    _shown.erase(it);
+    endRemoveRows();
+    refresh();
+    r->deleteLater();
+}
+
+void Navigator::setPhase(Route* r, Route::Phase p)
+{
+    if (r->_phase == p)
+        return;
+    r->_phase = p;
+    emit r->phaseChanged();
+    refresh();
+}
+
+void Navigator::refresh()
+{
+    // A route is obscured once a settled page lies above it in the view.
+    bool coveredAbove = false;
+    for (auto it = _shown.rbegin(); it != _shown.rend(); ++it) {
+        Route* r = *it;
+        if (r->_obscured != coveredAbove) {
+            r->_obscured = coveredAbove;
+            emit r->obscuredChanged();
+        }
+        if (!r->isDialog() && r->_phase == Route::Settled)
+            coveredAbove = true;
+    }
+    Route* top = current();
+    for (Route* r : _shown) {
+        const bool cur = r == top;
+        if (r->_current != cur) {
+            r->_current = cur;
+            emit r->currentChanged();
+        }
+    }
+}
+
+void Navigator::addObserver(NavigatorObserver* o)
+{
+    if (std::find(_observers.begin(), _observers.end(), o) == _observers.end())
+        _observers.push_back(o);
+}
+
+void Navigator::removeObserver(NavigatorObserver* o)
+{
+    _observers.erase(std::remove(_observers.begin(), _observers.end(), o), _observers.end());
+}
+
+Route* Navigator::pushPage(const QUrl& source, const QVariantMap& properties, const QString& kind)
+{
+    const MotionPolicy& m = MotionPolicy::instance();
+    RouteTransition t;
+    if (kind == QLatin1String("olvo"))
+        t = PageTransitions::olvoRoute(m._systemRemovesAnimations(), m.calm());
+    else if (kind == QLatin1String("snap"))
+        t = PageTransitions::snapRoute(m.staticLevel());
+    else
+        t = PageTransitions::fadeSlideRoute(kind == QLatin1String("player"));
+    return pushRoute(new Route(source, properties, t));
+}
+
+Route* Navigator::pushDialog(const QUrl& source, const QVariantMap& properties, const QColor& barrier)
+{
+    return pushRoute(new GuardedDialogRoute(source, properties, barrier));
+}
+
+int Navigator::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(_shown.size());
+}
+
+QVariant Navigator::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(_shown.size()) || role != RouteRole)
+        return {};
+    return QVariant::fromValue(static_cast<QObject*>(_shown[size_t(index.row())]));
+}
+
+QHash<int, QByteArray> Navigator::roleNames() const
+{
+    return {{RouteRole, "route"}};
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The root object of the user interface. It starts on the splash screen and
+// replaces it with the home screen once the splash is done; the QML shell
+// (AppShell.qml) shows whichever `screen` names.
+
+#include "screens/splash_screen.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QQmlEngine;
+class QQuickItem;
+class QQuickWindow;
+
+class OlvoPlayerApp : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString screen READ screen NOTIFY screenChanged FINAL)
+public:
+    explicit OlvoPlayerApp(QObject* parent = nullptr);
+    ~OlvoPlayerApp() override;
+
+    // "splash" until the splash is done, then "home".
+    QString screen() const { return _screen; }
+
+    SplashController& splash() { return _splash; }
+
+    // Puts the shell view into `window`.
+    bool attach(QQmlEngine* engine, QQuickWindow* window);
+    // Starts the splash.
+    void start();
+
+Q_SIGNALS:
+    void screenChanged();
+    // The first frame of each screen reached the window.
+    void splashShown();
+    void homeShown();
+
+private:
+    void setScreen(const QString& screen);
+    void onFrameSwapped();
+
+    QString _screen = QStringLiteral("splash");
+    SplashController _splash;
+    QPointer<QQuickWindow> _window;
+    QPointer<QQuickItem> _shell;
+    QElapsedTimer _sinceStart;
+    bool _splashFramed = false;
+    bool _homeFramed = false;
+};

@@ -1,0 +1,261 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <typeindex>
+
+#include "utils/app_lifecycle.h"
+#include "utils/shared_flight.h"
+
+class Clock;
+class Prefs;
+
+// Outcome of one PIN check.
+struct PinCheck {
+    enum class Result { ok, wrong, throttled, noPin };
+    Result result = Result::wrong;
+    int waitSeconds = 0; // seconds before the next try is taken (throttled, or wrong and now throttled)
+    bool ok() const { return result == Result::ok; }
+};
+
+// The parental PIN and the locked categories in the preferences store.
+// The PIN is kept only as a salted SHA-256 digest. Wrong tries are
+// throttled: after 5 wrong tries in a row the next try is taken only after
+// 30 s, and each further wrong try doubles the wait up to 300 s.
+class ParentalService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kPinKey = "parental_pin_v1";
+    static constexpr const char* kLockedGroupsKey = "parental_locked_groups";
+    static constexpr const char* kFailsKey = "parental_pin_fails_v1";
+    static constexpr const char* kWaitUntilKey = "parental_pin_wait_until_v1";
+    static constexpr int kFreeTries = 5;
+    static constexpr int kFirstWaitS = 30;
+    static constexpr int kMaxWaitS = 300;
+
+    explicit ParentalService(Prefs* prefs = nullptr, Clock* clock = nullptr, QObject* parent = nullptr);
+    static ParentalService& instance();
+
+    bool hasPin() const;
+    // Stores a new PIN; false (nothing changes) unless it is exactly 4 digits.
+    bool setPin(const QString& pin);
+    // Removes the PIN, the locked categories and the wrong-try throttle.
+    void removePin();
+    PinCheck verifyPin(const QString& pin);
+    // Whole seconds before a try is taken again (0 = now).
+    int throttleSecondsLeft() const;
+
+    QSet<QString> lockedGroups() const { return _locked; }
+    void setLockedGroups(const QSet<QString>& groups);
+
+    static bool isValidPin(const QString& pin);
+
+signals:
+    // PIN set or removed, locked categories changed.
+    void changed();
+
+private:
+    Prefs& prefs() const;
+    Clock& clock() const;
+    void loadLocked();
+
+    Prefs* _prefs;
+    Clock* _clock;
+    QSet<QString> _locked;
+};
+
+// The adult-content rules the guard asks (the title rules plug theirs in).
+struct AdultMatcherFns {
+    std::function<bool(const QString&)> isAdultName;
+    std::function<bool(const QString&)> isAdultCategory;
+};
+
+// Text of a catalogue item field, absent or present.
+inline const QString& parentalText(const QString& s) { return s; }
+inline QString parentalText(const std::optional<QString>& s) { return s.value_or(QString()); }
+
+// The parental lock: whether categories and items are hidden now, the
+// unlock period, relocking when the app leaves the front, and one PIN
+// prompt at a time.
+class ParentalGuard : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+    Q_PROPERTY(bool restricting READ restricting NOTIFY revisionChanged)
+    Q_PROPERTY(bool pinSet READ pinSet NOTIFY revisionChanged)
+    Q_PROPERTY(int lockEpoch READ lockEpoch NOTIFY revisionChanged)
+public:
+    static constexpr qint64 kUnlockMs = 1200 * 1000;
+    using PinPrompt = std::function<QCoro::Task<bool>(QObject* context)>;
+
+    explicit ParentalGuard(ParentalService* service = nullptr, Clock* clock = nullptr, QObject* parent = nullptr);
+    static ParentalGuard& instance();
+
+    // Start-up step: reads the PIN state and the locked categories and
+    // starts following the app's lifecycle.
+    void init();
+
+    void setAdultMatcher(AdultMatcherFns matcher);
+    // The PIN prompt (default: the PIN pad asking "Enter your PIN").
+    void setPinPrompt(PinPrompt prompt) { _prompt = std::move(prompt); }
+    // Shortens the unlock period (tests only).
+    void setUnlockDurationMs(qint64 ms) { _unlockMs = ms; }
+
+    int revision() const;
+    bool pinSet() const { return _pinSet; }
+    bool restricting() const;
+    bool unlocked() const;
+    int lockEpoch() const { return _lockEpoch; }
+
+    // Unlocks for 1200 s (the period starts again on every call).
+    void markUnlocked();
+    // Locks at once; locking an unlocked guard raises the lock epoch.
+    void lockNow();
+    void onLifecycle(AppLifecycleState state);
+    // Notices a lapsed unlock period (the timer calls it; reads do too).
+    void checkLapse() const;
+
+    bool categoryBlockedIgnoringLock(const QString& name) const; // locked by the user or adult
+    bool isCategoryBlocked(const QString& name) const;
+    bool isBlocked(const QString& category, const QString& name) const;
+    bool isProtected(const QString& group, const QString& name) const;
+    bool isProtectedEntry(const QString& group, const QString& id, const QString& name, const QString& type) const;
+    static bool isLegacyEpisode(const QString& type, const QString& id, const QString& group, const QString& name);
+    static bool isUnverifiedId(const QString& id) { return id.startsWith(QLatin1String("cwx_")); }
+
+    template <class C> bool isHidden(const C& c) const { return isBlocked(parentalText(c.groupTitle), parentalText(c.name)); }
+    template <class C> bool isLegacyEpisode(const C& c) const
+    {
+        return isLegacyEpisode(parentalText(c.type), parentalText(c.id), parentalText(c.groupTitle), parentalText(c.name));
+    }
+    template <class C> bool isUnverifiedEntry(const C& c) const { return isUnverifiedId(parentalText(c.id)); }
+
+    // The items of `list` that are not blocked, in order. The same list when
+    // it is empty, nothing is blocked or the guard does not restrict.
+    // Answers are kept per list identity, revision and length.
+    template <class C> QList<C> filterVisible(const QList<C>& list) const;
+
+    // True at once when the item is not blocked; else the PIN prompt's
+    // answer (a right PIN unlocks the guard). One prompt at a time: callers
+    // arriving while it runs share it; its error reaches every one of them.
+    QCoro::Task<bool> ensureAllowed(QObject* context, QString category, QString name = {});
+    template <class C> QCoro::Task<bool> ensureAllowedEntry(QObject* context, C c);
+    template <class C> QCoro::Task<bool> ensureAllowedResolved(QObject* context, C c, bool verified);
+
+    // Counts of memo use (benchmarks and tests).
+    int filterComputations() const { return _filterComputations; }
+
+signals:
+    void revisionChanged();
+
+private:
+    QCoro::Task<bool> prompt(QObject* context);
+    void bump();
+    void armTimer();
+    void reloadFromService();
+
+    struct Memo {
+        std::type_index type = typeid(void);
+        const void* data = nullptr;
+        qsizetype size = 0;
+        int revision = -1;
+        std::shared_ptr<void> input;  // keeps the input's storage alive
+        std::shared_ptr<void> output;
+    };
+
+    ParentalService* _service;
+    Clock* _clock;
+    AdultMatcherFns _adult;
+    PinPrompt _prompt;
+    qint64 _unlockMs = kUnlockMs;
+    bool _pinSet = false;
+    QSet<QString> _locked;
+    mutable std::optional<qint64> _unlockedUntil; // monotonic ms
+    mutable int _revision = 0;
+    int _lockEpoch = 0;
+    QTimer _lapseTimer;
+    SharedFlight<bool> _promptFlight;
+    mutable QList<Memo> _memo;
+    mutable int _filterComputations = 0;
+    bool _initialised = false;
+};
+
+template <class C>
+QList<C> ParentalGuard::filterVisible(const QList<C>& list) const
+{
+    if (list.isEmpty() || !restricting())
+        return list;
+    const int rev = _revision;
+    for (const Memo& m : _memo) {
+        if (m.type == typeid(C) && m.data == static_cast<const void*>(list.constData()) && m.size == list.size()
+            && m.revision == rev)
+            return *static_cast<const QList<C>*>(m.output.get());
+    }
+    ++_filterComputations;
+    QHash<QString, bool> categories;
+    QList<C> out;
+    qsizetype firstDrop = -1;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const C& c = list.at(i);
+        const QString& group = parentalText(c.groupTitle);
+        auto it = categories.constFind(group);
+        bool blocked;
+        if (it != categories.constEnd()) {
+            blocked = it.value();
+        } else {
+            blocked = categoryBlockedIgnoringLock(group);
+            categories.insert(group, blocked);
+        }
+        if (!blocked && _adult.isAdultName)
+            blocked = _adult.isAdultName(parentalText(c.name));
+        if (blocked && firstDrop < 0) {
+            firstDrop = i;
+            out.reserve(list.size());
+            out.append(list.mid(0, i));
+        } else if (!blocked && firstDrop >= 0) {
+            out.append(c);
+        }
+    }
+    QList<C> result = firstDrop < 0 ? list : out;
+    Memo m;
+    m.type = typeid(C);
+    m.data = list.constData();
+    m.size = list.size();
+    m.revision = rev;
+    m.input = std::make_shared<QList<C>>(list);
+    m.output = std::make_shared<QList<C>>(result);
+    if (_memo.size() >= 8)
+        _memo.removeFirst();
+    _memo.append(m);
+    return result;
+}
+
+template <class C>
+QCoro::Task<bool> ParentalGuard::ensureAllowedEntry(QObject* context, C c)
+{
+    const QString group = parentalText(c.groupTitle);
+    const QString name = parentalText(c.name);
+    if (restricting() && !isBlocked(group, name) && (isLegacyEpisode(c) || isUnverifiedEntry(c)))
+        co_return co_await prompt(context);
+    co_return co_await ensureAllowed(context, group, name);
+}
+
+template <class C>
+QCoro::Task<bool> ParentalGuard::ensureAllowedResolved(QObject* context, C c, bool verified)
+{
+    const QString group = parentalText(c.groupTitle);
+    const QString name = parentalText(c.name);
+    if (!verified && restricting() && !isBlocked(group, name))
+        co_return co_await prompt(context);
+    co_return co_await ensureAllowed(context, group, name);
+}

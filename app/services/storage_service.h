@@ -1,0 +1,149 @@
+#pragma once
+
+#include "models/channel.h"
+#include "utils/async_mutex.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class Prefs;
+
+// One stored continue-watching row: the item and the identity extras object
+// stored with it (empty when none).
+struct CwRow {
+    Channel channel;
+    QJsonObject extras;
+
+    bool operator==(const CwRow&) const = default;
+};
+
+// Every per-playlist viewing state (continue watching, recently watched live,
+// resume positions and durations) and the player, engine, track and fit
+// preferences, over the preferences store.
+//
+// Per-playlist keys carry the scope suffix of the active playlist at their
+// very end ("continue_watching~pl:0a1b2c3d"); the legacy scope uses the bare
+// keys. Positions and durations are whole milliseconds. Changes of viewing
+// state run one at a time through the write queue (a write returns a task
+// that may be dropped; it runs at once when the queue is idle), raise
+// `revision` and are reported to the active sync sink. Nothing here fails
+// toward the caller: errors are logged and the operation ends.
+class StorageService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged FINAL)
+public:
+    // A service over `prefs` (the process-wide store when null).
+    explicit StorageService(Prefs* prefs = nullptr, QObject* parent = nullptr);
+
+    static StorageService& instance();
+    // Installs a service for the process (tests); nullptr restores the default.
+    static void installInstance(StorageService* service);
+
+    static constexpr int kContinueWatchingMax = 30;
+    static constexpr int kRecentLiveMax = 30;
+
+    // Scope.
+    QString scope() const { return _scope; }
+    void setScope(const QString& suffix);
+    // `base` with the current scope suffix appended.
+    QString scopedKey(const QString& base) const { return base + _scope; }
+    static QString positionKey(const QString& id, const QString& scope) { return QStringLiteral("vod_position_") + id + scope; }
+    static QString durationKey(const QString& id, const QString& scope)
+    {
+        return QStringLiteral("vod_position_") + id + QStringLiteral("_dur") + scope;
+    }
+
+    // Raised on every stored change of viewing state and every scope change.
+    int revision() const { return _revision; }
+
+    // Viewing state of the current scope.
+    QList<Channel> getContinueWatching() const;
+    std::optional<CwRow> getContinueEntry(const QString& id) const;
+    QList<Channel> getRecentlyWatchedLive() const;
+    std::optional<qint64> getVodPosition(const QString& id) const;
+    std::optional<qint64> getVodDuration(const QString& id) const;
+
+    QCoro::Task<> setVodPosition(QString id, qint64 positionMs, bool force = false);
+    QCoro::Task<> setVodDuration(QString id, qint64 durationMs);
+    QCoro::Task<> addRecentlyWatched(Channel channel);
+    QCoro::Task<> removeContinueWatching(QString id);
+    QCoro::Task<> _removeContinueWatchingIn(QString id, QString scope);
+    QCoro::Task<> removeRecentlyWatchedLive(QString id);
+    // Empties recently watched and continue watching of every scope and
+    // drops every stored position and duration.
+    QCoro::Task<> clearRecentlyWatched();
+
+    // Last catalogue update ("home_last_updated", milliseconds; a stored
+    // value below 10^11 is read as seconds).
+    std::optional<QDateTime> getLastUpdated() const;
+    void setLastUpdated(const QDateTime& time);
+
+    // Engine preferences.
+    QString getLiveEnginePref() const;
+    std::optional<QString> getLiveEnginePrefRaw() const;
+    void setLiveEnginePref(const QString& pref);
+    QStringList getLiveEngineForceMpv() const;
+    QStringList getLiveEngineForceMedia3() const;
+    QStringList getLiveEngineAutoMpv() const;
+    QStringList getVodEngineForceMpv() const;
+    void setLiveEngineForceMpv();
+    void setLiveEngineForceMedia3();
+    void setLiveEngineAutoMpv(const QStringList& list);
+    void setVodEngineForceMpv(const QStringList& list);
+    std::optional<QString> getVodEnginePref() const;
+    void setVodEnginePref(const QString& pref);
+    bool getVodEngineSeeded() const;
+    void setVodEngineSeeded();
+    std::optional<QString> getEngineLedger() const;
+    void setEngineLedger(const QString& text);
+    void clearEngineLedger();
+    std::optional<QString> getPlayerLabTeardown() const;
+    std::optional<QString> getPlayerLabPath() const;
+    std::optional<QString> getPlayerLabSurface() const;
+    std::optional<bool> getPlayerLabOverlay() const;
+
+    // Quality, track and fit preferences.
+    QString getQualityPref() const;
+    void setQualityPref(const QString& quality);
+    std::optional<QString> getAudioMem() const;
+    void setAudioMem(const QString& text);
+    std::optional<QString> getSubLang() const;
+    std::optional<qint64> getSubSize() const;
+    std::optional<qint64> getSubColor() const;
+    std::optional<bool> getSubBox() const;
+    void setSubLang(const QString& lang);
+    void setSubSize(qint64 size);
+    void setSubColor(qint64 color);
+    void setSubBox(bool on);
+    std::optional<QString> getFastFitPref() const;
+    QCoro::Task<> setFastFitPref(QString text);
+
+    // The queue every viewing-state write runs through (operations added
+    // elsewhere take it too).
+    AsyncMutex& writeQueue() { return _writes; }
+    Prefs& prefs() const;
+
+signals:
+    void revisionChanged(int revision);
+
+private:
+    QList<CwRow> readRows(const QString& key) const;
+    void writeRows(const QString& key, const QList<CwRow>& rows);
+    void bumpRevision();
+    QCoro::Task<> removeContinueIn(QString id, QString scope, const char* op);
+    template <typename F>
+    void toSink(const char* event, F&& deliver);
+
+    Prefs* _prefs;
+    QString _scope;
+    int _revision = 0;
+    AsyncMutex _writes;
+};

@@ -1,0 +1,129 @@
+#include "utils/app_clock.h"
+
+#include "utils/clock.h"
+
+#include <QMetaMethod>
+
+AppClock::AppClock(Clock* clock, AppLifecycle* lifecycle, QObject* parent)
+    : QObject(parent), _clock(clock), _lifecycle(lifecycle)
+{
+    _timer.setSingleShot(true);
+    _timer.setTimerType(Qt::PreciseTimer);
+    connect(&_timer, &QTimer::timeout, this, &AppClock::tick);
+    AppLifecycle& lc = _lifecycle ? *_lifecycle : AppLifecycle::instance();
+    connect(&lc, &AppLifecycle::stateChanged, this, &AppClock::onLifecycle);
+    _value = minuteOf((_clock ? *_clock : Clock::instance()).nowMs());
+}
+
+AppClock::~AppClock() = default;
+
+AppClock& AppClock::instance()
+{
+    static AppClock* shared = new AppClock();
+    return *shared;
+}
+
+QDateTime AppClock::minuteOf(qint64 nowMs)
+{
+    const qint64 truncated = nowMs - ((nowMs % 60000) + 60000) % 60000;
+    return QDateTime::fromMSecsSinceEpoch(truncated).toLocalTime();
+}
+
+int AppClock::delayToNextTick(qint64 nowMs)
+{
+    const qint64 intoMinute = ((nowMs % 60000) + 60000) % 60000;
+    const qint64 delay = 60000 - intoMinute + kTickAfterMinuteMs;
+    return static_cast<int>(qMax<qint64>(delay, kMinTimerMs));
+}
+
+bool AppClock::hasListeners() const { return !_listeners.isEmpty() || _signalReceivers > 0; }
+
+int AppClock::addListener(std::function<void()> listener)
+{
+    const int id = _nextId++;
+    _listeners.insert(id, connect(this, &AppClock::changed, this, std::move(listener)));
+    return id;
+}
+
+void AppClock::removeListener(int id)
+{
+    auto it = _listeners.find(id);
+    if (it == _listeners.end())
+        return;
+    disconnect(it.value());
+    _listeners.erase(it);
+}
+
+void AppClock::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&AppClock::changed)) {
+        _signalReceivers = receivers(SIGNAL(changed()));
+        if (!_timer.isActive())
+            schedule();
+    }
+}
+
+void AppClock::disconnectNotify(const QMetaMethod& signal)
+{
+    if (!signal.isValid() || signal == QMetaMethod::fromSignal(&AppClock::changed)) {
+        _signalReceivers = receivers(SIGNAL(changed()));
+        if (!hasListeners())
+            _timer.stop();
+    }
+}
+
+void AppClock::schedule()
+{
+    const AppLifecycle& lc = _lifecycle ? *_lifecycle : AppLifecycle::instance();
+    if (_disposed || !hasListeners() || !lc.inFront()) {
+        _timer.stop();
+        return;
+    }
+    _timer.start(delayToNextTick((_clock ? *_clock : Clock::instance()).nowMs()));
+}
+
+void AppClock::update()
+{
+    const QDateTime now = minuteOf((_clock ? *_clock : Clock::instance()).nowMs());
+    if (now != _value) {
+        _value = now;
+        emit changed();
+    }
+}
+
+void AppClock::tick()
+{
+    update();
+    schedule();
+}
+
+void AppClock::onLifecycle(AppLifecycleState state)
+{
+    if (_disposed)
+        return;
+    if (state == AppLifecycleState::resumed) {
+        if (hasListeners())
+            update();
+        schedule();
+    } else if (state == AppLifecycleState::hidden || state == AppLifecycleState::paused
+               || state == AppLifecycleState::detached) {
+        _timer.stop();
+    }
+}
+
+void AppClock::dispose()
+{
+    _disposed = true;
+    _timer.stop();
+}
+
+QString formatClock(const QTime& t, const QString& am, const QString& pm, bool periodFirst, bool h24)
+{
+    const QString mm = QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'));
+    if (h24)
+        return QStringLiteral("%1:%2").arg(t.hour(), 2, 10, QLatin1Char('0')).arg(mm);
+    const int h = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    const QString time = QString::number(h) + QLatin1Char(':') + mm;
+    const QString label = t.hour() < 12 ? am : pm;
+    return periodFirst ? label + QLatin1Char(' ') + time : time + QLatin1Char(' ') + label;
+}

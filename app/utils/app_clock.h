@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+#include "utils/app_lifecycle.h"
+
+class Clock;
+
+// The shared minute clock: its value is the local time truncated to the
+// minute. While anything listens and the app is in front it notifies 25 ms
+// after each change of the minute (the timer is never set less than 250 ms
+// ahead); in the background it pauses, and on return to the front it
+// notifies at once when the minute changed meanwhile. Listeners are the
+// receivers of `changed` (QML bindings count) and the `addListener` callbacks.
+class AppClock : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QDateTime value READ value NOTIFY changed)
+public:
+    static constexpr int kTickAfterMinuteMs = 25;
+    static constexpr int kMinTimerMs = 250;
+
+    explicit AppClock(Clock* clock = nullptr, AppLifecycle* lifecycle = nullptr, QObject* parent = nullptr);
+    ~AppClock() override;
+    static AppClock& instance();
+
+    QDateTime value() const { return _value; }
+
+    int addListener(std::function<void()> listener);
+    void removeListener(int id);
+    // Stops the timer for good.
+    void dispose();
+
+    bool timerActive() const { return _timer.isActive(); }
+    int timerIntervalMs() const { return _timer.interval(); }
+    void onLifecycle(AppLifecycleState state);
+
+    // Milliseconds from `nowMs` (epoch) to the next tick.
+    static int delayToNextTick(qint64 nowMs);
+    // `nowMs` in local time, truncated to the minute.
+    static QDateTime minuteOf(qint64 nowMs);
+
+signals:
+    void changed();
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
+private:
+    void update();
+    void schedule();
+    void tick();
+    bool hasListeners() const;
+
+    Clock* _clock;
+    AppLifecycle* _lifecycle;
+    QDateTime _value;
+    QTimer _timer;
+    QHash<int, QMetaObject::Connection> _listeners;
+    int _nextId = 1;
+    int _signalReceivers = 0;
+    bool _disposed = false;
+};
+
+// 24 hours: "HH:MM". 12 hours: the hour modulo 12 (0 as 12, no leading
+// zero), ":" and two-digit minutes, with `am` before 12:00 and `pm` from
+// 12:00 on, in front of the time when `periodFirst`, else after it.
+QString formatClock(const QTime& t, const QString& am, const QString& pm, bool periodFirst, bool h24);

@@ -1,0 +1,67 @@
+#pragma once
+
+// Callbacks after the next frame and frame time stamps, as the window's
+// render loop provides them. Rules that wait "until after this frame" go
+// through this interface so tests can step frames by hand.
+
+#include <QObject>
+#include <QPointer>
+#include <QtGlobal>
+
+#include <functional>
+#include <vector>
+
+class QQuickWindow;
+class QTimer;
+
+class FrameScheduler {
+public:
+    using Callback = std::function<void(qint64 frameTimeUs)>;
+    virtual ~FrameScheduler() = default;
+    // Runs `cb` once after the next frame that is drawn; does not ask for one.
+    virtual void addPostFrameCallback(Callback cb) = 0;
+    // Asks for a frame to be drawn soon.
+    virtual void scheduleFrame() = 0;
+
+    static FrameScheduler& instance();
+    // Installs a scheduler for the process; nullptr restores the default.
+    static void install(FrameScheduler* scheduler);
+};
+
+// Runs callbacks after the frames of one Qt Quick window, on the UI thread.
+// Without a window it falls back to a 16 ms timer as the frame tick.
+class WindowFrameScheduler final : public QObject, public FrameScheduler {
+    Q_OBJECT
+public:
+    explicit WindowFrameScheduler(QObject* parent = nullptr);
+    void setWindow(QQuickWindow* window);
+    void addPostFrameCallback(Callback cb) override;
+    void scheduleFrame() override;
+
+private:
+    void runFrame();
+    QPointer<QQuickWindow> _window;
+    QTimer* _fallback;
+    std::vector<Callback> _pending;
+    std::vector<Callback> _running;
+};
+
+// A scheduler driven by hand: `frame(timeUs)` plays one frame.
+class ManualFrameScheduler final : public FrameScheduler {
+public:
+    void addPostFrameCallback(Callback cb) override { _pending.push_back(std::move(cb)); }
+    void scheduleFrame() override { ++_requests; }
+    void frame(qint64 timeUs)
+    {
+        std::vector<Callback> now;
+        now.swap(_pending);
+        for (auto& cb : now)
+            cb(timeUs);
+    }
+    int frameRequests() const { return _requests; }
+    bool hasPending() const { return !_pending.empty(); }
+
+private:
+    std::vector<Callback> _pending;
+    int _requests = 0;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// User-visible texts by key. Until the localisation tables are attached the
+// English texts of the keys used by the core services answer; an unknown key
+// answers itself.
+using UiTextLookup = std::function<QString(const QString& key)>;
+
+QString uiText(const QString& key);
+// Points the lookup at another source (the localisations); empty restores the default.
+void setUiTextLookup(UiTextLookup lookup);
+
+// "Try again in {s} s" with the seconds filled in.
+QString pinTryAgainInSeconds(int seconds);

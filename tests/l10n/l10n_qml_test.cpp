@@ -1,0 +1,90 @@
+#include "l10n/l10n_qml.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include <memory>
+
+namespace {
+
+struct QmlTexts : ::testing::Test {
+    void SetUp() override
+    {
+        L10nQml::instance().setLanguage(QStringLiteral("en"));
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) {
+            for (const auto& e : w)
+                warnings << e.toString();
+        });
+    }
+    void TearDown() override { L10nQml::instance().setLanguage(QStringLiteral("en")); }
+
+    std::unique_ptr<QObject> load(const QByteArray& body)
+    {
+        QQmlComponent c(&engine);
+        c.setData("import QtQuick\nimport Olvo\n" + body, QUrl(QStringLiteral("qrc:/l10n_test.qml")));
+        std::unique_ptr<QObject> o(c.create());
+        EXPECT_TRUE(o) << c.errorString().toStdString();
+        return o;
+    }
+
+    QQmlEngine engine;
+    QStringList warnings;
+};
+
+} // namespace
+
+TEST_F(QmlTexts, BindingsFollowTheLanguage)
+{
+    auto o = load(R"(
+QtObject {
+    property string title: L10n.s.text("liveTv")
+    property string left: L10n.s.fill("loadDownloadingMb", { name: "Movies", mb: 3 })
+    property string ordered: L10n.s.fill("loadDownloadingMb", [["name", "{mb}"], ["mb", "2.5"]])
+    property string missing: L10n.s.text("noSuchKey")
+    property bool rtl: L10n.rightToLeft
+    property string lang: L10n.language
+    property string label: L10n.nativeLanguageLabel("no")
+    property QtObject self: L10n
+}
+)");
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->property("self").value<QObject*>(), &L10nQml::instance());
+    EXPECT_EQ(o->property("title").toString(), QStringLiteral("Live TV"));
+    EXPECT_EQ(o->property("left").toString(), QStringLiteral("Loading your Movies… 2/2 (3 MB)"));
+    EXPECT_EQ(o->property("ordered").toString(), QStringLiteral("Loading your 2.5… 2/2 (2.5 MB)"));
+    EXPECT_EQ(o->property("missing").toString(), QStringLiteral("noSuchKey"));
+    EXPECT_FALSE(o->property("rtl").toBool());
+    EXPECT_EQ(o->property("label").toString(), QStringLiteral("Norsk"));
+
+    L10nQml::instance().setLanguage(QStringLiteral("de"));
+    EXPECT_EQ(o->property("title").toString(), QStringLiteral("Live-TV"));
+    EXPECT_EQ(o->property("left").toString(), QStringLiteral("Movies wird geladen… 2/2 (3 MB)"));
+    EXPECT_EQ(o->property("lang").toString(), QStringLiteral("de"));
+
+    L10nQml::instance().setLanguage(QStringLiteral("ar"));
+    EXPECT_TRUE(o->property("rtl").toBool());
+    EXPECT_EQ(L10nQml::instance().layoutDirection(), Qt::RightToLeft);
+
+    L10nQml::instance().setLanguage(QStringLiteral("no"));
+    EXPECT_EQ(o->property("lang").toString(), QStringLiteral("nb"));
+    EXPECT_EQ(o->property("title").toString(), QStringLiteral("Direkte-TV"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
+TEST_F(QmlTexts, LanguageChangeSignalsOnlyOnARealChange)
+{
+    int changes = 0;
+    QObject::connect(&L10nQml::instance(), &L10nQml::languageChanged, [&] { ++changes; });
+    L10nQml::instance().setLanguage(QStringLiteral("fi"));
+    L10nQml::instance().setLanguage(QStringLiteral("fi"));
+    L10nQml::instance().setLanguage(QStringLiteral("nb"));
+    L10nQml::instance().setLanguage(QStringLiteral("no"));
+    EXPECT_EQ(changes, 2);
+    // An unknown code shows English but keeps the asked code.
+    L10nQml::instance().setLanguage(QStringLiteral("pt"));
+    EXPECT_EQ(L10nQml::instance().text(QStringLiteral("liveTv")), QStringLiteral("Live TV"));
+    QObject::disconnect(&L10nQml::instance(), &L10nQml::languageChanged, nullptr, nullptr);
+}

@@ -1,0 +1,107 @@
+#include "services/app_paths.h"
+#include "services/install_guard.h"
+#include "services/prefs.h"
+#include "services/storage_service.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using olvotest::TempDir;
+
+namespace {
+AppPaths::Dirs dirsUnder(const TempDir& t)
+{
+    return {t.file("support"), t.file("docs"), t.file("tmp")};
+}
+} // namespace
+
+TEST(AppPaths, NoBackupDirReusesAStoredUsableDirElseSupportAndMemoises)
+{
+    TempDir t;
+    Prefs prefs(t.file("prefs.json"));
+
+    // Nothing stored: the application-support folder, stored under the key.
+    {
+        AppPaths paths(dirsUnder(t), &prefs);
+        EXPECT_EQ(paths.noBackupDir(), t.file("support"));
+        EXPECT_TRUE(QDir(t.file("support")).exists());
+        EXPECT_EQ(prefs.getString("nobackup_dir_v1"), t.file("support"));
+    }
+    // A stored folder that can be created is kept.
+    prefs.setString("nobackup_dir_v1", t.file("kept/nb"));
+    {
+        AppPaths paths(dirsUnder(t), &prefs);
+        EXPECT_EQ(paths.noBackupDir(), t.file("kept/nb"));
+        EXPECT_TRUE(QDir(t.file("kept/nb")).exists());
+        // Memoised for the run, even when the preference changes later.
+        prefs.setString("nobackup_dir_v1", t.file("other"));
+        EXPECT_EQ(paths.noBackupDir(), t.file("kept/nb"));
+    }
+    // A stored path that is unusable (a file stands there) or of another type falls back.
+    QFile blocker(t.file("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        const char* name;
+        std::function<void()> store;
+    } cases[] = {
+        {"a file", [&] { prefs.setString("nobackup_dir_v1", t.file("blocker")); }},
+        {"under a file", [&] { prefs.setString("nobackup_dir_v1", t.file("blocker/sub")); }},
+        {"blank", [&] { prefs.setString("nobackup_dir_v1", "  "); }},
+        {"not a text", [&] { prefs.setInt("nobackup_dir_v1", 7); }},
+    };
+    for (const Case& c : cases) {
+        c.store();
+        AppPaths paths(dirsUnder(t), &prefs);
+        EXPECT_EQ(paths.noBackupDir(), t.file("support")) << c.name;
+        EXPECT_EQ(prefs.getString("nobackup_dir_v1"), t.file("support")) << c.name;
+    }
+
+    AppPaths paths(dirsUnder(t), &prefs);
+    EXPECT_EQ(paths.documentsDir(), t.file("docs"));
+    EXPECT_EQ(paths.temporaryDir(), t.file("tmp"));
+    EXPECT_TRUE(QDir(t.file("tmp")).exists());
+}
+
+TEST(InstallGuard, FreshInstallResetsWatchHistoryOnce)
+{
+    TempDir t;
+    Prefs prefs(t.file("prefs.json"));
+    StorageService storage(&prefs);
+    Channel m;
+    m.id = "m1";
+    m.streamUrl = "http://h/movie/u/p/1.mp4";
+    m.type = "movie";
+    storage.setScope("~pl:aaaaaaaa");
+    olvotest::run(storage.addRecentlyWatched(m));
+    olvotest::run(storage.setVodPosition("m1", 1000));
+    prefs.setString("cloudsync_group_v1", "g");
+    prefs.setString("app_locale", "de");
+
+    int syncResets = 0;
+    InstallGuard::setSyncReset({{"cloudsync_other", "cloudsync_group_v1"}, [&](Prefs& p) {
+                                    ++syncResets;
+                                    p.remove("cloudsync_group_v1");
+                                }});
+    const QString nb = t.file("nobackup");
+    EXPECT_TRUE(InstallGuard::_resetWatchHistoryOnFreshInstall(nb, storage));
+    EXPECT_TRUE(QFile::exists(QDir(nb).filePath(InstallGuard::kMarkerName)));
+    EXPECT_TRUE(storage.getContinueWatching().isEmpty());
+    EXPECT_FALSE(storage.getVodPosition("m1"));
+    EXPECT_EQ(syncResets, 1);
+    EXPECT_EQ(prefs.keys(), QStringList({"app_locale"}));
+
+    // The marker now exists: later starts keep the history.
+    olvotest::run(storage.addRecentlyWatched(m));
+    EXPECT_FALSE(InstallGuard::_resetWatchHistoryOnFreshInstall(nb, storage));
+    EXPECT_EQ(storage.getContinueWatching().size(), 1);
+
+    // Without any of the sync keys the sync part is not run.
+    TempDir t2;
+    EXPECT_TRUE(InstallGuard::_resetWatchHistoryOnFreshInstall(t2.file("nb"), storage));
+    EXPECT_EQ(syncResets, 1);
+    InstallGuard::setSyncReset({});
+}
