@@ -1,5 +1,6 @@
 #include "services/cache_service.h"
 
+#include "services/app_paths.h"
 #include "utils/clock.h"
 #include "utils/serial_executor.h"
 
@@ -12,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <atomic>
 
@@ -22,13 +22,8 @@ std::atomic<CacheService*> g_installed{nullptr};
 const QString kPrefix = QStringLiteral("olv_cache_");
 const QString kSuffix = QStringLiteral(".json");
 
-QString defaultDirectory()
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (dir.isEmpty())
-        dir = QDir::homePath() + QStringLiteral("/.local/share/olvoplayer");
-    return dir;
-}
+// The application's own documents folder, inside its data directory.
+QString defaultDirectory() { return AppPaths::instance().documentsDir(); }
 } // namespace
 
 CacheService::CacheService(QString directory)

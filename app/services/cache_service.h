@@ -24,7 +24,8 @@ public:
     static constexpr qint64 kDiskTtlMs = 3600 * 1000;
     static constexpr int kMaxDiskChars = 2097152;
 
-    // Files live in `directory`; empty means the application data directory.
+    // Files live in `directory`; empty means the application's documents
+    // folder (inside its data directory).
     explicit CacheService(QString directory = {});
     ~CacheService();
     CacheService(const CacheService&) = delete;

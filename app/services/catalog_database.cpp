@@ -1,5 +1,6 @@
 #include "services/catalog_database.h"
 
+#include "services/app_paths.h"
 #include "services/sqlite_db.h"
 #include "utils/clock.h"
 #include "utils/serial_executor.h"
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <sqlite3.h>
 
@@ -759,13 +759,7 @@ namespace {
 std::atomic<CatalogDatabase*> g_installed{nullptr};
 CatalogDatabase::DirectoryProvider g_instanceProvider;
 
-QCoro::Task<QString> defaultDirectory()
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (dir.isEmpty())
-        dir = QDir::homePath() + QStringLiteral("/.local/share/olvoplayer");
-    co_return dir;
-}
+QCoro::Task<QString> defaultDirectory() { co_return AppPaths::instance().noBackupDir(); }
 } // namespace
 
 CatalogDatabase::CatalogDatabase(QString directory)

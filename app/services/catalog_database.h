@@ -110,8 +110,7 @@ public:
     CatalogDatabase& operator=(const CatalogDatabase&) = delete;
 
     // The process-wide database. Its directory comes from the provider set
-    // with setInstanceDirectoryProvider (the no-backup directory), else the
-    // application data directory.
+    // with setInstanceDirectoryProvider, else the no-backup directory.
     static CatalogDatabase& instance();
     static void setInstanceDirectoryProvider(DirectoryProvider provider);
     // Installs a database for the process (tests); nullptr restores the default.
