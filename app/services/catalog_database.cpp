@@ -1198,7 +1198,7 @@ SqlQuery CatalogDatabase::buildViewWhere(const QString& section, bool hideArabic
         bool uncategorized = false;
         for (const QString& raw : excludeCategories) {
             const QString name = raw.trimmed();
-            if (name == kUncategorized || name.isEmpty()) {
+            if (name == kUncategorized) {
                 uncategorized = true;
             } else if (!seen.contains(name)) {
                 seen.insert(name);

@@ -256,6 +256,8 @@ TEST_F(CatalogRead, SearchExclusions)
     EXPECT_EQ(found({"Drama", "Kids"}), (QStringList{"film a", "film c", "film d", "film e"}));
     EXPECT_EQ(found({"Uncategorized"}), (QStringList{"film a", "film b", "film f"}));
     EXPECT_EQ(found({"Uncategorized", "Action", "Nowhere"}), (QStringList{"film b", "film f"}));
+    // An empty name is a name: it drops the empty categories, not the absent one.
+    EXPECT_EQ(found({""}), (QStringList{"film a", "film b", "film c", "film e", "film f"}));
 }
 
 // A long exclusion list, one name with an apostrophe, travels as bound data:
