@@ -1,5 +1,8 @@
 #include "services/prepared/prepared_store.h"
 
+#include <QHash>
+#include <mutex>
+
 #include "services/prepared/store_file.h"
 #include "services/search_keys.h"
 #include "utils/clock.h"
@@ -371,6 +374,56 @@ QByteArray encodeProviderOrder(const QVector<quint32>& providerPositions, const 
 
 // ---------------------------------------------------------------- writer
 
+namespace {
+std::mutex& writeRegistryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+QHash<QString, int>& writeRegistry()
+{
+    static QHash<QString, int> h;
+    return h;
+}
+QString writeKey(const QString& dir, const QString& section)
+{
+    return QDir::cleanPath(QDir(dir).absolutePath()) + QLatin1Char('/') + section;
+}
+} // namespace
+
+PreparedSectionWriteMark::PreparedSectionWriteMark(const QString& dir, const QString& section)
+    : _key(writeKey(dir, section))
+{
+    std::lock_guard lock(writeRegistryMutex());
+    ++writeRegistry()[_key];
+}
+
+PreparedSectionWriteMark::~PreparedSectionWriteMark()
+{
+    std::lock_guard lock(writeRegistryMutex());
+    auto& h = writeRegistry();
+    if (auto it = h.find(_key); it != h.end() && --it.value() <= 0)
+        h.erase(it);
+}
+
+bool isPreparedSectionBeingWritten(const QString& dir, const QString& section)
+{
+    std::lock_guard lock(writeRegistryMutex());
+    return writeRegistry().value(writeKey(dir, section)) > 0;
+}
+
+bool deletePreparedSectionUnlessWriting(const QString& dir, const QString& section,
+                                        const std::function<bool()>& stillDamaged)
+{
+    std::lock_guard lock(writeRegistryMutex());
+    if (writeRegistry().value(writeKey(dir, section)) > 0)
+        return false;
+    if (stillDamaged && !stillDamaged())
+        return false;
+    PreparedStoreWriter::deleteSection(dir, section);
+    return true;
+}
+
 void _deleteQuietly(const QString& path)
 {
     try {
@@ -412,6 +465,7 @@ PreparedMeta PreparedStoreWriter::writeAll(const QVector<PreparedCategory>& cate
     using prepared::filePath;
     if (!QDir().mkpath(dir))
         throw PreparedStoreError("could not create the prepared store directory");
+    const PreparedSectionWriteMark writing(dir, section);
     sweepPartFiles(dir, section);
 
     const qsizetype count = records.size();

@@ -131,6 +131,25 @@ std::optional<QVector<QVector<quint32>>> buildCategoryProviderOrder(const QVecto
                                                                     const QVector<PreparedCategory>& categories);
 QByteArray encodeProviderOrder(const QVector<quint32>& providerPositions, const QVector<QVector<quint32>>& byCategory);
 
+// Marks a section as being written (by the writer or a names rebuild) for
+// the guard's lifetime, so that nothing deletes it as damaged meanwhile.
+class PreparedSectionWriteMark {
+public:
+    PreparedSectionWriteMark(const QString& storeDir, const QString& sectionKey);
+    ~PreparedSectionWriteMark();
+    PreparedSectionWriteMark(const PreparedSectionWriteMark&) = delete;
+    PreparedSectionWriteMark& operator=(const PreparedSectionWriteMark&) = delete;
+
+private:
+    QString _key;
+};
+bool isPreparedSectionBeingWritten(const QString& storeDir, const QString& sectionKey);
+// Deletes the section's files when no write of it runs and `stillDamaged`
+// (called under the same lock, so no write can start meanwhile) answers
+// true; answers whether it deleted.
+bool deletePreparedSectionUnlessWriting(const QString& storeDir, const QString& sectionKey,
+                                        const std::function<bool()>& stillDamaged);
+
 // Deletes the file if it exists; every failure is ignored.
 void _deleteQuietly(const QString& path);
 

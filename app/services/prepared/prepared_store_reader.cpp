@@ -670,6 +670,7 @@ std::optional<FileStamp> stampOf(const QString& path)
 bool buildNamesIndexFromPrepared(const QString& dir, const QString& section, qint64 n, qint64 dataSize)
 {
     const QString tmp = prepared::filePath(dir, section, "names.bf.part");
+    const PreparedSectionWriteMark writing(dir, section);
     try {
         const QString dataPath = prepared::filePath(dir, section, "data");
         const auto before = stampOf(dataPath);

@@ -1,0 +1,94 @@
+import QtQuick
+import Olvo
+
+// One master search result: poster, title, category and the go-to-category
+// pill. Lays out what its controller gives; owns no state of its own.
+Item {
+    id: root
+    required property MasterResultRow row
+    implicitHeight: 88
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: root.row.rowFocused ? Theme.raisedSurface : "transparent"
+        border.width: root.row.rowFocused ? 2 : 0
+        border.color: root.row.rowLooksActive ? Theme.accent : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.35)
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: root.row.tap()
+    }
+
+    Rectangle {
+        id: poster
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: 48
+        height: 72
+        radius: 6
+        color: "#1a1d24"
+        clip: true
+        Image {
+            anchors.fill: parent
+            source: root.row.posterUrl
+            sourceSize.width: 96
+            asynchronous: true
+            fillMode: Image.PreserveAspectCrop
+            visible: status === Image.Ready
+        }
+    }
+
+    Column {
+        anchors.left: poster.right
+        anchors.leftMargin: 12
+        anchors.right: pill.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+        Text {
+            width: parent.width
+            text: root.row.title
+            color: root.row.rowFocused ? "white" : Theme.text
+            font.bold: root.row.rowFocused
+            font.pixelSize: 16
+            maximumLineCount: 2
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+        }
+        Text {
+            width: parent.width
+            text: root.row.categoryText
+            color: Theme.secondaryText
+            font.pixelSize: 13
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+    }
+
+    OlvoFocusable {
+        id: pill
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: pillText.implicitWidth + 28
+        height: 36
+        radius: 18
+        focused: root.row.actionFocused
+        tappable: true
+        onTapped: root.row.tapGoToCategory()
+        Rectangle {
+            anchors.fill: parent
+            radius: 18
+            color: Theme.surface
+        }
+        Text {
+            id: pillText
+            anchors.centerIn: parent
+            text: root.row.goToCategoryText
+            color: root.row.actionFocused ? Theme.accent : Theme.text
+            font.pixelSize: 13
+        }
+    }
+}

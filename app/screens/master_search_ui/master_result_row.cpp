@@ -1,0 +1,69 @@
+#include "screens/master_search_ui/master_result_row.h"
+
+#include "l10n/app_localizations.h"
+#include "services/display_title.h"
+#include "services/text_sanitizer.h"
+
+#include <QRegularExpression>
+
+QString thumbPosterUrl(const QString& posterUrl, bool lowTier)
+{
+    static const QRegularExpression size(QStringLiteral("/t/p/[^/?#]+/"));
+    QString out = posterUrl;
+    const QString width = lowTier ? QStringLiteral("/t/p/w92/") : QStringLiteral("/t/p/w154/");
+    const auto m = size.match(out);
+    if (m.hasMatch())
+        out.replace(m.capturedStart(), m.capturedLength(), width);
+    return out;
+}
+
+std::optional<QVariantMap> posterHeadersFor(const QString& rewrittenUrl, const QString& sourceUrl)
+{
+    const QString source = sourceUrl.trimmed();
+    if (source.isEmpty() || source == rewrittenUrl.trimmed())
+        return std::nullopt;
+    QVariantMap h;
+    h.insert(QStringLiteral("x-olvo-poster-original"), source);
+    return h;
+}
+
+MasterResultRowData MasterResultRowData::of(const MasterHit& hit, const AppLocalizations& l10n, bool lowTier)
+{
+    MasterResultRowData d;
+    const QString logo = hit.channel.logoUrl.value_or(QString()).trimmed();
+    if (!logo.isEmpty()) {
+        d.posterUrl = thumbPosterUrl(logo, lowTier);
+        if (const auto h = posterHeadersFor(d.posterUrl, logo))
+            d.posterHeaders = *h;
+    }
+    d.seriesPoster = hit.channel.isType(QStringLiteral("series"));
+    const QString kind = d.seriesPoster ? QStringLiteral("series") : QStringLiteral("movie");
+    d.title = DisplayTitle::of(TextSanitizer::clean(hit.channel.name), kind).lineWithYear();
+    d.categoryText = hit.categoryName == Channel::kUncategorized ? l10n.text(u"uncategorized") : hit.categoryName;
+    d.goToCategoryText = l10n.text(u"goToCategory");
+    return d;
+}
+
+MasterResultRow::MasterResultRow(QObject* parent) : QObject(parent) {}
+
+void MasterResultRow::setHit(const MasterHit& hit, const AppLocalizations& l10n, bool lowTier)
+{
+    _data = MasterResultRowData::of(hit, l10n, lowTier);
+    emit hitChanged();
+}
+
+void MasterResultRow::setRowFocused(bool on)
+{
+    if (_rowFocused == on)
+        return;
+    _rowFocused = on;
+    emit focusChanged();
+}
+
+void MasterResultRow::setActionFocused(bool on)
+{
+    if (_actionFocused == on)
+        return;
+    _actionFocused = on;
+    emit focusChanged();
+}

@@ -1,0 +1,264 @@
+#include "screens/master_search_ui/master_search_controller.h"
+
+#include "services/device_performance.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+class QtOneShot : public MasterSearchTimer {
+public:
+    QtOneShot(int ms, std::function<void()> fire)
+    {
+        _timer.setSingleShot(true);
+        QObject::connect(&_timer, &QTimer::timeout, &_timer, [fire] { fire(); });
+        _timer.start(ms);
+    }
+    void cancel() override { _timer.stop(); }
+
+private:
+    QTimer _timer;
+};
+
+QString errorText(const std::exception_ptr& e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+} // namespace
+
+MasterSearchController::MasterSearchController(Fetch fetch, TimerFactory timers, std::optional<int> pageSize,
+                                               QObject* parent)
+    : QObject(parent), _fetch(std::move(fetch)), _timers(std::move(timers))
+{
+    if (!_timers)
+        _timers = [](int ms, std::function<void()> fire) -> std::unique_ptr<MasterSearchTimer> {
+            return std::make_unique<QtOneShot>(ms, std::move(fire));
+        };
+    _pageSize = pageSize ? *pageSize : (DevicePerformance::instance().tier() == DeviceTier::low ? 48 : 60);
+}
+
+MasterSearchController::~MasterSearchController()
+{
+    *_disposedFlag = true;
+    cancelTimer();
+}
+
+void MasterSearchController::notify()
+{
+    if (!_disposed)
+        emit changed();
+}
+
+void MasterSearchController::cancelTimer()
+{
+    if (_timer) {
+        _timer->cancel();
+        _timer.reset();
+    }
+}
+
+void MasterSearchController::startTimer(int ms, QString query)
+{
+    cancelTimer();
+    QPointer<MasterSearchController> self(this);
+    _timer = _timers(ms, [self, query] {
+        if (self && !self->_disposed)
+            runFirstPage(self, query);
+    });
+}
+
+MasterSearchController::IsStale MasterSearchController::staleTest(quint64 generation) const
+{
+    std::weak_ptr<quint64> gen = _generation;
+    std::shared_ptr<bool> disposed = _disposedFlag;
+    return [gen, disposed, generation] {
+        const auto g = gen.lock();
+        return *disposed || !g || *g != generation;
+    };
+}
+
+void MasterSearchController::onQueryChanged(const QString& text)
+{
+    if (_disposed)
+        return;
+    const QString trimmed = text.trimmed();
+    cancelTimer();
+    _repolls = 0;
+    if (trimmed.size() >= 2) {
+        if (trimmed != _query) {
+            ++*_generation;
+            _query = trimmed;
+            _hits.clear();
+            _total = 0;
+            _nextOffset = 0;
+            _failed = false;
+            _capped = false;
+            _hasMore = false;
+            _loading = true;
+            _loadingMore = false;
+            notify();
+        }
+        startTimer(kDebounceMs, trimmed);
+        return;
+    }
+    ++*_generation;
+    _query.clear();
+    _hits.clear();
+    _total = 0;
+    _loading = false;
+    _loadingMore = false;
+    _failed = false;
+    _capped = false;
+    _hasMore = false;
+    notify();
+}
+
+void MasterSearchController::submitNow()
+{
+    if (_disposed)
+        return;
+    cancelTimer();
+    if (_query.size() >= 2)
+        runFirstPage(QPointer<MasterSearchController>(this), _query);
+}
+
+void MasterSearchController::reset()
+{
+    if (_disposed)
+        return;
+    cancelTimer();
+    _repolls = 0;
+    onQueryChanged(QString());
+}
+
+void MasterSearchController::refresh(bool clear)
+{
+    if (_disposed || _query.size() < 2)
+        return;
+    cancelTimer();
+    _repolls = 0;
+    if (clear) {
+        ++*_generation;
+        _hits.clear();
+        _total = 0;
+        _nextOffset = 0;
+        _loadingMore = false;
+        _failed = false;
+        _capped = false;
+        _hasMore = false;
+        _loading = true;
+        notify();
+    }
+    runFirstPage(QPointer<MasterSearchController>(this), _query);
+}
+
+QCoro::Task<void> MasterSearchController::runFirstPage(QPointer<MasterSearchController> self, QString query)
+{
+    if (!self || self->_disposed)
+        co_return;
+    const quint64 mine = ++*self->_generation;
+    self->_loading = true;
+    self->_loadingMore = false;
+    self->notify();
+    std::optional<MasterPageResult> answer;
+    try {
+        const int pageSize = self->_pageSize;
+        IsStale stale = self->staleTest(mine);
+        QCoro::Task<std::optional<MasterPageResult>> task = self->_fetch(query, 0, pageSize, stale);
+        answer = co_await std::move(task);
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("[MasterSearch] query failed: ") + errorText(std::current_exception());
+        answer.reset();
+    }
+    if (!self || self->_disposed || *self->_generation != mine)
+        co_return;
+    if (answer && answer->preparing && self->_repolls < kMaxRepolls) {
+        ++self->_repolls;
+        self->_loading = true;
+        self->_failed = false;
+        self->notify();
+        self->startTimer(kRepollMs, query);
+        co_return;
+    }
+    self->_repolls = 0;
+    self->_loading = false;
+    if (!answer) {
+        self->_hits.clear();
+        self->_total = 0;
+        self->_nextOffset = 0;
+        self->_capped = false;
+        self->_hasMore = false;
+        self->_failed = true;
+    } else {
+        self->_hits = answer->hits;
+        self->_total = answer->total;
+        self->_nextOffset = answer->nextOffset;
+        self->_hasMore = answer->hasMore;
+        self->_capped = answer->capped;
+        self->_failed = answer->failed || answer->preparing;
+    }
+    self->notify();
+    if (self->_hits.isEmpty() && self->_hasMore)
+        self->loadMore();
+}
+
+void MasterSearchController::loadMore()
+{
+    if (_disposed || !_hasMore || _loading || _loadingMore || _query.size() < 2)
+        return;
+    runLoadMore(QPointer<MasterSearchController>(this));
+}
+
+QCoro::Task<void> MasterSearchController::runLoadMore(QPointer<MasterSearchController> self)
+{
+    const quint64 mine = *self->_generation;
+    const int offset = self->_nextOffset;
+    const QString query = self->_query;
+    self->_loadingMore = true;
+    if (self->_hits.isEmpty())
+        self->notify();
+    std::optional<MasterPageResult> answer;
+    try {
+        const int pageSize = self->_pageSize;
+        IsStale stale = self->staleTest(mine);
+        QCoro::Task<std::optional<MasterPageResult>> task = self->_fetch(query, offset, pageSize, stale);
+        answer = co_await std::move(task);
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("[MasterSearch] page failed: ") + errorText(std::current_exception());
+        answer.reset();
+    }
+    if (!self || self->_disposed || *self->_generation != mine)
+        co_return;
+    self->_loadingMore = false;
+    if (!answer || (answer->hits.isEmpty() && !answer->hasMore)) {
+        self->_hasMore = false;
+    } else {
+        QVector<MasterHit> merged = self->_hits;
+        merged += answer->hits;
+        self->_hits = std::move(merged);
+        self->_total = answer->total;
+        self->_nextOffset = answer->nextOffset;
+        self->_hasMore = answer->hasMore;
+        self->_capped = answer->capped;
+    }
+    self->notify();
+    if (self->_hits.isEmpty() && self->_hasMore)
+        self->loadMore();
+}
+
+void MasterSearchController::dispose()
+{
+    if (_disposed)
+        return;
+    _disposed = true;
+    *_disposedFlag = true;
+    cancelTimer();
+}
