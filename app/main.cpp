@@ -1,8 +1,200 @@
-// Application entry. The host's engine layer loads libApp.so and calls the
-// exported entry below; the start-up sequence grows here.
-#include <QtGlobal>
+// Application entry and start-up sequence. The host's engine layer loads
+// libApp.so and calls `olvo_app_main` once with the main window and the
+// application's end of the host channels.
+#include "main.h"
 
-extern "C" Q_DECL_EXPORT int olvo_app_main(void* /*window*/, void* /*messenger*/)
+#include "core/build_settings.h"
+#include "core/channel_host_bridge.h"
+#include "core/core_startup.h"
+#include "core/host_messenger.h"
+#include "olvo_player_app.h"
+
+#include "engine/app_entry.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QUrl>
+
+#include <exception>
+
+namespace {
+
+// 1. The toolkit binding: the QML engine that every view runs in, and the
+// window's background until the first view paints.
+QCoro::Task<void> initToolkitBinding(StartupContext& ctx)
 {
+    if (ctx.window) {
+        ctx.window->setColor(QColor(0x0B, 0x08, 0x12));
+        ctx.engine = new QQmlEngine(ctx.window);
+        ctx.engine->addImportPath(QStringLiteral("qrc:/"));
+    }
+    co_return;
+}
+
+// 2. Crash reporting's error hooks (`CrashReporter.installHandlers`) and the
+// scrubbing log filter; the reporting itself starts after the first frame
+// (last step).
+QCoro::Task<void> installCrashHandlers(StartupContext&)
+{
+    CoreStartup::installCrashHandlers();
+    co_return;
+}
+
+// 3. The last seller branding (`BrandingService.loadFromPrefs`). The services
+// that call the backend or the web site get the build settings first.
+QCoro::Task<void> loadBranding(StartupContext&)
+{
+    const BuildSettings& settings = BuildSettings::instance();
+    CoreStartup::configure({QUrl(settings.backendBaseUrl), settings.backendAppKey, QUrl(settings.webSiteOrigin)});
+    CoreStartup::loadBranding();
+    co_return;
+}
+
+// 4. The in-process media engine (libmpv). Empty until playback lands.
+QCoro::Task<void> initMediaEngine(StartupContext&) { co_return; }
+
+// 5. `DevicePerformance.init`: the device profile from the host (at most
+// 2 s), the device tier and the emulator signs.
+QCoro::Task<void> initDevicePerformance(StartupContext&) { co_await CoreStartup::initDevicePerformance(); }
+
+// 6. The emulator flag (emulator or a strong emulator tell of the live
+// engine policy); `DevicePerformance.init` read the video-renderer preference.
+QCoro::Task<void> computeEmulatorFlag(StartupContext&)
+{
+    CoreStartup::computeEmulatorFlag();
+    co_return;
+}
+
+// 7. `LiveEnginePrefs.load`, then `DeviceProfiles.loadCached`. The live
+// engine preferences are not built yet: only the cached device profiles load.
+QCoro::Task<void> loadEnginePrefsAndProfiles(StartupContext&)
+{
+    CoreStartup::loadDeviceProfiles();
+    co_return;
+}
+
+// 8. In parallel, errors ignored: `PlayerLab.load`, `ContentOrderPref.load`,
+// `VodEnginePrefs.load`, `EngineLedger.load`. Empty until they land.
+QCoro::Task<void> loadPlayerPreferences(StartupContext&) { co_return; }
+
+// 9. `ParentalGuard.init`: PIN state, locked categories, lifecycle.
+QCoro::Task<void> initParentalGuard(StartupContext&)
+{
+    CoreStartup::initParentalGuard();
+    co_return;
+}
+
+// 10. Image-cache limits from the device tier. Empty until the image caches
+// land.
+QCoro::Task<void> applyImageCacheLimits(StartupContext&) { co_return; }
+
+// 11. Preferred orientations and system UI mode. A desktop window has
+// neither: there is nothing to set on this platform.
+QCoro::Task<void> setOrientationsAndSystemUi(StartupContext&) { co_return; }
+
+// 12. The root object `OlvoPlayerApp`: it shows the splash screen, which
+// hands over to the home screen.
+QCoro::Task<void> runRootObject(StartupContext& ctx)
+{
+    ctx.root = new OlvoPlayerApp(ctx.window ? static_cast<QObject*>(ctx.window) : QCoreApplication::instance());
+    if (ctx.window && ctx.engine)
+        ctx.root->attach(ctx.engine, ctx.window);
+    ctx.root->start();
+    co_return;
+}
+
+// 13. Right after the root: image-cache maintenance (once). Empty until the
+// image caches land.
+QCoro::Task<void> scheduleImageCacheMaintenance(StartupContext&) { co_return; }
+
+// 14. `DisplayInfo.probeAndLog`, not awaited. Empty until the display probe
+// lands.
+QCoro::Task<void> probeDisplay(StartupContext&) { co_return; }
+
+// 15. Refresh the device profiles in the background after 6 s.
+QCoro::Task<void> refreshDeviceProfilesLater(StartupContext&)
+{
+    CoreStartup::refreshDeviceProfilesLater();
+    co_return;
+}
+
+// 16. `DeviceDiagnostics.scheduleStartSnapshot`. Empty until the diagnostics
+// line lands.
+QCoro::Task<void> scheduleDiagnosticsSnapshot(StartupContext&) { co_return; }
+
+// 17. Start crash reporting after the first frame (at once without a window).
+QCoro::Task<void> startCrashReportingAfterFirstFrame(StartupContext& ctx)
+{
+    CoreStartup::startCrashReportingAfterFirstFrame(ctx.window);
+    co_return;
+}
+
+} // namespace
+
+QList<StartupStep> startupSteps()
+{
+    return {
+        {QStringLiteral("toolkit binding"), true, initToolkitBinding},
+        {QStringLiteral("CrashReporter.installHandlers"), true, installCrashHandlers},
+        {QStringLiteral("BrandingService.loadFromPrefs"), true, loadBranding},
+        {QStringLiteral("media engine"), false, initMediaEngine},
+        {QStringLiteral("DevicePerformance.init"), true, initDevicePerformance},
+        {QStringLiteral("emulator flag and video renderer preference"), true, computeEmulatorFlag},
+        {QStringLiteral("LiveEnginePrefs.load, DeviceProfiles.loadCached"), false, loadEnginePrefsAndProfiles},
+        {QStringLiteral("PlayerLab, ContentOrderPref, VodEnginePrefs, EngineLedger load"), false, loadPlayerPreferences},
+        {QStringLiteral("ParentalGuard.init"), true, initParentalGuard},
+        {QStringLiteral("image cache limits"), false, applyImageCacheLimits},
+        {QStringLiteral("orientations and system UI mode"), true, setOrientationsAndSystemUi},
+        {QStringLiteral("OlvoPlayerApp"), true, runRootObject},
+        {QStringLiteral("image cache maintenance"), false, scheduleImageCacheMaintenance},
+        {QStringLiteral("DisplayInfo.probeAndLog"), false, probeDisplay},
+        {QStringLiteral("device profiles refresh after 6 s"), true, refreshDeviceProfilesLater},
+        {QStringLiteral("DeviceDiagnostics.scheduleStartSnapshot"), false, scheduleDiagnosticsSnapshot},
+        {QStringLiteral("crash reporting after the first frame"), true, startCrashReportingAfterFirstFrame},
+    };
+}
+
+QCoro::Task<void> runStartup(StartupContext& context, QList<StartupStep> steps, std::function<void(const StartupStep&)> onStep)
+{
+    for (const StartupStep& step : steps) {
+        if (onStep)
+            onStep(step);
+        if (!step.built)
+            qDebug().noquote() << "[Startup]" << step.name << "- empty step (not built yet)";
+        try {
+            co_await step.run(context);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Startup]" << step.name << "failed:" << e.what();
+        } catch (...) {
+            qWarning().noquote() << "[Startup]" << step.name << "failed";
+        }
+    }
+}
+
+extern "C" Q_DECL_EXPORT int olvo_app_main(QQuickWindow* window, BinaryMessenger* messenger)
+{
+    static_assert(std::is_same_v<decltype(&olvo_app_main), OlvoAppEntry>, "the entry must match engine/app_entry.h");
+    if (!QCoreApplication::instance())
+        return 2;
+    HostMessenger::install(messenger);
+    static ChannelHostBridge hostBridge(HostMessenger::get());
+    HostBridge::install(&hostBridge);
+    BuildSettings::install(BuildSettings::load());
+
+    auto* context = new StartupContext{window, messenger, nullptr, nullptr};
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [context]() {
+        // Views and the engine go before the host takes the window and the
+        // messenger down.
+        delete context->root;
+        delete context->engine;
+        context->root = nullptr;
+        context->engine = nullptr;
+        HostBridge::install(nullptr);
+        HostMessenger::install(nullptr);
+    });
+    QCoro::connect(runStartup(*context, startupSteps()), QCoreApplication::instance(), []() {});
     return 0;
 }

@@ -7,7 +7,7 @@ namespace {
 QString number(int v) { return QString::number(v); }
 
 // At least two digits, a leading "0" below 10.
-[[maybe_unused]] QString twoDigits(int v)
+QString twoDigits(int v)
 {
     if (v >= 0 && v < 10)
         return QLatin1Char('0') + QString::number(v);
@@ -136,7 +136,6 @@ QString AppLocalizations::loadSaving(const QString& name) const { return fill1(L
 QString AppLocalizations::loadGeneric(const QString& name) const { return fill1(L10nKey::loadGeneric, u"name", name); }
 
 // Player.
-#if __has_include("l10n/tables/player.inc")
 QString AppLocalizations::resumedFromAt(const QString& t) const { return fill1(L10nKey::resumedFrom, u"t", t); }
 QString AppLocalizations::vodSeekBack(int s) const { return fillNumber(L10nKey::vodSeekBackSeconds, u"s", s); }
 QString AppLocalizations::vodSeekForward(int s) const { return fillNumber(L10nKey::vodSeekForwardSeconds, u"s", s); }
@@ -145,10 +144,8 @@ QString AppLocalizations::subsPillOn(const QString& lang) const { return fill1(L
 QString AppLocalizations::audioTrackName(int n) const { return text(L10nKey::vodAudioHeader) + QLatin1Char(' ') + number(n); }
 QString AppLocalizations::subtitleTrackName(int n) const { return text(L10nKey::vodSubtitlesHeader) + QLatin1Char(' ') + number(n); }
 
-#endif
 
 // Home, library, continue watching.
-#if __has_include("l10n/tables/home.inc")
 QString AppLocalizations::homeMinLeft(int m) const { return fillNumber(L10nKey::homeMinLeft, u"m", m); }
 QString AppLocalizations::homeHrMinLeft(int h, int m) const
 {
@@ -173,20 +170,16 @@ QString AppLocalizations::favSimilarConfirmBody(const QString& name) const
     return fill1(L10nKey::favSimilarConfirmBody, u"name", QChar(0x2068) + name + QChar(0x2069));
 }
 
-#endif
 
 // Browser, series, search.
-#if __has_include("l10n/tables/browser.inc")
 QString AppLocalizations::loadBusyOther(const QString& running, const QString& name) const
 {
     return fill(L10nKey::loadBusyOther, {{u"running", running}, {u"name", name}});
 }
 QString AppLocalizations::episodeShort(int n) const { return fillNumber(L10nKey::episodeShort, u"n", n); }
 
-#endif
 
 // Guide and catch-up.
-#if __has_include("l10n/tables/guide.inc")
 QString AppLocalizations::guideDownloadingMb(const QString& mb) const { return fill1(L10nKey::guideDownloadingMb, u"mb", mb); }
 QString AppLocalizations::guideDownloadingPct(int pct, const QString& mb, const QString& total) const
 {
@@ -211,10 +204,8 @@ QString AppLocalizations::catchupShiftValue(int h) const
     return fill1(L10nKey::catchupShiftValue, u"h", h > 0 ? QLatin1Char('+') + number(h) : number(h));
 }
 
-#endif
 
 // Playlists and provider account.
-#if __has_include("l10n/tables/playlists.inc")
 QString AppLocalizations::subExpires(const QString& date) const { return fill1(L10nKey::subExpires, u"date", date); }
 QString AppLocalizations::subTimeLeftDays(int n) const { return fillNumber(L10nKey::subTimeLeftDays, u"n", n); }
 QString AppLocalizations::subTimeLeftHours(int h, int m) const
@@ -245,18 +236,14 @@ QString AppLocalizations::playlistErrDuplicate(const QString& name) const { retu
 QString AppLocalizations::playlistLimitReached(int max) const { return fillNumber(L10nKey::playlistLimitReached, u"max", max); }
 QString AppLocalizations::settingsPlaylistWebHint(const QString& host) const { return fill1(L10nKey::settingsPlaylistWebHint, u"host", host); }
 
-#endif
 
 // Settings, PIN, connection check.
-#if __has_include("l10n/tables/settings.inc")
 QString AppLocalizations::pinTryAgainInSeconds(int s) const { return fillNumber(L10nKey::pinTryAgainIn, u"s", s); }
 QString AppLocalizations::connClockOff(int m) const { return fillNumber(L10nKey::connClockOff, u"m", m < 0 ? -m : m); }
 QString AppLocalizations::connMs(int ms) const { return fillNumber(L10nKey::connMs, u"ms", ms); }
 
-#endif
 
 // Cloud sync and pairing.
-#if __has_include("l10n/tables/cloudsync.inc")
 QString AppLocalizations::cloudSyncStatusSynced(const QString& time) const { return fill1(L10nKey::cloudSyncStatusSynced, u"time", time); }
 QString AppLocalizations::cloudSyncLastSeen(const QString& time) const { return fill1(L10nKey::cloudSyncLastSeen, u"time", time); }
 QString AppLocalizations::cloudSyncUnlinkTitle(const QString& name) const { return fill1(L10nKey::cloudSyncUnlinkTitle, u"name", name); }
@@ -265,4 +252,3 @@ QString AppLocalizations::quickPairExpiresIn(const QString& time) const { return
 QString AppLocalizations::csMinutesAgo(int n) const { return fillNumber(L10nKey::csMinutesAgo, u"n", n); }
 QString AppLocalizations::csHoursAgo(int n) const { return fillNumber(L10nKey::csHoursAgo, u"n", n); }
 QString AppLocalizations::csDaysAgo(int n) const { return fillNumber(L10nKey::csDaysAgo, u"n", n); }
-#endif

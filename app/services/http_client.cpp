@@ -189,10 +189,13 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
                 reply->abort();
                 return;
             }
-            if (progress)
-                progress(received, reply->header(QNetworkRequest::ContentLengthHeader).isValid()
-                                       ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()
-                                       : -1);
+            if (progress) {
+                // A compressed body's announced length is not the length we get.
+                const QVariant len = reply->header(QNetworkRequest::ContentLengthHeader);
+                const bool compressed = !reply->rawHeader("Content-Encoding").isEmpty() &&
+                                        reply->rawHeader("Content-Encoding").toLower() != "identity";
+                progress(received, (len.isValid() && !compressed) ? len.toLongLong() : -1);
+            }
         });
 
         co_await qCoro(reply).waitForFinished();

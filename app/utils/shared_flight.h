@@ -53,7 +53,8 @@ private:
             co_await qCoro(&state->signal, &FlightSignal::done);
         if (state->error)
             std::rethrow_exception(state->error);
-        co_return *state->value;
+        T copy = *state->value; // each caller gets its own copy
+        co_return copy;
     }
 
     static QCoro::Task<void> drive(std::weak_ptr<Slot> slot, std::shared_ptr<State> state, Maker make)

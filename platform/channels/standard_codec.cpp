@@ -1,6 +1,9 @@
 #include "channels/standard_codec.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringList>
@@ -172,6 +175,12 @@ bool write(QByteArray& out, const QVariant& v, int depth, QString* error)
         }
         return true;
     }
+    case QMetaType::QJsonValue:
+        return write(out, v.toJsonValue().toVariant(), depth, error);
+    case QMetaType::QJsonObject:
+        return write(out, QVariant(v.toJsonObject().toVariantMap()), depth, error);
+    case QMetaType::QJsonArray:
+        return write(out, QVariant(v.toJsonArray().toVariantList()), depth, error);
     default:
         break;
     }

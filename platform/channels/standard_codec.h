@@ -23,6 +23,8 @@
 //   lists       QVariantList (QStringList encodes as a list)
 //   maps        QVariantMap, QVariantHash or EncodableMap (keeps its order
 //               and allows keys that are not texts)
+//   JSON        QJsonObject, QJsonArray and QJsonValue encode as the maps,
+//               lists and values they hold
 // Decoding gives a QVariantMap for a map whose keys are all distinct texts,
 // else an EncodableMap (always an EncodableMap with `preserveMapOrder`).
 

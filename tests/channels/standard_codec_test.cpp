@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPoint>
 #include <QRandomGenerator>
 
@@ -133,6 +135,11 @@ TEST(StandardMessageCodec, IntegerTypesPickTheNarrowestWidth)
     EXPECT_EQ(roundTrip(QVariant::fromValue(qulonglong(5))).typeId(), QMetaType::Int);
     EXPECT_EQ(roundTrip(QVariant::fromValue(float(0.5f))).toDouble(), 0.5);
     EXPECT_EQ(roundTrip(QStringList{QStringLiteral("a"), QStringLiteral("b")}).toStringList(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    const QJsonObject json{{QStringLiteral("n"), 3}, {QStringLiteral("l"), QJsonArray{true, QStringLiteral("x")}}, {QStringLiteral("z"), QJsonValue::Null}};
+    const QVariantMap fromJson = roundTrip(json).toMap();
+    EXPECT_EQ(fromJson.value(QStringLiteral("n")).toInt(), 3);
+    EXPECT_EQ(fromJson.value(QStringLiteral("l")).toList(), (QVariantList{true, QStringLiteral("x")}));
+    EXPECT_TRUE(fromJson.contains(QStringLiteral("z")));
 }
 
 TEST(StandardMessageCodec, RefusesValuesItCannotCarry)

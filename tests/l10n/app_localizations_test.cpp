@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -28,6 +33,7 @@ QString lang(int i) { return QString(kLanguageCodes[i]); }
 
 TEST(L10nTables, EveryLanguageHoldsEveryKeyWithAText)
 {
+    EXPECT_EQ(kKeyCount, 574);
     QSet<QString> names;
     for (int i = 0; i < kKeyCount; ++i) {
         const auto key = static_cast<L10nKey>(i);

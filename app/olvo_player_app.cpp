@@ -1,0 +1,76 @@
+#include "olvo_player_app.h"
+
+#include "navigation/app_navigation.h"
+#include "utils/page_transitions.h"
+
+#include <QDebug>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+OlvoPlayerApp::OlvoPlayerApp(QObject* parent) : QObject(parent)
+{
+    _sinceStart.start();
+    Navigator::setRoot(&_navigator);
+    _navigator.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SplashScreen.qml")), {},
+                                   PageTransitions::fadeSlideRoute()));
+    connect(&_splash, &SplashController::finished, this, [this]() { setScreen(QStringLiteral("home")); });
+}
+
+OlvoPlayerApp::~OlvoPlayerApp()
+{
+    delete _shell.data();
+}
+
+bool OlvoPlayerApp::attach(QQmlEngine* engine, QQuickWindow* window)
+{
+    _window = window;
+    AppNavigation::install(window);
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Olvo/AppShell.qml")));
+    QObject* object = component.beginCreate(engine->rootContext());
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item) {
+        qWarning().noquote() << "[App] shell did not load:" << component.errorString();
+        delete object;
+        return false;
+    }
+    component.setInitialProperties(item, {{QStringLiteral("app"), QVariant::fromValue<QObject*>(this)}});
+    item->setParentItem(window->contentItem());
+    component.completeCreate();
+    _shell = item;
+    // Frames are swapped on the render thread; count them on ours.
+    connect(window, &QQuickWindow::frameSwapped, this, &OlvoPlayerApp::onFrameSwapped, Qt::QueuedConnection);
+    return true;
+}
+
+void OlvoPlayerApp::start()
+{
+    _splash.start();
+}
+
+void OlvoPlayerApp::setScreen(const QString& screen)
+{
+    if (_screen == screen)
+        return;
+    _screen = screen;
+    if (screen == QLatin1String("home"))
+        _navigator.pushReplacement(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {},
+                                             PageTransitions::fadeSlideRoute()));
+    Q_EMIT screenChanged();
+    if (_window)
+        _window->update();
+}
+
+void OlvoPlayerApp::onFrameSwapped()
+{
+    if (_screen == QLatin1String("splash") && !_splashFramed) {
+        _splashFramed = true;
+        qDebug().noquote() << "[Startup] splash shown after" << _sinceStart.elapsed() << "ms";
+        Q_EMIT splashShown();
+    } else if (_screen == QLatin1String("home") && !_homeFramed) {
+        _homeFramed = true;
+        qDebug().noquote() << "[Startup] home shown after" << _sinceStart.elapsed() << "ms";
+        Q_EMIT homeShown();
+    }
+}

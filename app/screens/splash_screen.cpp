@@ -1,0 +1,53 @@
+#include "screens/splash_screen.h"
+
+#include <QCoroTimer>
+#include <QDebug>
+#include <QTimer>
+
+#include <chrono>
+#include <exception>
+
+namespace {
+QCoro::Task<void> timerWait(int ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(std::chrono::milliseconds(ms));
+    co_await timer;
+}
+
+QCoro::Task<void> guarded(SplashController::Task task, const char* what)
+{
+    if (!task)
+        co_return;
+    try {
+        co_await task();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Splash]" << what << "failed:" << e.what();
+    } catch (...) {
+        qWarning().noquote() << "[Splash]" << what << "failed";
+    }
+}
+} // namespace
+
+SplashController::SplashController(QObject* parent) : QObject(parent), _wait(timerWait) {}
+
+void SplashController::start()
+{
+    if (_started)
+        return;
+    _started = true;
+    QCoro::connect(run(), this, []() {});
+}
+
+QCoro::Task<void> SplashController::run()
+{
+    // Both start now and run side by side.
+    auto init = guarded(_init, "init");
+    auto minimum = _wait(minimumMs);
+    co_await std::move(init);
+    co_await std::move(minimum);
+    QCoro::connect(guarded(_startupSync, "startup sync"), this, []() {});
+    _finished = true;
+    Q_EMIT finished();
+}

@@ -1,0 +1,34 @@
+#include "services/catalog_load_diagnostics.h"
+
+#include <QMutex>
+
+namespace {
+QMutex g_mutex;
+QString g_code;
+}
+
+void CatalogLoadDiagnostics::record(const QString& code)
+{
+    QMutexLocker l(&g_mutex);
+    g_code = code;
+}
+
+QString CatalogLoadDiagnostics::lastCode()
+{
+    QMutexLocker l(&g_mutex);
+    return g_code;
+}
+
+void CatalogLoadDiagnostics::reset()
+{
+    QMutexLocker l(&g_mutex);
+    g_code.clear();
+}
+
+QString CatalogLoadDiagnostics::withCode(const QString& message)
+{
+    const QString code = lastCode();
+    if (code.isEmpty())
+        return message;
+    return message + QStringLiteral(" (") + code + QLatin1Char(')');
+}

@@ -1,0 +1,395 @@
+#include "services/catalog_section_loader.h"
+#include "services/prepared/prepared_loader_hookup.h"
+#include "services/prepared/section_preparer.h"
+
+#include "services/catalog_load_diagnostics.h"
+#include "services/m3u_catalog.h"
+#include "services/playlist_service.h"
+#include "services/xtream_catalog.h"
+#include "utils/clock.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+
+#include <chrono>
+
+namespace {
+
+int idx(CatalogSection s) { return int(s); }
+
+QString codeForXtream(const XtreamError& e)
+{
+    switch (e.kind()) {
+    case XtreamError::Kind::Auth: return QStringLiteral("auth");
+    case XtreamError::Kind::Timeout: return QStringLiteral("timeout");
+    case XtreamError::Kind::Http: return QStringLiteral("http%1").arg(e.status());
+    case XtreamError::Kind::BadBody: return QStringLiteral("json");
+    case XtreamError::Kind::Cancelled: return QStringLiteral("cancelled");
+    case XtreamError::Kind::Network: break;
+    }
+    return QStringLiteral("net");
+}
+
+// Reads a provider item list from a downloaded file (in a worker).
+QJsonArray readItemList(const QString& path, bool* ok)
+{
+    QFile f(path);
+    *ok = false;
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    f.close();
+    QFile::remove(path);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError)
+        return {};
+    *ok = true;
+    return doc.isArray() ? XtreamClient::_extractChannelsFrom(doc.array()).isEmpty() ? doc.array()
+                                                                                    : XtreamClient::_extractChannelsFrom(doc.array())
+                         : XtreamClient::_extractChannelsFrom(doc.object());
+}
+
+} // namespace
+
+CatalogSectionLoader::CatalogSectionLoader(QObject* parent) : QObject(parent), _catalog(std::make_shared<PlaylistData>())
+{
+    for (CatalogSection s : {CatalogSection::live, CatalogSection::movies, CatalogSection::series})
+        _status.insert(idx(s), SectionStatus{});
+}
+
+CatalogSectionLoader& CatalogSectionLoader::instance()
+{
+    static CatalogSectionLoader* shared = [] {
+        auto* loader = new CatalogSectionLoader();
+        attachPreparedStore(*loader, SectionPreparer::instance());
+        return loader;
+    }();
+    return *shared;
+}
+
+SectionStatus CatalogSectionLoader::statusOf(CatalogSection section) const { return _status.value(idx(section)); }
+
+void CatalogSectionLoader::setCatalog(PlaylistDataPtr data)
+{
+    _catalog = data ? std::move(data) : std::make_shared<PlaylistData>();
+    emit catalogChanged();
+}
+
+void CatalogSectionLoader::setStatus(CatalogSection s, SectionStatus st, bool notify)
+{
+    if (_status.value(idx(s)) == st)
+        return;
+    _status.insert(idx(s), std::move(st));
+    if (notify)
+        emit changed();
+}
+
+void CatalogSectionLoader::stage(CatalogSection s, const QString& stageName, qint64 received, qint64 total,
+                                 std::optional<double> fraction)
+{
+    SectionStatus st = statusOf(s);
+    st.loading = true;
+    st.stage = stageName;
+    st.received = received;
+    st.total = total;
+    st.fraction = fraction;
+    setStatus(s, std::move(st));
+}
+
+void CatalogSectionLoader::bumpRevision()
+{
+    ++_revision;
+    emit revisionChanged();
+}
+
+void CatalogSectionLoader::adopt(std::function<void(PlaylistData&)> change)
+{
+    auto next = std::make_shared<PlaylistData>(*_catalog);
+    change(*next);
+    _catalog = std::move(next);
+    emit catalogChanged();
+}
+
+bool CatalogSectionLoader::usePreparedFor(CatalogSection section) const
+{
+    if (section == CatalogSection::live)
+        return false;
+    if (!_playlists || !_playlists->attachedRecord())
+        return true;
+    return PlaylistService::xtreamCredsFor(*_playlists->attachedRecord()).has_value();
+}
+
+void CatalogSectionLoader::beginReset() { ++_resetDepth; }
+
+void CatalogSectionLoader::endReset()
+{
+    if (_resetDepth > 0)
+        --_resetDepth;
+    ++_generation;
+    _liveCameBackEmpty = false;
+    for (CatalogSection s : {CatalogSection::live, CatalogSection::movies, CatalogSection::series})
+        _status.insert(idx(s), SectionStatus{});
+    _running.reset();
+    _lastError.reset();
+    _catalog = std::make_shared<PlaylistData>();
+    bumpRevision();
+    emit catalogChanged();
+    emit changed();
+}
+
+QCoro::Task<void> CatalogSectionLoader::refreshStatuses(bool notify)
+{
+    for (CatalogSection s : {CatalogSection::live, CatalogSection::movies, CatalogSection::series}) {
+        SectionStatus st = statusOf(s);
+        if (usePreparedFor(s) && _preparedInfo) {
+            const std::optional<PreparedSectionInfo> info = co_await _preparedInfo(catalogSectionKey(s));
+            st.count = info ? info->count : 0;
+            st.lastSync = info ? info->lastSyncMs : std::nullopt;
+        } else if (_store) {
+            st.count = co_await _store->sectionCount(catalogSectionKey(s));
+            st.lastSync = co_await _store->lastSyncMs(catalogSectionKey(s));
+        }
+        st.hasData = st.count > 0;
+        setStatus(s, std::move(st), false);
+    }
+    if (notify)
+        emit changed();
+}
+
+QCoro::Task<void> CatalogSectionLoader::ensureSectionLoaded(CatalogSection section, bool forceRefresh)
+{
+    if (_resetDepth > 0) {
+        QElapsedTimer waited;
+        waited.start();
+        while (_resetDepth > 0 && waited.elapsed() < _resetWaitMs)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    }
+    if (!forceRefresh && statusOf(section).hasData)
+        co_return;
+    if (_running == section)
+        co_return;
+    if (_running) {
+        emit changed(); // dropped: nothing is queued
+        co_return;
+    }
+    _running = section;
+    const int generation = _generation;
+    co_await runJob(section, forceRefresh, generation);
+    if (generation == _generation)
+        _running.reset();
+    emit changed();
+}
+
+QCoro::Task<void> CatalogSectionLoader::runJob(CatalogSection section, bool force, int generation)
+{
+    const QString key = catalogSectionKey(section);
+    if (section == CatalogSection::live)
+        _liveCameBackEmpty = false;
+    stage(section, QStringLiteral("checking"));
+    const std::optional<AuthStatus> record = _playlists ? _playlists->attachedRecord() : std::nullopt;
+    JobResult result;
+    std::optional<SectionLoadError> failure;
+    if (!record || !record->hasPlaylist()) {
+        failure = SectionLoadError{QStringLiteral("No playlist"), QStringLiteral("empty")};
+    } else {
+        const std::optional<XtreamCredentials> creds = PlaylistService::xtreamCredsFor(*record);
+        try {
+            if (section == CatalogSection::live)
+                result = co_await loadLive(creds, *record, generation);
+            else
+                result = co_await loadVod(section, creds, *record, force, generation);
+        } catch (const XtreamError& e) {
+            failure = SectionLoadError{e.message(), codeForXtream(e)};
+        } catch (const SectionLoadError& e) {
+            failure = e;
+        } catch (const std::exception& e) {
+            failure = SectionLoadError{QString::fromUtf8(e.what()), QStringLiteral("net")};
+        }
+    }
+    if (generation != _generation)
+        co_return; // a reset happened meanwhile: this result is stale
+
+    SectionStatus st = statusOf(section);
+    st.loading = false;
+    st.received = 0;
+    st.total = -1;
+    st.fraction.reset();
+    if (failure) {
+        st.stage = failure->code == QLatin1String("cancelled") ? QStringLiteral("cancelled") : QStringLiteral("error");
+        st.errorCode = failure->code;
+        _lastError = failure->message;
+        CatalogLoadDiagnostics::record(failure->code);
+        qWarning().noquote() << "[SectionLoader]" << key << "failed:" << failure->code;
+        if (_onFailure)
+            _onFailure(section, failure->code);
+        setStatus(section, std::move(st));
+        co_return;
+    }
+    st.stage = QStringLiteral("idle");
+    st.errorCode.reset();
+    st.count = result.count;
+    st.hasData = result.count > 0;
+    st.lastSync = Clock::instance().nowMs();
+    _lastError.reset();
+    qDebug().noquote() << "[SectionLoader]" << key << "loaded:" << result.count << "items";
+    setStatus(section, std::move(st));
+    if (result.stored)
+        bumpRevision();
+    if (result.count > 0 && _onStored)
+        _onStored(section);
+}
+
+QCoro::Task<PlaylistData> CatalogSectionLoader::fetchM3uCatalog(const AuthStatus& record)
+{
+    const QString url = record.playlistUrl.value_or(QString());
+    PlaylistService* service = _playlists;
+    // (kept out of the await expression: GCC 12 mishandles a conditional
+    // with temporaries inside a coroutine's await operand)
+    QString mac;
+    if (_mac)
+        mac = _mac();
+    const M3uFetchResult fetched = co_await service->fetchM3u(url, mac);
+    if (!fetched.ok)
+        throw SectionLoadError{fetched.error, fetched.code};
+    // Conversion of large playlists runs in a worker on a copy.
+    QFuture<PlaylistData> future = QtConcurrent::run([p = fetched.playlist] { return m3uToCatalog(p); });
+    co_return co_await future;
+}
+
+QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std::optional<XtreamCredentials> creds,
+                                                                           const AuthStatus& record, int generation)
+{
+    const CatalogSection live = CatalogSection::live;
+    const bool hadLive = statusOf(live).hasData;
+    QList<Channel> channels, radios;
+    std::optional<PlaylistData> m3u;
+    if (creds) {
+        XtreamClient client(*creds, _http);
+        client.setRetryPolicy(_retry);
+        client.setUserAgent(_userAgent);
+        stage(live, QStringLiteral("categories"));
+        const XtreamPrelude prelude = co_await client.fetchSectionPrelude(QStringLiteral("live"));
+        stage(live, QStringLiteral("downloading"));
+        QString dir = _playlists->workDir();
+        QDir().mkpath(dir);
+        const QString path = dir + QStringLiteral("/olv_live_raw_%1.json").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+        co_await client.downloadActionToFile(XtreamClient::streamsActionFor(QStringLiteral("live")), path,
+                                             [this, live](qint64 received, qint64 total) {
+                                                 stage(live, QStringLiteral("downloading"), received, total,
+                                                       total > 0 ? std::optional<double>(double(received) / double(total))
+                                                                 : std::nullopt);
+                                             });
+        stage(live, QStringLiteral("preparing"));
+        QFuture<XtreamLiveLists> future = QtConcurrent::run([path, prelude, c = *creds] {
+            bool ok = false;
+            const QJsonArray items = readItemList(path, &ok);
+            if (!ok)
+                return XtreamLiveLists{};
+            return xtreamLiveToChannels(items, prelude.categoriesById, c);
+        });
+        const XtreamLiveLists lists = co_await future;
+        channels = lists.live;
+        radios = lists.radios;
+    } else {
+        stage(live, QStringLiteral("downloading"));
+        PlaylistData data = co_await fetchM3uCatalog(record);
+        stage(live, QStringLiteral("preparing"));
+        channels = data.liveTv;
+        radios = data.radios;
+        m3u = std::move(data);
+    }
+    if (generation != _generation)
+        co_return JobResult{};
+    if (channels.isEmpty() && radios.isEmpty()) {
+        if (!hadLive)
+            _liveCameBackEmpty = true;
+        throw SectionLoadError{QStringLiteral("Playlist returned 0 channels"), QStringLiteral("empty")};
+    }
+    stage(live, QStringLiteral("saving"));
+    bool stored = false;
+    if (_store) {
+        stored = co_await _store->replaceSectionIfChanged(QStringLiteral("live"), channels);
+        stored = (co_await _store->replaceSectionIfChanged(QStringLiteral("radios"), radios)) || stored;
+        if (m3u) {
+            // A playlist file carries every section: keep its movies and series too.
+            const bool movies = co_await _store->replaceSectionIfChanged(QStringLiteral("movies"), m3u->movies);
+            const bool series = co_await _store->replaceSectionIfChanged(QStringLiteral("series"), m3u->series);
+            stored = stored || movies || series;
+        }
+    }
+    if (generation != _generation)
+        co_return JobResult{};
+    adopt([&](PlaylistData& d) {
+        d.liveTv = channels;
+        d.radios = radios;
+        if (m3u) {
+            d.movies = m3u->movies;
+            d.series = m3u->series;
+            d.metadata = m3u->metadata;
+        }
+    });
+    if (m3u) {
+        for (auto [s, list] : {std::pair{CatalogSection::movies, &m3u->movies}, std::pair{CatalogSection::series, &m3u->series}}) {
+            SectionStatus st = statusOf(s);
+            st.count = int(list->size());
+            st.hasData = st.count > 0;
+            st.lastSync = Clock::instance().nowMs();
+            setStatus(s, std::move(st), false);
+        }
+    }
+    if (_onLiveAdopted)
+        _onLiveAdopted(channels);
+    co_return JobResult{stored, int(channels.size())};
+}
+
+QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadVod(CatalogSection section,
+                                                                          std::optional<XtreamCredentials> creds,
+                                                                          const AuthStatus& record, bool force,
+                                                                          int generation)
+{
+    const QString key = catalogSectionKey(section);
+    if (creds) {
+        if (!_prepare)
+            throw SectionLoadError{QStringLiteral("Movies and series cannot be prepared here"), QStringLiteral("db")};
+        const PreparedSectionInfo info = co_await _prepare(
+            *creds, force,
+            [this, section](QString stageText, double fraction) {
+                stage(section, stageText, statusOf(section).received, statusOf(section).total, fraction);
+            },
+            [this, section](PrepareStage s, std::optional<qint64> received, std::optional<qint64> total) {
+                if (s == PrepareStage::ready)
+                    return;
+                stage(section, prepareStageName(s), received.value_or(0), total.value_or(-1),
+                      (received && total && *total > 0) ? std::optional<double>(double(*received) / double(*total))
+                                                        : std::nullopt);
+            },
+            _preparedDir, key);
+        if (generation != _generation)
+            co_return JobResult{};
+        co_return JobResult{true, info.count};
+    }
+    stage(section, QStringLiteral("downloading"));
+    PlaylistData data = co_await fetchM3uCatalog(record);
+    if (generation != _generation)
+        co_return JobResult{};
+    QList<Channel> items = section == CatalogSection::movies ? data.movies : data.series;
+    stage(section, QStringLiteral("saving"));
+    bool stored = false;
+    if (_store)
+        stored = co_await _store->replaceSectionIfChanged(key, items);
+    adopt([&](PlaylistData& d) {
+        (section == CatalogSection::movies ? d.movies : d.series) = items;
+    });
+    co_return JobResult{stored, int(items.size())};
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "models/auth_status.h"
+#include "models/playlist_data.h"
+#include "services/http_client.h"
+#include "services/m3u_parser.h"
+#include "services/xtream_client.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+// The outcome of fetching and parsing an M3U playlist.
+struct M3uFetchResult {
+    bool ok = false;
+    M3uPlaylist playlist;
+    QString error;      // a short English text for the user error map
+    QString code;       // "net", "timeout", "auth", "http<code>", "empty", "json"
+    bool viaProxy = false;
+};
+
+// Owns the device record the catalogue is loaded for, and fetches M3U
+// playlists (directly, then through the backend's playlist proxy).
+class PlaylistService : public QObject {
+    Q_OBJECT
+public:
+    explicit PlaylistService(QObject* parent = nullptr);
+    static PlaylistService& instance();
+
+    void attach(std::optional<AuthStatus> record);
+    const std::optional<AuthStatus>& attachedRecord() const { return _record; }
+
+    // The provider login of a device record: its Xtream URL, user name and
+    // password when all three are non-blank, else the server, "username"
+    // and "password" of its playlist URL; none for a plain M3U playlist.
+    static std::optional<XtreamCredentials> xtreamCredsFor(const AuthStatus& record);
+
+    void setHttp(HttpClient* http) { _http = http; }
+    // Where downloads are written (a folder private to the user).
+    void setWorkDir(QString dir) { _workDir = std::move(dir); }
+    QString workDir() const;
+    void setUserAgent(QString ua) { _userAgent = std::move(ua); }
+    // The backend's playlist proxy: "<base>/functions/v1/fetch-m3u" and key.
+    void setProxy(QString url, QString appKey) { _proxyUrl = std::move(url); _appKey = std::move(appKey); }
+
+    // Downloads the playlist (gzip accepted) to a file and parses it in a
+    // background worker. When the direct download fails, the backend proxy
+    // is asked once with the device identity `mac`.
+    QCoro::Task<M3uFetchResult> fetchM3u(QString url, QString mac);
+
+signals:
+    void recordChanged();
+
+private:
+    QCoro::Task<M3uFetchResult> parseFile(QString path);
+
+    std::optional<AuthStatus> _record;
+    HttpClient* _http = nullptr;
+    QString _workDir;
+    QString _userAgent;
+    QString _proxyUrl;
+    QString _appKey;
+};
+
+// The short failure code of an HTTP answer ("timeout", "net", "auth",
+// "http<code>").
+QString failureCodeFor(const HttpResponse& r);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "models/channel.h"
+#include "services/xtream_client.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QList>
+
+struct XtreamLiveLists {
+    QList<Channel> live;
+    QList<Channel> radios;
+};
+
+// The live channels and radios of a "get_live_streams" answer, in provider
+// order: stream URLs built from the login, categories named from the
+// category list ("Uncategorized" when unknown), radios by their stream type
+// "radio_streams", archive days from "tv_archive_duration" when "tv_archive"
+// is 1. Items without a usable stream id or name are skipped.
+XtreamLiveLists xtreamLiveToChannels(const QJsonArray& items, const QHash<QString, QString>& categoriesById,
+                                     const XtreamCredentials& creds);
+
+// The text of a JSON member that may come as a string or a number.
+QString xtreamText(const QJsonValue& v);

@@ -1,0 +1,144 @@
+// Loads every QML view of the application offscreen, shows it for a few
+// frames and fails on any QML warning or error.
+#include "olvo_player_app.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QMutex>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace {
+
+QMutex g_mutex;
+QStringList g_messages;
+QtMessageHandler g_previous = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        QMutexLocker lock(&g_mutex);
+        g_messages.append(message);
+    }
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+QStringList allViews()
+{
+    QStringList views;
+    QDirIterator it(QStringLiteral(":/Olvo"), {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        views.append(it.next().mid(QStringLiteral(":/Olvo/").size()));
+    views.sort();
+    return views;
+}
+
+std::vector<QString> allViewsVector()
+{
+    const QStringList views = allViews();
+    return std::vector<QString>(views.cbegin(), views.cend());
+}
+
+bool isSingleton(const QString& view)
+{
+    QFile f(QStringLiteral(":/Olvo/") + view);
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains("pragma Singleton");
+}
+
+// Initial properties for views that require some, by view path. A view
+// that needs objects of its own adds an entry here.
+QVariantMap propertiesFor(const QString& view, QObject* owner)
+{
+    static const QHash<QString, std::function<QVariantMap(QObject*)>> table = {
+        {QStringLiteral("AppShell.qml"),
+         [](QObject* owner) {
+             return QVariantMap{{QStringLiteral("app"), QVariant::fromValue<QObject*>(new OlvoPlayerApp(owner))}};
+         }},
+    };
+    const auto it = table.constFind(view);
+    return it == table.constEnd() ? QVariantMap() : (*it)(owner);
+}
+
+} // namespace
+
+// Readable parameter names in gtest's output.
+void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+
+class QmlSmoke : public ::testing::TestWithParam<QString> {};
+
+TEST_P(QmlSmoke, LoadsWithoutWarnings)
+{
+    const QString view = GetParam();
+    {
+        QMutexLocker lock(&g_mutex);
+        g_messages.clear();
+    }
+    g_previous = qInstallMessageHandler(collect);
+
+    QStringList engineWarnings;
+    {
+        QQuickWindow window;
+        window.resize(1280, 820);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& errors) {
+            for (const QQmlError& e : errors)
+                engineWarnings.append(e.toString());
+        });
+        QObject owner;
+
+        QObject* object = nullptr;
+        if (isSingleton(view)) {
+            // A singleton is reached through the module, as views use it.
+            const QString name = view.section(QLatin1Char('/'), -1).chopped(4);
+            QQmlComponent probe(&engine);
+            probe.setData(QStringLiteral("import QtQuick\nimport Olvo\nQtObject { property var s: %1 }\n").arg(name).toUtf8(), QUrl());
+            object = probe.create();
+            EXPECT_NE(object, nullptr) << probe.errorString().toStdString();
+        } else {
+            QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Olvo/") + view));
+            ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+            object = component.createWithInitialProperties(propertiesFor(view, &owner));
+            ASSERT_NE(object, nullptr) << component.errorString().toStdString();
+            if (auto* item = qobject_cast<QQuickItem*>(object)) {
+                item->setParentItem(window.contentItem());
+                item->setSize(QSizeF(1280, 820));
+            }
+        }
+        window.show();
+        olvotest::spin(60);
+        delete object;
+    }
+    qInstallMessageHandler(g_previous);
+
+    QMutexLocker lock(&g_mutex);
+    // The offscreen platform's own notices are not about the views.
+    g_messages.removeIf([](const QString& m) { return m.contains(QLatin1String("XDG_RUNTIME_DIR")); });
+    EXPECT_TRUE(engineWarnings.isEmpty()) << engineWarnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllViews, QmlSmoke, ::testing::ValuesIn(allViewsVector()),
+                         [](const ::testing::TestParamInfo<QString>& info) {
+                             QString name = info.param;
+                             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+                             return name.toStdString();
+                         });
+
+// The set of views comes from the resources: an empty set means the module
+// is missing, which must not pass silently.
+TEST(QmlSmokeViews, ModuleHasViews)
+{
+    EXPECT_TRUE(allViews().contains(QStringLiteral("screens/HomeScreen.qml")));
+    EXPECT_TRUE(allViews().contains(QStringLiteral("screens/SplashScreen.qml")));
+}

@@ -1,0 +1,95 @@
+#include "screens/splash_screen.h"
+
+#include "support/test_support.h"
+
+#include <QCoroSignal>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+// A task that completes when the test opens it.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    bool isOpen = false;
+    int waits = 0;
+    QCoro::Task<void> wait()
+    {
+        ++waits;
+        if (!isOpen)
+            co_await qCoro(this, &Gate::opened);
+    }
+    void open()
+    {
+        isOpen = true;
+        Q_EMIT opened();
+    }
+Q_SIGNALS:
+    void opened();
+};
+
+struct Fixture {
+    SplashController splash;
+    Gate init;
+    Gate minimum;
+    int minimumAsked = -1;
+    int syncStarts = 0;
+    Gate sync; // never opened: the sync is not awaited
+
+    Fixture()
+    {
+        splash.setInitTask([this] { return init.wait(); });
+        splash.setWait([this](int ms) {
+            minimumAsked = ms;
+            return minimum.wait();
+        });
+        splash.setStartupSync([this] {
+            ++syncStarts;
+            return sync.wait();
+        });
+    }
+};
+
+} // namespace
+
+TEST(SplashController, WaitsForInitAndTheMinimumTogether)
+{
+    for (const bool initFirst : {true, false}) {
+        Fixture f;
+        f.splash.start();
+        olvotest::spin(10);
+        EXPECT_EQ(f.init.waits, 1);
+        EXPECT_EQ(f.minimum.waits, 1) << "both start at once";
+        EXPECT_EQ(f.minimumAsked, 900);
+
+        (initFirst ? f.init : f.minimum).open();
+        olvotest::spin(10);
+        EXPECT_FALSE(f.splash.isFinished()) << "initFirst=" << initFirst;
+        EXPECT_EQ(f.syncStarts, 0);
+
+        (initFirst ? f.minimum : f.init).open();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return f.splash.isFinished(); }, 1000));
+        EXPECT_EQ(f.syncStarts, 1) << "the start-up sync starts, not awaited";
+    }
+}
+
+TEST(SplashController, AFailingInitStillLeavesTheSplash)
+{
+    SplashController splash;
+    Gate minimum;
+    minimum.open();
+    splash.setInitTask([]() -> QCoro::Task<void> {
+        throw std::runtime_error("init broke");
+        co_return;
+    });
+    splash.setWait([&](int) { return minimum.wait(); });
+    bool finished = false;
+    QObject::connect(&splash, &SplashController::finished, [&] { finished = true; });
+    splash.start();
+    EXPECT_TRUE(olvotest::waitUntil([&] { return finished; }, 1000));
+}
+
+#include "splash_screen_test.moc"

@@ -1,0 +1,184 @@
+#include "fixture/fixture_server.h"
+#include "fixture/xtream_panel.h"
+#include "services/catalog_load_diagnostics.h"
+#include "services/catalog_section_loader.h"
+#include "services/playlist_service.h"
+#include "support/test_support.h"
+
+#include <QHash>
+
+#include <gtest/gtest.h>
+
+using olvotest::run;
+
+namespace {
+
+// Keeps sections in memory and tells whether a write changed anything.
+class MemoryStore : public SectionStore {
+public:
+    QHash<QString, QList<Channel>> sections;
+    int writes = 0;
+    QCoro::Task<bool> replaceSectionIfChanged(QString section, QList<Channel> items) override
+    {
+        if (sections.value(section) == items)
+            co_return false;
+        sections.insert(section, items);
+        ++writes;
+        co_return true;
+    }
+    QCoro::Task<int> sectionCount(QString section) override { co_return int(sections.value(section).size()); }
+    QCoro::Task<std::optional<qint64>> lastSyncMs(QString section) override
+    {
+        co_return sections.contains(section) ? std::optional<qint64>(1) : std::nullopt;
+    }
+};
+
+AuthStatus xtreamRecord(const QString& base, const QString& pass = "demo")
+{
+    AuthStatus a;
+    a.status = "ok";
+    a.playlistType = "xtream";
+    a.xtreamUrl = base;
+    a.xtreamUsername = "demo";
+    a.xtreamPassword = pass;
+    return a;
+}
+
+AuthStatus m3uRecord(const QString& url)
+{
+    AuthStatus a;
+    a.status = "ok";
+    a.playlistType = "m3u";
+    a.playlistUrl = url;
+    return a;
+}
+
+} // namespace
+
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen());
+        panel.install(server);
+        playlists.setHttp(&http);
+        playlists.setWorkDir(dir.path());
+        playlists.setProxy(server.url("/functions/v1/fetch-m3u").toString(), "k");
+        loader.setStore(&store);
+        loader.setPlaylistService(&playlists);
+        loader.setHttp(&http);
+        loader.setRetryPolicy({1, {}});
+        QObject::connect(&loader, &CatalogSectionLoader::changed, [this] {
+            const QString s = loader.statusOf(CatalogSection::live).stage;
+            if (stages.isEmpty() || stages.last() != s)
+                stages.append(s);
+        });
+        CatalogLoadDiagnostics::reset();
+    }
+    olvotest::TempDir dir;
+    FixtureServer server;
+    XtreamPanel panel;
+    HttpClient http;
+    PlaylistService playlists;
+    MemoryStore store;
+    CatalogSectionLoader loader;
+    QStringList stages;
+};
+
+TEST_F(LoaderTest, XtreamLiveLoadsWithStagesAndStoresOnce)
+{
+    playlists.attach(xtreamRecord(server.baseUrl()));
+    int revisions = 0;
+    QObject::connect(&loader, &CatalogSectionLoader::revisionChanged, [&] { ++revisions; });
+    run(loader.ensureSectionLoaded(CatalogSection::live));
+    const SectionStatus st = loader.statusOf(CatalogSection::live);
+    EXPECT_TRUE(st.hasData);
+    EXPECT_EQ(st.count, panel.config().liveCount);
+    EXPECT_EQ(st.stage, "idle");
+    EXPECT_FALSE(st.loading);
+    EXPECT_TRUE(st.lastSync.has_value());
+    EXPECT_EQ(stages, QStringList({"checking", "categories", "downloading", "preparing", "saving", "idle"}));
+    EXPECT_EQ(store.sections.value("live").size(), panel.config().liveCount);
+    EXPECT_EQ(store.sections.value("radios").size(), panel.config().radioCount);
+    EXPECT_EQ(loader.catalog()->liveTv.size(), panel.config().liveCount);
+    EXPECT_EQ(loader.catalog()->liveTv.first().groupTitle, "News");
+    EXPECT_TRUE(loader.catalog()->liveTv.first().streamUrl.endsWith("/live/demo/demo/1000.ts"));
+    EXPECT_EQ(revisions, 1);
+    // Loaded: nothing without force; a forced reload of the same data stores nothing new.
+    const int requests = server.requestCount();
+    run(loader.ensureSectionLoaded(CatalogSection::live));
+    EXPECT_EQ(server.requestCount(), requests);
+    run(loader.ensureSectionLoaded(CatalogSection::live, true));
+    EXPECT_EQ(revisions, 1);
+    EXPECT_FALSE(loader.runningSection().has_value());
+}
+
+TEST_F(LoaderTest, M3uPlaylistFillsEverySection)
+{
+    server.route("/list.m3u", [](const FixtureRequest&) {
+        return FixtureResponse::text("#EXTM3U\n#EXTINF:-1 group-title=\"News\",One\nhttp://p.example/live/u/p/1.ts\n"
+                                     "#EXTINF:-1,Film\nhttp://p.example/movie/u/p/2.mp4\n"
+                                     "#EXTINF:-1 radio=\"true\",Jazz\nhttp://p.example/jazz.mp3\n");
+    });
+    playlists.attach(m3uRecord(server.url("/list.m3u").toString()));
+    EXPECT_FALSE(loader.usePreparedFor(CatalogSection::movies));
+    run(loader.ensureSectionLoaded(CatalogSection::live));
+    EXPECT_EQ(loader.statusOf(CatalogSection::live).count, 1) << loader.lastError().value_or("").toStdString();
+    EXPECT_EQ(loader.statusOf(CatalogSection::movies).count, 1);
+    EXPECT_EQ(store.sections.value("radios").size(), 1);
+    EXPECT_EQ(loader.catalog()->movies.size(), 1);
+}
+
+TEST_F(LoaderTest, FailuresEndInTheStatusAndKeepStoredData)
+{
+    playlists.attach(xtreamRecord(server.baseUrl()));
+    run(loader.ensureSectionLoaded(CatalogSection::live));
+    ASSERT_TRUE(loader.statusOf(CatalogSection::live).hasData);
+    playlists.attach(xtreamRecord(server.baseUrl(), "wrong"));
+    run(loader.ensureSectionLoaded(CatalogSection::live, true));
+    const SectionStatus st = loader.statusOf(CatalogSection::live);
+    EXPECT_EQ(st.stage, "error");
+    EXPECT_EQ(st.errorCode, QString("auth"));
+    EXPECT_TRUE(st.hasData); // the stored section stays
+    EXPECT_EQ(loader.lastError(), QString("Invalid Xtream credentials"));
+    EXPECT_EQ(CatalogLoadDiagnostics::withCode("Load failed"), "Load failed (auth)");
+    EXPECT_EQ(store.sections.value("live").size(), panel.config().liveCount);
+}
+
+TEST_F(LoaderTest, EmptyLiveListOnAnEmptyCatalogueIsFlagged)
+{
+    panel.config().liveCount = 0;
+    panel.config().radioCount = 0;
+    playlists.attach(xtreamRecord(server.baseUrl()));
+    run(loader.ensureSectionLoaded(CatalogSection::live));
+    EXPECT_TRUE(loader.liveCameBackEmpty());
+    EXPECT_EQ(loader.statusOf(CatalogSection::live).errorCode, QString("empty"));
+}
+
+TEST_F(LoaderTest, AnotherSectionRunningDropsTheRequestAndResetWaits)
+{
+    playlists.attach(xtreamRecord(server.baseUrl()));
+    panel.overrideAction("get_live_streams", [](const FixtureRequest&) {
+        auto r = FixtureResponse::json(XtreamPanel::liveStreamsJson(XtreamPanel::Config{}));
+        r.delayMs = 200;
+        return r;
+    });
+    auto live = loader.ensureSectionLoaded(CatalogSection::live);
+    EXPECT_EQ(loader.runningSection(), CatalogSection::live);
+    // Movies while live runs: dropped at once, nothing queued.
+    run(loader.ensureSectionLoaded(CatalogSection::movies));
+    EXPECT_FALSE(loader.statusOf(CatalogSection::movies).loading);
+    run(std::move(live));
+    EXPECT_TRUE(loader.statusOf(CatalogSection::live).hasData);
+
+    // A reset in progress holds a load back until it ends (bounded).
+    loader.beginReset();
+    loader.setResetWaitMs(300);
+    QElapsedTimer t;
+    t.start();
+    run(loader.ensureSectionLoaded(CatalogSection::live));
+    EXPECT_GE(t.elapsed(), 250);
+    loader.endReset();
+    EXPECT_FALSE(loader.statusOf(CatalogSection::live).hasData);
+    EXPECT_TRUE(loader.catalog()->liveTv.isEmpty());
+}

@@ -1,0 +1,63 @@
+#include "main.h"
+#include "olvo_player_app.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+TEST(Startup, StepsRunInTheOrderOfStartUp)
+{
+    const QStringList expected = {
+        QStringLiteral("toolkit binding"),
+        QStringLiteral("CrashReporter.installHandlers"),
+        QStringLiteral("BrandingService.loadFromPrefs"),
+        QStringLiteral("media engine"),
+        QStringLiteral("DevicePerformance.init"),
+        QStringLiteral("emulator flag and video renderer preference"),
+        QStringLiteral("LiveEnginePrefs.load, DeviceProfiles.loadCached"),
+        QStringLiteral("PlayerLab, ContentOrderPref, VodEnginePrefs, EngineLedger load"),
+        QStringLiteral("ParentalGuard.init"),
+        QStringLiteral("image cache limits"),
+        QStringLiteral("orientations and system UI mode"),
+        QStringLiteral("OlvoPlayerApp"),
+        QStringLiteral("image cache maintenance"),
+        QStringLiteral("DisplayInfo.probeAndLog"),
+        QStringLiteral("device profiles refresh after 6 s"),
+        QStringLiteral("DeviceDiagnostics.scheduleStartSnapshot"),
+        QStringLiteral("crash reporting after the first frame"),
+    };
+    StartupContext context;
+    QStringList ran;
+    olvotest::run(runStartup(context, startupSteps(), [&](const StartupStep& s) { ran.append(s.name); }));
+    EXPECT_EQ(ran, expected);
+
+    // Without a window the root still runs its splash and reaches home.
+    ASSERT_NE(context.root, nullptr);
+    EXPECT_EQ(context.root->screen(), QStringLiteral("splash"));
+    EXPECT_TRUE(olvotest::waitUntil([&] { return context.root->screen() == QLatin1String("home"); }, 5000));
+    delete context.root;
+}
+
+TEST(Startup, AFailingStepDoesNotStopTheRest)
+{
+    QStringList ran;
+    const auto record = [&ran](const QString& name) {
+        return [&ran, name](StartupContext&) -> QCoro::Task<void> {
+            ran.append(name);
+            co_return;
+        };
+    };
+    QList<StartupStep> steps = {
+        {QStringLiteral("a"), true, record(QStringLiteral("a"))},
+        {QStringLiteral("b"), true, [](StartupContext&) -> QCoro::Task<void> {
+             throw std::runtime_error("b broke");
+             co_return;
+         }},
+        {QStringLiteral("c"), false, record(QStringLiteral("c"))},
+    };
+    StartupContext context;
+    olvotest::run(runStartup(context, steps));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+}

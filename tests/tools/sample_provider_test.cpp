@@ -1,0 +1,89 @@
+#include "fixture/sample_backend.h"
+#include "fixture/sample_playlist.h"
+
+#include "services/http_client.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+struct Provider {
+    FixtureServer server;
+    HttpClient http;
+    SamplePlaylistOptions playlist;
+
+    Provider()
+    {
+        EXPECT_TRUE(server.listen());
+        playlist.mediaFile = QStringLiteral(OLVO_SAMPLE_MEDIA);
+        installSamplePlaylist(server, playlist);
+        SampleBackendOptions backend;
+        backend.playlistUrl = server.baseUrl() + playlist.playlistPath;
+        installSampleBackend(server, backend);
+    }
+
+    HttpResponse authMac(const QByteArray& body, const QByteArray& key)
+    {
+        HttpOptions o;
+        if (!key.isEmpty())
+            o.headers.append({"apikey", key});
+        return olvotest::run(http.post(server.url(QStringLiteral("/functions/v1/auth-mac")), body, "application/json", o));
+    }
+};
+
+} // namespace
+
+TEST(SampleProvider, DeviceRecordLeadsToThePlaylistAndItsStream)
+{
+    Provider p;
+    const HttpResponse record = p.authMac(R"({"mac":"VN:3F:A2:09:C4:7E"})", "mint-gale");
+    ASSERT_EQ(record.status, 200) << record.errorText.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(record.body).object();
+    EXPECT_EQ(json.value(QStringLiteral("mac")).toString(), QStringLiteral("VN:3F:A2:09:C4:7E"));
+    const QString playlistUrl = json.value(QStringLiteral("playlist")).toObject().value(QStringLiteral("url")).toString();
+    EXPECT_TRUE(playlistUrl.startsWith(p.server.baseUrl())) << playlistUrl.toStdString();
+    EXPECT_EQ(json.value(QStringLiteral("playlists")).toObject().value(QStringLiteral("default_playlist_id")).toString(), QStringLiteral("sample-m3u"));
+
+    const HttpResponse m3u = olvotest::run(p.http.get(QUrl(playlistUrl)));
+    ASSERT_EQ(m3u.status, 200);
+    ASSERT_TRUE(m3u.body.startsWith("#EXTM3U\n"));
+    const QList<QByteArray> lines = m3u.body.split('\n');
+    const int entries = int(std::count_if(lines.begin(), lines.end(), [](const QByteArray& l) { return l.startsWith("#EXTINF:"); }));
+    EXPECT_EQ(entries, p.playlist.liveCount + p.playlist.radioCount + p.playlist.movieCount + p.playlist.episodeCount);
+    EXPECT_TRUE(m3u.body.contains("group-title=\"Sports\""));
+
+    // Every entry's URL answers with MPEG-TS packets.
+    QList<QByteArray> urls;
+    for (const QByteArray& l : lines)
+        if (l.startsWith("http://"))
+            urls.append(l);
+    ASSERT_EQ(urls.size(), entries);
+    for (const QByteArray& url : {urls.first(), urls.last()}) {
+        const HttpResponse stream = olvotest::run(p.http.get(QUrl(QString::fromUtf8(url))));
+        ASSERT_EQ(stream.status, 200) << url.toStdString();
+        ASSERT_GT(stream.body.size(), 188 * 10);
+        EXPECT_EQ(stream.body.at(0), 0x47);
+        EXPECT_EQ(stream.body.at(188), 0x47);
+    }
+}
+
+TEST(SampleProvider, RefusesAWrongKeyOrAMissingIdentity)
+{
+    Provider p;
+    struct Case {
+        QByteArray body;
+        QByteArray key;
+        int status;
+    };
+    for (const Case& c : {Case{R"({"mac":"VN:00:00:00:00:00"})", "wrong", 401}, Case{R"({"mac":"VN:00:00:00:00:00"})", "", 401},
+                          Case{R"({"other":1})", "mint-gale", 400}, Case{"not json", "mint-gale", 400}}) {
+        const HttpResponse r = p.authMac(c.body, c.key);
+        EXPECT_EQ(r.status, c.status) << c.body.toStdString();
+        EXPECT_FALSE(QJsonDocument::fromJson(r.body).object().value(QStringLiteral("error")).toString().isEmpty());
+    }
+    EXPECT_EQ(olvotest::run(p.http.get(p.server.url(QStringLiteral("/live/sample/sample/1001.m3u8")))).status, 404);
+}

@@ -1,0 +1,202 @@
+// Drives Vantu_Player on an X display (run it under xvfb-run): starts the
+// player, saves a screenshot of its window when the splash's first frame is
+// shown and when the home screen's is, measures the times from process start
+// and the resident memory once idle on the home screen, then closes the
+// window as a window manager would (WM_DELETE_WINDOW) and waits for the
+// player to exit. Prints one JSON object; exits 0 when every stage passed.
+//
+//   e2e_driver --player build/bin/Vantu_Player --out build/artifacts [--idle-ms 1000] [--timeout-ms 20000]
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+std::optional<Window> findWindow(Display* dpy, Window parent, const char* title)
+{
+    char* name = nullptr;
+    if (XFetchName(dpy, parent, &name) && name) {
+        const bool match = qstrcmp(name, title) == 0;
+        XFree(name);
+        XWindowAttributes attrs;
+        if (match && XGetWindowAttributes(dpy, parent, &attrs) && attrs.map_state == IsViewable)
+            return parent;
+    }
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, parent, &root, &up, &children, &count))
+        return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned int i = 0; i < count && !found; ++i)
+        found = findWindow(dpy, children[i], title);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+QImage grab(Display* dpy, Window w)
+{
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(dpy, w, &attrs))
+        return {};
+    XImage* xi = XGetImage(dpy, w, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+    if (!xi)
+        return {};
+    QImage image(attrs.width, attrs.height, QImage::Format_RGB32);
+    for (int y = 0; y < attrs.height; ++y)
+        for (int x = 0; x < attrs.width; ++x)
+            image.setPixel(x, y, QRgb(XGetPixel(xi, x, y)) | 0xff000000u);
+    XDestroyImage(xi);
+    return image;
+}
+
+void closeWindow(Display* dpy, Window w)
+{
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+    XFlush(dpy);
+}
+
+qint64 residentKb(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser cli;
+    const QCommandLineOption player(QStringLiteral("player"), QStringLiteral("The Vantu_Player program."), QStringLiteral("path"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Folder for the screenshots."), QStringLiteral("dir"));
+    const QCommandLineOption idle(QStringLiteral("idle-ms"), QStringLiteral("Idle time on home before measuring memory."), QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption timeout(QStringLiteral("timeout-ms"), QStringLiteral("Bound of every stage."), QStringLiteral("ms"), QStringLiteral("20000"));
+    cli.addOptions({player, out, idle, timeout});
+    cli.process(app);
+
+    QJsonObject report;
+    const auto finish = [&](const QString& failure) {
+        if (!failure.isEmpty())
+            report.insert(QStringLiteral("failure"), failure);
+        std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
+        return failure.isEmpty() ? 0 : 1;
+    };
+
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return finish(QStringLiteral("no X display"));
+    const QString outDir = cli.value(out);
+    if (!outDir.isEmpty())
+        QDir().mkpath(outDir);
+    const int bound = cli.value(timeout).toInt();
+
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    proc.start(cli.value(player), {});
+    if (!proc.waitForStarted(bound))
+        return finish(QStringLiteral("player did not start: ") + proc.errorString());
+
+    QByteArray pending;
+    QByteArray logTail;
+    const auto waitForLine = [&](const QByteArray& marker) -> bool {
+        while (clock.elapsed() < bound * 2) {
+            while (true) {
+                const qsizetype nl = pending.indexOf('\n');
+                if (nl < 0)
+                    break;
+                const QByteArray line = pending.left(nl);
+                pending.remove(0, nl + 1);
+                logTail = (logTail + line + '\n').right(4000);
+                if (line.contains(marker))
+                    return true;
+            }
+            if (proc.state() == QProcess::NotRunning)
+                return false;
+            proc.waitForReadyRead(50);
+            pending += proc.readAll();
+        }
+        return false;
+    };
+
+    const auto shoot = [&](const char* name) -> std::optional<Window> {
+        const auto w = findWindow(dpy, DefaultRootWindow(dpy), "OlvoPlayer");
+        if (!w)
+            return std::nullopt;
+        const QImage image = grab(dpy, *w);
+        if (!outDir.isEmpty())
+            image.save(outDir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
+        return w;
+    };
+
+    if (!waitForLine("[Startup] splash shown"))
+        return finish(QStringLiteral("no splash frame; log:\n") + QString::fromUtf8(logTail));
+    report.insert(QStringLiteral("splash_ms"), clock.elapsed());
+    const auto window = shoot("splash");
+    if (!window)
+        return finish(QStringLiteral("no window titled OlvoPlayer"));
+    XWindowAttributes attrs;
+    XGetWindowAttributes(dpy, *window, &attrs);
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, *window, DefaultRootWindow(dpy), 0, 0, &rx, &ry, &child);
+    XSizeHints hints{};
+    long supplied = 0;
+    const bool hasMin = XGetWMNormalHints(dpy, *window, &hints, &supplied) && (hints.flags & PMinSize);
+    report.insert(QStringLiteral("window"), QJsonObject{{QStringLiteral("x"), rx}, {QStringLiteral("y"), ry},
+                                                         {QStringLiteral("width"), attrs.width}, {QStringLiteral("height"), attrs.height},
+                                                         {QStringLiteral("min_width"), hasMin ? hints.min_width : 0},
+                                                         {QStringLiteral("min_height"), hasMin ? hints.min_height : 0}});
+
+    if (!waitForLine("[Startup] home shown"))
+        return finish(QStringLiteral("no home frame; log:\n") + QString::fromUtf8(logTail));
+    report.insert(QStringLiteral("home_ms"), clock.elapsed());
+    shoot("home");
+
+    QThread::msleep(cli.value(idle).toUInt());
+    report.insert(QStringLiteral("idle_rss_kb"), residentKb(proc.processId()));
+
+    closeWindow(dpy, *window);
+    if (!proc.waitForFinished(bound)) {
+        proc.kill();
+        proc.waitForFinished(2000);
+        return finish(QStringLiteral("player did not exit after its window closed"));
+    }
+    report.insert(QStringLiteral("exit_code"), proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1);
+    XCloseDisplay(dpy);
+    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
+        return finish(QStringLiteral("player exited with %1; log:\n%2").arg(proc.exitCode()).arg(QString::fromUtf8(logTail + pending + proc.readAll())));
+    return finish({});
+}
