@@ -2,7 +2,10 @@
 #include "services/prepared/prepared_loader_hookup.h"
 #include "services/prepared/section_preparer.h"
 
+#include "services/catalog_clear_latch.h"
 #include "services/catalog_load_diagnostics.h"
+#include "services/catalog_section_store.h"
+#include "services/crash/crash_reporter.h"
 #include "services/m3u_catalog.h"
 #include "services/playlist_service.h"
 #include "services/xtream_catalog.h"
@@ -72,6 +75,15 @@ CatalogSectionLoader& CatalogSectionLoader::instance()
 {
     static CatalogSectionLoader* shared = [] {
         auto* loader = new CatalogSectionLoader();
+        static CatalogDatabaseSectionStore store;
+        loader->setStore(&store);
+        loader->setPlaylistService(&PlaylistService::instance());
+        loader->setOnSectionStored([](CatalogSection) {
+            // A stored section ends a user's "cleared" state.
+            auto release = CatalogClearLatch::instance().clear();
+            Q_UNUSED(release);
+        });
+        loader->setOnFailure([](CatalogSection, QString) { CrashReporter::instance().nonFatal(QStringLiteral("catalog_load_failure")); });
         attachPreparedStore(*loader, SectionPreparer::instance());
         return loader;
     }();
