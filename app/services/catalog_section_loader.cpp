@@ -218,7 +218,7 @@ QCoro::Task<void> CatalogSectionLoader::runJob(CatalogSection section, bool forc
         const std::optional<XtreamCredentials> creds = PlaylistService::xtreamCredsFor(*record);
         try {
             if (section == CatalogSection::live)
-                result = co_await loadLive(creds, *record, generation);
+                result = co_await loadLive(creds, *record, force, generation);
             else
                 result = co_await loadVod(section, creds, *record, force, generation);
         } catch (const XtreamError& e) {
@@ -280,7 +280,8 @@ QCoro::Task<PlaylistData> CatalogSectionLoader::fetchM3uCatalog(const AuthStatus
 }
 
 QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std::optional<XtreamCredentials> creds,
-                                                                           const AuthStatus& record, int generation)
+                                                                           const AuthStatus& record, bool force,
+                                                                           int generation)
 {
     const CatalogSection live = CatalogSection::live;
     const bool hadLive = statusOf(live).hasData;
@@ -290,6 +291,8 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std:
         XtreamClient client(*creds, _http);
         client.setRetryPolicy(_retry);
         client.setUserAgent(_userAgent);
+        if (force)
+            client.invalidateSectionCache(QStringLiteral("live"));
         stage(live, QStringLiteral("categories"));
         const XtreamPrelude prelude = co_await client.fetchSectionPrelude(QStringLiteral("live"));
         stage(live, QStringLiteral("downloading"));
