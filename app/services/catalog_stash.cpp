@@ -169,21 +169,33 @@ QCoro::Task<void> CatalogStash::driveMove(std::function<QCoro::Task<bool>(QStrin
 
 QCoro::Task<bool> CatalogStash::timedMove(bool out, QString path)
 {
-    auto cancelled = std::make_shared<std::atomic_bool>(false);
-    CatalogStashPorts::CancelCheck cancel = [cancelled] { return cancelled->load(); };
+    // 0: waiting, 1: the move has begun on the database thread, 2: given up.
+    // The database calls the check right before it touches the file; the
+    // first call claims the move, so a move that outlived its limit never
+    // starts, and one that began is waited for rather than abandoned with
+    // its file in a folder that is about to be deleted.
+    auto state = std::make_shared<std::atomic_int>(0);
+    CatalogStashPorts::CancelCheck cancel = [state] {
+        int expected = 0;
+        if (state->compare_exchange_strong(expected, 1))
+            return false;
+        return expected == 2;
+    };
     auto result = std::make_shared<AsyncResult<bool>>();
     auto move = out ? _ports.moveFileOut : _ports.moveFileIn;
     driveMove(std::move(move), path, cancel, result);
     const int limit = _moveTimeoutMs;
     const std::optional<bool> moved = co_await AsyncResult<bool>::waitFor(result, limit);
-    if (!moved) {
-        // A move still queued stops at its cancel check, which the database
-        // reads right before its rename.
-        cancelled->store(true);
+    if (moved)
+        co_return *moved;
+    int expected = 0;
+    if (state->compare_exchange_strong(expected, 2)) {
         qWarning() << "[Stash] database move timed out";
         co_return false;
     }
-    co_return *moved;
+    // Already under way: a close and a rename, so it ends shortly.
+    const bool late = co_await AsyncResult<bool>::wait(result);
+    co_return late;
 }
 
 // ---------------------------------------------------------------- swap out

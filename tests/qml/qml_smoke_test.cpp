@@ -1,6 +1,8 @@
 // Loads every QML view of the application offscreen, shows it for a few
 // frames and fails on any QML warning or error.
 #include "olvo_player_app.h"
+#include "l10n/app_localizations.h"
+#include "screens/master_search_ui/master_result_row.h"
 
 #include "support/test_support.h"
 
@@ -63,6 +65,17 @@ QVariantMap propertiesFor(const QString& view, QObject* owner)
         {QStringLiteral("AppShell.qml"),
          [](QObject* owner) {
              return QVariantMap{{QStringLiteral("app"), QVariant::fromValue<QObject*>(new OlvoPlayerApp(owner))}};
+         }},
+        {QStringLiteral("screens/master_search_ui/MasterResultRow.qml"),
+         [](QObject* owner) {
+             auto* row = new MasterResultRowController(owner);
+             MasterHit hit;
+             hit.channel.name = QStringLiteral("<b>The Matrix</b> (1999)");
+             hit.channel.type = QStringLiteral("movie");
+             hit.categoryName = QStringLiteral("Uncategorized");
+             row->setHit(hit, AppLocalizations::forLanguageCode(QStringLiteral("en")), false);
+             row->setRowFocused(true);
+             return QVariantMap{{QStringLiteral("row"), QVariant::fromValue<QObject*>(row)}};
          }},
     };
     const auto it = table.constFind(view);

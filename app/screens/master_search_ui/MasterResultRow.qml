@@ -5,7 +5,7 @@ import Olvo
 // pill. Lays out what its controller gives; owns no state of its own.
 Item {
     id: root
-    required property MasterResultRow row
+    required property MasterResultRowController row
     implicitHeight: 88
 
     Rectangle {
@@ -50,6 +50,7 @@ Item {
         Text {
             width: parent.width
             text: root.row.title
+            textFormat: Text.PlainText
             color: root.row.rowFocused ? "white" : Theme.text
             font.bold: root.row.rowFocused
             font.pixelSize: 16
@@ -60,6 +61,7 @@ Item {
         Text {
             width: parent.width
             text: root.row.categoryText
+            textFormat: Text.PlainText
             color: Theme.secondaryText
             font.pixelSize: 13
             maximumLineCount: 1
@@ -87,6 +89,7 @@ Item {
             id: pillText
             anchors.centerIn: parent
             text: root.row.goToCategoryText
+            textFormat: Text.PlainText
             color: root.row.actionFocused ? Theme.accent : Theme.text
             font.pixelSize: 13
         }

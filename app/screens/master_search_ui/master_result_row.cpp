@@ -44,15 +44,15 @@ MasterResultRowData MasterResultRowData::of(const MasterHit& hit, const AppLocal
     return d;
 }
 
-MasterResultRow::MasterResultRow(QObject* parent) : QObject(parent) {}
+MasterResultRowController::MasterResultRowController(QObject* parent) : QObject(parent) {}
 
-void MasterResultRow::setHit(const MasterHit& hit, const AppLocalizations& l10n, bool lowTier)
+void MasterResultRowController::setHit(const MasterHit& hit, const AppLocalizations& l10n, bool lowTier)
 {
     _data = MasterResultRowData::of(hit, l10n, lowTier);
     emit hitChanged();
 }
 
-void MasterResultRow::setRowFocused(bool on)
+void MasterResultRowController::setRowFocused(bool on)
 {
     if (_rowFocused == on)
         return;
@@ -60,7 +60,7 @@ void MasterResultRow::setRowFocused(bool on)
     emit focusChanged();
 }
 
-void MasterResultRow::setActionFocused(bool on)
+void MasterResultRowController::setActionFocused(bool on)
 {
     if (_actionFocused == on)
         return;

@@ -32,7 +32,7 @@ struct MasterResultRowData {
 
 // The row's controller: the data of its hit for the view to lay out, and
 // which of its two parts looks active.
-class MasterResultRow : public QObject {
+class MasterResultRowController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString posterUrl READ posterUrl NOTIFY hitChanged FINAL)
@@ -47,7 +47,7 @@ class MasterResultRow : public QObject {
     // holds the focus.
     Q_PROPERTY(bool rowLooksActive READ rowLooksActive NOTIFY focusChanged FINAL)
 public:
-    explicit MasterResultRow(QObject* parent = nullptr);
+    explicit MasterResultRowController(QObject* parent = nullptr);
 
     void setHit(const MasterHit& hit, const AppLocalizations& l10n, bool lowTier);
     const MasterResultRowData& data() const { return _data; }

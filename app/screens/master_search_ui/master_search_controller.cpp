@@ -8,18 +8,29 @@
 #include <exception>
 
 namespace {
+// A one-shot QTimer. Cancelling may happen from inside its own timeout (a
+// re-poll started by the page it fired), so the timer object is released
+// with deleteLater rather than destroyed on the spot.
 class QtOneShot : public MasterSearchTimer {
 public:
-    QtOneShot(int ms, std::function<void()> fire)
+    QtOneShot(int ms, std::function<void()> fire) : _timer(new QTimer)
     {
-        _timer.setSingleShot(true);
-        QObject::connect(&_timer, &QTimer::timeout, &_timer, [fire] { fire(); });
-        _timer.start(ms);
+        _timer->setSingleShot(true);
+        QObject::connect(_timer, &QTimer::timeout, _timer, [fire] { fire(); });
+        _timer->start(ms);
     }
-    void cancel() override { _timer.stop(); }
+    ~QtOneShot() override { cancel(); }
+    void cancel() override
+    {
+        if (!_timer)
+            return;
+        _timer->stop();
+        _timer->deleteLater();
+        _timer = nullptr;
+    }
 
 private:
-    QTimer _timer;
+    QTimer* _timer;
 };
 
 QString errorText(const std::exception_ptr& e)

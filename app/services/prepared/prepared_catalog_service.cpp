@@ -140,8 +140,11 @@ bool PreparedCatalogService::hasReader(const QString& section)
 QCoro::Task<PreparedCatalogService::ReaderPtr> PreparedCatalogService::reader(QString section, int generation)
 {
     SlotPtr slot = slotOf(section);
-    if (slot->reader && slot->readerGeneration == generation)
-        co_return slot->reader;
+    if (slot->reader && slot->readerGeneration == generation) {
+        // A copy: co_return of a non-const lvalue would move out of the slot.
+        ReaderPtr open = slot->reader;
+        co_return open;
+    }
     std::shared_ptr<AsyncResult<ReaderPtr>> result;
     if (slot->opening && slot->openingGeneration == generation) {
         result = slot->opening;
