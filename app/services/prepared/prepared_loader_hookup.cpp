@@ -1,8 +1,11 @@
 #include "services/prepared/prepared_loader_hookup.h"
 
 #include "services/app_paths.h"
+#include "services/prepared/prepared_catalog_service.h"
 #include "services/prepared/prepared_store_reader.h"
 #include "services/prepared/section_preparer.h"
+
+#include <QDir>
 
 QString defaultPreparedStoreDir() { return AppPaths::instance().noBackupDir() + QStringLiteral("/prepared"); }
 
@@ -17,6 +20,11 @@ QCoro::Task<PreparedSectionInfo> prepareSectionForLoader(SectionPreparer* prepar
     if (progress)
         onProgress = [progress](const QString& text, double fraction) { progress(text, fraction); };
     const PreparedMeta meta = co_await preparer->prepare(credentials, force, onProgress, stage, storeDir, sectionKey);
+    // The section's files changed: readers and caches of the old ones go,
+    // and the next reader opens the new files.
+    PreparedCatalogService& service = PreparedCatalogService::instance();
+    if (QDir::cleanPath(service.directory()) == QDir::cleanPath(storeDir))
+        service.invalidate(sectionKey);
     co_return PreparedSectionInfo{int(meta.count), meta.preparedAtMs};
 }
 
