@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -213,18 +216,26 @@ TEST_F(SqlMasterSearch, UserTextIsBoundNeverRun)
 
 TEST_F(SqlMasterSearch, StaleCallersGetNone)
 {
-    bool stale = false;
+    // Fresh at the first look, stale at the next.
+    int looks = 0;
     SqlMasterSearchOptions o;
-    o.isStale = [&stale] { return stale; };
-    auto t = backend.search(QStringLiteral("matrix"), 60, 0, o);
-    stale = true;
-    EXPECT_FALSE(run(std::move(t)).has_value());
+    o.isStale = [&looks] { return ++looks > 1; };
+    EXPECT_FALSE(run(backend.search(QStringLiteral("matrix"), 60, 0, o)).has_value());
+    EXPECT_GE(looks, 2);
 
-    // Of two searches in a row, only the second is answered.
+    // Of two searches in a row, only the second is answered. The database
+    // thread is held so that the first is surely still running.
+    std::atomic<bool> release{false};
+    auto hold = db.withConnection([&release](SqliteDb&) {
+        while (!release.load())
+            QThread::msleep(1);
+    });
     auto first = backend.search(QStringLiteral("matrix 1"), 60, 0);
     auto second = backend.search(QStringLiteral("matrix 2"), 60, 0);
+    release = true;
     EXPECT_FALSE(run(std::move(first)).has_value());
     auto page = run(std::move(second));
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->rows.first().channel.name.startsWith(QStringLiteral("Matrix 2")));
+    run(std::move(hold));
 }

@@ -69,6 +69,14 @@ private:
     std::vector<std::shared_ptr<Entry>> _all;
 };
 
+// Lets queued resumptions run: a few rounds of the event loop.
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    olvotest::spin(5);
+}
+
 // A fetch whose answers the test hands out one by one.
 struct ScriptedFetch {
     struct Call {
@@ -101,7 +109,7 @@ struct ScriptedFetch {
         auto c = calls.front();
         calls.pop_front();
         c.answer->complete(std::move(r));
-        olvotest::spin(5);
+        settle();
     }
     void fail()
     {
@@ -109,7 +117,7 @@ struct ScriptedFetch {
         auto c = calls.front();
         calls.pop_front();
         c.answer->fail(std::make_exception_ptr(std::runtime_error("backend down")));
-        olvotest::spin(5);
+        settle();
     }
 };
 

@@ -139,12 +139,15 @@ TEST(ArabicFlags, HideSetsCategoryFlagsAtOnceThenTheExactOnes)
     Fixture f;
     auto r = f.reader();
     ASSERT_TRUE(r);
-    // No wait: the category-only approximation stays for now.
+    // The exact flags cannot come in time (their index is being rebuilt and
+    // held): the category-only approximation stays for now.
+    ASSERT_TRUE(QFile::remove(f.names()));
+    BackfillGate gate;
     f.svc.setFlagWaitLimits(0, 0);
-    BackfillGate gate; // not reached: the index is there
     run(f.svc.applyHideArabic(QStringLiteral("movies"), r, true));
     EXPECT_EQ(flagsOf(r->hideFlags()), bytes({0, 0, 0, 1, 1, 0}));
     // The job finishes on its own; the next call takes its flags at once.
+    gate.open();
     ASSERT_TRUE(olvotest::waitUntil([&] {
         run(f.svc.applyHideArabic(QStringLiteral("movies"), r, true));
         return flagsOf(r->hideFlags()) == bytes({0, 1, 1, 1, 1, 1});
@@ -167,9 +170,12 @@ TEST(ArabicFlags, SectionWithoutArabicCategoriesStartsWithNoHideFlags)
 {
     Fixture f(false);
     auto r = f.reader();
+    ASSERT_TRUE(QFile::remove(f.names()));
+    BackfillGate gate;
     f.svc.setFlagWaitLimits(0, 0);
     run(f.svc.applyHideArabic(QStringLiteral("movies"), r, true));
     EXPECT_FALSE(r->hideFlags());
+    gate.open();
     ASSERT_TRUE(olvotest::waitUntil([&] {
         run(f.svc.applyHideArabic(QStringLiteral("movies"), r, true));
         return bool(r->hideFlags());
@@ -181,11 +187,14 @@ TEST(ArabicFlags, ArabicFirstOffBuildingActive)
 {
     Fixture f;
     auto r = f.reader();
+    ASSERT_TRUE(QFile::remove(f.names()));
+    BackfillGate gate;
     f.svc.setFlagWaitLimits(0, 0);
     EXPECT_EQ(run(f.svc.applyArabicFirst(QStringLiteral("movies"), r, false)), ArabicFirstStatus::off);
     EXPECT_FALSE(r->arabicFlags());
     EXPECT_EQ(run(f.svc.applyArabicFirst(QStringLiteral("movies"), r, true)), ArabicFirstStatus::building);
     EXPECT_FALSE(r->arabicFlags());
+    gate.open();
     ArabicFirstStatus s = ArabicFirstStatus::building;
     ASSERT_TRUE(olvotest::waitUntil([&] {
         s = run(f.svc.applyArabicFirst(QStringLiteral("movies"), r, true));

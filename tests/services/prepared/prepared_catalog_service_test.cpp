@@ -196,7 +196,9 @@ TEST(PreparedCatalogService, ReaderOpensAreSharedAndANewerGenerationWins)
     const auto r2 = run(std::move(older));
     const auto r3 = run(std::move(newer));
     ASSERT_TRUE(r3);
-    EXPECT_EQ(r2, r3);
+    // (When the older open had already finished, its reader was replaced.)
+    EXPECT_TRUE(r2 == r3 || (r2 && r2->isClosed()));
+    EXPECT_EQ(run(svc.reader(QStringLiteral("movies"), 3)), r3);
     EXPECT_NE(r3, ra);
     EXPECT_TRUE(ra->isClosed());
     EXPECT_FALSE(r3->isClosed());
@@ -344,30 +346,45 @@ TEST(PreparedCatalogService, LanesAreIndependentAndStaleCallersGetNone)
 {
     TempDir dir;
     writeSection(dir.path());
+    QFile::remove(file(dir.path(), "names"));
     PreparedCatalogService svc(dir.path());
     ASSERT_TRUE(run(svc.reader(QStringLiteral("movies"), 1)));
+    // The main lane's first search waits on a names rebuild that the test
+    // holds, so it is surely running when the others arrive.
+    std::atomic<bool> release{false};
+    g_namesBackfillAfterScanHook = [&release] {
+        while (!release.load())
+            QThread::msleep(1);
+    };
+    struct HookReset {
+        ~HookReset() { g_namesBackfillAfterScanHook = nullptr; }
+    } hookReset;
 
+    auto older = svc.searchSection(QStringLiteral("movies"), QStringLiteral("matrix 1"), 10, 0, 1);
+    // Another lane is not held up by the busy one.
     PreparedSearchOptions fav;
     fav.lane = QStringLiteral("favmatch");
-    auto older = svc.searchSection(QStringLiteral("movies"), QStringLiteral("matrix 1"), 10, 0, 1);
-    auto other = svc.searchSection(QStringLiteral("movies"), QStringLiteral("matrix 2"), 10, 0, 1, fav);
+    fav.waitForBackfill = false;
+    const auto pOther = run(svc.searchSection(QStringLiteral("movies"), QStringLiteral("matrix 2"), 10, 0, 1, fav));
+    ASSERT_TRUE(pOther.has_value());
+    EXPECT_EQ(pOther->state, MasterSearchState::preparing);
     auto newer = svc.searchSection(QStringLiteral("movies"), QStringLiteral("matrix 3"), 10, 0, 1);
+    release = true;
     const auto pOlder = run(std::move(older));
-    const auto pOther = run(std::move(other));
     const auto pNewer = run(std::move(newer));
     EXPECT_FALSE(pOlder.has_value()); // the same lane had a newer search
-    ASSERT_TRUE(pOther.has_value());
-    EXPECT_EQ(pOther->rows.first().channel.name, QStringLiteral("Matrix 2"));
     ASSERT_TRUE(pNewer.has_value());
+    ASSERT_FALSE(pNewer->rows.isEmpty());
     EXPECT_EQ(pNewer->rows.first().channel.name, QStringLiteral("Matrix 3"));
+    EXPECT_EQ(svc.backfillRuns(), 1);
 
-    // The caller's own stale test drops the page.
-    bool stale = false;
+    // The caller's own stale test drops the page: fresh at the first look,
+    // stale at the next.
+    int looks = 0;
     PreparedSearchOptions o;
-    o.isStale = [&stale] { return stale; };
-    auto t = svc.searchSection(QStringLiteral("movies"), QStringLiteral("matrix 4"), 10, 0, 1, o);
-    stale = true;
-    EXPECT_FALSE(run(std::move(t)).has_value());
+    o.isStale = [&looks] { return ++looks > 1; };
+    EXPECT_FALSE(run(svc.searchSection(QStringLiteral("movies"), QStringLiteral("matrix 4"), 10, 0, 1, o)).has_value());
+    EXPECT_GE(looks, 2);
 }
 
 TEST(PreparedCatalogService, RecordsByStreamUrls)
