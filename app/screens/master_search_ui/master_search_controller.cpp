@@ -45,6 +45,22 @@ QString errorText(const std::exception_ptr& e)
 }
 } // namespace
 
+MasterPageResult masterPageResultOf(const MasterSearchPage& page, const std::function<bool(const MasterSearchRow&)>& keep)
+{
+    MasterPageResult r;
+    r.hits.reserve(page.rows.size());
+    for (const MasterSearchRow& row : page.rows)
+        if (!keep || keep(row))
+            r.hits.append(MasterHit{row.channel, row.categoryName, row.ord});
+    r.total = page.total;
+    r.hasMore = page.hasMore;
+    r.nextOffset = page.end;
+    r.capped = page.capped;
+    r.failed = page.state == MasterSearchState::notReady || page.state == MasterSearchState::error;
+    r.preparing = page.state == MasterSearchState::preparing;
+    return r;
+}
+
 MasterSearchController::MasterSearchController(Fetch fetch, TimerFactory timers, std::optional<int> pageSize,
                                                QObject* parent)
     : QObject(parent), _fetch(std::move(fetch)), _timers(std::move(timers))

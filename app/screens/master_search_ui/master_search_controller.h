@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/channel.h"
+#include "services/master_search.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,6 +32,12 @@ struct MasterPageResult {
     bool failed = false;    // not ready or an error
     bool preparing = false; // the section's index is being built
 };
+
+// What the browsers' fetch callbacks answer for a backend page: its rows as
+// hits, less those `keep` refuses (the parental lock), so a page may carry
+// fewer hits than were asked for; `notReady` and `error` count as failed.
+MasterPageResult masterPageResultOf(const MasterSearchPage& page,
+                                    const std::function<bool(const MasterSearchRow&)>& keep = {});
 
 // A pending one-shot timer; `cancel` stops it.
 class MasterSearchTimer {

@@ -370,6 +370,44 @@ TEST(MasterSearchController, RealTimersDebounceOnTheEventLoop)
     EXPECT_FALSE(c.loading());
 }
 
+TEST(MasterSearchController, BackendPagesMapToAnswers)
+{
+    MasterSearchPage p;
+    for (int i = 0; i < 4; ++i) {
+        MasterSearchRow row;
+        row.channel = hit(i).channel;
+        row.categoryName = i % 2 ? QStringLiteral("Locked") : QStringLiteral("Open");
+        row.ord = 100 + i;
+        p.rows.append(row);
+    }
+    p.offset = 60;
+    p.end = 64;
+    p.total = 900;
+    p.hasMore = true;
+    p.capped = true;
+    const MasterPageResult r =
+        masterPageResultOf(p, [](const MasterSearchRow& row) { return row.categoryName != QStringLiteral("Locked"); });
+    ASSERT_EQ(r.hits.size(), 2);
+    EXPECT_EQ(r.hits.at(1).ord, 102);
+    EXPECT_EQ(r.nextOffset, 64); // where the backend's page ended, not 60 + 2
+    EXPECT_EQ(r.total, 900);
+    EXPECT_TRUE(r.hasMore);
+    EXPECT_TRUE(r.capped);
+    EXPECT_FALSE(r.failed);
+    EXPECT_FALSE(r.preparing);
+    struct Case {
+        MasterSearchState state;
+        bool failed, preparing;
+    };
+    for (const Case c : {Case{MasterSearchState::notReady, true, false}, Case{MasterSearchState::error, true, false},
+                         Case{MasterSearchState::preparing, false, true}, Case{MasterSearchState::tooShort, false, false}}) {
+        const MasterPageResult e = masterPageResultOf(MasterSearchPage::empty(c.state, 0));
+        EXPECT_EQ(e.failed, c.failed);
+        EXPECT_EQ(e.preparing, c.preparing);
+        EXPECT_TRUE(e.hits.isEmpty());
+    }
+}
+
 TEST(MasterResultRow, ShowsCleanTitleCategoryAndThumbnail)
 {
     const AppLocalizations en = AppLocalizations::forLanguageCode(QStringLiteral("en"));
