@@ -306,7 +306,7 @@ QCoro::Task<std::optional<MasterSearchPage>> PreparedCatalogService::searchSecti
     const SearchHits& hits = *got->hits;
     const int kept = int(hits.ordinals.size());
     const int start = std::min(offset, kept);
-    const int end = limit > 0 ? std::min(start + limit, kept) : start;
+    const int end = limit > 0 ? int(std::min<qint64>(qint64(start) + limit, kept)) : start;
 
     MasterSearchPage page;
     page.state = MasterSearchState::ok;

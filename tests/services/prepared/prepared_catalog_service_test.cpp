@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,14 @@ TEST(PreparedCatalogService, SearchCapsPagesFromCachedHitsAndShapesRows)
     p = search(svc, QStringLiteral("matrix"), 2, -4, 1);
     EXPECT_EQ(p.offset, 0);
     EXPECT_EQ(p.rows.size(), 2);
+    // Limits at the ends of the range: everything kept, or an empty page.
+    p = search(svc, QStringLiteral("matrix"), std::numeric_limits<int>::max(), 1400, 1);
+    EXPECT_EQ(p.rows.size(), 100);
+    EXPECT_EQ(p.end, 1500);
+    p = search(svc, QStringLiteral("matrix"), 0, 10, 1);
+    EXPECT_TRUE(p.rows.isEmpty());
+    EXPECT_EQ(p.end, 10);
+    EXPECT_TRUE(p.hasMore);
     // Every page came from the one worker run.
     EXPECT_EQ(svc.searchRuns(), 1);
     EXPECT_EQ(svc.hitsCacheSize(QStringLiteral("movies")), 1);
