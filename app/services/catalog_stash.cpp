@@ -46,6 +46,17 @@ QStringList preparedFilesIn(const QString& dir)
     return out;
 }
 
+// What a slot holds on disk: its database and prepared files. A slot we
+// wrote is never above the maximum; one that is was not made by us.
+qint64 slotBytes(const QString& slot)
+{
+    qint64 bytes = QFileInfo(slot + QStringLiteral("/catalog.db")).size();
+    const QString prepared = slot + QStringLiteral("/prepared");
+    for (const QString& name : preparedFilesIn(prepared))
+        bytes += QFileInfo(prepared + QLatin1Char('/') + name).size();
+    return bytes;
+}
+
 QCoro::Task<QString> productionPreparedDir()
 {
     QString dir = co_await PreparedCatalogService::instance().dirPath();
@@ -229,7 +240,7 @@ QCoro::Task<bool> CatalogStash::setAsideIncoming(QString incomingOwner)
     const auto marker = readMarker(slot);
     const qint64 now = _ports.now();
     if (marker && marker->owner == incomingOwner && now - marker->catalogMs < _maxAgeMs &&
-        QFileInfo::exists(slot + QStringLiteral("/catalog.db"))) {
+        QFileInfo::exists(slot + QStringLiteral("/catalog.db")) && slotBytes(slot) <= _maxBytes) {
         if (QDir().rename(slot, root + QStringLiteral("/incoming")))
             co_return true;
         qWarning().noquote() << QStringLiteral("[Stash] set aside failed: rename refused");

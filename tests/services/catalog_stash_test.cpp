@@ -228,6 +228,16 @@ TEST_F(Stash, ACatalogueOverTheSizeLimitIsNotSaved)
     EXPECT_EQ(live(), names(numbered(5, QStringLiteral("a"))));
 }
 
+TEST_F(Stash, ASlotOverTheSizeLimitIsDeletedNotRestored)
+{
+    load(QStringLiteral("a"));
+    switchTo(QStringLiteral("A"), QStringLiteral("B"));
+    sparseFile(stashPath(QStringLiteral("slot/prepared/movies.pad")), 301LL << 20);
+    EXPECT_FALSE(run(stash.swapOut(std::nullopt, QStringLiteral("A"))).incomingSetAside);
+    EXPECT_FALSE(QDir(stashPath(QStringLiteral("slot"))).exists());
+    EXPECT_FALSE(QDir(stashPath(QStringLiteral("incoming"))).exists());
+}
+
 TEST_F(Stash, DamagedOrForeignMarkersCountAsNoSlot)
 {
     const QByteArray bad[] = {
