@@ -7,6 +7,22 @@
 #include "core/channel_host_bridge.h"
 #include "core/host_messenger.h"
 #include "olvo_player_app.h"
+#include "providers/app_provider.h"
+#include "services/adult_matcher.h"
+#include "services/app_paths.h"
+#include "services/branding_service.h"
+#include "services/catalog_section_loader.h"
+#include "services/crash/crash_reporter.h"
+#include "services/device_backend.h"
+#include "services/device_performance.h"
+#include "services/device_profiles.h"
+#include "services/http_client.h"
+#include "services/install_guard.h"
+#include "services/mac_service.h"
+#include "services/parental_service.h"
+#include "services/playlist_probe.h"
+#include "services/playlist_service.h"
+#include "services/storage_service.h"
 
 #include "engine/app_entry.h"
 
@@ -15,6 +31,7 @@
 #include <QDebug>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QUrl>
 
 #include <exception>
 
@@ -33,37 +50,96 @@ QCoro::Task<void> initToolkitBinding(StartupContext& ctx)
 }
 
 // 2. Crash reporting's error hooks (`CrashReporter.installHandlers`); the
-// reporting itself starts after the first frame (last step). Empty until
-// crash reporting lands.
-QCoro::Task<void> installCrashHandlers(StartupContext&) { co_return; }
+// reporting itself starts after the first frame (last step).
+QCoro::Task<void> installCrashHandlers(StartupContext&)
+{
+    CrashReporter::installHandlers();
+    co_return;
+}
 
-// 3. The last seller branding (`BrandingService.loadFromPrefs`). Empty until
-// branding lands.
-QCoro::Task<void> loadBranding(StartupContext&) { co_return; }
+// 3. The last seller branding (`BrandingService.loadFromPrefs`), with the
+// backend it is refreshed from later.
+QCoro::Task<void> loadBranding(StartupContext&)
+{
+    const BuildSettings& settings = BuildSettings::instance();
+    BrandingService& branding = BrandingService::instance();
+    branding.setBackend(QUrl(settings.backendBaseUrl), settings.backendAppKey);
+    branding.setLogoDir(AppPaths::instance().applicationSupportDir());
+    branding.loadFromPrefs();
+    co_return;
+}
 
 // 4. The in-process media engine (libmpv). Empty until playback lands.
 QCoro::Task<void> initMediaEngine(StartupContext&) { co_return; }
 
 // 5. `DevicePerformance.init`: the device profile from the host (at most
-// 2 s), the device tier and the emulator signs. Empty until device
-// performance lands.
-QCoro::Task<void> initDevicePerformance(StartupContext&) { co_return; }
+// 2 s), the device tier and the emulator signs.
+QCoro::Task<void> initDevicePerformance(StartupContext&)
+{
+    co_await DevicePerformance::instance().init();
+}
 
 // 6. The emulator flag (emulator or a strong emulator tell of the live
 // engine policy) and the video-renderer preference. Empty until playback's
 // engine policy lands.
 QCoro::Task<void> computeEmulatorFlag(StartupContext&) { co_return; }
 
-// 7. `LiveEnginePrefs.load`, then `DeviceProfiles.loadCached`. Empty until
-// engine preferences and device profiles land.
-QCoro::Task<void> loadEnginePrefsAndProfiles(StartupContext&) { co_return; }
+// 7. `LiveEnginePrefs.load` (with playback's engine preferences), then
+// `DeviceProfiles.loadCached`.
+QCoro::Task<void> loadEnginePrefsAndProfiles(StartupContext&)
+{
+    DeviceProfiles& profiles = DeviceProfiles::instance();
+    profiles.setWebOrigin(QUrl(BuildSettings::instance().webSiteOrigin));
+    profiles.loadCached();
+    co_return;
+}
 
 // 8. In parallel, errors ignored: `PlayerLab.load`, `ContentOrderPref.load`,
 // `VodEnginePrefs.load`, `EngineLedger.load`. Empty until they land.
 QCoro::Task<void> loadPlayerPreferences(StartupContext&) { co_return; }
 
-// 9. `ParentalGuard.init`. Empty until the parental lock lands.
-QCoro::Task<void> initParentalGuard(StartupContext&) { co_return; }
+// 9. `ParentalGuard.init`, with the adult-title rules it hides by.
+QCoro::Task<void> initParentalGuard(StartupContext&)
+{
+    ParentalGuard& guard = ParentalGuard::instance();
+    guard.setAdultMatcher(AdultMatcherFns{&AdultMatcher::isAdultName, &AdultMatcher::isAdultCategory});
+    guard.init();
+    co_return;
+}
+
+// The catalogue services the application state loads through: the
+// provider downloads, the backend's playlist proxy and the device identity.
+void wireCatalogServices()
+{
+    const BuildSettings& settings = BuildSettings::instance();
+    PlaylistService& playlists = PlaylistService::instance();
+    playlists.setHttp(&HttpClient::instance());
+    playlists.setWorkDir(AppPaths::instance().temporaryDir());
+    playlists.setProxy(settings.functionUrl(QStringLiteral("fetch-m3u")), settings.backendAppKey);
+    CatalogSectionLoader& loader = CatalogSectionLoader::instance();
+    loader.setPlaylistService(&playlists);
+    loader.setHttp(&HttpClient::instance());
+    loader.setDeviceIdentity([]() { return MacService::instance().cached().value_or(QString()); });
+}
+
+// The application state over the process-wide services.
+AppProvider* makeAppProvider(QObject* parent)
+{
+    const BuildSettings& settings = BuildSettings::instance();
+    static DeviceBackend backend(settings.backendBaseUrl, settings.backendAppKey);
+    AppProviderDeps deps;
+    deps.fetchDeviceRecord = [](QString mac) { return backend.authMac(std::move(mac)); };
+    deps.sendDeviceReport = [](QJsonObject report) { return backend.sendDeviceReportOnce(std::move(report)); };
+    deps.probe = [](PlaylistEntry entry) { return probePlaylistEntry(std::move(entry), &HttpClient::instance()); };
+    deps.cachedRecordPath = AppPaths::instance().applicationSupportDir() + QStringLiteral("/device_record.json");
+    deps.tempDir = AppPaths::instance().temporaryDir();
+    deps.appVersion = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0.0")
+                                                                        : QCoreApplication::applicationVersion();
+    deps.installCheck = []() {
+        InstallGuard::_resetWatchHistoryOnFreshInstall(AppPaths::instance().noBackupDir(), StorageService::instance());
+    };
+    return new AppProvider(std::move(deps), parent);
+}
 
 // 10. Image-cache limits from the device tier. Empty until the image caches
 // land.
@@ -77,7 +153,11 @@ QCoro::Task<void> setOrientationsAndSystemUi(StartupContext&) { co_return; }
 // hands over to the home screen.
 QCoro::Task<void> runRootObject(StartupContext& ctx)
 {
-    ctx.root = new OlvoPlayerApp(ctx.window ? static_cast<QObject*>(ctx.window) : QCoreApplication::instance());
+    QObject* owner = ctx.window ? static_cast<QObject*>(ctx.window) : QCoreApplication::instance();
+    wireCatalogServices();
+    ctx.root = new OlvoPlayerApp(owner);
+    ctx.provider = makeAppProvider(ctx.root);
+    ctx.root->setProvider(ctx.provider);
     if (ctx.window && ctx.engine)
         ctx.root->attach(ctx.engine, ctx.window);
     ctx.root->start();
@@ -92,17 +172,32 @@ QCoro::Task<void> scheduleImageCacheMaintenance(StartupContext&) { co_return; }
 // lands.
 QCoro::Task<void> probeDisplay(StartupContext&) { co_return; }
 
-// 15. Refresh the device profiles in the background after 6 s. Empty until
-// device profiles land.
-QCoro::Task<void> refreshDeviceProfilesLater(StartupContext&) { co_return; }
+// 15. Refresh the device profiles in the background after 6 s.
+QCoro::Task<void> refreshDeviceProfilesLater(StartupContext&)
+{
+    DeviceProfiles::instance().scheduleRefresh(DeviceProfiles::kRefreshDelayMs);
+    co_return;
+}
 
 // 16. `DeviceDiagnostics.scheduleStartSnapshot`. Empty until the diagnostics
 // line lands.
 QCoro::Task<void> scheduleDiagnosticsSnapshot(StartupContext&) { co_return; }
 
-// 17. Start crash reporting after the first frame. Empty until crash
-// reporting lands.
-QCoro::Task<void> startCrashReportingAfterFirstFrame(StartupContext&) { co_return; }
+// 17. Start crash reporting after the first frame (at once without a
+// window).
+QCoro::Task<void> startCrashReportingAfterFirstFrame(StartupContext& ctx)
+{
+    if (!ctx.window) {
+        CrashReporter::instance().startAfterFirstFrame();
+        co_return;
+    }
+    auto* once = new QObject(ctx.window);
+    QObject::connect(ctx.window, &QQuickWindow::frameSwapped, once, [once]() {
+        CrashReporter::instance().startAfterFirstFrame();
+        once->deleteLater();
+    }, Qt::QueuedConnection);
+    co_return;
+}
 
 } // namespace
 
@@ -110,22 +205,22 @@ QList<StartupStep> startupSteps()
 {
     return {
         {QStringLiteral("toolkit binding"), true, initToolkitBinding},
-        {QStringLiteral("CrashReporter.installHandlers"), false, installCrashHandlers},
-        {QStringLiteral("BrandingService.loadFromPrefs"), false, loadBranding},
+        {QStringLiteral("CrashReporter.installHandlers"), true, installCrashHandlers},
+        {QStringLiteral("BrandingService.loadFromPrefs"), true, loadBranding},
         {QStringLiteral("media engine"), false, initMediaEngine},
-        {QStringLiteral("DevicePerformance.init"), false, initDevicePerformance},
+        {QStringLiteral("DevicePerformance.init"), true, initDevicePerformance},
         {QStringLiteral("emulator flag and video renderer preference"), false, computeEmulatorFlag},
-        {QStringLiteral("LiveEnginePrefs.load, DeviceProfiles.loadCached"), false, loadEnginePrefsAndProfiles},
+        {QStringLiteral("LiveEnginePrefs.load, DeviceProfiles.loadCached"), true, loadEnginePrefsAndProfiles},
         {QStringLiteral("PlayerLab, ContentOrderPref, VodEnginePrefs, EngineLedger load"), false, loadPlayerPreferences},
-        {QStringLiteral("ParentalGuard.init"), false, initParentalGuard},
+        {QStringLiteral("ParentalGuard.init"), true, initParentalGuard},
         {QStringLiteral("image cache limits"), false, applyImageCacheLimits},
         {QStringLiteral("orientations and system UI mode"), true, setOrientationsAndSystemUi},
         {QStringLiteral("OlvoPlayerApp"), true, runRootObject},
         {QStringLiteral("image cache maintenance"), false, scheduleImageCacheMaintenance},
         {QStringLiteral("DisplayInfo.probeAndLog"), false, probeDisplay},
-        {QStringLiteral("device profiles refresh after 6 s"), false, refreshDeviceProfilesLater},
+        {QStringLiteral("device profiles refresh after 6 s"), true, refreshDeviceProfilesLater},
         {QStringLiteral("DeviceDiagnostics.scheduleStartSnapshot"), false, scheduleDiagnosticsSnapshot},
-        {QStringLiteral("crash reporting after the first frame"), false, startCrashReportingAfterFirstFrame},
+        {QStringLiteral("crash reporting after the first frame"), true, startCrashReportingAfterFirstFrame},
     };
 }
 

@@ -1,6 +1,13 @@
 #include "olvo_player_app.h"
 
+#include "branding/brand_theme.h"
+#include "l10n/l10n_qml.h"
+#include "providers/app_provider.h"
+#include "services/branding_service.h"
+#include "services/crash/crash_reporter.h"
+
 #include <QDebug>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -35,6 +42,39 @@ bool OlvoPlayerApp::attach(QQmlEngine* engine, QQuickWindow* window)
     // Frames are swapped on the render thread; count them on ours.
     connect(window, &QQuickWindow::frameSwapped, this, &OlvoPlayerApp::onFrameSwapped, Qt::QueuedConnection);
     return true;
+}
+
+QObject* OlvoPlayerApp::providerObject() const { return _provider; }
+
+void OlvoPlayerApp::setProvider(AppProvider* provider)
+{
+    _provider = provider;
+    if (!provider)
+        return;
+    _splash.setInitTask([provider]() { return provider->init(); });
+    _splash.setStartupSync([provider]() { return provider->startupSync(); });
+    connect(provider, &AppProvider::changed, this, [this](const QString& tag) {
+        if (tag == QLatin1String("locale") || tag == QLatin1String("init"))
+            rebuild(tag);
+    });
+    connect(&BrandingService::instance(), &BrandingService::changed, this, [this]() { rebuild(QStringLiteral("branding")); });
+}
+
+void OlvoPlayerApp::rebuild(const QString& why)
+{
+    if (!_provider)
+        return;
+    const QString code = _provider->languageCode();
+    const bool languageMoved = code != _language;
+    if (why != QLatin1String("branding") && !languageMoved)
+        return;
+    _language = code;
+    // The views, the texts and the crash reports follow the language.
+    L10nQml::instance().setLanguage(code);
+    QLocale::setDefault(_provider->currentLocale());
+    CrashReporter::instance().setKey(QStringLiteral("locale"), code);
+    ++_generation;
+    Q_EMIT generationChanged();
 }
 
 void OlvoPlayerApp::start()

@@ -53,7 +53,11 @@ private:
             co_await qCoro(&state->signal, &FlightSignal::done);
         if (state->error)
             std::rethrow_exception(state->error);
-        co_return *state->value;
+        // Through a const reference: QCoro's promise moves from any
+        // non-const lvalue handed to co_return, which would empty the
+        // value for every caller after the first.
+        const T& value = *state->value;
+        co_return value;
     }
 
     static QCoro::Task<void> drive(std::weak_ptr<Slot> slot, std::shared_ptr<State> state, Maker make)

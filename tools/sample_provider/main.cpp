@@ -1,7 +1,9 @@
 // The local sample provider and backend on 127.0.0.1 for the README's run
-// command: the device-record function, an M3U playlist and its test stream.
+// command: the device-record, device-report and seller functions, an M3U
+// playlist and its test stream.
 //
 //   sample_provider [--port 18080] [--app-key KEY] [--media FILE] [--live N]
+#include "fixture/device_web_fixture.h"
 #include "fixture/fixture_server.h"
 #include "fixture/sample_backend.h"
 #include "fixture/sample_playlist.h"
@@ -44,6 +46,7 @@ int main(int argc, char** argv)
     backend.appKey = cli.value(key);
     backend.playlistUrl = server.baseUrl() + playlist.playlistPath;
     installSampleBackend(server, backend);
+    devicefixture::installSellerInfo(server, devicefixture::Seller{}, backend.appKey.toUtf8());
 
     std::printf("sample_provider: listening on %s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);
