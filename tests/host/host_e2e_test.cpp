@@ -75,6 +75,6 @@ TEST(HostEndToEnd, SplashThenHomeThenExitOnClose)
     ASSERT_EQ(splash.size(), QSize(1280, 820));
     ASSERT_EQ(home.size(), QSize(1280, 820));
     EXPECT_GT(brightShare(splash), 0.001) << "the splash shows its title";
-    EXPECT_EQ(brightShare(home), 0.0) << "the home screen is empty";
-    EXPECT_EQ(QColor(home.pixel(640, 410)), QColor(0x0B, 0x08, 0x12));
+    EXPECT_GT(brightShare(home), 0.0) << "the home screen shows its catalogue line";
+    EXPECT_EQ(QColor(home.pixel(20, 20)), QColor(0x0B, 0x08, 0x12));
 }
