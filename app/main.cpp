@@ -5,6 +5,7 @@
 
 #include "core/build_settings.h"
 #include "core/channel_host_bridge.h"
+#include "core/core_startup.h"
 #include "core/host_messenger.h"
 #include "olvo_player_app.h"
 #include "providers/app_provider.h"
@@ -20,11 +21,21 @@
 #include "services/install_guard.h"
 #include "services/mac_service.h"
 #include "services/parental_service.h"
+#include "services/api_service.h"
 #include "services/playlist_probe.h"
+#include "services/playlists_repository.h"
+#include "providers/repository_playlists.h"
 #include "services/playlist_service.h"
 #include "services/storage_service.h"
 
 #include "engine/app_entry.h"
+#include "services/device_performance.h"
+#include "services/engine_ledger.h"
+#include "services/live_engine_policy.h"
+#include "services/live_engine_prefs.h"
+#include "services/mpv_engine.h"
+#include "utils/player_lab.h"
+#include "widgets/mpv_video_item.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -49,61 +60,73 @@ QCoro::Task<void> initToolkitBinding(StartupContext& ctx)
     co_return;
 }
 
-// 2. Crash reporting's error hooks (`CrashReporter.installHandlers`); the
-// reporting itself starts after the first frame (last step).
+// 2. Crash reporting's error hooks (`CrashReporter.installHandlers`) and the
+// scrubbing log filter; the reporting itself starts after the first frame
+// (last step).
 QCoro::Task<void> installCrashHandlers(StartupContext&)
 {
-    CrashReporter::installHandlers();
+    CoreStartup::installCrashHandlers();
     co_return;
 }
 
-// 3. The last seller branding (`BrandingService.loadFromPrefs`), with the
-// backend it is refreshed from later.
+// 3. The last seller branding (`BrandingService.loadFromPrefs`). The services
+// that call the backend or the web site get the build settings first.
 QCoro::Task<void> loadBranding(StartupContext&)
 {
     const BuildSettings& settings = BuildSettings::instance();
-    BrandingService& branding = BrandingService::instance();
-    branding.setBackend(QUrl(settings.backendBaseUrl), settings.backendAppKey);
-    branding.setLogoDir(AppPaths::instance().applicationSupportDir());
-    branding.loadFromPrefs();
+    CoreStartup::configure({QUrl(settings.backendBaseUrl), settings.backendAppKey, QUrl(settings.webSiteOrigin)});
+    CoreStartup::loadBranding();
     co_return;
 }
 
-// 4. The in-process media engine (libmpv). Empty until playback lands.
-QCoro::Task<void> initMediaEngine(StartupContext&) { co_return; }
+// 4. The in-process media engine (libmpv): its C numeric locale and the
+// video item for QML.
+QCoro::Task<void> initMediaEngine(StartupContext&)
+{
+    MpvEngine::prepareProcess();
+    MpvVideoItem::registerQmlType();
+    co_return;
+}
 
 // 5. `DevicePerformance.init`: the device profile from the host (at most
 // 2 s), the device tier and the emulator signs.
-QCoro::Task<void> initDevicePerformance(StartupContext&)
-{
-    co_await DevicePerformance::instance().init();
-}
+QCoro::Task<void> initDevicePerformance(StartupContext&) { co_await CoreStartup::initDevicePerformance(); }
 
 // 6. The emulator flag (emulator or a strong emulator tell of the live
-// engine policy) and the video-renderer preference. Empty until playback's
-// engine policy lands.
-QCoro::Task<void> computeEmulatorFlag(StartupContext&) { co_return; }
-
-// 7. `LiveEnginePrefs.load` (with playback's engine preferences), then
-// `DeviceProfiles.loadCached`.
-QCoro::Task<void> loadEnginePrefsAndProfiles(StartupContext&)
+// engine policy); `DevicePerformance.init` read the video-renderer preference.
+QCoro::Task<void> computeEmulatorFlag(StartupContext&)
 {
-    DeviceProfiles& profiles = DeviceProfiles::instance();
-    profiles.setWebOrigin(QUrl(BuildSettings::instance().webSiteOrigin));
-    profiles.loadCached();
+    CoreStartup::computeEmulatorFlag();
     co_return;
 }
 
-// 8. In parallel, errors ignored: `PlayerLab.load`, `ContentOrderPref.load`,
-// `VodEnginePrefs.load`, `EngineLedger.load`. Empty until they land.
-QCoro::Task<void> loadPlayerPreferences(StartupContext&) { co_return; }
+// 7. `LiveEnginePrefs.load`, then `DeviceProfiles.loadCached`.
+QCoro::Task<void> loadEnginePrefsAndProfiles(StartupContext&)
+{
+    co_await LiveEnginePrefs::load();
+    CoreStartup::loadDeviceProfiles();
+}
 
-// 9. `ParentalGuard.init`, with the adult-title rules it hides by.
+// 8. In parallel, errors ignored: `PlayerLab.load`, `ContentOrderPref.load`
+// (not built yet), `VodEnginePrefs.load`, `EngineLedger.load`. Each load is
+// synchronous on the preferences store, so running them in turn is the same.
+QCoro::Task<void> loadPlayerPreferences(StartupContext&)
+{
+    const std::function<QCoro::Task<void>()> loads[] = {PlayerLab::load, VodEnginePrefs::load, EngineLedger::load};
+    for (const auto& load : loads) {
+        try {
+            QCoro::Task<void> task = load();
+            co_await task;
+        } catch (...) {
+        }
+    }
+}
+
+// 9. `ParentalGuard.init`: PIN state, locked categories, lifecycle.
 QCoro::Task<void> initParentalGuard(StartupContext&)
 {
-    ParentalGuard& guard = ParentalGuard::instance();
-    guard.setAdultMatcher(AdultMatcherFns{&AdultMatcher::isAdultName, &AdultMatcher::isAdultCategory});
-    guard.init();
+    ParentalGuard::instance().setAdultMatcher(AdultMatcherFns{&AdultMatcher::isAdultName, &AdultMatcher::isAdultCategory});
+    CoreStartup::initParentalGuard();
     co_return;
 }
 
@@ -127,10 +150,13 @@ AppProvider* makeAppProvider(QObject* parent)
 {
     const BuildSettings& settings = BuildSettings::instance();
     static DeviceBackend backend(settings.backendBaseUrl, settings.backendAppKey);
+    static PlaylistProbe probe(&HttpClient::instance());
+    static RepositoryPlaylists repo(&PlaylistsRepository::instance());
     AppProviderDeps deps;
-    deps.fetchDeviceRecord = [](QString mac) { return backend.authMac(std::move(mac)); };
+    deps.repo = &repo;
+    deps.fetchDeviceRecord = [](QString mac) { return ApiService::instance().authMac(std::move(mac)); };
     deps.sendDeviceReport = [](QJsonObject report) { return backend.sendDeviceReportOnce(std::move(report)); };
-    deps.probe = [](PlaylistEntry entry) { return probePlaylistEntry(std::move(entry), &HttpClient::instance()); };
+    deps.probe = [](PlaylistEntry entry) { return probeVerdict(probe.probe(std::move(entry))); };
     deps.cachedRecordPath = AppPaths::instance().applicationSupportDir() + QStringLiteral("/device_record.json");
     deps.tempDir = AppPaths::instance().temporaryDir();
     deps.appVersion = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0.0")
@@ -175,7 +201,7 @@ QCoro::Task<void> probeDisplay(StartupContext&) { co_return; }
 // 15. Refresh the device profiles in the background after 6 s.
 QCoro::Task<void> refreshDeviceProfilesLater(StartupContext&)
 {
-    DeviceProfiles::instance().scheduleRefresh(DeviceProfiles::kRefreshDelayMs);
+    CoreStartup::refreshDeviceProfilesLater();
     co_return;
 }
 
@@ -183,19 +209,10 @@ QCoro::Task<void> refreshDeviceProfilesLater(StartupContext&)
 // line lands.
 QCoro::Task<void> scheduleDiagnosticsSnapshot(StartupContext&) { co_return; }
 
-// 17. Start crash reporting after the first frame (at once without a
-// window).
+// 17. Start crash reporting after the first frame (at once without a window).
 QCoro::Task<void> startCrashReportingAfterFirstFrame(StartupContext& ctx)
 {
-    if (!ctx.window) {
-        CrashReporter::instance().startAfterFirstFrame();
-        co_return;
-    }
-    auto* once = new QObject(ctx.window);
-    QObject::connect(ctx.window, &QQuickWindow::frameSwapped, once, [once]() {
-        CrashReporter::instance().startAfterFirstFrame();
-        once->deleteLater();
-    }, Qt::QueuedConnection);
+    CoreStartup::startCrashReportingAfterFirstFrame(ctx.window);
     co_return;
 }
 
@@ -207,11 +224,11 @@ QList<StartupStep> startupSteps()
         {QStringLiteral("toolkit binding"), true, initToolkitBinding},
         {QStringLiteral("CrashReporter.installHandlers"), true, installCrashHandlers},
         {QStringLiteral("BrandingService.loadFromPrefs"), true, loadBranding},
-        {QStringLiteral("media engine"), false, initMediaEngine},
+        {QStringLiteral("media engine"), true, initMediaEngine},
         {QStringLiteral("DevicePerformance.init"), true, initDevicePerformance},
-        {QStringLiteral("emulator flag and video renderer preference"), false, computeEmulatorFlag},
+        {QStringLiteral("emulator flag and video renderer preference"), true, computeEmulatorFlag},
         {QStringLiteral("LiveEnginePrefs.load, DeviceProfiles.loadCached"), true, loadEnginePrefsAndProfiles},
-        {QStringLiteral("PlayerLab, ContentOrderPref, VodEnginePrefs, EngineLedger load"), false, loadPlayerPreferences},
+        {QStringLiteral("PlayerLab, ContentOrderPref, VodEnginePrefs, EngineLedger load"), true, loadPlayerPreferences},
         {QStringLiteral("ParentalGuard.init"), true, initParentalGuard},
         {QStringLiteral("image cache limits"), false, applyImageCacheLimits},
         {QStringLiteral("orientations and system UI mode"), true, setOrientationsAndSystemUi},

@@ -5,10 +5,13 @@
 #include "providers/app_provider.h"
 #include "services/branding_service.h"
 #include "services/crash/crash_reporter.h"
+#include "navigation/app_navigation.h"
+#include "utils/page_transitions.h"
 
 #include <QDebug>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -16,6 +19,9 @@
 OlvoPlayerApp::OlvoPlayerApp(QObject* parent) : QObject(parent)
 {
     _sinceStart.start();
+    Navigator::setRoot(&_navigator);
+    _navigator.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SplashScreen.qml")), {},
+                                   PageTransitions::fadeSlideRoute()));
     connect(&_splash, &SplashController::finished, this, [this]() { setScreen(QStringLiteral("home")); });
 }
 
@@ -27,6 +33,9 @@ OlvoPlayerApp::~OlvoPlayerApp()
 bool OlvoPlayerApp::attach(QQmlEngine* engine, QQuickWindow* window)
 {
     _window = window;
+    AppNavigation::install(window);
+    // Every view reaches the application state as `appProvider`.
+    engine->rootContext()->setContextProperty(QStringLiteral("appProvider"), _provider);
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Olvo/AppShell.qml")));
     QObject* object = component.beginCreate(engine->rootContext());
     auto* item = qobject_cast<QQuickItem*>(object);
@@ -87,6 +96,9 @@ void OlvoPlayerApp::setScreen(const QString& screen)
     if (_screen == screen)
         return;
     _screen = screen;
+    if (screen == QLatin1String("home"))
+        _navigator.pushReplacement(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {},
+                                             PageTransitions::fadeSlideRoute()));
     Q_EMIT screenChanged();
     if (_window)
         _window->update();

@@ -6,6 +6,7 @@
 // (AppShell.qml) shows whichever `screen` names and builds its views again
 // whenever `generation` moves (language or seller branding changed).
 
+#include "navigation/navigator.h"
 #include "screens/splash_screen.h"
 
 #include <QElapsedTimer>
@@ -24,6 +25,9 @@ class OlvoPlayerApp : public QObject {
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged FINAL)
     Q_PROPERTY(QObject* provider READ providerObject CONSTANT FINAL)
     Q_PROPERTY(int generation READ generation NOTIFY generationChanged FINAL)
+    // The root navigator the shell shows; the splash is its first route and
+    // the home screen replaces it.
+    Q_PROPERTY(Navigator* navigator READ navigator CONSTANT FINAL)
 public:
     explicit OlvoPlayerApp(QObject* parent = nullptr);
     ~OlvoPlayerApp() override;
@@ -32,6 +36,7 @@ public:
     QString screen() const { return _screen; }
 
     SplashController& splash() { return _splash; }
+    Navigator* navigator() { return &_navigator; }
 
     // The application state; the splash runs its init and start-up sync.
     // Set before `start`; not owned.
@@ -58,6 +63,7 @@ private:
     void rebuild(const QString& why);
 
     QString _screen = QStringLiteral("splash");
+    Navigator _navigator;
     SplashController _splash;
     AppProvider* _provider = nullptr;
     int _generation = 0;

@@ -7,7 +7,7 @@
 #include <memory>
 
 namespace {
-NullHostBridge g_null;
+NullHostBridge g_default;
 std::atomic<HostBridge*> g_installed{nullptr};
 
 struct CallState {
@@ -19,7 +19,7 @@ struct CallState {
 HostBridge& HostBridge::instance()
 {
     HostBridge* b = g_installed.load();
-    return b ? *b : static_cast<HostBridge&>(g_null);
+    return b ? *b : static_cast<HostBridge&>(g_default);
 }
 
 void HostBridge::install(HostBridge* bridge) { g_installed.store(bridge); }

@@ -42,8 +42,9 @@ public:
     QCoro::Task<HostReply> getDisplayInfo(int timeoutMs) { return call(QStringLiteral("getDisplayInfo"), {}, timeoutMs); }
     QCoro::Task<HostReply> setTestFlags(QVariantMap flags, int timeoutMs) { return call(QStringLiteral("setTestFlags"), flags, timeoutMs); }
 
-    // The bridge of this process: the one installed, else one that answers
-    // every call as not implemented.
+    // The bridge of this process: the one installed (the entry point installs
+    // the one over the host's method channel), else one that answers every
+    // call as not implemented.
     static HostBridge& instance();
     // Installs a bridge (the caller keeps ownership); nullptr restores the default.
     static void install(HostBridge* bridge);
@@ -54,3 +55,4 @@ class NullHostBridge final : public HostBridge {
 public:
     void invoke(const QString&, const QVariant&, Done done) override { done(HostReply::notImplemented()); }
 };
+

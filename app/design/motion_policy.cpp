@@ -1,5 +1,7 @@
 #include "design/motion_policy.h"
 
+#include "services/device_performance.h"
+
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -37,6 +39,13 @@ qint64 MotionPolicy::dUs(qint64 durationUs, MotionLevel level)
     case MotionLevel::full: return durationUs;
     }
     return durationUs;
+}
+
+void MotionPolicy::syncFromDevice()
+{
+    DevicePerformance& device = DevicePerformance::instance();
+    setCalm(device.calmUi());
+    setLowTier(device.tier() == DeviceTier::low);
 }
 
 MotionPolicy& MotionPolicy::instance()
@@ -81,7 +90,10 @@ double MotionPolicy::easeInCubic(double t)
 double MotionPolicy::easeInOut(double t)
 {
     // cubic-bezier(0.42, 0, 0.58, 1), solved for x by bisection
-    t = std::clamp(t, 0.0, 1.0);
+    if (t <= 0)
+        return 0;
+    if (t >= 1)
+        return 1;
     auto bez = [](double a, double b, double s) {
         const double u = 1 - s;
         return 3 * u * u * s * a + 3 * u * s * s * b + s * s * s;

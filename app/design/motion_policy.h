@@ -41,6 +41,8 @@ public:
     static int d(int durationMs, MotionLevel level) { return int(dUs(qint64(durationMs) * 1000, level) / 1000); }
 
     static MotionPolicy& instance();
+    // Takes the calm flag and the tier from the device's performance facts.
+    void syncFromDevice();
     static MotionPolicy* create(QQmlEngine*, QJSEngine*);
 
     bool calm() const { return _in.calm; }

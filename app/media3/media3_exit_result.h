@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/engine_item.h"
+#include "models/channel.h"
 
 #include <QString>
 
@@ -8,7 +8,7 @@
 
 // What a native player screen hands back to the router when it closes.
 struct Media3ExitResult {
-    EngineItem channel;
+    Channel channel;
     int zapIndex = 0;
     bool useStandard = false;
     // "back", "unavailable", "fallback", "relock" or "standard".

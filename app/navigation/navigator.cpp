@@ -2,7 +2,6 @@
 
 #include "widgets/guarded_dialog_route.h"
 
-#include <QCoroSignal>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,6 +25,19 @@ RoutePopDisposition Route::popDisposition() const
     return RoutePopDisposition::pop;
 }
 
+void Route::complete(const QVariant& result)
+{
+    if (_done)
+        return;
+    _done = true;
+    _result = result;
+    emit completed(result);
+    std::vector<std::coroutine_handle<>> waiters;
+    waiters.swap(_waiters);
+    for (auto h : waiters)
+        h.resume();
+}
+
 void Route::close(const QVariant& result)
 {
     if (_navigator)
@@ -40,10 +52,43 @@ Navigator::~Navigator()
         delete r;
 }
 
+namespace {
+QPointer<Navigator> g_root;
+}
+
 Navigator& Navigator::root()
 {
+    if (g_root)
+        return *g_root;
     static Navigator* nav = new Navigator();
     return *nav;
+}
+
+void Navigator::setRoot(Navigator* navigator)
+{
+    g_root = navigator;
+}
+
+Route* Navigator::pushReplacement(Route* route, const QVariant& result)
+{
+    Route* old = current();
+    if (!old)
+        return pushRoute(route);
+    // The new route comes in above the old one, which then leaves at once.
+    pushRoute(route);
+    auto it = std::find(_stack.begin(), _stack.end(), old);
+    _stack.erase(it);
+    old->_phase = Route::Leaving;
+    emit old->phaseChanged();
+    refresh();
+    emit depthChanged();
+    for (NavigatorObserver* o : _observers)
+        o->didPop(old, route);
+    QPointer<Route> guard(old);
+    removeShown(old);
+    if (guard)
+        guard->complete(result);
+    return route;
 }
 
 Route* Navigator::pushRoute(Route* route)
@@ -76,8 +121,7 @@ Route* Navigator::pushRoute(Route* route)
 QCoro::Task<QVariant> Navigator::push(Route* route)
 {
     pushRoute(route);
-    const QVariant result = co_await qCoro(route, &Route::completed);
-    co_return result;
+    co_return co_await route->result();
 }
 
 bool Navigator::canPop() const
@@ -120,16 +164,18 @@ bool Navigator::popRoute(Route* route, const QVariant& result)
     emit depthChanged();
     for (NavigatorObserver* o : _observers)
         o->didPop(route, below);
-    emit route->completed(result);
+    QPointer<Route> guard(route);
     if (route->popDuration() <= 0) {
-        removeShown(route);
+        removeShown(route); // deleted later, so the result below is still there
     } else {
-        QPointer<Route> guard(route);
         QTimer::singleShot(route->popDuration(), this, [this, guard] {
             if (guard)
                 removeShown(guard);
         });
     }
+    // Last: the awaiting screen may push again from here.
+    if (guard)
+        guard->complete(result);
     return true;
 }
 

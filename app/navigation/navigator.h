@@ -17,6 +17,7 @@
 
 #include <QCoroTask>
 
+#include <coroutine>
 #include <functional>
 #include <vector>
 
@@ -68,6 +69,16 @@ public:
     // Pops this route when it is on top (the dialog's own close buttons).
     Q_INVOKABLE void close(const QVariant& result = {});
 
+    // Awaits the result the route is popped with.
+    struct ResultAwaiter {
+        Route* route;
+        bool await_ready() const noexcept { return route->_done; }
+        void await_suspend(std::coroutine_handle<> h) { route->_waiters.push_back(h); }
+        QVariant await_resume() const { return route->_result; }
+    };
+    ResultAwaiter result() { return ResultAwaiter{this}; }
+    bool isDone() const { return _done; }
+
 signals:
     void phaseChanged();
     void currentChanged();
@@ -76,6 +87,10 @@ signals:
 
 private:
     friend class Navigator;
+    void complete(const QVariant& result);
+    bool _done = false;
+    QVariant _result;
+    std::vector<std::coroutine_handle<>> _waiters;
     QUrl _source;
     QVariantMap _properties;
     RouteTransition _transition;
@@ -106,8 +121,13 @@ public:
     explicit Navigator(QObject* parent = nullptr);
     ~Navigator() override;
 
-    // The app's root navigator.
+    // The app's root navigator: the one the root object installed, else a
+    // process-wide default.
     static Navigator& root();
+    static void setRoot(Navigator* navigator);
+
+    // Replaces the top route with `route` (the old one completes with `result`).
+    Route* pushReplacement(Route* route, const QVariant& result = {});
 
     // Pushes `route` (the navigator takes it) and completes with the result
     // it is popped with (an empty variant when popped without one).

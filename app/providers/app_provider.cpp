@@ -289,8 +289,10 @@ QCoro::Task<void> AppProvider::init()
     _prefsReady = true;
     if (_deps.installCheck)
         _deps.installCheck();
-    if (_repo)
+    if (_repo) {
+        _repo->restore(_prefs);
         _storage->setScope(_repo->scopeSuffixFor(_repo->activeId()));
+    }
     loadSavedLocale();
     readCachedRecord();
     if (_record)
@@ -341,6 +343,20 @@ void AppProvider::_onFreshAuth(const AuthStatus& record)
     _record = record;
     _recordFetchedAtMs = Clock::instance().nowMs();
     writeCachedRecord(record);
+    if (_repo) {
+        std::optional<QString> fallback;
+        const PlaylistsApplied change = _repo->apply(record.playlists, &fallback);
+        if ((change == PlaylistsApplied::activeEdited || change == PlaylistsApplied::activeRemoved) && hasCatalog())
+            _repo->setCatalogStale(true);
+        if (change == PlaylistsApplied::activeEdited) {
+            if (auto active = _repo->activeId()) {
+                if (auto e = _repo->byId(*active))
+                    _repo->raiseChangedNotice(e->name.trimmed().isEmpty() ? _strings.playlistDefault() : e->name.trimmed());
+            }
+        }
+        if (change == PlaylistsApplied::activeRemoved && fallback)
+            QCoro::connect(switchPlaylist(*fallback), this, [](PlaylistSwitchResult) {});
+    }
     _notify(QStringLiteral("auth"));
 }
 
@@ -519,6 +535,15 @@ QCoro::Task<void> AppProvider::loadPlaylist(bool force)
         const SectionStatus live = _loader->statusOf(CatalogSection::live);
         if (!hasCatalog() && live.errorCode)
             _errorText = _loader->lastError().value_or(QStringLiteral("Loading failed"));
+        if (hasCatalog() && _repo) {
+            std::optional<QString> owner;
+            if (auto active = _repo->activeId()) {
+                if (auto e = _repo->byId(*active))
+                    owner = e->identityKey();
+            }
+            co_await _repo->stampCatalogOwner(owner);
+            _repo->setCatalogStale(false);
+        }
         if (hasCatalog())
             qDebug().noquote() << "[AppProvider] catalogue loaded: live" << _playlistData->liveCount() << "movies"
                                << _loader->moviesCount() << "series" << _loader->seriesCount() << "radios"
@@ -562,8 +587,11 @@ void AppProvider::registerOwnClearSteps()
             self->_loader->endReset();
             self->_playlistData = nullptr;
             self->_isFirstLoad = false;
+            if (self->_repo) {
+                co_await self->_repo->stampCatalogOwner(std::nullopt);
+                self->_repo->setCatalogStale(false);
+            }
             self->_notify(QStringLiteral("loading"));
-            co_return;
         }(this);
     });
 }
@@ -637,7 +665,7 @@ QCoro::Task<bool> AppProvider::apply(QString id)
     const std::optional<PlaylistEntry> e = _repo->byId(id);
     if (!e)
         co_return false;
-    _repo->setActive(id);
+    co_await _repo->setActive(id);
     _storage->setScope(_repo->scopeSuffixFor(id));
     if (_record) {
         AuthStatus r = *_record;
@@ -649,6 +677,7 @@ QCoro::Task<bool> AppProvider::apply(QString id)
         _record = r;
         _playlists->attach(_record);
     }
+    _repo->raiseSwitchedNotice(e->name.trimmed().isEmpty() ? _strings.playlistDefault() : e->name.trimmed());
     _notify(QStringLiteral("auth"));
     co_return true;
 }

@@ -36,16 +36,33 @@ class PlaylistService;
 class Prefs;
 class StorageService;
 
-// The managed playlists list as the state hub uses it (its repository
-// implements it).
+// What a new managed list changed for the active playlist.
+enum class PlaylistsApplied { none, listChanged, activeRemoved, activeEdited };
+
+// The managed playlists list as the state hub uses it (the playlists
+// repository implements it; tests use fakes).
 class PlaylistsRepo {
 public:
     virtual ~PlaylistsRepo() = default;
     virtual std::optional<PlaylistEntry> byId(const QString& id) const = 0;
     virtual std::optional<QString> activeId() const = 0;
-    virtual void setActive(const QString& id) = 0;
+    virtual QCoro::Task<void> setActive(QString id) = 0;
     virtual QString scopeSuffixFor(const std::optional<QString>& id) const = 0;
     virtual int count() const = 0;
+
+    virtual void restore(Prefs*) {}
+    // Takes the list of a fresh device record; `fallbackId` is set with
+    // activeRemoved when another entry can take over.
+    virtual PlaylistsApplied apply(const std::optional<PlaylistsSnapshot>&, std::optional<QString>* fallbackId)
+    {
+        if (fallbackId)
+            fallbackId->reset();
+        return PlaylistsApplied::none;
+    }
+    virtual QCoro::Task<void> stampCatalogOwner(std::optional<QString>) { co_return; }
+    virtual void setCatalogStale(bool) {}
+    virtual void raiseChangedNotice(const QString&) {}
+    virtual void raiseSwitchedNotice(const QString&) {}
 };
 
 // What the hub is built over. Null members fall back to the process-wide

@@ -1,15 +1,17 @@
 import QtQuick
+import Olvo
 
 // Shown while the application starts.
 Rectangle {
     id: root
-    color: "#0B0812"
+    color: Theme.brandBackground
 
     Text {
         anchors.centerIn: parent
         text: "OlvoPlayer"
         textFormat: Text.PlainText
-        color: "#F2EEFF"
+        color: Theme.text
+        font.family: "Inter"
         font.pixelSize: 48
         font.weight: Font.DemiBold
     }

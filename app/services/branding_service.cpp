@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJSEngine>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -78,6 +79,13 @@ BrandingService& BrandingService::instance()
 {
     static BrandingService* shared = new BrandingService();
     return *shared;
+}
+
+BrandingService* BrandingService::create(QQmlEngine*, QJSEngine*)
+{
+    BrandingService* s = &instance();
+    QJSEngine::setObjectOwnership(s, QJSEngine::CppOwnership);
+    return s;
 }
 
 void BrandingService::setBackend(const QUrl& baseUrl, const QString& appKey)

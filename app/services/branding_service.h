@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -14,6 +15,8 @@
 
 class HttpClient;
 class Prefs;
+class QJSEngine;
+class QQmlEngine;
 
 // What the backend says about the seller of this device's service.
 struct SellerInfo {
@@ -39,9 +42,14 @@ struct SellerInfo {
 
 // Seller branding: restored from the preferences at start, refreshed from
 // the backend's "seller-info" function during start-up sync. The logo is
-// kept as a file in the app-support directory.
+// kept as a file in the app-support directory. QML reads it as the
+// singleton `Brand` (Brand.accent, Brand.storeName, …), which follows
+// every branding change.
 class BrandingService : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Brand)
+    QML_SINGLETON
+    Q_PROPERTY(bool active READ active NOTIFY changed)
     Q_PROPERTY(QString storeName READ storeName NOTIFY changed)
     Q_PROPERTY(QColor accent READ accent NOTIFY changed)
     Q_PROPERTY(QColor background READ background NOTIFY changed)
@@ -54,6 +62,7 @@ public:
     BrandingService(QUrl baseUrl = {}, QString appKey = {}, Prefs* prefs = nullptr, HttpClient* http = nullptr,
                     QString logoDir = {}, QObject* parent = nullptr);
     static BrandingService& instance();
+    static BrandingService* create(QQmlEngine*, QJSEngine*);
 
     void setBackend(const QUrl& baseUrl, const QString& appKey);
     void setLogoDir(const QString& dir) { _logoDir = dir; }
@@ -69,7 +78,7 @@ public:
     // The seller's store name, "Vantu Player" without one.
     QString storeName() const;
     // Store name + " · " + trimmed text, or the store name alone.
-    QString appBarTitleWithSection(const QString& text) const;
+    Q_INVOKABLE QString appBarTitleWithSection(const QString& text) const;
     BrandTheme brandThemeExtension() const;
     QColor accent() const { return brandThemeExtension().accent; }
     QColor background() const { return brandThemeExtension().background; }

@@ -1,4 +1,6 @@
 #include "services/catalog_section_loader.h"
+#include "services/prepared/prepared_loader_hookup.h"
+#include "services/prepared/section_preparer.h"
 
 #include "services/catalog_load_diagnostics.h"
 #include "services/m3u_catalog.h"
@@ -68,7 +70,11 @@ CatalogSectionLoader::CatalogSectionLoader(QObject* parent) : QObject(parent), _
 
 CatalogSectionLoader& CatalogSectionLoader::instance()
 {
-    static CatalogSectionLoader* shared = new CatalogSectionLoader();
+    static CatalogSectionLoader* shared = [] {
+        auto* loader = new CatalogSectionLoader();
+        attachPreparedStore(*loader, SectionPreparer::instance());
+        return loader;
+    }();
     return *shared;
 }
 

@@ -22,37 +22,6 @@ QString DeviceBackend::functionUrl(const QString& name) const
     return _baseUrl + QStringLiteral("/functions/v1/") + name;
 }
 
-QCoro::Task<AuthStatus> DeviceBackend::authMac(QString mac)
-{
-    if (_baseUrl.isEmpty())
-        co_return AuthStatus::failure(QStringLiteral("No backend configured"));
-    HttpOptions o;
-    o.connectTimeoutMs = 15000;
-    o.receiveTimeoutMs = 20000;
-    o.totalTimeoutMs = 40000;
-    o.headers = {{"apikey", _appKey.toUtf8()}};
-    const QJsonObject body{{QStringLiteral("mac"), mac}};
-    const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const QUrl url(functionUrl(QStringLiteral("auth-mac")));
-    const HttpResponse r = co_await http().post(url, payload, "application/json", o);
-    const QJsonDocument doc = QJsonDocument::fromJson(r.body);
-    if (!r.ok()) {
-        QString message = httpErrorText(r.error, r.status);
-        if (doc.isObject()) {
-            const QJsonValue e = doc.object().value(QStringLiteral("error"));
-            if (e.isString() && !e.toString().trimmed().isEmpty())
-                message = e.toString().trimmed();
-        }
-        qDebug().noquote() << "[Backend] auth-mac failed:" << (r.timedOut ? QStringLiteral("timeout") : QString::number(r.status));
-        co_return AuthStatus::failure(message);
-    }
-    if (!doc.isObject()) {
-        qDebug().noquote() << "[Backend] auth-mac answer is not an object";
-        co_return AuthStatus::failure(QStringLiteral("Invalid answer from server"));
-    }
-    co_return AuthStatus::fromJson(doc.object());
-}
-
 QCoro::Task<bool> DeviceBackend::sendDeviceReportOnce(QJsonObject report)
 {
     if (prefs().getBool(QString::fromLatin1(kReportSentKey)).value_or(false))

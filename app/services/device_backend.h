@@ -1,7 +1,7 @@
 #pragma once
 
-// The backend's device functions the start-up synchronisation calls: the
-// device record ("auth-mac") and the one-time device report ("device-info").
+// The backend's one-time device report ("device-info") that the start-up
+// synchronisation sends.
 
 #include "models/auth_status.h"
 
@@ -19,10 +19,6 @@ public:
     static constexpr const char* kReportSentKey = "olvo_device_report_sent_v1";
 
     DeviceBackend(QString baseUrl, QString appKey, HttpClient* http = nullptr, Prefs* prefs = nullptr);
-
-    // The device record of `mac`. Never fails: a failed fetch gives the
-    // record with status "unknown" and a short message.
-    QCoro::Task<AuthStatus> authMac(QString mac);
 
     // Sends `report` ({"mac", device facts, "app_version"}) once per
     // install; true when it was sent now or before.

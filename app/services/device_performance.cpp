@@ -151,11 +151,14 @@ ScreenFacts DevicePerformance::primaryScreen()
 
 DeviceTier DevicePerformance::tier()
 {
-    if (!_tier) {
-        const ScreenFacts screen = _screen ? _screen() : primaryScreen();
-        _tier = computeTier(_profile, screen);
-    }
-    return *_tier;
+    if (_tier)
+        return *_tier;
+    const ScreenFacts screen = _screen ? _screen() : primaryScreen();
+    const DeviceTier t = computeTier(_profile, screen);
+    // Fixed for the run once the profile is in; an earlier read does not pin it.
+    if (_initDone)
+        _tier = t;
+    return t;
 }
 
 bool DevicePerformance::computeCalm(DeviceTier tier, bool emulator, const QString& rendererPref)

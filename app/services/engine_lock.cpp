@@ -51,7 +51,9 @@ QCoro::Task<bool> EngineLock::acquire(int timeoutMs)
         });
         w->timer->start(timeoutMs);
     }
-    co_return co_await WaitAwaiter{w};
+    WaitAwaiter aw{w};
+    const bool granted = co_await aw;
+    co_return granted;
 }
 
 void EngineLock::release()

@@ -21,12 +21,26 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 class QTimer;
 
+template <typename R>
+struct EngineOpOutcome {
+    std::optional<R> value;
+    std::exception_ptr error;
+};
+template <>
+struct EngineOpOutcome<void> {
+    std::exception_ptr error;
+};
+
 class EngineLock : public QObject {
     Q_OBJECT
+    template <typename R>
+    using Outcome = EngineOpOutcome<R>;
+
 public:
     explicit EngineLock(QObject* parent = nullptr);
     ~EngineLock() override;
@@ -53,19 +67,30 @@ public:
     auto run(F op) -> QCoro::Task<std::invoke_result_t<F>>
     {
         using R = std::invoke_result_t<F>;
-        co_await acquire(-1);
-        struct Releaser {
-            EngineLock* lock;
-            ~Releaser() { lock->release(); }
-        } releaser{this};
-        QFuture<R> f = QtConcurrent::run(workerPool(), std::move(op));
+        const bool taken = co_await acquire(-1);
+        Q_UNUSED(taken);
+        // The operation never throws across the thread: its error comes
+        // back as a value and is rethrown here, after the lock is given back.
+        auto guarded = [op = std::move(op)]() mutable -> Outcome<R> {
+            Outcome<R> out;
+            try {
+                if constexpr (std::is_void_v<R>)
+                    op();
+                else
+                    out.value.emplace(op());
+            } catch (...) {
+                out.error = std::current_exception();
+            }
+            return out;
+        };
+        QFuture<Outcome<R>> f = QtConcurrent::run(workerPool(), std::move(guarded));
         co_await f;
-        if constexpr (std::is_void_v<R>) {
-            f.waitForFinished(); // rethrows an exception of `op`
-            co_return;
-        } else {
-            co_return f.result();
-        }
+        Outcome<R> out = f.takeResult();
+        release();
+        if (out.error)
+            std::rethrow_exception(out.error);
+        if constexpr (!std::is_void_v<R>)
+            co_return std::move(*out.value);
     }
 
     // The single worker thread that runs the engine operations. Never

@@ -51,7 +51,7 @@ bool LegacyPlayerPolicy::lockedDownFor(bool isAndroid) { return isAndroid && !g_
 
 EngineRoute LiveEnginePolicy::decideRoute(const RouteInputs& in)
 {
-    const EngineItem& ch = in.channel;
+    const Channel& ch = in.channel;
     if (!in.isAndroid)
         return route(LiveEngine::mpv, "not-android");
     if (!in.legacyAllowed)
@@ -141,7 +141,7 @@ QString LiveEnginePolicy::normalizePrefOr(const std::optional<QString>& text)
     return QStringLiteral("auto");
 }
 
-QString LiveEnginePolicy::channelKey(const EngineItem& channel)
+QString LiveEnginePolicy::channelKey(const Channel& channel)
 {
     return channel.id.isEmpty() ? stripRawTsMarker(channel.streamUrl) : channel.id;
 }

@@ -4,7 +4,7 @@
 // the native hardware engine for every play request, as a pure function of
 // its inputs, with the small rules it rests on.
 
-#include "services/engine_item.h"
+#include "models/channel.h"
 
 #include <QSet>
 #include <QString>
@@ -41,7 +41,7 @@ bool lockedDownFor(bool isAndroid);
 using TriState = std::optional<bool>;
 
 struct RouteInputs {
-    EngineItem channel;
+    Channel channel;
     bool isAndroid = false;
     bool legacyAllowed = true;
     bool media3Available = true;
@@ -66,7 +66,7 @@ struct RouteInputs {
 namespace LiveEnginePolicy {
 EngineRoute decideRoute(const RouteInputs& in);
 QString normalizePrefOr(const std::optional<QString>& text);
-QString channelKey(const EngineItem& channel);
+QString channelKey(const Channel& channel);
 bool isUhd(const QString& groupTitle, const QString& name);
 bool hasUhdToken(const QString& text);
 QString normalizeSuperscripts(const QString& text);

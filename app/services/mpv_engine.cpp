@@ -4,6 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <QCoroTimer>
 
 #include <mpv/client.h>
 
@@ -187,10 +192,12 @@ MpvEngine::~MpvEngine()
         if (h)
             mpv_set_wakeup_callback(h, nullptr, nullptr);
         auto task = [](EngineLock* lock, std::shared_ptr<Box> box) -> QCoro::Task<void> {
-            co_await lock->run([box] {
+            auto destroy = [box] {
                 if (mpv_handle* h = box->handle.exchange(nullptr))
                     mpv_terminate_destroy(h);
-            });
+            };
+            auto pending = lock->run(std::move(destroy));
+            co_await pending;
         };
         task(_lock, box);
     }
@@ -206,7 +213,9 @@ QCoro::Task<std::unique_ptr<MpvEngine>> MpvEngine::create(MpvEngineOptions o, En
     // libmpv parses numbers with the C locale.
     std::setlocale(LC_NUMERIC, "C");
     const QString ua = o.userAgent.isEmpty() ? MpvEngineOptions::defaultUserAgent() : o.userAgent;
-    mpv_handle* h = co_await lock->run([o, ua]() -> mpv_handle* {
+    // (Arguments of awaited calls are named locals: g++ 12 can destroy
+    // temporaries inside a co_await expression twice.)
+    auto make = [o, ua]() -> mpv_handle* {
         mpv_handle* h = mpv_create();
         if (!h)
             return nullptr;
@@ -250,7 +259,9 @@ QCoro::Task<std::unique_ptr<MpvEngine>> MpvEngine::create(MpvEngineOptions o, En
         }
         mpv_request_log_messages(h, o.logLevel.toUtf8().constData());
         return h;
-    });
+    };
+    auto pending = lock->run(std::move(make));
+    mpv_handle* h = co_await pending;
     if (!h)
         co_return std::unique_ptr<MpvEngine>();
     auto box = std::make_shared<Box>();
@@ -264,22 +275,27 @@ QCoro::Task<bool> MpvEngine::runRaw(std::function<bool(mpv_handle*)> op)
     if (_disposing)
         co_return false;
     auto box = _box;
-    co_return co_await _lock->run([box, op = std::move(op)]() -> bool {
+    auto call = [box, op = std::move(op)]() -> bool {
         mpv_handle* h = box->handle.load();
         return h ? op(h) : false;
-    });
+    };
+    auto pending = _lock->run(std::move(call));
+    const bool ok = co_await pending;
+    co_return ok;
 }
 
 QCoro::Task<bool> MpvEngine::setProperty(QString name, QVariant value)
 {
     const QVariant v = guardedValue(name, value);
     const QByteArray key = name.toUtf8();
-    co_return co_await runRaw([key, v](mpv_handle* h) {
-        if (v.typeId() == QMetaType::QString) {
+    std::function<bool(mpv_handle*)> call = [key, v](mpv_handle* h) {
+        if (v.typeId() == QMetaType::QString)
             return mpv_set_property_string(h, key.constData(), v.toString().toUtf8().constData()) >= 0;
-        }
         return setNode(h, key.constData(), v, false) >= 0;
-    });
+    };
+    auto pending = runRaw(std::move(call));
+    const bool ok = co_await pending;
+    co_return ok;
 }
 
 QCoro::Task<QVariant> MpvEngine::getProperty(QString name)
@@ -288,7 +304,7 @@ QCoro::Task<QVariant> MpvEngine::getProperty(QString name)
         co_return QVariant();
     auto box = _box;
     const QByteArray key = name.toUtf8();
-    co_return co_await _lock->run([box, key]() -> QVariant {
+    auto call = [box, key]() -> QVariant {
         mpv_handle* h = box->handle.load();
         if (!h)
             return {};
@@ -298,12 +314,15 @@ QCoro::Task<QVariant> MpvEngine::getProperty(QString name)
         QVariant v = fromNode(n);
         mpv_free_node_contents(&n);
         return v;
-    });
+    };
+    auto pending = _lock->run(std::move(call));
+    QVariant value = co_await pending;
+    co_return value;
 }
 
 QCoro::Task<bool> MpvEngine::command(QStringList args)
 {
-    co_return co_await runRaw([args](mpv_handle* h) {
+    std::function<bool(mpv_handle*)> call = [args](mpv_handle* h) {
         std::vector<QByteArray> bytes;
         bytes.reserve(args.size());
         std::vector<const char*> argv;
@@ -311,7 +330,10 @@ QCoro::Task<bool> MpvEngine::command(QStringList args)
             argv.push_back(bytes.emplace_back(a.toUtf8()).constData());
         argv.push_back(nullptr);
         return mpv_command(h, argv.data()) >= 0;
-    });
+    };
+    auto pending = runRaw(std::move(call));
+    const bool ok = co_await pending;
+    co_return ok;
 }
 
 QCoro::Task<bool> MpvEngine::open(QString url, QList<QPair<QString, QString>> headers, std::optional<double> startSecs)
@@ -327,36 +349,79 @@ QCoro::Task<bool> MpvEngine::open(QString url, QList<QPair<QString, QString>> he
         fields.append(name + QStringLiteral(": ") + value);
     }
     _fileLoaded = false;
-    co_return co_await runRaw([url, fields, startSecs](mpv_handle* h) {
+    std::function<bool(mpv_handle*)> call = [url, fields, startSecs](mpv_handle* h) {
         setNode(h, "http-header-fields", fields, false);
         const QByteArray start = startSecs ? QByteArray::number(*startSecs, 'f', 3) : QByteArray("none");
         mpv_set_property_string(h, "start", start.constData());
         const QByteArray u = url.toUtf8();
         const char* argv[] = {"loadfile", u.constData(), "replace", nullptr};
         return mpv_command(h, argv) >= 0;
-    });
+    };
+    auto pending = runRaw(std::move(call));
+    const bool ok = co_await pending;
+    co_return ok;
 }
 
 QCoro::Task<bool> MpvEngine::stop()
 {
     _fileLoaded = false;
     QStringList args{QStringLiteral("stop")};
-    co_return co_await command(args);
+    auto pending = command(std::move(args));
+    const bool ok = co_await pending;
+    co_return ok;
 }
 
-QCoro::Task<bool> MpvEngine::setPause(bool paused) { co_return co_await setProperty(QStringLiteral("pause"), paused); }
+QCoro::Task<bool> MpvEngine::setPause(bool paused)
+{
+    QString name = QStringLiteral("pause");
+    QVariant value(paused);
+    auto pending = setProperty(std::move(name), std::move(value));
+    const bool ok = co_await pending;
+    co_return ok;
+}
 
 QCoro::Task<bool> MpvEngine::seek(double seconds, bool absolute)
 {
     QStringList args{QStringLiteral("seek"), QString::number(seconds, 'f', 3),
                      absolute ? QStringLiteral("absolute") : QStringLiteral("relative")};
-    co_return co_await command(args);
+    auto pending = command(std::move(args));
+    const bool ok = co_await pending;
+    co_return ok;
 }
 
-QCoro::Task<bool> MpvEngine::setVolume(double volume) { co_return co_await setProperty(QStringLiteral("volume"), volume); }
+QCoro::Task<bool> MpvEngine::setVolume(double volume)
+{
+    QString name = QStringLiteral("volume");
+    QVariant value(volume);
+    auto pending = setProperty(std::move(name), std::move(value));
+    const bool ok = co_await pending;
+    co_return ok;
+}
+
+void MpvEngine::addRenderUser() { ++_renderUsers; }
+void MpvEngine::removeRenderUser() { --_renderUsers; }
+
+void MpvEngine::prepareProcess()
+{
+    // The graphics API can be chosen only before the first window.
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!gui || QGuiApplication::topLevelWindows().isEmpty())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 QCoro::Task<void> MpvEngine::dispose()
 {
+    if (_disposing)
+        co_return;
+    emit aboutToDispose();
+    // A render context must be freed before its engine (at most 2 s).
+    for (int i = 0; i < 200 && _renderUsers.load() > 0; ++i) {
+        QTimer t;
+        t.setSingleShot(true);
+        t.start(10);
+        co_await t;
+    }
     if (_disposing)
         co_return;
     _disposing = true;
@@ -364,10 +429,12 @@ QCoro::Task<void> MpvEngine::dispose()
     auto box = _box;
     if (mpv_handle* h = box->handle.load())
         mpv_set_wakeup_callback(h, nullptr, nullptr);
-    co_await _lock->run([box] {
+    auto destroy = [box] {
         if (mpv_handle* h = box->handle.exchange(nullptr))
             mpv_terminate_destroy(h);
-    });
+    };
+    auto pending = _lock->run(std::move(destroy));
+    co_await pending;
 }
 
 void MpvEngine::observe(const QString& name)

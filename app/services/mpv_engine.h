@@ -85,6 +85,15 @@ public:
     quint64 id() const { return _id; }
     // The raw handle, for the render API of the video item.
     mpv_handle* handle() const;
+    // A video item's render context holds the handle; `dispose` first asks
+    // every holder to let go (`aboutToDispose`) and waits a little for it.
+    void addRenderUser();
+    void removeRenderUser();
+
+    // Process set-up that libmpv and its render API need: the C numeric
+    // locale (after the application object exists) and Qt Quick on OpenGL
+    // (before the first window).
+    static void prepareProcess();
 
     // Last values seen through events.
     QVariant lastValue(const QString& name) const { return _values.value(name); }
@@ -101,6 +110,7 @@ signals:
     // A scrubbed engine log line.
     void logMessage(const QString& level, const QString& text);
     void idle();
+    void aboutToDispose();
 
 private:
     struct Box;
@@ -108,6 +118,7 @@ private:
     void drain();
     void handleEvent(void* event);
     static void wakeup(void* ctx);
+    std::atomic<int> _renderUsers{0};
 
     std::shared_ptr<Box> _box;
     EngineLock* _lock;

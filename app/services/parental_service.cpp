@@ -1,5 +1,6 @@
 #include "services/parental_service.h"
 
+#include "services/adult_matcher.h"
 #include "services/prefs.h"
 #include "utils/clock.h"
 #include "utils/ui_texts.h"
@@ -140,7 +141,8 @@ void ParentalService::setLockedGroups(const QSet<QString>& groups)
 // ---------------------------------------------------------------- guard
 
 ParentalGuard::ParentalGuard(ParentalService* service, Clock* clock, QObject* parent)
-    : QObject(parent), _service(service), _clock(clock)
+    : QObject(parent), _service(service), _clock(clock),
+      _adult{&AdultMatcher::isAdultName, &AdultMatcher::isAdultCategory}
 {
     _lapseTimer.setSingleShot(true);
     connect(&_lapseTimer, &QTimer::timeout, this, [this] {
@@ -179,6 +181,7 @@ void ParentalGuard::reloadFromService()
 void ParentalGuard::setAdultMatcher(AdultMatcherFns matcher)
 {
     _adult = std::move(matcher);
+    _facts.clear();
     bump();
 }
 
@@ -263,18 +266,23 @@ bool ParentalGuard::isCategoryBlocked(const QString& name) const
     return restricting() && categoryBlockedIgnoringLock(name);
 }
 
+bool ParentalGuard::adultName(const QString& name) const
+{
+    return !name.isEmpty() && _adult.isAdultName && _adult.isAdultName(name);
+}
+
 bool ParentalGuard::isBlocked(const QString& category, const QString& name) const
 {
     if (!restricting())
         return false;
-    return categoryBlockedIgnoringLock(category) || (_adult.isAdultName && !name.isEmpty() && _adult.isAdultName(name));
+    return categoryBlockedIgnoringLock(category) || adultName(name);
 }
 
 bool ParentalGuard::isProtected(const QString& group, const QString& name) const
 {
     if (!_pinSet)
         return false;
-    return categoryBlockedIgnoringLock(group) || (_adult.isAdultName && !name.isEmpty() && _adult.isAdultName(name));
+    return categoryBlockedIgnoringLock(group) || adultName(name);
 }
 
 bool ParentalGuard::isProtectedEntry(const QString& group, const QString& id, const QString& name, const QString& type) const
@@ -307,7 +315,7 @@ QCoro::Task<bool> ParentalGuard::prompt(QObject* context)
     const bool ok = co_await _promptFlight.join([this, ctx]() -> QCoro::Task<bool> {
         if (_prompt)
             return _prompt(ctx.data());
-        return PinPad::verify(ctx.data(), uiText(QStringLiteral("pinEnterToContinue")));
+        return PinPad::verify(ctx.data(), uiText(QStringLiteral("pinEnterToContinue")), _service);
     });
     if (ok && !unlocked())
         markUnlocked();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QBitArray>
 #include <QHash>
+#include <QVector>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -75,7 +77,7 @@ private:
     QSet<QString> _locked;
 };
 
-// The adult-content rules the guard asks (the title rules plug theirs in).
+// The adult-content rules the guard asks (default: `AdultMatcher`).
 struct AdultMatcherFns {
     std::function<bool(const QString&)> isAdultName;
     std::function<bool(const QString&)> isAdultCategory;
@@ -159,10 +161,24 @@ signals:
     void revisionChanged();
 
 private:
+    bool adultName(const QString& name) const;
     QCoro::Task<bool> prompt(QObject* context);
     void bump();
     void armTimer();
     void reloadFromService();
+
+    // Per list: the category of each item (an index into `categories`) and
+    // whether its name is adult.
+    struct ListFacts {
+        std::type_index type = typeid(void);
+        const void* data = nullptr;
+        qsizetype size = 0;
+        std::shared_ptr<void> input; // keeps the list's storage alive
+        QStringList categories;
+        QVector<int> category;
+        QBitArray adultName;
+    };
+    template <class C> const ListFacts& factsFor(const QList<C>& list) const;
 
     struct Memo {
         std::type_index type = typeid(void);
@@ -186,9 +202,42 @@ private:
     QTimer _lapseTimer;
     SharedFlight<bool> _promptFlight;
     mutable QList<Memo> _memo;
+    mutable QList<ListFacts> _facts;
     mutable int _filterComputations = 0;
     bool _initialised = false;
 };
+
+template <class C>
+const ParentalGuard::ListFacts& ParentalGuard::factsFor(const QList<C>& list) const
+{
+    for (const ListFacts& f : _facts) {
+        if (f.type == typeid(C) && f.data == static_cast<const void*>(list.constData()) && f.size == list.size())
+            return f;
+    }
+    ListFacts f;
+    f.type = typeid(C);
+    f.data = list.constData();
+    f.size = list.size();
+    f.input = std::make_shared<QList<C>>(list);
+    f.category.resize(list.size());
+    f.adultName.resize(list.size());
+    QHash<QString, int> index;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const C& c = list.at(i);
+        const QString& group = parentalText(c.groupTitle);
+        auto it = index.constFind(group);
+        if (it == index.constEnd()) {
+            it = index.insert(group, static_cast<int>(f.categories.size()));
+            f.categories.append(group);
+        }
+        f.category[i] = it.value();
+        f.adultName[i] = adultName(parentalText(c.name));
+    }
+    if (_facts.size() >= 4)
+        _facts.removeFirst();
+    _facts.append(std::move(f));
+    return _facts.last();
+}
 
 template <class C>
 QList<C> ParentalGuard::filterVisible(const QList<C>& list) const
@@ -202,28 +251,22 @@ QList<C> ParentalGuard::filterVisible(const QList<C>& list) const
             return *static_cast<const QList<C>*>(m.output.get());
     }
     ++_filterComputations;
-    QHash<QString, bool> categories;
+    // What depends on the list alone is worked out once per list; what
+    // depends on the revision is one verdict per category.
+    const ListFacts& facts = factsFor(list);
+    QVector<char> categoryBlocked(facts.categories.size());
+    for (qsizetype k = 0; k < facts.categories.size(); ++k)
+        categoryBlocked[k] = categoryBlockedIgnoringLock(facts.categories.at(k));
     QList<C> out;
     qsizetype firstDrop = -1;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        const C& c = list.at(i);
-        const QString& group = parentalText(c.groupTitle);
-        auto it = categories.constFind(group);
-        bool blocked;
-        if (it != categories.constEnd()) {
-            blocked = it.value();
-        } else {
-            blocked = categoryBlockedIgnoringLock(group);
-            categories.insert(group, blocked);
-        }
-        if (!blocked && _adult.isAdultName)
-            blocked = _adult.isAdultName(parentalText(c.name));
+        const bool blocked = categoryBlocked[facts.category[i]] || facts.adultName.testBit(i);
         if (blocked && firstDrop < 0) {
             firstDrop = i;
             out.reserve(list.size());
             out.append(list.mid(0, i));
         } else if (!blocked && firstDrop >= 0) {
-            out.append(c);
+            out.append(list.at(i));
         }
     }
     QList<C> result = firstDrop < 0 ? list : out;
@@ -234,6 +277,8 @@ QList<C> ParentalGuard::filterVisible(const QList<C>& list) const
     m.revision = rev;
     m.input = std::make_shared<QList<C>>(list);
     m.output = std::make_shared<QList<C>>(result);
+    // Answers of older revisions can never be asked for again.
+    _memo.removeIf([rev](const Memo& old) { return old.revision != rev; });
     if (_memo.size() >= 8)
         _memo.removeFirst();
     _memo.append(m);

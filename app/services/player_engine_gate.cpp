@@ -100,7 +100,8 @@ QCoro::Task<bool> boundedWait(std::function<QCoro::Task<void>()> work, int ms)
             }
         }(S().timers, ms, done, timedOut);
     }
-    co_await LatchAwaiter{done};
+    LatchAwaiter aw{done};
+        co_await aw;
     co_return *timedOut;
 }
 
@@ -151,7 +152,8 @@ QCoro::Task<bool> PlayerEngineGate::probe()
 {
     LockProbeResult r = LockProbeResult::failed;
     try {
-        r = co_await S().probe->tryEmpty(1000);
+        const LockProbeResult got = co_await S().probe->tryEmpty(1000);
+        r = got;
     } catch (...) {
         r = LockProbeResult::failed;
     }
@@ -164,7 +166,10 @@ QCoro::Task<void> PlayerEngineGate::waitIdle()
     auto tail = S().chainTail;
     if (tail->set)
         co_return;
-    co_await boundedWait([tail]() -> QCoro::Task<void> { co_await LatchAwaiter{tail}; }, 6000);
+    std::function<QCoro::Task<void>()> work = [tail]() -> QCoro::Task<void> { LatchAwaiter aw{tail};
+        co_await aw; };
+    auto pending = boundedWait(std::move(work), 6000);
+    co_await pending;
 }
 
 void PlayerEngineGate::registerDisposal(Disposal dispose)
@@ -176,13 +181,14 @@ void PlayerEngineGate::registerDisposal(Disposal dispose)
     s.chainTail = mine;
     const quint64 epoch = s.epoch;
     [](Disposal dispose, std::shared_ptr<Latch> previous, std::shared_ptr<Latch> mine, quint64 epoch) -> QCoro::Task<void> {
-        co_await LatchAwaiter{previous};
-        const bool timedOut = co_await boundedWait(
-            [dispose]() -> QCoro::Task<void> {
-                if (dispose)
-                    co_await dispose();
-            },
-            5000);
+        LatchAwaiter aw{previous};
+        co_await aw;
+        std::function<QCoro::Task<void>()> work = [dispose]() -> QCoro::Task<void> {
+            if (dispose)
+                co_await dispose();
+        };
+        auto pending = boundedWait(std::move(work), 5000);
+        const bool timedOut = co_await pending;
         if (S().epoch == epoch) {
             --S().pending;
             if (timedOut)
@@ -203,7 +209,8 @@ QCoro::Task<bool> PlayerEngineGate::lockHeldFor(int limitMs)
 {
     int waited = 0;
     for (;;) {
-        if (co_await probe()) {
+        const bool free = co_await probe();
+        if (free) {
             clearWedge();
             co_return false;
         }
@@ -218,7 +225,8 @@ QCoro::Task<bool> PlayerEngineGate::lockHeldFor(int limitMs)
 
 QCoro::Task<bool> PlayerEngineGate::engineSlotFree()
 {
-    if (co_await probe()) {
+    const bool free = co_await probe();
+    if (free) {
         clearWedge();
         co_return true;
     }
@@ -231,7 +239,8 @@ std::shared_ptr<LockWatch> PlayerEngineGate::watchLockFree(std::function<void()>
     auto watch = std::make_shared<LockWatch>();
     [](std::shared_ptr<LockWatch> watch, std::function<void()> onFree) -> QCoro::Task<void> {
         while (!watch->cancelled()) {
-            if (co_await probe())
+            const bool free = co_await probe();
+            if (free)
                 break;
             if (watch->cancelled())
                 co_return;

@@ -2,6 +2,7 @@
 
 #include "utils/clock.h"
 
+#include <QJSEngine>
 #include <QMetaMethod>
 
 AppClock::AppClock(Clock* clock, AppLifecycle* lifecycle, QObject* parent)
@@ -23,6 +24,13 @@ AppClock& AppClock::instance()
     return *shared;
 }
 
+AppClock* AppClock::create(QQmlEngine*, QJSEngine*)
+{
+    AppClock* c = &instance();
+    QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
+    return c;
+}
+
 QDateTime AppClock::minuteOf(qint64 nowMs)
 {
     const qint64 truncated = nowMs - ((nowMs % 60000) + 60000) % 60000;
@@ -36,28 +44,27 @@ int AppClock::delayToNextTick(qint64 nowMs)
     return static_cast<int>(qMax<qint64>(delay, kMinTimerMs));
 }
 
-bool AppClock::hasListeners() const { return !_listeners.isEmpty() || _signalReceivers > 0; }
+bool AppClock::hasListeners() const { return !_listeners.isEmpty() || receivers(SIGNAL(changed())) > 0; }
 
 int AppClock::addListener(std::function<void()> listener)
 {
     const int id = _nextId++;
-    _listeners.insert(id, connect(this, &AppClock::changed, this, std::move(listener)));
+    _listeners.insert(id, std::move(listener));
+    if (!_timer.isActive())
+        schedule();
     return id;
 }
 
 void AppClock::removeListener(int id)
 {
-    auto it = _listeners.find(id);
-    if (it == _listeners.end())
-        return;
-    disconnect(it.value());
-    _listeners.erase(it);
+    _listeners.remove(id);
+    if (!hasListeners())
+        _timer.stop();
 }
 
 void AppClock::connectNotify(const QMetaMethod& signal)
 {
     if (signal == QMetaMethod::fromSignal(&AppClock::changed)) {
-        _signalReceivers = receivers(SIGNAL(changed()));
         if (!_timer.isActive())
             schedule();
     }
@@ -66,7 +73,6 @@ void AppClock::connectNotify(const QMetaMethod& signal)
 void AppClock::disconnectNotify(const QMetaMethod& signal)
 {
     if (!signal.isValid() || signal == QMetaMethod::fromSignal(&AppClock::changed)) {
-        _signalReceivers = receivers(SIGNAL(changed()));
         if (!hasListeners())
             _timer.stop();
     }
@@ -88,6 +94,9 @@ void AppClock::update()
     if (now != _value) {
         _value = now;
         emit changed();
+        const auto listeners = _listeners; // a listener may remove itself
+        for (const auto& fn : listeners)
+            fn();
     }
 }
 

@@ -5,12 +5,15 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
 #include "utils/app_lifecycle.h"
 
 class Clock;
+class QJSEngine;
+class QQmlEngine;
 
 // The shared minute clock: its value is the local time truncated to the
 // minute. While anything listens and the app is in front it notifies 25 ms
@@ -18,8 +21,11 @@ class Clock;
 // ahead); in the background it pauses, and on return to the front it
 // notifies at once when the minute changed meanwhile. Listeners are the
 // receivers of `changed` (QML bindings count) and the `addListener` callbacks.
+// QML reads the shared clock as the singleton `AppClock` (AppClock.value).
 class AppClock : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(AppClock)
+    QML_SINGLETON
     Q_PROPERTY(QDateTime value READ value NOTIFY changed)
 public:
     static constexpr int kTickAfterMinuteMs = 25;
@@ -28,6 +34,7 @@ public:
     explicit AppClock(Clock* clock = nullptr, AppLifecycle* lifecycle = nullptr, QObject* parent = nullptr);
     ~AppClock() override;
     static AppClock& instance();
+    static AppClock* create(QQmlEngine*, QJSEngine*);
 
     QDateTime value() const { return _value; }
 
@@ -62,9 +69,8 @@ private:
     AppLifecycle* _lifecycle;
     QDateTime _value;
     QTimer _timer;
-    QHash<int, QMetaObject::Connection> _listeners;
+    QHash<int, std::function<void()>> _listeners;
     int _nextId = 1;
-    int _signalReceivers = 0;
     bool _disposed = false;
 };
 

@@ -21,7 +21,8 @@ const QString kSecretNames = QStringLiteral(
 
 const RE& urlRe()
 {
-    static const RE re(QStringLiteral(R"((?<![A-Za-z0-9+.\-])[A-Za-z][A-Za-z0-9+.\-]*://[^\s"'<>`]+)"));
+    // A closing bracket or sentence mark right after the address stays outside it.
+    static const RE re(QStringLiteral(R"((?<![A-Za-z0-9+.\-])[A-Za-z][A-Za-z0-9+.\-]*://[^\s"'<>`]*[^\s"'<>`).,;:!?\]])"));
     return re;
 }
 
@@ -49,12 +50,17 @@ const QList<Rule>& rules()
         {RE(QStringLiteral(R"(\b(set-cookie|cookie)\s*:\s*[^\r\n]+)"), CI), QStringLiteral("\\1: <redacted>")},
         {RE(QStringLiteral(R"(\b(x-api-key|api-key|apikey)\s*:\s*[^\s,;"']+)"), CI), QStringLiteral("\\1: <redacted>")},
         {RE(QStringLiteral(R"(\bbearer\s+(?!<redacted>)[^\s,;"']+)"), CI), QStringLiteral("Bearer <redacted>")},
+        // "password: …" in plain text
+        {RE(QStringLiteral(R"((?<![A-Za-z0-9_"])(username|password|passwd|pwd|token)\s*:\s*(?!<redacted>)[^\s,;"']+)"), CI),
+         QStringLiteral("\\1: <redacted>")},
         // query and form values
         {RE(QStringLiteral(R"((?<![A-Za-z0-9_])(%1)=[^&\s"'<>#]+)").arg(kSecretNames), CI),
          QStringLiteral("\\1=<redacted>")},
         // the device identity
         {RE(QStringLiteral(R"(\bVN(?:[:\-][0-9A-Za-z]{2}){5}(?![0-9A-Za-z]))"), CI), QStringLiteral("<device>")},
         {RE(QStringLiteral(R"(\bVN[0-9A-F]{10}\b)")), QStringLiteral("<device>")},
+        // hardware MAC addresses
+        {RE(QStringLiteral(R"((?<![0-9A-Za-z:])[0-9A-Fa-f]{2}(?:[:\-][0-9A-Fa-f]{2}){5}(?![0-9A-Za-z:]))")), QStringLiteral("<mac>")},
         // stable device ids
         {RE(QStringLiteral(R"(\b[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\b)"), CI), QStringLiteral("<id>")},
         {RE(QStringLiteral(R"(\b[0-9a-f]{32,}\b)"), CI), QStringLiteral("<id>")},

@@ -14,7 +14,9 @@
 //   username=, password=, token=, ... values -> name=<redacted>
 //   "password": "..." in JSON               -> "password":"<redacted>"
 //   Authorization, Bearer, apikey, Cookie   -> header: <redacted>
+//   "password: …" in plain text             -> "password: <redacted>"
 //   the "VN:..." identity                   -> "<device>"
+//   hardware MAC addresses                  -> "<mac>"
 //   UUIDs and long hexadecimal ids          -> "<id>"
 class Scrubber {
 public:

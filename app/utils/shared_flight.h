@@ -53,11 +53,8 @@ private:
             co_await qCoro(&state->signal, &FlightSignal::done);
         if (state->error)
             std::rethrow_exception(state->error);
-        // Through a const reference: QCoro's promise moves from any
-        // non-const lvalue handed to co_return, which would empty the
-        // value for every caller after the first.
-        const T& value = *state->value;
-        co_return value;
+        T copy = *state->value; // each caller gets its own copy
+        co_return copy;
     }
 
     static QCoro::Task<void> drive(std::weak_ptr<Slot> slot, std::shared_ptr<State> state, Maker make)

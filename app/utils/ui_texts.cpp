@@ -1,5 +1,7 @@
 #include "utils/ui_texts.h"
 
+#include "l10n/l10n_qml.h"
+
 #include <QHash>
 
 namespace {
@@ -27,12 +29,15 @@ const QHash<QString, QString>& english()
 
 QString uiText(const QString& key)
 {
-    if (const UiTextLookup& l = installed()) {
-        const QString t = l(key);
-        if (!t.isEmpty())
-            return t;
-    }
-    return english().value(key, key);
+    QString t;
+    if (const UiTextLookup& l = installed())
+        t = l(key);
+    else
+        t = L10nQml::instance().strings().text(key); // the current UI language
+    // A key the tables do not hold yet answers itself there.
+    if (t.isEmpty() || t == key)
+        return english().value(key, key);
+    return t;
 }
 
 void setUiTextLookup(UiTextLookup lookup) { installed() = std::move(lookup); }

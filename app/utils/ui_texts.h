@@ -4,9 +4,9 @@
 
 #include <functional>
 
-// User-visible texts by key. Until the localisation tables are attached the
-// English texts of the keys used by the core services answer; an unknown key
-// answers itself.
+// User-visible texts by key, in the current UI language. Keys the
+// localisation tables do not hold yet fall back to the English texts of the
+// keys the core services use; any other unknown key answers itself.
 using UiTextLookup = std::function<QString(const QString& key)>;
 
 QString uiText(const QString& key);

@@ -5,7 +5,7 @@
 // the tile item; the tile's own OK handling never sees OK while attached.
 
 #include "utils/tv_remote_keys.h"
-#include "widgets/library_ok_gesture.h"
+#include "utils/library_ok_gesture.h"
 
 #include <QObject>
 #include <QPointer>

@@ -163,11 +163,12 @@ QCoro::Task<std::optional<QString>> PinPad::enterNew(QObject* context)
     co_return pin;
 }
 
-QCoro::Task<bool> PinPad::verify(QObject* context, QString prompt)
+QCoro::Task<bool> PinPad::verify(QObject* context, QString prompt, ParentalService* service)
 {
-    if (!ParentalService::instance().hasPin())
+    ParentalService& svc = service ? *service : ParentalService::instance();
+    if (!svc.hasPin())
         co_return true;
-    auto* pad = new PinPad(Mode::verify, std::move(prompt));
+    auto* pad = new PinPad(Mode::verify, std::move(prompt), &svc);
     co_await present(pad, context);
     const bool ok = pad->verified();
     pad->deleteLater();

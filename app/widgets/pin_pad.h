@@ -31,8 +31,9 @@ public:
 
     // Opens the pad in create mode: the new PIN, or none when cancelled.
     static QCoro::Task<std::optional<QString>> enterNew(QObject* context);
-    // True when no PIN is set or the right PIN was entered; false when cancelled.
-    static QCoro::Task<bool> verify(QObject* context, QString prompt);
+    // True when no PIN is set or the right PIN was entered; false when
+    // cancelled. `service` defaults to the process-wide one.
+    static QCoro::Task<bool> verify(QObject* context, QString prompt, ParentalService* service = nullptr);
 
     // Shows a pad (the UI installs this; without one a pad ends as cancelled).
     using Presenter = std::function<void(PinPad* pad, QObject* context)>;

@@ -3,6 +3,7 @@
 #include "fixture/sample_backend.h"
 #include "fixture/sample_playlist.h"
 #include "providers/app_provider.h"
+#include "services/api_service.h"
 #include "services/branding_service.h"
 #include "services/catalog_section_loader.h"
 #include "services/device_backend.h"
@@ -65,7 +66,11 @@ public:
         return std::nullopt;
     }
     std::optional<QString> activeId() const override { return active; }
-    void setActive(const QString& id) override { active = id; }
+    QCoro::Task<void> setActive(QString id) override
+    {
+        active = id;
+        co_return;
+    }
     QString scopeSuffixFor(const std::optional<QString>& id) const override { return id ? "~pl:" + *id : QString(); }
     int count() const override { return int(entries.size()); }
 };
@@ -80,6 +85,10 @@ struct AppRun {
           branding(QUrl(base), QString::fromLatin1(kKey), &prefs, &http, dir),
           backend(base, QString::fromLatin1(kKey), &http, &prefs)
     {
+        ApiSettings settings = ApiSettings::defaults();
+        settings.baseUrl = base;
+        settings.appKey = QString::fromLatin1(kKey);
+        api.setSettings(settings);
         playlists.setHttp(&http);
         playlists.setWorkDir(dir);
         loader.setStore(&store);
@@ -94,7 +103,7 @@ struct AppRun {
         d.loader = &loader;
         d.repo = repo;
         d.http = &http;
-        d.fetchDeviceRecord = [this](QString m) { return backend.authMac(m); };
+        d.fetchDeviceRecord = [this](QString m) { return api.authMac(m); };
         d.sendDeviceReport = [this](QJsonObject r) { return backend.sendDeviceReportOnce(r); };
         d.readStoredCatalog = [&store]() { return store.read(); };
         d.hostLanguage = [] { return QStringLiteral("de_DE"); };
@@ -108,6 +117,7 @@ struct AppRun {
     MacService mac;
     BrandingService branding;
     DeviceBackend backend;
+    ApiService api;
     PlaylistService playlists;
     CatalogSectionLoader loader;
     std::unique_ptr<AppProvider> provider;

@@ -1,6 +1,6 @@
 // The local sample provider and backend on 127.0.0.1 for the README's run
-// command: the device-record, device-report and seller functions, an M3U
-// playlist and its test stream.
+// command: the device-record, device-report and seller-info functions, the device-profile
+// rules, an M3U playlist and its test stream.
 //
 //   sample_provider [--port 18080] [--app-key KEY] [--media FILE] [--live N]
 #include "fixture/device_web_fixture.h"
@@ -46,7 +46,8 @@ int main(int argc, char** argv)
     backend.appKey = cli.value(key);
     backend.playlistUrl = server.baseUrl() + playlist.playlistPath;
     installSampleBackend(server, backend);
-    devicefixture::installSellerInfo(server, devicefixture::Seller{}, backend.appKey.toUtf8());
+    devicefixture::installSellerInfo(server, {}, cli.value(key).toUtf8());
+    devicefixture::installPlayerProfiles(server);
 
     std::printf("sample_provider: listening on %s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);

@@ -1,9 +1,18 @@
 #pragma once
 
+#include "models/channel.h"
+
+#include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
+#include <variant>
+
+struct SyncLine;
+struct FavRef;
 
 // One provider name parsed into a clean title key plus what was peeled off:
 // a language or country tag, one quality word, qualifier phrases from
@@ -40,9 +49,86 @@ struct CompoundTag {
     bool operator==(const CompoundTag&) const = default;
 };
 
+// A provider stream URL "scheme://host[:port]/[kind/]user/password/id[.ext]".
+struct FavUrlParts {
+    QString host;                // lower case, without port
+    std::optional<QString> kind; // "live", "movie" or "series"; none without a kind segment
+    QString user;                // as written
+    QString id;                  // as written
+    QString ext;                 // with its dot, as written, or empty
+    bool operator==(const FavUrlParts&) const = default;
+};
+
+// Where a saved stream URL stands against this device's provider lines.
+enum class FavLine { opaque, unknown, ownActive, ownOther, dead };
+
+// How a match was found.
+enum class MatchRung { providerId, name, extension, tieBreak };
+
+// Why several candidates were offered instead of one.
+enum class AmbiguityReason { year, poster, tag, qualifier, language, tvg, category, extension, siblings };
+
+struct MatchFound {
+    Channel channel;
+    MatchRung rung;
+};
+
+struct MatchAmbiguous {
+    bool proven = false;
+    QList<Channel> candidates; // at most 8
+    QList<AmbiguityReason> reasons;
+    // Candidates that extend the saved title and nothing else.
+    bool isOffer() const
+    {
+        return !candidates.isEmpty() && reasons.size() == 1 && reasons.first() == AmbiguityReason::extension;
+    }
+};
+
+struct MatchNone {
+    QList<Channel> near; // equal titles held back by a conflict
+};
+
+using MatchResult = std::variant<MatchFound, MatchAmbiguous, MatchNone>;
+
+// What `FavMatch::rank` reports.
+struct MatchRank {
+    bool ambiguous = false;
+    std::optional<Channel> found;
+    QList<Channel> candidates;
+};
+
+struct MatchOptions {
+    bool extend = false;
+    std::optional<QString> rememberedUrl;
+};
+
 // Title parsing and cross-playlist recognition of titles. Pure functions.
 class FavMatch {
 public:
+    // Stream URLs and provider families.
+    static std::optional<FavUrlParts> parse(const QString& url);
+    static QString family(const QString& host);
+    static bool sameProvider(const QString& a, const QString& b) { return family(a) == family(b); }
+    static bool isOwnLine(const QString& url, const QList<SyncLine>& lines);
+    static FavLine lineState(const QString& url, const QList<SyncLine>& lines, const std::optional<SyncLine>& activeLine);
+    // The URLs the same stream has on the user's lines (at most 24).
+    static QStringList candidateUrls(const QString& url, const QList<SyncLine>& lines,
+                                     const std::optional<SyncLine>& activeLine);
+    // The poster file key of a movie-poster image URL, or none.
+    static std::optional<QString> logoKey(const std::optional<QString>& logoUrl);
+    // The image host that `logoKey` recognises.
+    static QString posterImageHost();
+
+    // Cross-playlist matching.
+    static MatchResult match(const FavRef& ref, const QList<Channel>& candidates, const MatchOptions& options = {});
+    static MatchRank rank(const FavRef& ref, const QList<Channel>& candidates);
+    static TitleInfo refInfo(const FavRef& ref);
+    static bool titlesCompatible(const QString& a, const QString& b);
+    static bool _keysEqual(const TitleInfo& a, const TitleInfo& b);
+    static QString langClass(const QString& code);
+    static bool extensionKind(const QString& kind) { return kind == u"movie" || kind == u"series"; }
+    static QStringList extensionQueries(const FavRef& ref);
+
     static TitleInfo info(const QString& name);
     static QString titleKey(const QString& name) { return info(name).key; }
     // Empty, "?", "favorite" or "favorites" (trimmed, any case).

@@ -69,6 +69,7 @@ void CrashReporter::installHandlers()
     Scrubber::installLogFilter();
     g_previousHandler = qInstallMessageHandler(fatalMessageHandler);
     g_previousTerminate = std::set_terminate(onTerminate);
+    JsonLinesCrashSink::installFatalSignalHook();
 }
 
 void CrashReporter::startAfterFirstFrame()
@@ -82,6 +83,8 @@ void CrashReporter::startAfterFirstFrame()
 
 void CrashReporter::setSetting(Setting s)
 {
+    if (s == Setting::off)
+        _pendingErrors.clear(); // kept while the setting was unknown; never sent now
     if (s == _setting)
         return;
     _setting = s;

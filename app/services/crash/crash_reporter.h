@@ -39,7 +39,7 @@ public:
     static CrashReporter& instance();
 
     // Start-up step: error hooks only (uncaught exceptions, fatal log
-    // messages) and the scrubbing log filter. Nothing is sent yet.
+    // messages, fatal signals) and the scrubbing log filter. Nothing is sent yet.
     static void installHandlers();
     // After the first frame: reads the setting and, when it is on, starts
     // the sink and hands over what was kept meanwhile.

@@ -22,6 +22,7 @@ public:
 class JsonLinesCrashSink final : public CrashSink {
 public:
     explicit JsonLinesCrashSink(QString filePath, qint64 maxBytes = 512 * 1024);
+    ~JsonLinesCrashSink() override;
     // "crash_reports.jsonl" in the application data directory.
     static QString defaultPath();
 
@@ -29,17 +30,25 @@ public:
     bool collecting() const { return _collecting; }
 
     void initialise() override;
-    void setCollectionEnabled(bool enabled) override { _collecting = enabled; }
+    void setCollectionEnabled(bool enabled) override;
     void recordError(const QString& message, bool fatal) override;
     void log(const QString& text) override;
     void setCustomKey(const QString& key, const QVariant& value) override;
     void deleteUnsentReports() override;
 
+    // Makes fatal signals (segmentation fault, abort, …) leave one fatal
+    // record in the file of the sink that collects, then end the process as
+    // the signal would. Installed once.
+    static void installFatalSignalHook();
+
 private:
     void write(const QByteArray& line);
+    void publishFd();
+    void withdrawFd();
 
     QString _path;
     qint64 _maxBytes;
     bool _initialised = false;
     bool _collecting = false;
+    int _fd = -1; // kept open for the fatal-signal hook while collecting
 };

@@ -1,0 +1,67 @@
+import QtQuick
+import Olvo
+
+// Shows a navigator's routes: pages stacked, dialogs over a barrier, each
+// with its own transition. Routes below a settled page are not drawn.
+FocusScope {
+    id: stack
+    property var navigator: null
+
+    Repeater {
+        model: stack.navigator
+        delegate: FocusScope {
+            id: slot
+            required property var route
+            required property int index
+            // TvRouteBackHandler finds the screen's route here.
+            property var navRoute: route
+            width: stack.width
+            height: stack.height
+            z: index
+            visible: !route.obscured
+            focus: route.isCurrent
+            enabled: route.isCurrent
+            LayoutMirroring.enabled: route.forceLeftToRight ? false : Qt.application.layoutDirection === Qt.RightToLeft
+            LayoutMirroring.childrenInherit: true
+
+            // 0..1: the route's animation value.
+            property real t: route.pushDuration > 0 ? 0 : 1
+            readonly property real eased: route.transitionStyle === 1 ? Motion.easeOutCubic(t) : t
+            opacity: route.transitionStyle === 0 ? 1 : eased
+
+            NumberAnimation { id: enter; target: slot; property: "t"; to: 1; duration: slot.route.pushDuration }
+            NumberAnimation { id: leave; target: slot; property: "t"; to: 0; duration: slot.route.popDuration }
+            Component.onCompleted: {
+                if (route.pushDuration > 0)
+                    enter.start()
+                loader.setSource(route.source, route.properties)
+            }
+            Connections {
+                target: slot.route
+                function onPhaseChanged() {
+                    if (slot.route.phase === Route.Leaving) {
+                        enter.stop()
+                        if (slot.route.popDuration > 0)
+                            leave.start()
+                    }
+                }
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                visible: slot.route.isDialog
+                color: slot.route.barrierColor
+                // Not dismissible by a tap on the barrier.
+                MouseArea { anchors.fill: parent; enabled: slot.route.isDialog }
+            }
+            Loader {
+                id: loader
+                width: parent.width
+                height: parent.height
+                focus: true
+                // The fade-and-slide route rises from 2 % below.
+                y: slot.route.transitionStyle === 1 ? (1 - slot.eased) * 0.02 * height : 0
+            }
+        }
+    }
+}

@@ -1,0 +1,92 @@
+#include "utils/app_snackbar.h"
+
+#include "design/motion_policy.h"
+#include "design/olvo_tokens.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+static const QString kInfoIcon = QStringLiteral("info");
+
+AppSnackbar::AppSnackbar(QObject* parent) : QObject(parent)
+{
+    _timer.setSingleShot(true);
+    connect(&_timer, &QTimer::timeout, this, &AppSnackbar::onTimer);
+}
+
+AppSnackbar& AppSnackbar::instance()
+{
+    static AppSnackbar* s = new AppSnackbar();
+    return *s;
+}
+
+AppSnackbar* AppSnackbar::create(QQmlEngine*, QJSEngine*)
+{
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
+}
+
+int AppSnackbar::transitionMs() const
+{
+    return MotionPolicy::d(kTransitionMs, MotionPolicy::instance().viewLevel());
+}
+
+void AppSnackbar::show(SnackNotice notice)
+{
+    if (!notice.accent.isValid())
+        notice.accent = ThemeTokens::instance().brandAccent();
+    if (notice.icon.isEmpty())
+        notice.icon = kInfoIcon;
+    if (notice.durationMs <= 0)
+        notice.durationMs = 3000;
+    hideCurrent();
+    _queue.push_back(std::move(notice));
+    if (_state == Idle)
+        showNext();
+}
+
+void AppSnackbar::hideCurrent()
+{
+    if (_state != Showing)
+        return;
+    _state = Hiding;
+    emit changed();
+    const int ms = transitionMs();
+    if (ms <= 0) {
+        onTimer();
+        return;
+    }
+    _timer.start(ms);
+}
+
+void AppSnackbar::showNext()
+{
+    if (_queue.empty()) {
+        _state = Idle;
+        emit changed();
+        return;
+    }
+    _current = std::move(_queue.front());
+    _queue.pop_front();
+    _state = Showing;
+    _timer.start(_current.durationMs);
+    emit changed();
+}
+
+void AppSnackbar::onTimer()
+{
+    if (_state == Showing)
+        hideCurrent();
+    else if (_state == Hiding)
+        showNext();
+}
+
+void AppSnackbar::showSnack(const QString& message, const QColor& accent, int durationMs, const QString& icon)
+{
+    show(SnackNotice{message, accent, durationMs, icon});
+}
+
+void showOlvoSnack(const QString& message, std::optional<QColor> accent, int durationMs, const QString& icon)
+{
+    AppSnackbar::instance().show(SnackNotice{message, accent.value_or(QColor()), durationMs, icon});
+}

@@ -1,0 +1,157 @@
+#include "widgets/mpv_video_item.h"
+
+#include "services/mpv_engine.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QQuickOpenGLUtils>
+#include <QQuickWindow>
+#include <QtQml/qqml.h>
+
+#include <mpv/client.h>
+#include <mpv/render_gl.h>
+
+namespace {
+void* procAddress(void*, const char* name)
+{
+    QOpenGLContext* ctx = QOpenGLContext::currentContext();
+    return ctx ? reinterpret_cast<void*>(ctx->getProcAddress(QByteArray(name))) : nullptr;
+}
+} // namespace
+
+// Lives on the scene graph's render thread with the GL context current.
+class MpvVideoRenderer final : public QQuickFramebufferObject::Renderer {
+public:
+    explicit MpvVideoRenderer(MpvVideoItem* item) : _item(item) {}
+    ~MpvVideoRenderer() override { release(); }
+
+    void synchronize(QQuickFramebufferObject* fbo) override
+    {
+        auto* item = static_cast<MpvVideoItem*>(fbo);
+        MpvEngine* engine = item->_engine.data();
+        if (engine && engine->isDisposed())
+            engine = nullptr;
+        if (engine != _engine)
+            release();
+        if (engine && !_engine) {
+            _engine = engine;
+            _engine->addRenderUser();
+            _handle = engine->handle();
+        }
+    }
+
+    void render() override
+    {
+        if (_handle && !_ctx)
+            create();
+        if (!_ctx)
+            return;
+        QOpenGLFramebufferObject* fbo = framebufferObject();
+        mpv_opengl_fbo target{int(fbo->handle()), fbo->width(), fbo->height(), 0};
+        int flip = 0;
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_OPENGL_FBO, &target},
+            {MPV_RENDER_PARAM_FLIP_Y, &flip},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(_ctx, params);
+        QQuickOpenGLUtils::resetOpenGLState();
+        QMetaObject::invokeMethod(_item, [item = QPointer<MpvVideoItem>(_item)] {
+            if (item)
+                item->noteFrame();
+        }, Qt::QueuedConnection);
+    }
+
+private:
+    void create()
+    {
+        mpv_opengl_init_params gl{&procAddress, nullptr};
+        int advanced = 0;
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+            {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        if (mpv_render_context_create(&_ctx, _handle, params) < 0) {
+            _ctx = nullptr;
+            _handle = nullptr;
+            return;
+        }
+        // libmpv asks for a new frame from its own threads.
+        mpv_render_context_set_update_callback(_ctx, &MpvVideoRenderer::onUpdate, _item);
+        QMetaObject::invokeMethod(_item, [item = QPointer<MpvVideoItem>(_item)] {
+            if (item)
+                item->noteRenderReady(true);
+        }, Qt::QueuedConnection);
+    }
+
+    void release()
+    {
+        if (_ctx) {
+            mpv_render_context_set_update_callback(_ctx, nullptr, nullptr);
+            mpv_render_context_free(_ctx);
+            _ctx = nullptr;
+        }
+        if (_engine) {
+            _engine->removeRenderUser();
+            _engine = nullptr;
+        }
+        _handle = nullptr;
+        QMetaObject::invokeMethod(_item, [item = QPointer<MpvVideoItem>(_item)] {
+            if (item)
+                item->noteRenderReady(false);
+        }, Qt::QueuedConnection);
+    }
+
+    static void onUpdate(void* ctx)
+    {
+        auto* item = static_cast<MpvVideoItem*>(ctx);
+        QMetaObject::invokeMethod(item, &QQuickItem::update, Qt::QueuedConnection);
+    }
+
+    MpvVideoItem* _item;
+    MpvEngine* _engine = nullptr; // counted as a render user while held
+    mpv_handle* _handle = nullptr;
+    mpv_render_context* _ctx = nullptr;
+};
+
+MpvVideoItem::MpvVideoItem(QQuickItem* parent) : QQuickFramebufferObject(parent)
+{
+    setMirrorVertically(true);
+}
+
+MpvVideoItem::~MpvVideoItem() = default;
+
+void MpvVideoItem::registerQmlType() { qmlRegisterType<MpvVideoItem>("Olvo", 1, 0, "MpvVideoItem"); }
+
+void MpvVideoItem::setEngine(MpvEngine* engine)
+{
+    if (_engine == engine)
+        return;
+    if (_engine)
+        disconnect(_engine, nullptr, this, nullptr);
+    _engine = engine;
+    if (engine)
+        connect(engine, &MpvEngine::aboutToDispose, this, [this] { setEngine(nullptr); });
+    update();
+}
+
+QQuickFramebufferObject::Renderer* MpvVideoItem::createRenderer() const
+{
+    return new MpvVideoRenderer(const_cast<MpvVideoItem*>(this));
+}
+
+void MpvVideoItem::noteRenderReady(bool ready)
+{
+    if (_renderReady == ready)
+        return;
+    _renderReady = ready;
+    emit renderReadyChanged();
+}
+
+void MpvVideoItem::noteFrame()
+{
+    ++_frames;
+    emit frameRendered();
+}

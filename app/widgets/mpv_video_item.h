@@ -1,0 +1,43 @@
+#pragma once
+
+// The picture of an engine instance in Qt Quick, drawn through libmpv's
+// render API (OpenGL) into a framebuffer object. The engine must be created
+// with the video output "libmpv", and attached here before its first open.
+
+#include <QPointer>
+#include <QQuickFramebufferObject>
+
+#include <atomic>
+
+class MpvEngine;
+
+class MpvVideoItem : public QQuickFramebufferObject {
+    Q_OBJECT
+public:
+    // Makes the item known to QML as Olvo.MpvVideoItem.
+    static void registerQmlType();
+
+    explicit MpvVideoItem(QQuickItem* parent = nullptr);
+    ~MpvVideoItem() override;
+
+    void setEngine(MpvEngine* engine);
+    MpvEngine* engine() const { return _engine; }
+    // True once the render context for the current engine exists.
+    bool renderReady() const { return _renderReady; }
+    int framesRendered() const { return _frames.load(); }
+
+    Renderer* createRenderer() const override;
+
+signals:
+    void renderReadyChanged();
+    void frameRendered();
+
+private:
+    friend class MpvVideoRenderer;
+    void noteRenderReady(bool ready);
+    void noteFrame();
+
+    QPointer<MpvEngine> _engine;
+    bool _renderReady = false;
+    std::atomic<int> _frames{0};
+};

@@ -1,0 +1,127 @@
+// One push and pop through the QML stack, offscreen.
+#include "design/motion_policy.h"
+#include "navigation/key_router.h"
+#include "navigation/navigator.h"
+#include "support/test_support.h"
+#include "utils/page_transitions.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* c : root->childItems())
+        if (QQuickItem* hit = findItem(c, name))
+            return hit;
+    return nullptr;
+}
+
+QCoro::Task<void> pushAndRemember(Navigator& nav, Route* r, QVariant* out, bool* done)
+{
+    *out = co_await nav.push(r);
+    *done = true;
+}
+
+TEST(NavigatorStack, PushAndPopThroughTheQmlStack)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QList<QQmlError> warnings;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& w) { warnings += w; });
+    QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
+    std::unique_ptr<QObject> root(c.create());
+    ASSERT_TRUE(root) << c.errorString().toStdString();
+    auto* stack = root->property("stack").value<QQuickItem*>();
+    Navigator nav;
+    stack->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&nav)));
+
+    const QUrl pageUrl = QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml"));
+    nav.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {}, PageTransitions::fadeSlideRoute()));
+    QVariant result;
+    bool done = false;
+    pushAndRemember(nav, new Route(pageUrl, {{QStringLiteral("greeting"), QStringLiteral("hello")}},
+                                   PageTransitions::olvoRoute(false, false)),
+                    &result, &done);
+
+    QQuickItem* page = findItem(stack, QStringLiteral("pageA"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->property("greeting").toString(), QStringLiteral("hello"));
+    QQuickItem* slot = page->parentItem()->parentItem();
+    EXPECT_LT(slot->opacity(), 0.5) << "fades in";
+    ASSERT_TRUE(olvotest::waitUntil([&] { return slot->opacity() == 1.0; }, 2000));
+
+    // Back through the key router: the page's TvRouteBackHandler pops it.
+    KeyRouter::instance().dispatch(TvKeyEvent::make(TvKeyEvent::Down, Qt::Key_Escape));
+    KeyRouter::instance().dispatch(TvKeyEvent::make(TvKeyEvent::Up, Qt::Key_Escape));
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(result.isValid());
+    EXPECT_EQ(nav.depth(), 1);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !findItem(stack, QStringLiteral("pageA")); }, 2000))
+        << "gone once its exit ended";
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.first().toString().toStdString();
+}
+
+} // namespace
+
+#include "olvo_player_app.h"
+
+namespace {
+
+TEST(NavigatorStack, TheSplashHandsOverToHomeOnTheRootNavigator)
+{
+    OlvoPlayerApp app;
+    Navigator* nav = app.navigator();
+    EXPECT_EQ(&Navigator::root(), nav);
+    ASSERT_EQ(nav->depth(), 1);
+    EXPECT_TRUE(nav->current()->source().toString().endsWith(QStringLiteral("SplashScreen.qml")));
+    app.start();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return app.screen() == QLatin1String("home"); }, 8000));
+    ASSERT_EQ(nav->depth(), 1);
+    EXPECT_TRUE(nav->current()->source().toString().endsWith(QStringLiteral("HomeScreen.qml")));
+    EXPECT_EQ(nav->current()->pushDuration(), 0) << "the instant route";
+}
+
+} // namespace
+
+namespace {
+
+TEST(NavigatorStack, ThePlayerRouteStaysLeftToRightUnderArabic)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
+    std::unique_ptr<QObject> root(c.create());
+    ASSERT_TRUE(root) << c.errorString().toStdString();
+    auto* stack = root->property("stack").value<QQuickItem*>();
+    Navigator nav;
+    stack->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&nav)));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const QUrl pageUrl = QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml"));
+    struct Row {
+        RouteTransition transition;
+        double firstBoxX;
+    };
+    for (const Row& r : {Row{PageTransitions::fadeSlideRoute(false), 10}, Row{PageTransitions::fadeSlideRoute(true), 0}}) {
+        nav.pushRoute(new Route(pageUrl, {}, r.transition));
+        QCoreApplication::processEvents();
+        QQuickItem* box = findItem(stack, QStringLiteral("firstBox"));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->x(), r.firstBoxX) << "player route: " << r.transition.forceLeftToRight;
+        nav.pop();
+        QCoreApplication::processEvents();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+} // namespace

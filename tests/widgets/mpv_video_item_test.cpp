@@ -1,0 +1,97 @@
+// The video item draws the engine's picture through the render API. OpenGL
+// needs a display: the test starts Xvfb and runs its drawing half in a
+// child process of itself on that display.
+#include "services/mpv_engine.h"
+#include "widgets/mpv_video_item.h"
+
+#include "fixture/fixture_server.h"
+#include "fixture/media_streams.h"
+#include "support/test_support.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace olvotest;
+
+namespace {
+
+TEST(MpvVideoItemTest, DrawsTheStreamUnderXvfb)
+{
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const int display = 90 + int(QCoreApplication::applicationPid() % 500);
+    QProcess xvfb;
+    xvfb.start("Xvfb", {QString(":%1").arg(display), "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(xvfb.waitForStarted(5000));
+    spin(700);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString(":%1").arg(display));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("OLVO_RENDER_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MpvVideoItemChild.*"});
+    const bool finished = child.waitForFinished(90000);
+    const QByteArray out = child.readAll();
+    xvfb.terminate();
+    xvfb.waitForFinished(3000);
+    ASSERT_TRUE(finished) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.right(4000).toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.right(4000).toStdString();
+}
+
+TEST(MpvVideoItemChild, RendersFramesAndReleasesBeforeDispose)
+{
+    if (qEnvironmentVariable("OLVO_RENDER_CHILD") != "1")
+        GTEST_SKIP() << "runs in the child process only";
+    MpvEngine::prepareProcess();
+    const auto media = MediaFixtures::ensure(QStringLiteral(OLVO_BINARY_DIR "/media/engine"));
+    ASSERT_TRUE(media);
+    FixtureServer server;
+    ASSERT_TRUE(server.startInThread());
+    installMediaRoutes(server, *media);
+
+    QQuickWindow window;
+    window.resize(320, 180);
+    auto* item = new MpvVideoItem(window.contentItem());
+    item->setSize(QSizeF(320, 180));
+    window.show();
+
+    MpvEngineOptions o;
+    o.vo = "libmpv";
+    o.ao = "null";
+    auto engine = run(MpvEngine::create(o));
+    ASSERT_TRUE(engine);
+    item->setEngine(engine.get());
+    ASSERT_TRUE(waitUntil([&] { return item->renderReady(); }, 10000));
+
+    bool first = false;
+    QObject::connect(engine.get(), &MpvEngine::playbackRestart, [&] { first = true; });
+    ASSERT_TRUE(run(engine->open(server.url("/media/clip.mp4").toString())));
+    ASSERT_TRUE(waitUntil([&] { return first; }, 15000));
+    const int before = item->framesRendered();
+    ASSERT_TRUE(waitUntil([&] { return item->framesRendered() > before + 5; }, 10000));
+
+    // The test picture is colourful: a drawn frame is far from uniform.
+    const QImage shot = window.grabWindow();
+    ASSERT_FALSE(shot.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 8)
+        for (int x = 0; x < shot.width(); x += 8)
+            colours.insert(shot.pixel(x, y) & 0xF0F0F0);
+    EXPECT_GT(colours.size(), 8);
+
+    // Disposing lets the render context go first.
+    run(engine->dispose());
+    EXPECT_FALSE(item->renderReady());
+    EXPECT_EQ(item->engine(), nullptr);
+}
+
+} // namespace
