@@ -46,6 +46,9 @@
 
 #include <exception>
 
+// The QML module's type registration (generated with the module).
+void qml_register_types_Olvo();
+
 namespace {
 
 // 1. The toolkit binding: the QML engine that every view runs in, and the
@@ -84,6 +87,9 @@ QCoro::Task<void> loadBranding(StartupContext&)
 QCoro::Task<void> initMediaEngine(StartupContext&)
 {
     MpvEngine::prepareProcess();
+    // A type registered by hand marks the module as known, and the engine
+    // then never runs the module's own registration on import: run it first.
+    qml_register_types_Olvo();
     MpvVideoItem::registerQmlType();
     co_return;
 }
