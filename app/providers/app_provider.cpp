@@ -5,6 +5,7 @@
 #include "services/device_performance.h"
 #include "services/mac_service.h"
 #include "services/playlist_service.h"
+#include "services/playlists_refresh_scheduler.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "utils/app_lifecycle.h"
@@ -65,14 +66,38 @@ AppProvider::AppProvider(AppProviderDeps deps, QObject* parent)
     connect(_loader, &CatalogSectionLoader::catalogChanged, this, &AppProvider::adoptCatalog);
     connect(&_switch, &PlaylistSwitchService::progressChanged, this, [this]() { _notify(QStringLiteral("switch")); });
     connect(&_switch, &PlaylistSwitchService::runningChanged, this, [this]() { _notify(QStringLiteral("switch")); });
-    connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, [this](AppLifecycleState s) {
-        if (s == AppLifecycleState::resumed && _initialised && !_syncRunning)
-            QCoro::connect(startupSync(), this, []() {});
-    });
+    connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
+            [this](AppLifecycleState s) { onLifecycle(static_cast<int>(s)); });
     registerOwnClearSteps();
+    _refreshScheduler = std::make_unique<PlaylistsRefreshScheduler>(
+        [this]() { return refreshPlaylists(); }, [this]() { return _plCanRun(); },
+        [this]() { return qMax(_repo ? _repo->checkedAtMs() : 0, _lastRecordAttemptMs.value_or(0)); });
 }
 
-AppProvider::~AppProvider() = default;
+AppProvider::~AppProvider()
+{
+    if (_refreshScheduler)
+        _refreshScheduler->cancel();
+}
+
+void AppProvider::onLifecycle(int state)
+{
+    if (static_cast<AppLifecycleState>(state) != AppLifecycleState::resumed || !_initialised)
+        return;
+    if (_repo && _repo->count() >= 2)
+        _refreshScheduler->scheduleResume();
+    if (!_syncRunning)
+        QCoro::connect(startupSync(), this, []() {});
+}
+
+QCoro::Task<void> AppProvider::refreshPlaylists()
+{
+    if (!_deviceId)
+        co_return;
+    const AuthStatus r = co_await fetchDeviceRecordShared(*_deviceId);
+    if (!r.isUnknown())
+        _onFreshAuth(r);
+}
 
 void AppProvider::_notify(const QString& tag)
 {
@@ -413,6 +438,9 @@ QCoro::Task<void> AppProvider::runStartupSync()
                 _record = fetched; // nothing better known: keep the failure
             else
                 qDebug().noquote() << "[AppProvider] device record not fetched, using the stored one";
+        } else {
+            // A recent stored record: the list is checked again a little later.
+            _refreshScheduler->scheduleStart();
         }
         _firstFetchDone = true;
         _notify(QStringLiteral("auth"));

@@ -29,6 +29,7 @@
 #include <optional>
 
 class BrandingService;
+class PlaylistsRefreshScheduler;
 class CatalogSectionLoader;
 class HttpClient;
 class MacService;
@@ -51,6 +52,8 @@ public:
     virtual int count() const = 0;
 
     virtual void restore(Prefs*) {}
+    // Wall time of the last managed-list check (0 when never).
+    virtual qint64 checkedAtMs() const { return 0; }
     // Takes the list of a fresh device record; `fallbackId` is set with
     // activeRemoved when another entry can take over.
     virtual PlaylistsApplied apply(const std::optional<PlaylistsSnapshot>&, std::optional<QString>* fallbackId)
@@ -164,6 +167,8 @@ public:
     static bool plCanRun(bool initialised, bool identityKnown, bool syncRunning, bool switching,
                          std::optional<bool> lifecycleResumed);
 
+    PlaylistsRefreshScheduler& refreshScheduler() { return *_refreshScheduler; }
+
     // Operations.
     QCoro::Task<void> init();
     void loadSavedLocale();
@@ -212,6 +217,8 @@ private:
     void writeCachedRecord(const AuthStatus& record) const;
     QJsonObject deviceReport(const QString& mac) const;
     QCoro::Task<void> loadRemainingSections();
+    QCoro::Task<void> refreshPlaylists();
+    void onLifecycle(int state);
     void onLoaderChanged();
     void adoptCatalog();
     bool hasCatalog() const;
@@ -258,4 +265,5 @@ private:
     CatalogClearJob _clearJob;
     CatalogClearContext _switchContext;
     bool _firstFetchStarted = false;
+    std::unique_ptr<PlaylistsRefreshScheduler> _refreshScheduler;
 };

@@ -21,6 +21,8 @@ int RepositoryPlaylists::count() const { return _repo->count(); }
 
 void RepositoryPlaylists::restore(Prefs* prefs) { _repo->restore(prefs); }
 
+qint64 RepositoryPlaylists::checkedAtMs() const { return _repo->checkedAtMs(); }
+
 PlaylistsApplied RepositoryPlaylists::apply(const std::optional<PlaylistsSnapshot>& snapshot, std::optional<QString>* fallbackId)
 {
     const PlaylistsChange change = _repo->apply(snapshot);

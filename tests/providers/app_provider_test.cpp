@@ -10,9 +10,11 @@
 #include "services/http_client.h"
 #include "services/mac_service.h"
 #include "services/playlist_service.h"
+#include "services/playlists_refresh_scheduler.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "support/test_support.h"
+#include "utils/app_lifecycle.h"
 #include "utils/clock.h"
 
 #include <QFile>
@@ -287,6 +289,27 @@ TEST_F(AppProviderTest, RepeatedSyncsKeepTheDeviceIdentity)
     EXPECT_EQ(ids, QStringList(3, ids.first()));
     EXPECT_EQ(run(app.mac.getMacAddress()), ids.first());
     EXPECT_EQ(app.provider->providerState(), ProviderLinkState::ready);
+}
+
+TEST_F(AppProviderTest, ResumeRunsTheSyncAndAFreshStoredRecordArmsTheListRefresh)
+{
+    {
+        AppRun first(dir.path(), server.baseUrl(), store);
+        run(first.provider->init());
+        run(first.provider->startupSync());
+        EXPECT_FALSE(first.provider->refreshScheduler().armed()) << "a fetched record needs no later check";
+    }
+    AppRun app(dir.path(), server.baseUrl(), store);
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    EXPECT_TRUE(app.provider->refreshScheduler().armed());
+
+    int syncs = 0;
+    QObject::connect(app.provider.get(), &AppProvider::changed, [&](const QString& t) { syncs += t == "sync_done"; });
+    AppLifecycle::instance().setState(AppLifecycleState::paused);
+    EXPECT_EQ(syncs, 0);
+    AppLifecycle::instance().setState(AppLifecycleState::resumed);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return syncs == 1; }));
 }
 
 TEST_F(AppProviderTest, QuietRefreshWaitsFiveSecondsBetweenRuns)
