@@ -2,7 +2,10 @@
 #include "services/prepared/prepared_loader_hookup.h"
 #include "services/prepared/section_preparer.h"
 
+#include "services/catalog_clear_latch.h"
 #include "services/catalog_load_diagnostics.h"
+#include "services/catalog_section_store.h"
+#include "services/crash/crash_reporter.h"
 #include "services/m3u_catalog.h"
 #include "services/playlist_service.h"
 #include "services/xtream_catalog.h"
@@ -72,6 +75,15 @@ CatalogSectionLoader& CatalogSectionLoader::instance()
 {
     static CatalogSectionLoader* shared = [] {
         auto* loader = new CatalogSectionLoader();
+        static CatalogDatabaseSectionStore store;
+        loader->setStore(&store);
+        loader->setPlaylistService(&PlaylistService::instance());
+        loader->setOnSectionStored([](CatalogSection) {
+            // A stored section ends a user's "cleared" state.
+            auto release = CatalogClearLatch::instance().clear();
+            Q_UNUSED(release);
+        });
+        loader->setOnFailure([](CatalogSection, QString) { CrashReporter::instance().nonFatal(QStringLiteral("catalog_load_failure")); });
         attachPreparedStore(*loader, SectionPreparer::instance());
         return loader;
     }();
@@ -206,7 +218,7 @@ QCoro::Task<void> CatalogSectionLoader::runJob(CatalogSection section, bool forc
         const std::optional<XtreamCredentials> creds = PlaylistService::xtreamCredsFor(*record);
         try {
             if (section == CatalogSection::live)
-                result = co_await loadLive(creds, *record, generation);
+                result = co_await loadLive(creds, *record, force, generation);
             else
                 result = co_await loadVod(section, creds, *record, force, generation);
         } catch (const XtreamError& e) {
@@ -268,7 +280,8 @@ QCoro::Task<PlaylistData> CatalogSectionLoader::fetchM3uCatalog(const AuthStatus
 }
 
 QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std::optional<XtreamCredentials> creds,
-                                                                           const AuthStatus& record, int generation)
+                                                                           const AuthStatus& record, bool force,
+                                                                           int generation)
 {
     const CatalogSection live = CatalogSection::live;
     const bool hadLive = statusOf(live).hasData;
@@ -278,6 +291,8 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std:
         XtreamClient client(*creds, _http);
         client.setRetryPolicy(_retry);
         client.setUserAgent(_userAgent);
+        if (force)
+            client.invalidateSectionCache(QStringLiteral("live"));
         stage(live, QStringLiteral("categories"));
         const XtreamPrelude prelude = co_await client.fetchSectionPrelude(QStringLiteral("live"));
         stage(live, QStringLiteral("downloading"));

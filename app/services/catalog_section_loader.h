@@ -114,7 +114,8 @@ private:
         int count = 0;
     };
     QCoro::Task<void> runJob(CatalogSection section, bool force, int generation);
-    QCoro::Task<JobResult> loadLive(std::optional<XtreamCredentials> creds, const AuthStatus& record, int generation);
+    QCoro::Task<JobResult> loadLive(std::optional<XtreamCredentials> creds, const AuthStatus& record, bool force,
+                                    int generation);
     QCoro::Task<JobResult> loadVod(CatalogSection section, std::optional<XtreamCredentials> creds, const AuthStatus& record,
                                    bool force, int generation);
     QCoro::Task<PlaylistData> fetchM3uCatalog(const AuthStatus& record);

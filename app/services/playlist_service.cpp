@@ -2,6 +2,7 @@
 
 #include "core/build_settings.h"
 #include "services/app_paths.h"
+#include "services/catalog_database.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QtConcurrent>
 
 #include <QCoroFuture>
+
+#include <exception>
 
 namespace {
 QString trimmedOr(const std::optional<QString>& v) { return v ? v->trimmed() : QString(); }
@@ -148,4 +151,97 @@ QCoro::Task<M3uFetchResult> PlaylistService::fetchM3u(QString url, QString mac)
     M3uFetchResult parsed = co_await parseFile(path);
     parsed.viaProxy = true;
     co_return parsed;
+}
+
+namespace {
+QCoro::Task<bool> saveOnce(CatalogDatabase* db, PlaylistData data)
+{
+    bool ok = true;
+    try {
+        auto write = db->upsertCatalogIncremental(data);
+        co_await write;
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok)
+        co_return false;
+    auto empty = db->isEmpty();
+    const bool isEmpty = co_await empty;
+    co_return !(isEmpty && !data.isEmpty());
+}
+
+QList<Channel> channelsOf(const QJsonValue& v)
+{
+    QList<Channel> out;
+    for (const QJsonValue& e : v.toArray())
+        if (auto c = Channel::fromJson(e.toObject()))
+            out.append(*c);
+    return out;
+}
+
+std::optional<PlaylistData> decodeLegacyCache(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    PlaylistData d;
+    d.name = o.value(QStringLiteral("name")).toString(PlaylistData::kDefaultName);
+    d.liveTv = channelsOf(o.value(QStringLiteral("liveTv")));
+    d.movies = channelsOf(o.value(QStringLiteral("movies")));
+    d.series = channelsOf(o.value(QStringLiteral("series")));
+    d.radios = channelsOf(o.value(QStringLiteral("radios")));
+    d.categories = o.value(QStringLiteral("categories")).toObject();
+    d.metadata = o.value(QStringLiteral("metadata")).toObject();
+    return d;
+}
+} // namespace
+
+QCoro::Task<bool> PlaylistService::saveCatalog(PlaylistData data, CatalogDatabase* db)
+{
+    CatalogDatabase* target = db ? db : &CatalogDatabase::instance();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        auto save = saveOnce(target, data);
+        if (co_await save)
+            co_return true;
+        qWarning().noquote() << "[PlaylistService] catalogue save failed, attempt" << attempt;
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<PlaylistData>> PlaylistService::migrateLegacyCache(QString dir, CatalogDatabase* db)
+{
+    const QString path = dir + QLatin1Char('/') + kLegacyCacheFile;
+    if (!QFile::exists(path))
+        co_return std::nullopt;
+    CatalogDatabase* target = db ? db : &CatalogDatabase::instance();
+    auto emptyCheck = target->isEmpty();
+    const bool empty = co_await emptyCheck;
+    if (!empty) {
+        QFile::remove(path); // the database already holds a catalogue
+        co_return std::nullopt;
+    }
+    QFuture<std::optional<PlaylistData>> decode = QtConcurrent::run([path] { return decodeLegacyCache(path); });
+    std::optional<PlaylistData> data = co_await decode;
+    if (!data || data->isEmpty()) {
+        QFile::remove(path);
+        qDebug().noquote() << "[PlaylistService] old catalogue cache unreadable; removed";
+        co_return std::nullopt;
+    }
+    bool stored = false;
+    try {
+        auto write = target->replaceCatalog(*data);
+        co_await write;
+        stored = true;
+    } catch (const std::exception&) {
+        stored = false;
+    }
+    if (!stored)
+        co_return std::nullopt; // keep the file for the next start
+    QFile::remove(path);
+    qDebug().noquote() << "[PlaylistService] old catalogue cache moved into the database:" << data->liveTv.size() << "live";
+    co_return data;
 }

@@ -24,6 +24,8 @@ struct M3uFetchResult {
 
 // Owns the device record the catalogue is loaded for, and fetches M3U
 // playlists (directly, then through the backend's playlist proxy).
+class CatalogDatabase;
+
 class PlaylistService : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +52,18 @@ public:
     // background worker. When the direct download fails, the backend proxy
     // is asked once with the device identity `mac`.
     QCoro::Task<M3uFetchResult> fetchM3u(QString url, QString mac);
+
+    // Saves a whole catalogue into the catalogue database; a second try
+    // follows when the first fails or leaves the database empty. True when
+    // the catalogue is stored.
+    QCoro::Task<bool> saveCatalog(PlaylistData data, CatalogDatabase* db = nullptr);
+
+    // Moves a catalogue cache file of an older version ("playlist_cache.json"
+    // in `dir`) into the database when the database is empty; the file is
+    // deleted afterwards, and a damaged file is deleted unread. Answers the
+    // migrated catalogue, or none.
+    QCoro::Task<std::optional<PlaylistData>> migrateLegacyCache(QString dir, CatalogDatabase* db = nullptr);
+    static inline const QString kLegacyCacheFile = QStringLiteral("playlist_cache.json");
 
 signals:
     void recordChanged();

@@ -12,6 +12,10 @@
 
 #include <QCoroTimer>
 
+#include "services/cache_service.h"
+
+#include <QCryptographicHash>
+
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -94,11 +98,45 @@ QString XtreamClient::streamsActionFor(const QString& sectionKey)
     return QStringLiteral("get_live_streams");
 }
 
+QString XtreamClient::cacheKey(const QString& action) const
+{
+    // The login is part of the key but never readable from it.
+    const QByteArray who = (_base + QLatin1Char('|') + _user).toUtf8();
+    return QStringLiteral("xt_") + QString::fromLatin1(QCryptographicHash::hash(who, QCryptographicHash::Sha1).toHex().left(16)) +
+           QLatin1Char('_') + action;
+}
+
 void XtreamClient::invalidateSectionCache(const QString& sectionKey)
 {
-    // Category and item lists are fetched fresh on every load; nothing of a
-    // section is kept between loads, so there is nothing to forget yet.
-    Q_UNUSED(sectionKey);
+    CacheService& cache = CacheService::instance();
+    cache.invalidate(cacheKey(categoriesActionFor(sectionKey)));
+    cache.invalidate(cacheKey(streamsActionFor(sectionKey)));
+}
+
+QCoro::Task<QJsonDocument> XtreamClient::getCachedJson(QString action)
+{
+    // Category lists are small and change rarely: they are kept ten minutes
+    // in memory and an hour on disk.
+    CacheService& cache = CacheService::instance();
+    const QString key = cacheKey(action);
+    if (const std::optional<QVariant> hit = cache.getMemory(key))
+        co_return QJsonDocument::fromJson(hit->toByteArray());
+    auto disk = cache.getDisk(key);
+    const std::optional<QString> text = co_await disk;
+    if (text) {
+        const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+        if (!doc.isNull()) {
+            cache.setMemory(key, text->toUtf8(), 600 * 1000);
+            co_return doc;
+        }
+    }
+    auto fetch = getJsonWithRetry(action, {});
+    const QJsonDocument doc = co_await fetch;
+    const QByteArray bytes = doc.toJson(QJsonDocument::Compact);
+    cache.setMemory(key, bytes, 600 * 1000);
+    auto write = cache.setDisk(key, QString::fromUtf8(bytes));
+    Q_UNUSED(write);
+    co_return doc;
 }
 
 namespace {
@@ -179,7 +217,7 @@ QCoro::Task<XtreamPrelude> XtreamClient::fetchSectionPrelude(QString sectionKey)
 {
     // Both requests run at once; each task starts when created.
     auto account = fetchAccountInfo();
-    auto categories = getJsonWithRetry(categoriesActionFor(sectionKey), {});
+    auto categories = getCachedJson(categoriesActionFor(sectionKey));
     XtreamPrelude out;
     std::exception_ptr failure;
     try {

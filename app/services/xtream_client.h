@@ -83,7 +83,8 @@ public:
     // empty) and extra query items.
     QUrl apiUrl(const QString& endpoint, const QString& action, const QList<QPair<QString, QString>>& extra = {}) const;
 
-    // Forgets the cached category-list answer of the section. Never fails.
+    // Forgets the cached category-list and item-list answers of the section
+    // (memory and disk). Never fails.
     void invalidateSectionCache(const QString& sectionKey);
 
     // Account information and the section's category list, in parallel,
@@ -144,6 +145,8 @@ private:
     // JSON moves on to the next endpoint. Throws `XtreamError`.
     QCoro::Task<QJsonDocument> getJson(QString action, QList<QPair<QString, QString>> extra);
     QCoro::Task<QJsonDocument> getJsonWithRetry(QString action, QList<QPair<QString, QString>> extra);
+    QCoro::Task<QJsonDocument> getCachedJson(QString action);
+    QString cacheKey(const QString& action) const;
     HttpOptions options() const;
 
     QString _base;

@@ -123,7 +123,7 @@ MpvVideoItem::MpvVideoItem(QQuickItem* parent) : QQuickFramebufferObject(parent)
 
 MpvVideoItem::~MpvVideoItem() = default;
 
-void MpvVideoItem::registerQmlType() { qmlRegisterType<MpvVideoItem>("Olvo", 1, 0, "MpvVideoItem"); }
+void MpvVideoItem::registerQmlType() { qmlRegisterType<MpvVideoItem>("Olvo.Media", 1, 0, "MpvVideoItem"); }
 
 void MpvVideoItem::setEngine(MpvEngine* engine)
 {

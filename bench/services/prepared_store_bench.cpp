@@ -225,6 +225,48 @@ void BM_NamesSearch200k(benchmark::State& state)
 }
 BENCHMARK(BM_NamesSearch200k)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The worker's build alone (scan or whole-document decode, sort, group,
+// write) from a downloaded 100,000-row list: arg 0 scans the plain list,
+// arg 1 gets the same rows wrapped in {"data": ...}, which the scanner
+// declines, so the build decodes the whole document.
+void BM_BuildSection100k(benchmark::State& state)
+{
+    const QString plain = vodListFile(100000);
+    QString path = plain;
+    if (state.range(0) == 1) {
+        path = tempDir().filePath(QStringLiteral("wrapped.json"));
+        if (!QFile::exists(path)) {
+            QFile in(plain), out(path);
+            in.open(QIODevice::ReadOnly);
+            out.open(QIODevice::WriteOnly);
+            out.write("{\"data\":");
+            out.write(in.readAll());
+            out.write("}");
+        }
+    }
+    _PrepareSectionArgs args;
+    args.rawFilePath = path;
+    args.storeDir = tempDir().filePath(QStringLiteral("build"));
+    args.sectionKey = QStringLiteral("movies");
+    args.itemType = QStringLiteral("movie");
+    for (int c = 1; c <= 40; ++c) {
+        args.categoryNamesById.insert(QString::number(c), QStringLiteral("Category %1").arg(c));
+        args.providerCategoryOrder.append(QString::number(c));
+    }
+    args.baseUrl = QStringLiteral("http://provider.example:8080");
+    args.username = QStringLiteral("user");
+    args.password = QStringLiteral("pass");
+    long long growth = 0;
+    for (auto _ : state) {
+        const long long base = olvobench::residentBytes();
+        const PreparedMeta m = SectionPreparer::_prepareSectionImpl(args, {});
+        benchmark::DoNotOptimize(m.count);
+        growth = std::max(growth, olvobench::peakResidentBytes() - base);
+    }
+    state.counters["peak_over_start_MB"] = double(growth) / 1e6;
+}
+BENCHMARK(BM_BuildSection100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_Prepare100kLoopback(benchmark::State& state)
 {
     FixtureServer server;

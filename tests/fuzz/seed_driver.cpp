@@ -18,7 +18,7 @@ void feed(const QByteArray& b)
 }
 } // namespace
 
-TEST(FuzzSeeds, CorpusAndVariations)
+TEST(OLVO_FUZZ_SUITE, CorpusAndVariations)
 {
     const QDir dir(QStringLiteral(OLVO_FUZZ_CORPUS));
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);

@@ -191,3 +191,27 @@ TEST_F(XtreamClientTest, SeriesInfoIsCached)
     EXPECT_EQ(server.requestCount(), before);
     EXPECT_FALSE(run(XtreamClient::getSeriesInfo(server.baseUrl(), "demo", "bad", "70002", &http)).has_value());
 }
+
+TEST_F(XtreamClientTest, CategoryListsAreCachedUntilInvalidated)
+{
+    XtreamClient c = client();
+    auto categoryRequests = [&] {
+        int n = 0;
+        for (const FixtureRequest& r : server.requests())
+            if (r.queryItem("action") == "get_series_categories")
+                ++n;
+        return n;
+    };
+    run(c.fetchSectionPrelude("series"));
+    run(c.fetchSectionPrelude("series"));
+    EXPECT_EQ(categoryRequests(), 1);
+    c.invalidateSectionCache("series");
+    const XtreamPrelude p = run(c.fetchSectionPrelude("series"));
+    EXPECT_EQ(categoryRequests(), 2);
+    EXPECT_EQ(p.orderedCategoryIds.size(), 4);
+    // Another login on the same server has its own entries.
+    panel.config().username = "other";
+    XtreamClient other = client();
+    run(other.fetchSectionPrelude("series"));
+    EXPECT_EQ(categoryRequests(), 3);
+}

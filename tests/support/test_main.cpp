@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -17,6 +18,14 @@ int main(int argc, char** argv)
         QDir().mkpath(dir);
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir.toUtf8());
+    }
+    // Every test process gets folders of its own, so services that keep
+    // files in the application folders never see another run's files.
+    QTemporaryDir home;
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QString dir = home.path() + QLatin1Char('/') + QString::fromLatin1(var).toLower();
+        QDir().mkpath(dir);
+        qputenv(var, dir.toUtf8());
     }
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("olvo-tests"));

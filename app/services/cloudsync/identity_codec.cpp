@@ -72,22 +72,16 @@ bool isStrictUtf8(const QByteArray& b)
     return true;
 }
 
-// A member written as a JSON integer (not a real number, not a text)
-// within [lo, hi].
-std::optional<int> jsonInt(const orderedjson::ReadResult& r, QLatin1StringView key, qint64 lo, qint64 hi)
+// A value written as a JSON integer (not a real number, not a text) within
+// [lo, hi].
+std::optional<int> jsonInt(const QJsonValue& v, const QByteArray& raw, qint64 lo, qint64 hi)
 {
-    for (qsizetype k = 0; k < r.members.size(); ++k) {
-        if (r.members[k].first != key)
-            continue;
-        const QJsonValue& v = r.members[k].second;
-        if (!v.isDouble() || !orderedjson::isIntegerText(r.rawValues[k].trimmed()))
-            return std::nullopt;
-        const double d = v.toDouble();
-        if (d < double(lo) || d > double(hi))
-            return std::nullopt;
-        return int(d);
-    }
-    return std::nullopt;
+    if (!v.isDouble() || !orderedjson::isIntegerText(raw.trimmed()))
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (d < double(lo) || d > double(hi))
+        return std::nullopt;
+    return int(d);
 }
 
 std::optional<QString> idField(const QJsonValue& v, int max, bool colon)
@@ -193,19 +187,30 @@ std::optional<TitleIdentity> IdentityCodec::decode(const QString& token)
     const orderedjson::ReadResult r = orderedjson::readObject(bytes);
     if (!r.valid || !r.isObject)
         return std::nullopt;
-    QJsonObject o;
-    for (const auto& [k, v] : r.members)
-        o.insert(k, v);
     TitleIdentity id;
-    id.c = cleanText(o.value(QLatin1String("c")), 80);
-    id.y = jsonInt(r, QLatin1String("y"), 1900, 2100);
-    id.i = idField(o.value(QLatin1String("i")), 40, true);
-    id.g = idField(o.value(QLatin1String("g")), 60, false);
-    id.t = jsonInt(r, QLatin1String("t"), 1, 999999999);
-    id.sn = cleanText(o.value(QLatin1String("sn")), 80);
-    id.si = idField(o.value(QLatin1String("si")), 40, true);
-    id.s = jsonInt(r, QLatin1String("s"), 0, 9999);
-    id.e = jsonInt(r, QLatin1String("e"), 0, 9999);
+    for (qsizetype k = 0; k < r.members.size(); ++k) {
+        const QString& key = r.members[k].first;
+        const QJsonValue& v = r.members[k].second;
+        const QByteArray& raw = r.rawValues[k];
+        if (key == u"c")
+            id.c = cleanText(v, 80);
+        else if (key == u"y")
+            id.y = jsonInt(v, raw, 1900, 2100);
+        else if (key == u"i")
+            id.i = idField(v, 40, true);
+        else if (key == u"g")
+            id.g = idField(v, 60, false);
+        else if (key == u"t")
+            id.t = jsonInt(v, raw, 1, 999999999);
+        else if (key == u"sn")
+            id.sn = cleanText(v, 80);
+        else if (key == u"si")
+            id.si = idField(v, 40, true);
+        else if (key == u"s")
+            id.s = jsonInt(v, raw, 0, 9999);
+        else if (key == u"e")
+            id.e = jsonInt(v, raw, 0, 9999);
+    }
     if (id.isEmpty())
         return std::nullopt;
     return id;

@@ -149,6 +149,16 @@ TEST(FavCrossMatch, TiesAndPreferenceOrder)
     remembered.rememberedUrl = QString("http://h/b");
     EXPECT_EQ(urls(ambiguous(FavMatch::match(ref("News", "live"), live, remembered)).candidates).first(), "http://h/b");
 
+    const auto c = ambiguous(FavMatch::match(ref("News", "live"), {ch("News", "http://h/1", "live", "1", "Sports"),
+                                                                   ch("News", "http://h/2", "live", "2", "Cinema")}));
+    EXPECT_EQ(c.reasons, QList<AmbiguityReason>{AmbiguityReason::category});
+    // A shared guide id settles the category question.
+    EXPECT_EQ(found(FavMatch::match(ref("News", "live"),
+                                    {ch("News", "http://h/1", "live", "1", "Sports", {}, QString("n.tv")),
+                                     ch("News", "http://h/2", "live", "2", "Cinema", {}, QString("n.tv"))}))
+                  .rung,
+              MatchRung::tieBreak);
+
     QList<Channel> movies = live;
     for (Channel& c : movies)
         c.type = "movie";

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -487,4 +488,36 @@ TEST(PreparedStoreReader, NamesIndexParseAndBackfill)
     g_namesBackfillAfterScanHook = nullptr;
     EXPECT_FALSE(QFile::exists(path(dir.path(), "names")));
     EXPECT_FALSE(QFile::exists(path(dir.path(), "names.bf.part")));
+}
+
+// Random damage to any file of a section: open and reads never crash; what
+// opens reads only records that decode.
+TEST(PreparedStoreReader, RandomDamageNeverCrashes)
+{
+    TempDir base;
+    write3(base.path());
+    QRandomGenerator rng(11);
+    const char* files[] = {"data", "index", "categories", "prov", "names"};
+    for (int i = 0; i < 300; ++i) {
+        TempDir dir;
+        for (const char* s : {"data", "index", "categories", "names", "prov", "meta"})
+            QFile::copy(path(base.path(), s), path(dir.path(), s));
+        const char* victim = files[rng.bounded(5)];
+        QByteArray b = readAll(path(dir.path(), victim));
+        if (b.isEmpty())
+            continue;
+        for (int e = 0; e < 1 + rng.bounded(3); ++e)
+            b[rng.bounded(b.size())] = char(rng.bounded(256));
+        writeBytes(path(dir.path(), victim), b);
+        auto r = PreparedStoreReader::openSync(dir.path(), "movies");
+        if (!r)
+            continue;
+        const auto got = run(r->readOrdinals({0, 1, 2}));
+        EXPECT_LE(got.size(), 3);
+        for (int c = 0; c < int(r->categories().size()); ++c)
+            for (PreparedOrder o : {PreparedOrder::az, PreparedOrder::za, PreparedOrder::provider})
+                for (int k = 0; k < 3; ++k)
+                    r->categoryDisplayIndexOf(c, r->categoryOrdinalAt(c, k, o), o);
+        buildNamesIndexFromPrepared(dir.path(), "movies", 3, r->meta().dataBytes);
+    }
 }

@@ -71,8 +71,9 @@ TEST(SectionPreparerRows, RowToRecordRules)
             continue;
         EXPECT_EQ(rec->record.streamUrl, *c.url) << c.what;
         EXPECT_EQ(rec->record.id, c.id) << c.what;
-        if (!c.category.isEmpty())
+        if (!c.category.isEmpty()) {
             EXPECT_EQ(rec->group, c.category) << c.what;
+        }
         EXPECT_EQ(rec->record.type, "movie");
         EXPECT_EQ(rec->providerPosition, 4u);
     }
@@ -286,6 +287,22 @@ TEST_F(SectionPreparerTest, FailuresKeepThePreviousSection)
         EXPECT_FALSE(e.message().contains("demo"));
     }
     EXPECT_EQ(PreparedStoreReader::readMetaSync(storeDir(), "movies"), before);
+}
+
+TEST_F(SectionPreparerTest, UnreachableProviderErrorCarriesNoUrlOrLogin)
+{
+    FixtureServer closed;
+    ASSERT_TRUE(closed.listen());
+    const QString base = closed.baseUrl();
+    closed.close();
+    try {
+        run(preparer.prepare({base, "someone", "s3cret-pass"}, false, {}, {}, storeDir(), "movies"));
+        FAIL() << "expected a failure";
+    } catch (const XtreamError& e) {
+        EXPECT_EQ(e.kind(), XtreamError::Kind::Network);
+        for (const QString& secret : {QString("127.0.0.1"), QString("someone"), QString("s3cret-pass"), QString("player_api")})
+            EXPECT_FALSE(e.message().contains(secret)) << e.message().toStdString();
+    }
 }
 
 TEST_F(SectionPreparerTest, SweepRemovesLeftoversOfTheSectionOnly)

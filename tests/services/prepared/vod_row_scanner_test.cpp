@@ -281,3 +281,28 @@ TEST(VodRowScanner, ProviderCorpusScansWithoutBailout)
     }
     EXPECT_GE(lists, 6);
 }
+
+// Damaged inputs (flipped, dropped and inserted bytes, cut ends) give rows
+// or a bail-out, never a crash or a read past the buffer.
+TEST(VodRowScanner, DamagedInputsNeverCrash)
+{
+    QRandomGenerator rng(7);
+    const QByteArray good = R"([{"name":"caf\u00e9 \ud83c\udfac","id":1,"x":[{"a":[1,2.5e3,true]}],"cover":"http://c/1.png"},)"
+                            "{\"name\":\"\xC3\xA9t\xC3\xA9\",\"stream_id\":\"22\",\"y\":{\"k\":null},\"url\":\"http://u/2\"}]";
+    const char noise[] = {'"', '\\', '[', ']', '{', '}', ',', ':', '\x80', '\xFF', '\x01', 'u', '0', '-', 'e', ' '};
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray b = good;
+        const int edits = 1 + rng.bounded(4);
+        for (int e = 0; e < edits && !b.isEmpty(); ++e) {
+            const int at = rng.bounded(b.size());
+            switch (rng.bounded(4)) {
+            case 0: b[at] = noise[rng.bounded(16)]; break;
+            case 1: b.remove(at, 1); break;
+            case 2: b.insert(at, noise[rng.bounded(16)]); break;
+            default: b.truncate(at); break;
+            }
+        }
+        const ScanResult r = scan(b, 1 + rng.bounded(9));
+        EXPECT_LE(r.rows.size(), 2);
+    }
+}

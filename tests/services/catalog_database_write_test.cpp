@@ -1,0 +1,250 @@
+// Section writes, change detection, clamping and metadata of the catalogue database.
+#include "services/catalog_test_support.h"
+#include "utils/clock.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace cattest;
+using olvotest::run;
+using olvotest::TempDir;
+
+namespace {
+
+class CatalogWrite : public ::testing::Test {
+protected:
+    void SetUp() override { Clock::install(&clock); }
+    void TearDown() override { Clock::install(nullptr); }
+
+    ManualClock clock{1'700'000'000'000LL};
+    TempDir dir;
+    CatalogDatabase db{dir.path()};
+};
+
+} // namespace
+
+TEST(CatalogHash, Examples)
+{
+    const Channel one = item("1", "abc", "u");
+    struct Case {
+        QList<Channel> items;
+        bool includeTvgId;
+        const char* hash;
+    } cases[] = {
+        {{}, false, "0:811c9dc5"},
+        {{}, true, "0:811c9dc5"},
+        {{one}, false, "1:f4f38d7d"},
+        {{one}, true, "1:9c66f893"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CatalogDatabase::sectionHashSliced(c.items, c.includeTvgId), QString::fromLatin1(c.hash));
+}
+
+TEST(CatalogHash, CoversTheShownFieldsOnly)
+{
+    const Channel base = item("1", "abc", "u", "News", QStringLiteral("http://l/1.png"), QStringLiteral("a.tv"));
+    const QString live = CatalogDatabase::sectionHashSliced({base}, true);
+    const QString movies = CatalogDatabase::sectionHashSliced({base}, false);
+
+    Channel otherType = base;
+    otherType.type = "movie";
+    EXPECT_EQ(CatalogDatabase::sectionHashSliced({otherType}, true), live);
+
+    Channel otherGuide = base;
+    otherGuide.tvgId = QStringLiteral("b.tv");
+    EXPECT_NE(CatalogDatabase::sectionHashSliced({otherGuide}, true), live);
+    EXPECT_EQ(CatalogDatabase::sectionHashSliced({otherGuide}, false), movies);
+
+    // An absent and an empty value fold alike; the separator keeps fields apart.
+    Channel noLogo = base;
+    noLogo.logoUrl.reset();
+    Channel emptyLogo = base;
+    emptyLogo.logoUrl = QStringLiteral("");
+    EXPECT_EQ(CatalogDatabase::sectionHashSliced({noLogo}, true), CatalogDatabase::sectionHashSliced({emptyLogo}, true));
+    EXPECT_NE(CatalogDatabase::sectionHashSliced({item("1", "ab", "cu")}, false),
+              CatalogDatabase::sectionHashSliced({item("1", "abc", "u")}, false));
+}
+
+TEST_F(CatalogWrite, EmptySectionGetsASyncRow)
+{
+    run(db.replaceSection("movies", {}));
+    EXPECT_EQ(run(db.sectionCount("movies")), 0);
+    const auto state = run(db.getSyncState("movies"));
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(*state, (CatalogSyncState{clock.nowMs(), "0:811c9dc5", 0}));
+}
+
+TEST_F(CatalogWrite, UnchangedSectionIsOnlyStamped)
+{
+    const QList<Channel> items = numbered(50);
+    EXPECT_TRUE(run(db.replaceSectionIfChanged("live", items)));
+    const auto rowIds = rawRows(db, "SELECT group_concat(rowid) FROM channels");
+    const qint64 firstSync = clock.nowMs();
+
+    clock.advance(60'000);
+    EXPECT_FALSE(run(db.replaceSectionIfChanged("live", items)));
+    EXPECT_EQ(rawRows(db, "SELECT group_concat(rowid) FROM channels"), rowIds);
+    const auto state = run(db.getSyncState("live"));
+    EXPECT_EQ(state->lastSyncMs, firstSync + 60'000);
+    EXPECT_EQ(state->contentHash, CatalogDatabase::sectionHashSliced(items, true));
+    EXPECT_EQ(state->count, 50);
+
+    // A changed item rewrites the section.
+    QList<Channel> changed = items;
+    changed[7].name = "renamed";
+    EXPECT_TRUE(run(db.replaceSectionIfChanged("live", changed)));
+    EXPECT_EQ(run(db.readSection("live"))[7].name, "renamed");
+}
+
+TEST_F(CatalogWrite, MissingRowsForceARewrite)
+{
+    const QList<Channel> items = numbered(10);
+    run(db.replaceSectionIfChanged("radios", items));
+    rawExec(db, "DELETE FROM channels WHERE section = 'radios' AND ord < 3");
+    EXPECT_TRUE(run(db.replaceSectionIfChanged("radios", items)));
+    EXPECT_EQ(run(db.sectionCount("radios")), 10);
+}
+
+TEST_F(CatalogWrite, BackToBackWritesRunInCallOrder)
+{
+    const QList<Channel> items = numbered(3000);
+    auto first = db.replaceSectionIfChanged("live", items);
+    auto second = db.replaceSectionIfChanged("live", items);
+    EXPECT_TRUE(run(std::move(first)));
+    EXPECT_FALSE(run(std::move(second)));
+}
+
+TEST_F(CatalogWrite, FailedWriteKeepsTheOldSectionAndTheQueueGoesOn)
+{
+    run(db.replaceSection("live", numbered(5)));
+    const auto oldState = run(db.getSyncState("live"));
+    rawExec(db, "CREATE TRIGGER reject BEFORE INSERT ON channels WHEN NEW.name = 'boom' "
+                "BEGIN SELECT RAISE(ABORT, 'rejected'); END");
+
+    QList<Channel> bad = numbered(8, "new");
+    bad[6].name = "boom";
+    LogRecorder log;
+    auto failing = db.replaceSectionIfChanged("live", bad);
+    auto next = db.replaceSection("radios", numbered(2));
+    EXPECT_THROW(run(std::move(failing)), SqliteError);
+    run(std::move(next));
+
+    EXPECT_TRUE(log.contains("[CatalogDB] write failed (live): rejected"));
+    EXPECT_EQ(names(run(db.readSection("live"))), (QStringList{"ch0", "ch1", "ch2", "ch3", "ch4"}));
+    EXPECT_EQ(run(db.getSyncState("live")), oldState);
+    EXPECT_EQ(run(db.sectionCount("radios")), 2);
+}
+
+TEST_F(CatalogWrite, FullDiskFailsTheWriteAndKeepsTheOldSection)
+{
+    run(db.replaceSection("live", numbered(20)));
+    // No more pages than the file has now: a big rewrite runs out of room.
+    rawExec(db, "PRAGMA max_page_count = " + rawRows(db, "PRAGMA page_count").value(0).value(0));
+    QList<Channel> big = numbered(4000, QString(300, QLatin1Char('n')));
+    LogRecorder log;
+    try {
+        run(db.replaceSection("live", big));
+        FAIL() << "the write should fail";
+    } catch (const SqliteError& e) {
+        EXPECT_EQ(e.primaryCode(), 13 /* SQLITE_FULL */) << e.what();
+    }
+    EXPECT_TRUE(log.contains("[CatalogDB] write failed (live): "));
+    EXPECT_EQ(run(db.sectionCount("live")), 20);
+    EXPECT_EQ(run(db.getSyncState("live"))->count, 20);
+
+    rawExec(db, "PRAGMA max_page_count = 1073741823");
+    run(db.replaceSection("live", big));
+    EXPECT_EQ(run(db.sectionCount("live")), 4000);
+}
+
+TEST_F(CatalogWrite, OverlongValuesAreClampedAndHashedWhole)
+{
+    const QString longName(3000, QLatin1Char('n'));
+    // A character outside the BMP sitting across the cut.
+    const QString pairAtCut = QString(2047, QLatin1Char('p')) + QString::fromUtf8("\xF0\x9F\x98\x80") + "tail";
+    const QList<Channel> items = {
+        item(QString(600, QLatin1Char('i')), longName, QString(5000, QLatin1Char('u')), QString(1100, QLatin1Char('g')),
+             QStringLiteral("data:image/png;base64,AAAA"), QString(300, QLatin1Char('t')), QString(40, QLatin1Char('y'))),
+        item("2", pairAtCut, "http://h/2", "G", QString(2049, QLatin1Char('l'))),
+        item("3", "three", "http://h/3", QString(), QString(2048, QLatin1Char('l'))),
+    };
+    run(db.replaceSection("live", items));
+
+    const auto rows = rawRows(db, "SELECT length(id), length(name), length(stream_url), logo_url IS NULL, "
+                                  "length(group_title), length(type), length(tvg_id) FROM channels ORDER BY ord");
+    EXPECT_EQ(rows[0], (QStringList{"512", "2048", "4096", "1", "1024", "32", "256"}));
+    EXPECT_EQ(rows[1][1], "2047"); // the pair is not split
+    EXPECT_EQ(rows[1][3], "1");    // 2049 characters: dropped
+    EXPECT_EQ(rows[2][3], "0");    // 2048 characters: kept
+    EXPECT_EQ(rows[2][4], "NULL"); // an absent category stays absent
+
+    const QList<Channel> back = run(db.readSection("live"));
+    EXPECT_EQ(back[0].name, longName.left(2048));
+    EXPECT_EQ(back[1].name, pairAtCut.left(2047));
+    EXPECT_EQ(back[2].logoUrl, QString(2048, QLatin1Char('l')));
+    EXPECT_EQ(run(db.getSyncState("live"))->contentHash, CatalogDatabase::sectionHashSliced(items, true));
+    // The hash covers the uncut values, so the same list is unchanged.
+    EXPECT_FALSE(run(db.replaceSectionIfChanged("live", items)));
+}
+
+TEST_F(CatalogWrite, GuideIdsOnlyForLiveAndRadios)
+{
+    const QList<Channel> items = {item("1", "A", "http://h/a", "G", std::nullopt, QStringLiteral("a.tv"), "movie")};
+    run(db.replaceSection("movies", items));
+    run(db.replaceSection("radios", items));
+    EXPECT_EQ(rawRows(db, "SELECT section, tvg_id FROM channels ORDER BY section"),
+              (QList<QStringList>{{"movies", "NULL"}, {"radios", "a.tv"}}));
+    EXPECT_EQ(run(db.readSection("movies"))[0].type, "movie");
+}
+
+TEST_F(CatalogWrite, MetadataDropsCategoryListsThenFallsBackToEmpty)
+{
+    QJsonArray bigList;
+    for (int i = 0; i < 20000; ++i)
+        bigList.append(QStringLiteral("category number %1").arg(i));
+    QJsonObject meta{{"epgUrl", "http://guide/x.xml"}, {"vodCategories", bigList}, {"seriesCategories", QJsonArray{"a"}}};
+    run(db.setMetadata(meta));
+    EXPECT_EQ(run(db.readMetadata()), (QJsonObject{{"epgUrl", "http://guide/x.xml"}}));
+
+    QJsonObject huge{{"blob", QString(300000, QLatin1Char('x'))}};
+    run(db.setMetadata(huge));
+    EXPECT_EQ(run(db.getMeta("metadata")), QStringLiteral("{}"));
+    EXPECT_EQ(run(db.readMetadata()), QJsonObject());
+
+    run(db.setMeta("metadata", "[1,2]"));
+    EXPECT_EQ(run(db.readMetadata()), QJsonObject());
+    run(db.setMeta("catchup_archive_v1", "x|y"));
+    run(db.setMeta("catchup_archive_v1", ""));
+    EXPECT_EQ(run(db.getMeta("catchup_archive_v1")), QStringLiteral(""));
+    EXPECT_FALSE(run(db.getMeta("nothing")).has_value());
+}
+
+TEST_F(CatalogWrite, WholeCatalogueRoundTrip)
+{
+    EXPECT_FALSE(run(db.readCatalog()).has_value());
+    PlaylistData data;
+    data.name = "Mine";
+    data.liveTv = numbered(3, "live");
+    data.movies = numbered(2, "movie");
+    data.series = numbered(1, "series");
+    data.radios = numbered(2, "radio");
+    data.metadata = QJsonObject{{"epgUrl", "http://guide"}};
+    run(db.replaceCatalog(data));
+
+    const auto back = run(db.readCatalog());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->name, "Playlist");
+    EXPECT_EQ(back->liveTv, data.liveTv);
+    EXPECT_EQ(back->movies, data.movies);
+    EXPECT_EQ(back->series, data.series);
+    EXPECT_EQ(back->radios, data.radios);
+    EXPECT_TRUE(back->categories.isEmpty());
+    EXPECT_EQ(back->metadata, data.metadata);
+
+    clock.advance(1000);
+    data.movies[0].name = "changed";
+    run(db.upsertCatalogIncremental(data));
+    EXPECT_EQ(run(db.getSyncState("live"))->lastSyncMs, clock.nowMs());
+    EXPECT_EQ(run(db.readSection("movies"))[0].name, "changed");
+}
