@@ -22,6 +22,9 @@
 #include "services/mac_service.h"
 #include "services/parental_service.h"
 #include "services/api_service.h"
+#include "services/cache_service.h"
+#include "services/catalog_clear_latch.h"
+#include "services/catalog_database.h"
 #include "services/playlist_probe.h"
 #include "services/playlists_repository.h"
 #include "providers/repository_playlists.h"
@@ -167,10 +170,32 @@ AppProvider* makeAppProvider(QObject* parent)
     deps.tempDir = AppPaths::instance().temporaryDir();
     deps.appVersion = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0.0")
                                                                         : QCoreApplication::applicationVersion();
+    deps.prepareStoredCatalog = []() -> QCoro::Task<void> {
+        co_await CatalogClearLatch::instance().ensureLoaded();
+        auto migrate = PlaylistService::instance().migrateLegacyCache(AppPaths::instance().documentsDir());
+        co_await migrate;
+    };
+    deps.catalogCleared = []() { return CatalogClearLatch::instance().isSet(); };
+    deps.readStoredCatalog = []() -> QCoro::Task<PlaylistDataPtr> {
+        auto read = CatalogDatabase::instance().readCatalog();
+        std::optional<PlaylistData> data = co_await read;
+        if (!data)
+            co_return PlaylistDataPtr();
+        co_return std::make_shared<const PlaylistData>(std::move(*data));
+    };
     deps.installCheck = []() {
         InstallGuard::_resetWatchHistoryOnFreshInstall(AppPaths::instance().noBackupDir(), StorageService::instance());
     };
-    return new AppProvider(std::move(deps), parent);
+    auto* provider = new AppProvider(std::move(deps), parent);
+    // The catalogue parts of the clear job that this build has.
+    CatalogClearJob& job = provider->clearJob();
+    job.setStep(QStringLiteral("latch"), [](CatalogClearContext&) { return CatalogClearLatch::instance().set(); });
+    job.setStep(QStringLiteral("database"), [](CatalogClearContext&) { return CatalogDatabase::instance().clear(); });
+    job.setStep(QStringLiteral("cache"), [](CatalogClearContext&) -> QCoro::Task<void> {
+        CacheService::instance().invalidateAll();
+        co_return;
+    });
+    return provider;
 }
 
 // 10. Image-cache limits from the device tier. Empty until the image caches

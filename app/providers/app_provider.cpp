@@ -324,6 +324,8 @@ QCoro::Task<void> AppProvider::init()
         _playlists->attach(_record);
     // The catalogue stored by the last run.
     try {
+        if (_deps.prepareStoredCatalog)
+            co_await _deps.prepareStoredCatalog();
         co_await _loader->refreshStatuses(false);
         if (_deps.readStoredCatalog) {
             PlaylistDataPtr stored = co_await _deps.readStoredCatalog();
@@ -463,7 +465,10 @@ QCoro::Task<void> AppProvider::runStartupSync()
         if (_record && _record->hasPlaylist()) {
             if (_playlists->attachedRecord() != _record)
                 _playlists->attach(_record);
-            co_await loadPlaylist();
+            if (_deps.catalogCleared && _deps.catalogCleared())
+                qDebug().noquote() << "[AppProvider] catalogue cleared by the user; not loading at start";
+            else
+                co_await loadPlaylist();
         }
     } catch (const std::exception& e) {
         qDebug().noquote() << "[AppProvider] startup sync ended early:" << e.what();

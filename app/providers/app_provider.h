@@ -85,6 +85,11 @@ struct AppProviderDeps {
     std::function<QCoro::Task<AuthStatus>(QString mac)> fetchDeviceRecord;
     // The one-time device report.
     std::function<QCoro::Task<bool>(QJsonObject report)> sendDeviceReport;
+    // Readies the stored catalogue before it is read (the clear latch, an
+    // old cache file moved into the database).
+    std::function<QCoro::Task<void>()> prepareStoredCatalog;
+    // True while the user's catalogue clear holds: start-up then loads nothing.
+    std::function<bool()> catalogCleared;
     // Reads the stored catalogue (none when nothing is stored).
     std::function<QCoro::Task<PlaylistDataPtr>()> readStoredCatalog;
     // Checks a playlist entry before a switch.
