@@ -7,7 +7,9 @@
 #include "providers/app_provider.h"
 #include "services/api_service.h"
 #include "services/branding_service.h"
+#include "services/catalog_database.h"
 #include "services/catalog_section_loader.h"
+#include "services/catalog_section_store.h"
 #include "services/http_client.h"
 #include "services/mac_service.h"
 #include "services/playlist_service.h"
@@ -135,8 +137,22 @@ struct Sample {
 };
 
 struct App {
-    explicit App(const QString& dir, MemoryStore& store, PlaylistsRepo* repo = nullptr)
+    // Over the catalogue database in `dir`.
+    App(const QString& dir, CatalogDatabase& db)
         : prefs(dir + "/prefs.json"), storage(&prefs), mac(&prefs), branding(QUrl(), QString(), &prefs, &http, dir)
+    {
+        dbStore = std::make_unique<CatalogDatabaseSectionStore>(&db);
+        AppProviderDeps d = common(dir, dbStore.get(), nullptr);
+        d.readStoredCatalog = [&db]() -> QCoro::Task<PlaylistDataPtr> {
+            auto read = db.readCatalog();
+            std::optional<PlaylistData> data = co_await read;
+            if (!data)
+                co_return PlaylistDataPtr();
+            co_return std::make_shared<const PlaylistData>(std::move(*data));
+        };
+        provider = std::make_unique<AppProvider>(d);
+    }
+    AppProviderDeps common(const QString& dir, SectionStore* store, PlaylistsRepo* repo)
     {
         ApiSettings s = ApiSettings::defaults();
         s.baseUrl = Sample::get().base;
@@ -144,7 +160,7 @@ struct App {
         api.setSettings(s);
         playlists.setHttp(&http);
         playlists.setWorkDir(dir);
-        loader.setStore(&store);
+        loader.setStore(store);
         loader.setPlaylistService(&playlists);
         loader.setHttp(&http);
         AppProviderDeps d;
@@ -156,9 +172,15 @@ struct App {
         d.loader = &loader;
         d.repo = repo;
         d.fetchDeviceRecord = [this](QString m) { return api.authMac(m); };
-        d.readStoredCatalog = [&store]() { return store.read(); };
         d.cachedRecordPath = dir + "/device_record.json";
         d.tempDir = dir;
+        return d;
+    }
+    App(const QString& dir, MemoryStore& store, PlaylistsRepo* repo = nullptr)
+        : prefs(dir + "/prefs.json"), storage(&prefs), mac(&prefs), branding(QUrl(), QString(), &prefs, &http, dir)
+    {
+        AppProviderDeps d = common(dir, &store, repo);
+        d.readStoredCatalog = [&store]() { return store.read(); };
         provider = std::make_unique<AppProvider>(d);
     }
     HttpClient http;
@@ -169,6 +191,7 @@ struct App {
     ApiService api;
     PlaylistService playlists;
     CatalogSectionLoader loader;
+    std::unique_ptr<CatalogDatabaseSectionStore> dbStore;
     std::unique_ptr<AppProvider> provider;
 };
 
@@ -221,6 +244,38 @@ void BM_WarmStartLiveReadable(benchmark::State& state)
     state.counters["startup_sync_ms"] = syncMs / double(state.iterations());
 }
 BENCHMARK(BM_WarmStartLiveReadable)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Warm start over the catalogue database: the stored 100,000 channels are
+// read back by init; "home" is reachable once init ends.
+void BM_WarmStartFromDatabase(benchmark::State& state)
+{
+    Sample::get();
+    QTemporaryDir dir;
+    CatalogDatabase db(dir.path());
+    {
+        App first(dir.path(), db);
+        runVoid(first.provider->init());
+        runVoid(first.provider->startupSync());
+        if (!liveReadable(*first.provider))
+            state.SkipWithError("first load failed");
+    }
+    double initMs = 0, syncMs = 0;
+    for (auto _ : state) {
+        App app(dir.path(), db);
+        QElapsedTimer t;
+        t.start();
+        runVoid(app.provider->init());
+        initMs += double(t.nsecsElapsed()) / 1e6;
+        if (!liveReadable(*app.provider))
+            state.SkipWithError("stored live channels not restored");
+        t.restart();
+        runVoid(app.provider->startupSync());
+        syncMs += double(t.nsecsElapsed()) / 1e6;
+    }
+    state.counters["init_live_readable_ms"] = initMs / double(state.iterations());
+    state.counters["startup_sync_ms"] = syncMs / double(state.iterations());
+}
+BENCHMARK(BM_WarmStartFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A → B → A: every switch clears and loads the target's live channels.
 void BM_SwitchABA(benchmark::State& state)

@@ -80,7 +80,8 @@ public:
 // One "run" of the app: the services over a preferences file and a store
 // that outlive it.
 struct AppRun {
-    AppRun(const QString& dir, const QString& base, MemoryStore& store, PlaylistsRepo* repo = nullptr)
+    AppRun(const QString& dir, const QString& base, MemoryStore& store, PlaylistsRepo* repo = nullptr,
+           std::function<bool()> cleared = {})
         : prefs(dir + "/prefs.json"),
           storage(&prefs),
           mac(&prefs),
@@ -111,6 +112,7 @@ struct AppRun {
         d.hostLanguage = [] { return QStringLiteral("de_DE"); };
         d.cachedRecordPath = dir + "/device_record.json";
         d.tempDir = dir;
+        d.catalogCleared = cleared;
         provider = std::make_unique<AppProvider>(d);
     }
     HttpClient http;
@@ -242,6 +244,19 @@ TEST_F(AppProviderTest, BackendAnswersDecideTheProviderState)
         EXPECT_FALSE(app.provider->startupSyncRunning());
         EXPECT_EQ(run(app.provider->tryLoadPlaylist()), c.withPlaylist && c.loaded);
     }
+}
+
+TEST_F(AppProviderTest, AUserClearHoldsAtStartButAnAskedLoadRuns)
+{
+    AppRun app(dir.path(), server.baseUrl(), store, nullptr, [] { return true; });
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    EXPECT_EQ(app.provider->providerState(), ProviderLinkState::ready);
+    EXPECT_EQ(app.provider->playlistData(), nullptr);
+    EXPECT_TRUE(store.sections.isEmpty());
+    EXPECT_TRUE(run(app.provider->tryLoadPlaylist()));
+    ASSERT_NE(app.provider->playlistData(), nullptr);
+    EXPECT_EQ(app.provider->playlistData()->liveCount(), 12);
 }
 
 TEST_F(AppProviderTest, ABrokenPlaylistEndsInAnErrorText)
