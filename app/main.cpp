@@ -27,6 +27,7 @@
 #include "services/catalog_database.h"
 #include "services/playlist_probe.h"
 #include "services/playlists_repository.h"
+#include "services/playlist_subscription.h"
 #include "providers/repository_playlists.h"
 #include "services/playlist_service.h"
 #include "services/storage_service.h"
@@ -163,6 +164,7 @@ AppProvider* makeAppProvider(QObject* parent)
     static RepositoryPlaylists repo(&PlaylistsRepository::instance());
     AppProviderDeps deps;
     deps.repo = &repo;
+    deps.subscriptions = &PlaylistSubscriptionService::instance();
     deps.fetchDeviceRecord = [](QString mac) { return ApiService::instance().authMac(std::move(mac)); };
     deps.sendDeviceReport = [](QJsonObject report) { return backend.sendDeviceReportOnce(std::move(report)); };
     deps.probe = [](PlaylistEntry entry) { return probeVerdict(probe.probe(std::move(entry))); };

@@ -519,6 +519,8 @@ QCoro::Task<void> AppProvider::refreshDeviceRecordQuietly()
     _recordFetchedAtMs.reset(); // ask the backend again
     try {
         co_await startupSync();
+        if (_record && _record->hasPlaylist())
+            co_await refreshProviderAccount(true);
     } catch (...) {
     }
 }
@@ -590,8 +592,32 @@ QCoro::Task<void> AppProvider::loadPlaylist(bool force)
     _isFirstLoad = false;
     _statusText.clear();
     _notify(QStringLiteral("loading"));
+    if (hasCatalog())
+        co_await refreshProviderAccount(false);
     if (hasCatalog() && !_loadingRest)
         QCoro::connect(loadRemainingSections(), this, []() {});
+}
+
+QCoro::Task<void> AppProvider::refreshProviderAccount(bool force)
+{
+    if (!_deps.subscriptions)
+        co_return;
+    const std::optional<SubAccount> account = SubAccount::fromAuth(_record);
+    if (!account) {
+        if (_playlistSub) {
+            _playlistSub.reset();
+            _notify(QStringLiteral("auth"));
+        }
+        co_return;
+    }
+    const std::optional<QString> asked = recordSourceKey(_record);
+    const SubResult r = co_await _deps.subscriptions->check(*account, force);
+    // An answer for a record that changed meanwhile is not this account's.
+    if (recordSourceKey(_record) != asked)
+        co_return;
+    if (r.subscription || r.source != SubSource::failed)
+        _playlistSub = r.subscription;
+    _notify(QStringLiteral("auth"));
 }
 
 QCoro::Task<void> AppProvider::loadRemainingSections()
@@ -699,6 +725,9 @@ QCoro::Task<bool> AppProvider::apply(QString id)
     if (!e)
         co_return false;
     co_await _repo->setActive(id);
+    _playlistSub.reset();
+    if (_deps.subscriptions)
+        _deps.subscriptions->invalidate();
     _storage->setScope(_repo->scopeSuffixFor(id));
     if (_record) {
         AuthStatus r = *_record;

@@ -12,6 +12,7 @@
 #include "models/playlist_entry.h"
 #include "models/provider_link_state.h"
 #include "services/catalog_clear_job.h"
+#include "services/playlist_subscription.h"
 #include "services/playlist_switch_service.h"
 #include "services/xtream_client.h"
 #include "utils/shared_flight.h"
@@ -79,6 +80,8 @@ struct AppProviderDeps {
     CatalogSectionLoader* loader = nullptr;
     PlaylistsRepo* repo = nullptr;
     HttpClient* http = nullptr;
+    // The provider account status (none: not asked).
+    PlaylistSubscriptionService* subscriptions = nullptr;
 
     // The backend's device record for an identity (never throws; a failure
     // is a record with status "unknown").
@@ -166,6 +169,9 @@ public:
     const std::optional<PlaylistSwitchProgress>& playlistSwitchProgress() const { return _switch.progress(); }
     PlaylistSwitchService& switchService() { return _switch; }
     QVariantMap sellerContact() const { return _sellerMap; }
+    // The provider account of the current record, when it was asked for it.
+    const std::optional<PlaylistSubscription>& playlistSub() const { return _playlistSub; }
+    QCoro::Task<void> refreshProviderAccount(bool force = false);
     bool startupSyncRunning() const { return _syncRunning; }
     // A playlists refresh may run now.
     bool _plCanRun() const;
@@ -259,6 +265,7 @@ private:
     int _moviesLoadState = 0;
     int _seriesLoadState = 0;
     QVariantMap _sellerMap;
+    std::optional<PlaylistSubscription> _playlistSub;
     bool _syncRunning = false;
     std::optional<qint64> _lastQuietRefreshMs;
     bool _loadingRest = false;
