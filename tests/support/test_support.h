@@ -4,6 +4,7 @@
 // completion, and waiting on the event loop with a bound.
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QString>
@@ -20,7 +21,8 @@ namespace olvotest {
 
 namespace detail {
 template <typename T>
-QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T>& out, std::exception_ptr& error, bool& done)
+QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T>& out, std::exception_ptr& error, bool& done,
+                          QEventLoop& loop)
 {
     try {
         out.emplace(co_await task);
@@ -28,8 +30,9 @@ QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T>& out, std::excep
         error = std::current_exception();
     }
     done = true;
+    loop.quit();
 }
-inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::exception_ptr& error, bool& done)
+inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::exception_ptr& error, bool& done, QEventLoop& loop)
 {
     try {
         co_await task;
@@ -37,6 +40,7 @@ inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::exception_ptr&
         error = std::current_exception();
     }
     done = true;
+    loop.quit();
 }
 } // namespace detail
 
@@ -49,9 +53,10 @@ T run(QCoro::Task<T>&& task)
     std::optional<T> out;
     std::exception_ptr error;
     bool done = false;
-    auto runner = detail::capture<T>(std::move(task), out, error, done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    auto runner = detail::capture<T>(std::move(task), out, error, done, loop);
+    if (!done)
+        loop.exec(); // sleeps until events arrive; quit when the task ends
     if (error)
         std::rethrow_exception(error);
     return std::move(*out);
@@ -60,9 +65,10 @@ inline void run(QCoro::Task<void>&& task)
 {
     std::exception_ptr error;
     bool done = false;
-    auto runner = detail::captureVoid(std::move(task), error, done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    auto runner = detail::captureVoid(std::move(task), error, done, loop);
+    if (!done)
+        loop.exec();
     if (error)
         std::rethrow_exception(error);
 }
