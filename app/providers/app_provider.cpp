@@ -570,15 +570,8 @@ QCoro::Task<void> AppProvider::loadPlaylist(bool force)
         const SectionStatus live = _loader->statusOf(CatalogSection::live);
         if (!hasCatalog() && live.errorCode)
             _errorText = _loader->lastError().value_or(QStringLiteral("Loading failed"));
-        if (hasCatalog() && _repo) {
-            std::optional<QString> owner;
-            if (auto active = _repo->activeId()) {
-                if (auto e = _repo->byId(*active))
-                    owner = e->identityKey();
-            }
-            co_await _repo->stampCatalogOwner(owner);
-            _repo->setCatalogStale(false);
-        }
+        if (hasCatalog())
+            co_await stampCatalogOwner();
         if (hasCatalog())
             qDebug().noquote() << "[AppProvider] catalogue loaded: live" << _playlistData->liveCount() << "movies"
                                << _loader->moviesCount() << "series" << _loader->seriesCount() << "radios"
@@ -596,6 +589,19 @@ QCoro::Task<void> AppProvider::loadPlaylist(bool force)
         co_await refreshProviderAccount(false);
     if (hasCatalog() && !_loadingRest)
         QCoro::connect(loadRemainingSections(), this, []() {});
+}
+
+QCoro::Task<void> AppProvider::stampCatalogOwner()
+{
+    if (!_repo)
+        co_return;
+    std::optional<QString> owner;
+    if (auto active = _repo->activeId()) {
+        if (auto e = _repo->byId(*active))
+            owner = e->identityKey();
+    }
+    co_await _repo->stampCatalogOwner(owner);
+    _repo->setCatalogStale(false);
 }
 
 QCoro::Task<void> AppProvider::refreshProviderAccount(bool force)
@@ -744,8 +750,43 @@ QCoro::Task<bool> AppProvider::apply(QString id)
     co_return true;
 }
 
+QCoro::Task<bool> AppProvider::restoreSetAsideCatalog()
+{
+    if (!_switchContext.incomingSetAside || !_deps.restoreSetAside || !_deps.readStoredCatalog)
+        co_return false;
+    try {
+        auto restore = _deps.restoreSetAside(_switchContext);
+        if (!co_await restore)
+            co_return false;
+        co_await _loader->refreshStatuses(false);
+        if (_loader->liveCount() <= 0)
+            co_return false;
+        auto read = _deps.readStoredCatalog();
+        PlaylistDataPtr stored = co_await read;
+        if (!stored || stored->liveCount() == 0)
+            co_return false;
+        _loader->setCatalog(stored);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[AppProvider] set-aside catalogue not restored:" << e.what();
+        co_return false;
+    }
+    adoptCatalog();
+    onLoaderChanged();
+    co_await stampCatalogOwner();
+    qDebug().noquote() << "[AppProvider] catalogue restored after the switch: live" << _loader->liveCount();
+    co_return hasCatalog();
+}
+
 QCoro::Task<bool> AppProvider::load(QString, StageFn stage)
 {
+    // The incoming playlist's own catalogue, when the clear set it aside
+    // earlier; else its live channels from the provider.
+    if (co_await restoreSetAsideCatalog()) {
+        co_await refreshProviderAccount(false);
+        if (!_loadingRest)
+            QCoro::connect(loadRemainingSections(), this, []() {});
+        co_return true;
+    }
     auto relay = connect(_loader, &CatalogSectionLoader::changed, this, [this, stage]() {
         const SectionStatus st = _loader->statusOf(CatalogSection::live);
         if (st.loading && stage)

@@ -97,6 +97,11 @@ struct AppProviderDeps {
     std::function<QCoro::Task<PlaylistDataPtr>()> readStoredCatalog;
     // Checks a playlist entry before a switch.
     std::function<QCoro::Task<PlaylistProbeVerdict>(PlaylistEntry)> probe;
+    // During a switch whose clear set the incoming playlist's earlier
+    // catalogue aside (`incomingSetAside`): puts it back into the store and
+    // releases the clear latch; true when it came back. None: the switch
+    // always loads the live channels from the provider.
+    std::function<QCoro::Task<bool>(CatalogClearContext)> restoreSetAside;
     // Resets the watch history on the first start after an install.
     std::function<void()> installCheck;
     // The host's language ("de_DE", "nb", ...).
@@ -228,6 +233,8 @@ private:
     void writeCachedRecord(const AuthStatus& record) const;
     QJsonObject deviceReport(const QString& mac) const;
     QCoro::Task<void> loadRemainingSections();
+    QCoro::Task<void> stampCatalogOwner();
+    QCoro::Task<bool> restoreSetAsideCatalog();
     QCoro::Task<void> refreshPlaylists();
     void onLifecycle(int state);
     void onLoaderChanged();

@@ -113,8 +113,18 @@ struct AppRun {
         d.cachedRecordPath = dir + "/device_record.json";
         d.tempDir = dir;
         d.catalogCleared = cleared;
+        d.restoreSetAside = [this](CatalogClearContext c) { return restoreFor(c); };
         provider = std::make_unique<AppProvider>(d);
     }
+    void setRestore(std::function<QCoro::Task<bool>(CatalogClearContext)> fn) { restore = std::move(fn); }
+    QCoro::Task<bool> restoreFor(CatalogClearContext c)
+    {
+        if (!restore)
+            co_return false;
+        auto t = restore(c);
+        co_return co_await t;
+    }
+    std::function<QCoro::Task<bool>(CatalogClearContext)> restore;
     HttpClient http;
     Prefs prefs;
     StorageService storage;
@@ -401,6 +411,60 @@ TEST_F(AppProviderTest, SwitchMakesTheTargetActiveAndLoadsIt)
     EXPECT_EQ(app.provider->playlistSwitchProgress()->failure, PlaylistSwitchResult::loadFailed);
     EXPECT_EQ(run(app.provider->retryPlaylistLoad()), PlaylistSwitchResult::loadFailed);
     app.provider->dismissPlaylistProgress();
+    EXPECT_FALSE(app.provider->playlistSwitchProgress().has_value());
+}
+
+// The switch back to a playlist whose catalogue the clear set aside puts it
+// back instead of downloading it again; without one it loads from the provider.
+TEST_F(AppProviderTest, SwitchBackRestoresTheSetAsideCatalogue)
+{
+    FakeRepo repo;
+    PlaylistEntry a;
+    a.id = "a";
+    a.url = options.playlistUrl;
+    PlaylistEntry b;
+    b.id = "b";
+    b.url = server.baseUrl() + "/playlists/second.m3u";
+    repo.entries = {a, b};
+    repo.active = "a";
+
+    // A small set-aside store keyed by the owner, standing in for the stash.
+    QHash<QString, QHash<QString, QList<Channel>>> setAside;
+    int restores = 0;
+    AppRun app(dir.path(), server.baseUrl(), store, &repo);
+    app.provider->clearJob().setStep("stash", [&](CatalogClearContext& c) -> QCoro::Task<void> {
+        if (c.currentOwner)
+            setAside.insert(*c.currentOwner, store.sections);
+        c.incomingSetAside = c.incomingOwner && setAside.contains(*c.incomingOwner);
+        return []() -> QCoro::Task<void> { co_return; }();
+    });
+    app.provider->clearJob().setStep("database", [&](CatalogClearContext&) -> QCoro::Task<void> {
+        store.sections.clear();
+        return []() -> QCoro::Task<void> { co_return; }();
+    });
+    app.setRestore([&](CatalogClearContext c) -> QCoro::Task<bool> {
+        ++restores;
+        const bool found = c.incomingOwner && setAside.contains(*c.incomingOwner);
+        if (found)
+            store.sections = setAside.take(*c.incomingOwner);
+        return [](bool ok) -> QCoro::Task<bool> { co_return ok; }(found);
+    });
+
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    ASSERT_EQ(app.provider->liveCount(), 12);
+    const int firstDownloads = server.requestCount("/playlists/sample.m3u");
+
+    EXPECT_EQ(run(app.provider->switchPlaylist("b")), PlaylistSwitchResult::ok);
+    EXPECT_EQ(app.provider->playlistData()->liveCount(), 5);
+    EXPECT_EQ(restores, 0) << "nothing was set aside for b";
+
+    EXPECT_EQ(run(app.provider->switchPlaylist("a")), PlaylistSwitchResult::ok);
+    EXPECT_EQ(restores, 1);
+    ASSERT_NE(app.provider->playlistData(), nullptr);
+    EXPECT_EQ(app.provider->playlistData()->liveCount(), 12);
+    EXPECT_EQ(app.provider->liveCount(), 12);
+    EXPECT_EQ(server.requestCount("/playlists/sample.m3u"), firstDownloads) << "restored, not downloaded";
     EXPECT_FALSE(app.provider->playlistSwitchProgress().has_value());
 }
 
