@@ -223,6 +223,7 @@ TEST_F(AppProviderTest, BackendAnswersDecideTheProviderState)
         bool withPlaylist;
         ProviderLinkState state;
         bool loaded;
+        bool offline = false;
     };
     const QList<Case> cases = {
         {"record", SampleAuthAnswer::record, true, ProviderLinkState::ready, true},
@@ -230,6 +231,7 @@ TEST_F(AppProviderTest, BackendAnswersDecideTheProviderState)
         {"404", SampleAuthAnswer::notFound, true, ProviderLinkState::restoring, false},
         {"500 html", SampleAuthAnswer::serverHtml, true, ProviderLinkState::restoring, false},
         {"no playlist", SampleAuthAnswer::record, false, ProviderLinkState::invalid, false},
+        {"offline", SampleAuthAnswer::record, true, ProviderLinkState::restoring, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,9 +248,14 @@ TEST_F(AppProviderTest, BackendAnswersDecideTheProviderState)
         installSampleBackend(local, o, ctl);
         MemoryStore s;
         AppRun app(runDir.path(), local.baseUrl(), s);
+        if (c.offline)
+            local.close();
         run(app.provider->init());
         run(app.provider->startupSync());
         EXPECT_EQ(app.provider->providerState(), c.state);
+        // Without a record to load from there is no load and so no load error.
+        EXPECT_EQ(app.provider->errorText().has_value(), false);
+        EXPECT_TRUE(app.provider->deviceIdText().size() > 0);
         EXPECT_FALSE(app.provider->deviceRecordPending() && c.state != ProviderLinkState::restoring);
         EXPECT_EQ(app.provider->playlistData() != nullptr, c.loaded);
         EXPECT_FALSE(app.provider->startupSyncRunning());
