@@ -115,4 +115,12 @@ void OlvoPlayerApp::onFrameSwapped()
         qDebug().noquote() << "[Startup] home shown after" << _sinceStart.elapsed() << "ms";
         Q_EMIT homeShown();
     }
+    // The frame after the catalogue arrived shows its counts on the home screen.
+    if (_homeFramed && !_catalogFramed && _provider && _provider->liveCount() > 0) {
+        _catalogFramed = true;
+        qDebug().noquote() << "[Startup] home shows the catalogue after" << _sinceStart.elapsed() << "ms: live"
+                           << _provider->liveCount() << "movies" << _provider->moviesCount() << "series"
+                           << _provider->seriesCount();
+        Q_EMIT catalogShown();
+    }
 }

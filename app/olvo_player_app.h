@@ -56,6 +56,8 @@ Q_SIGNALS:
     // The first frame of each screen reached the window.
     void splashShown();
     void homeShown();
+    // The first frame of the home screen with live channels in the catalogue.
+    void catalogShown();
 
 private:
     void setScreen(const QString& screen);
@@ -73,4 +75,5 @@ private:
     QElapsedTimer _sinceStart;
     bool _splashFramed = false;
     bool _homeFramed = false;
+    bool _catalogFramed = false;
 };
