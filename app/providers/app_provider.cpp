@@ -549,6 +549,8 @@ QCoro::Task<bool> AppProvider::tryLoadPlaylist()
     const bool changedSource = recordSourceKey(_playlists->attachedRecord()) != recordSourceKey(_record);
     if (changedSource)
         _playlists->attach(_record);
+    else
+        QCoro::connect(refreshProviderAccountQuietly(true), this, []() {});
     co_await loadPlaylist(changedSource);
     co_return true;
 }
@@ -565,6 +567,8 @@ QCoro::Task<void> AppProvider::loadPlaylist(bool force)
     _statusText = _isFirstLoad ? _strings.fetchingPlaylist() : QString();
     _notify(QStringLiteral("loading"));
     try {
+        // Stored live channels are kept unless a reload is asked.
+        const bool stored = !force && _loader->statusOf(CatalogSection::live).hasData;
         co_await _loader->ensureSectionLoaded(CatalogSection::live, force);
         adoptCatalog();
         const SectionStatus live = _loader->statusOf(CatalogSection::live);
@@ -573,7 +577,8 @@ QCoro::Task<void> AppProvider::loadPlaylist(bool force)
         if (hasCatalog())
             co_await stampCatalogOwner();
         if (hasCatalog())
-            qDebug().noquote() << "[AppProvider] catalogue loaded: live" << _playlistData->liveCount() << "movies"
+            qDebug().noquote() << (stored ? "[AppProvider] stored catalogue kept: live" : "[AppProvider] catalogue loaded: live")
+                               << _playlistData->liveCount() << "movies"
                                << _loader->moviesCount() << "series" << _loader->seriesCount() << "radios"
                                << _playlistData->radioCount();
     } catch (const std::exception& e) {
@@ -586,7 +591,7 @@ QCoro::Task<void> AppProvider::loadPlaylist(bool force)
     _statusText.clear();
     _notify(QStringLiteral("loading"));
     if (hasCatalog())
-        co_await refreshProviderAccount(false);
+        co_await refreshProviderAccountQuietly(false);
     if (hasCatalog() && !_loadingRest)
         QCoro::connect(loadRemainingSections(), this, []() {});
 }
@@ -602,6 +607,15 @@ QCoro::Task<void> AppProvider::stampCatalogOwner()
     }
     co_await _repo->stampCatalogOwner(owner);
     _repo->setCatalogStale(false);
+}
+
+QCoro::Task<void> AppProvider::refreshProviderAccountQuietly(bool force)
+{
+    try {
+        co_await refreshProviderAccount(force);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[AppProvider] provider account not asked:" << e.what();
+    }
 }
 
 QCoro::Task<void> AppProvider::refreshProviderAccount(bool force)
@@ -678,6 +692,9 @@ QCoro::Task<PlaylistSwitchResult> AppProvider::switchPlaylist(QString id, bool r
 
 QCoro::Task<PlaylistSwitchResult> AppProvider::retryPlaylistLoad()
 {
+    // The account status of the playlist in use, when it was never answered.
+    if (!_switch.running() && !_playlistSub && _deps.subscriptions && SubAccount::fromAuth(_record))
+        co_await refreshProviderAccountQuietly(false);
     PlaylistSwitchResult r = co_await _switch.retryLoad();
     co_return r;
 }
@@ -782,7 +799,7 @@ QCoro::Task<bool> AppProvider::load(QString, StageFn stage)
     // The incoming playlist's own catalogue, when the clear set it aside
     // earlier; else its live channels from the provider.
     if (co_await restoreSetAsideCatalog()) {
-        co_await refreshProviderAccount(false);
+        co_await refreshProviderAccountQuietly(false);
         if (!_loadingRest)
             QCoro::connect(loadRemainingSections(), this, []() {});
         co_return true;

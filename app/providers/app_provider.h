@@ -177,6 +177,8 @@ public:
     // The provider account of the current record, when it was asked for it.
     const std::optional<PlaylistSubscription>& playlistSub() const { return _playlistSub; }
     QCoro::Task<void> refreshProviderAccount(bool force = false);
+    // The same; failures are logged, never thrown.
+    QCoro::Task<void> refreshProviderAccountQuietly(bool force = false);
     bool startupSyncRunning() const { return _syncRunning; }
     // A playlists refresh may run now.
     bool _plCanRun() const;

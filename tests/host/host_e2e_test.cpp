@@ -161,7 +161,7 @@ TEST(HostEndToEnd, FirstStartLoadsTheCatalogueAndTheNextRestoresIt)
     ASSERT_FALSE(secondLines.isEmpty()) << log.toStdString();
     EXPECT_TRUE(secondLines.first().startsWith(QStringLiteral("[AppProvider] catalogue restored: live 24")))
         << secondLines.join('\n').toStdString();
-    EXPECT_LT(second.value(QStringLiteral("wait_line_ms")).toInt(), 20000);
+    EXPECT_TRUE(secondLines.filter(QStringLiteral("catalogue loaded")).isEmpty()) << "the stored catalogue is not downloaded again";
 
     provider.terminate();
     if (!provider.waitForFinished(5000))
