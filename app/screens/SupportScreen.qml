@@ -6,8 +6,11 @@ import Olvo
 Rectangle {
     id: root
     color: "#0B0812"
-    property string mac: ""
-    property var contact: ({})
+    // The application state the root provides; the identity and the
+    // seller's contact come from it unless the caller passes them.
+    property QtObject provider: typeof appProvider !== "undefined" ? appProvider : null
+    property string mac: provider ? provider.deviceId : ""
+    property var contact: provider ? provider.sellerContact : ({})
 
     Column {
         anchors.centerIn: parent
@@ -28,6 +31,7 @@ Rectangle {
         Repeater {
             model: ["store_name", "phone", "support_email", "telegram"]
             Text {
+                objectName: "supportContact_" + modelData
                 required property string modelData
                 visible: text !== ""
                 textFormat: Text.PlainText
