@@ -277,7 +277,8 @@ void BM_WarmStartFromDatabase(benchmark::State& state)
 }
 BENCHMARK(BM_WarmStartFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A → B → A: every switch clears and loads the target's live channels.
+// A → B → A: every switch clears and loads the target's live channels (no
+// catalogue is set aside in this build, so the way back downloads again).
 void BM_SwitchABA(benchmark::State& state)
 {
     Sample& s = Sample::get();
@@ -295,11 +296,21 @@ void BM_SwitchABA(benchmark::State& state)
     App app(dir.path(), store, &repo);
     runVoid(app.provider->init());
     runVoid(app.provider->startupSync());
+    double toB = 0, backToA = 0;
     for (auto _ : state) {
-        if (runTask(app.provider->switchPlaylist("b")) != PlaylistSwitchResult::ok
-            || runTask(app.provider->switchPlaylist("a")) != PlaylistSwitchResult::ok || !liveReadable(*app.provider))
+        QElapsedTimer t;
+        t.start();
+        const bool okB = runTask(app.provider->switchPlaylist("b")) == PlaylistSwitchResult::ok && liveReadable(*app.provider);
+        toB += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const bool okA = runTask(app.provider->switchPlaylist("a")) == PlaylistSwitchResult::ok && liveReadable(*app.provider);
+        backToA += double(t.nsecsElapsed()) / 1e6;
+        if (!okB || !okA)
             state.SkipWithError("switch failed");
     }
+    // Each leg: until the target's live channels are readable again.
+    state.counters["a_to_b_ms"] = toB / double(state.iterations());
+    state.counters["b_to_a_ms"] = backToA / double(state.iterations());
 }
 BENCHMARK(BM_SwitchABA)->Unit(benchmark::kMillisecond)->Iterations(2);
 
