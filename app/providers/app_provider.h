@@ -113,6 +113,9 @@ struct AppProviderDeps {
     QString appVersion = QStringLiteral("1.0.0");
 };
 
+// The favourites (ids, toggling, resolving, the remote merge and the
+// favourite links) are their own part of this state: they join as a member
+// of their own type with its own source file, notifying "favorites".
 class AppProvider : public QObject, private PlaylistSwitchHost {
     Q_OBJECT
     Q_PROPERTY(QString languageCode READ languageCode NOTIFY changed FINAL)
