@@ -465,7 +465,9 @@ QCoro::Task<void> AppProvider::runStartupSync()
         if (_record && _record->hasPlaylist()) {
             if (_playlists->attachedRecord() != _record)
                 _playlists->attach(_record);
-            if (_deps.catalogCleared && _deps.catalogCleared())
+            if (_switch.running())
+                qDebug().noquote() << "[AppProvider] a playlist switch loads the catalogue";
+            else if (_deps.catalogCleared && _deps.catalogCleared())
                 qDebug().noquote() << "[AppProvider] catalogue cleared by the user; not loading at start";
             else
                 co_await loadPlaylist();
@@ -804,6 +806,10 @@ QCoro::Task<bool> AppProvider::load(QString, StageFn stage)
             QCoro::connect(loadRemainingSections(), this, []() {});
         co_return true;
     }
+    // A load already running (a start-up sync) ends first: this one is for
+    // the new playlist.
+    while (_isLoading)
+        co_await qCoro(this, &AppProvider::changed);
     auto relay = connect(_loader, &CatalogSectionLoader::changed, this, [this, stage]() {
         const SectionStatus st = _loader->statusOf(CatalogSection::live);
         if (st.loading && stage)

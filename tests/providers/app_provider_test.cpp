@@ -17,6 +17,7 @@
 #include "utils/app_lifecycle.h"
 #include "utils/clock.h"
 
+#include <QCoroTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -114,6 +115,7 @@ struct AppRun {
         d.tempDir = dir;
         d.catalogCleared = cleared;
         d.restoreSetAside = [this](CatalogClearContext c) { return restoreFor(c); };
+        d.probe = [this](PlaylistEntry e) { return probeFor(e); };
         provider = std::make_unique<AppProvider>(d);
     }
     void setRestore(std::function<QCoro::Task<bool>(CatalogClearContext)> fn) { restore = std::move(fn); }
@@ -125,6 +127,14 @@ struct AppRun {
         co_return co_await t;
     }
     std::function<QCoro::Task<bool>(CatalogClearContext)> restore;
+    // The check of a switch's target; a delay lets other work overtake it.
+    int probeDelayMs = 0;
+    QCoro::Task<PlaylistProbeVerdict> probeFor(PlaylistEntry)
+    {
+        if (probeDelayMs > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(probeDelayMs));
+        co_return PlaylistProbeVerdict::ok;
+    }
     HttpClient http;
     Prefs prefs;
     StorageService storage;
@@ -473,6 +483,43 @@ TEST_F(AppProviderTest, SwitchBackRestoresTheSetAsideCatalogue)
     EXPECT_EQ(app.provider->liveCount(), 12);
     EXPECT_EQ(server.requestCount("/playlists/sample.m3u"), firstDownloads) << "restored, not downloaded";
     EXPECT_FALSE(app.provider->playlistSwitchProgress().has_value());
+}
+
+// The backend's list no longer holds the active playlist: the start-up sync
+// leaves the catalogue to the switch to the fallback, which ends on its list.
+TEST_F(AppProviderTest, ARemovedActivePlaylistSwitchesToTheFallbackAtStart)
+{
+    struct RemovingRepo : FakeRepo {
+        int applies = 0;
+        PlaylistsApplied apply(const std::optional<PlaylistsSnapshot>&, std::optional<QString>* fallbackId) override
+        {
+            if (applies++ > 0) {
+                fallbackId->reset();
+                return PlaylistsApplied::none;
+            }
+            *fallbackId = QStringLiteral("b");
+            return PlaylistsApplied::activeRemoved;
+        }
+    } repo;
+    PlaylistEntry a;
+    a.id = "a";
+    a.url = options.playlistUrl;
+    PlaylistEntry b;
+    b.id = "b";
+    b.url = server.baseUrl() + "/playlists/second.m3u";
+    repo.entries = {a, b};
+    repo.active = "a";
+    AppRun app(dir.path(), server.baseUrl(), store, &repo);
+    app.probeDelayMs = 200; // the sync reaches its load step while the switch checks
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !app.provider->playlistSwitching(); }, 10000));
+    EXPECT_EQ(repo.active, std::optional<QString>("b"));
+    ASSERT_NE(app.provider->playlistData(), nullptr);
+    EXPECT_EQ(app.provider->playlistData()->liveCount(), 5);
+    EXPECT_EQ(app.provider->liveCount(), 5);
+    EXPECT_FALSE(app.provider->playlistSwitchProgress().has_value());
+    EXPECT_EQ(server.requestCount("/playlists/sample.m3u"), 0) << "the removed playlist is not loaded";
 }
 
 TEST(AppProviderRules, LanguageChoice)
