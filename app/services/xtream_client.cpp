@@ -1,6 +1,9 @@
 #include "services/xtream_client.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QtConcurrent>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -10,6 +13,7 @@
 #include <QSaveFile>
 #include <QUrlQuery>
 
+#include <QCoroFuture>
 #include <QCoroTimer>
 
 #include "services/cache_service.h"
@@ -471,6 +475,127 @@ QCoro::Task<std::optional<QJsonObject>> XtreamClient::getSeriesInfo(QString base
         co_return doc.object();
     } catch (const XtreamError& e) {
         qDebug().noquote() << "getSeriesInfo error: " + e.message();
+        co_return std::nullopt;
+    }
+}
+
+namespace {
+
+// Text above this size is parsed in a worker so the UI loop stays free.
+constexpr qsizetype kInlineListingChars = 40'000;
+constexpr qsizetype kMaxListingChars = 3'000'000;
+
+CatchupErrorKind listingFailureKind(const HttpResponse& r)
+{
+    if (r.timedOut)
+        return CatchupErrorKind::timeout;
+    if (r.status == 401 || r.status == 403)
+        return CatchupErrorKind::auth;
+    if (r.status != 0 && (r.status < 200 || r.status > 299))
+        return CatchupErrorKind::server;
+    return CatchupErrorKind::network; // transport failure, also mid-body
+}
+
+// A status that fails at once, without the second try.
+bool finalListingStatus(const HttpResponse& r)
+{
+    if (r.timedOut || r.status == 0 || (r.status >= 200 && r.status <= 299))
+        return false;
+    return r.status != 429 && (r.status < 500 || r.status > 599);
+}
+
+bool retryableListingFailure(CatchupErrorKind k)
+{
+    return k == CatchupErrorKind::server || k == CatchupErrorKind::timeout || k == CatchupErrorKind::network;
+}
+
+} // namespace
+
+QCoro::Task<QList<CatchupProgramme>> XtreamClient::fetchChannelListings(QString streamId, CancelToken cancel,
+                                                                        int archiveDays, qint64 nowSec,
+                                                                        std::function<void(int ms)> onParseMs)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (streamId.isEmpty() || !digits.match(streamId).hasMatch())
+        throw CatchupException(CatchupErrorKind::badBody);
+
+    HttpOptions o;
+    // No status line within 10 s (connecting and sending the request
+    // included), then no bytes for 15 s, aborts the request.
+    o.connectTimeoutMs = _listingConnectMs;
+    o.receiveTimeoutMs = _listingReceiveMs;
+    o.userAgent = _userAgent;
+    o.cancel = cancel;
+    const QUrl url = apiUrl(kEndpoints.first(), QStringLiteral("get_simple_data_table"),
+                            {{QStringLiteral("stream_id"), streamId}});
+
+    for (int attempt = 1;; ++attempt) {
+        if (cancel.isCancelled())
+            throw CatchupException(CatchupErrorKind::network);
+        std::optional<CatchupErrorKind> failure;
+        QList<CatchupProgramme> programmes;
+        try {
+            const HttpResponse r = co_await _http->get(url, o);
+            if (r.cancelled || cancel.isCancelled())
+                throw CatchupException(CatchupErrorKind::network);
+            if (!r.ok()) {
+                failure = listingFailureKind(r);
+                if (finalListingStatus(r))
+                    throw CatchupException(*failure); // auth, or a status not worth a retry
+            } else {
+                CatchupParseRequest request{QString::fromUtf8(stripBom(r.body)), nowSec, archiveDays};
+                if (request.text.size() > kMaxListingChars)
+                    throw CatchupException(CatchupErrorKind::badBody);
+                QElapsedTimer parseClock;
+                parseClock.start();
+                std::optional<QList<CatchupProgramme>> parsed;
+                if (request.text.size() <= kInlineListingChars) {
+                    parsed = decodeAndParseListings(request);
+                } else {
+                    QFuture<std::optional<QList<CatchupProgramme>>> job =
+                        QtConcurrent::run([req = std::move(request)] { return decodeAndParseListings(req); });
+                    parsed = co_await job;
+                }
+                if (!parsed)
+                    throw CatchupException(CatchupErrorKind::badBody);
+                if (onParseMs)
+                    onParseMs(int(parseClock.elapsed()));
+                programmes = std::move(*parsed);
+            }
+        } catch (const CatchupException&) {
+            throw;
+        } catch (...) {
+            throw CatchupException(CatchupErrorKind::network);
+        }
+        if (!failure)
+            co_return programmes;
+        if (attempt >= 2 || !retryableListingFailure(*failure) || cancel.isCancelled())
+            throw CatchupException(cancel.isCancelled() ? CatchupErrorKind::network : *failure);
+        const int delayMs = 300 + int(QRandomGenerator::global()->bounded(201));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    }
+}
+
+QCoro::Task<std::optional<ServerClock>> XtreamClient::fetchServerClock()
+{
+    HttpOptions o;
+    o.connectTimeoutMs = 8'000;
+    o.receiveTimeoutMs = 8'000;
+    o.totalTimeoutMs = 8'000;
+    o.userAgent = _userAgent;
+    o.cancel = _cancel;
+    try {
+        const HttpResponse r = co_await _http->get(apiUrl(kEndpoints.first(), QStringLiteral("get_account_info")), o);
+        if (!r.ok() || r.body.isEmpty())
+            co_return std::nullopt;
+        const QString text = QString::fromUtf8(stripBom(r.body));
+        if (text.trimmed().isEmpty() || text.size() > 200'000)
+            co_return std::nullopt;
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+        if (!doc.isObject())
+            co_return std::nullopt;
+        co_return parseServerClock(doc.object());
+    } catch (...) {
         co_return std::nullopt;
     }
 }

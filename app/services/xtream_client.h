@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/catchup/catchup_listing.h"
 #include "services/http_client.h"
 
 #include <QHash>
@@ -131,6 +132,21 @@ public:
     // Forgets the series details kept in memory (tests, playlist switch).
     static void clearSeriesInfoCache();
 
+    // The provider's archive of one live stream ("get_simple_data_table").
+    // `onParseMs` receives how long the answer took to parse. Throws
+    // `CatchupException`: auth on 401/403; server on 429/5xx and other
+    // non-2xx; badBody for a bad stream id, an answer over 3,000,000
+    // characters or one that is not a listing; timeout; network (also when
+    // cancelled). Server, timeout and network failures are tried once more.
+    QCoro::Task<QList<CatchupProgramme>> fetchChannelListings(QString streamId, CancelToken cancel, int archiveDays,
+                                                              qint64 nowSec, std::function<void(int ms)> onParseMs = {});
+    // The panel's clock from "get_account_info" (8 s at most); none on any
+    // failure.
+    QCoro::Task<std::optional<ServerClock>> fetchServerClock();
+    // Bounds of the archive listing request (10 s to the status line, then
+    // 15 s without bytes unless changed).
+    void setListingTimeouts(int connectMs, int receiveMs) { _listingConnectMs = connectMs; _listingReceiveMs = receiveMs; }
+
     struct PerCategoryState {
         QStringList ids;
         int next = 0;
@@ -157,6 +173,8 @@ private:
     QString _userAgent;
     int _connectMs = 15000;
     int _receiveMs = 60000;
+    int _listingConnectMs = 10000;
+    int _listingReceiveMs = 15000;
     CancelToken _cancel;
 };
 

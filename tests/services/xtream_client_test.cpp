@@ -215,3 +215,129 @@ TEST_F(XtreamClientTest, CategoryListsAreCachedUntilInvalidated)
     run(other.fetchSectionPrelude("series"));
     EXPECT_EQ(categoryRequests(), 3);
 }
+
+namespace {
+
+CatchupErrorKind listingFailure(XtreamClient& c, const QString& streamId, CancelToken token = {})
+{
+    try {
+        run(c.fetchChannelListings(streamId, token, 3, QDateTime::currentSecsSinceEpoch()));
+    } catch (const CatchupException& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "expected a catch-up error";
+    return CatchupErrorKind::network;
+}
+
+} // namespace
+
+TEST_F(XtreamClientTest, ArchiveListingsAreFetchedDecodedAndClassified)
+{
+    XtreamClient c = client();
+    int parseMs = -1;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QList<CatchupProgramme> got =
+        run(c.fetchChannelListings("17", CancelToken(), 3, now, [&](int ms) { parseMs = ms; }));
+    ASSERT_GT(got.size(), 3 * 24);
+    EXPECT_GE(parseMs, 0);
+    EXPECT_TRUE(got.first().title.startsWith("Stream 17 programme ")) << got.first().title.toStdString();
+    EXPECT_TRUE(got.first().description->startsWith("About programme "));
+    EXPECT_EQ(offsetFromListing(got), 3600);
+    const FixtureRequest sent = server.requests().last();
+    EXPECT_EQ(sent.queryItem("action"), "get_simple_data_table");
+    EXPECT_EQ(sent.queryItem("stream_id"), "17");
+
+    // A large answer is parsed in a worker with the same result.
+    panel.overrideAction("get_simple_data_table", [now](const FixtureRequest& r) {
+        return FixtureResponse::json(XtreamPanel::archiveListingJson(r.queryItem("stream_id"), now, 30));
+    });
+    EXPECT_EQ(run(c.fetchChannelListings("18", CancelToken(), 30, now)).size(), got.size() + 27 * 24);
+
+    for (const char* bad : {"", "12a", "../1", "1 2"})
+        EXPECT_EQ(listingFailure(c, bad), CatchupErrorKind::badBody) << bad;
+
+    struct StatusCase {
+        int status;
+        CatchupErrorKind kind;
+        int requests; // 2 when the failure is tried again
+    };
+    const StatusCase statuses[] = {
+        {401, CatchupErrorKind::auth, 1},   {403, CatchupErrorKind::auth, 1},   {404, CatchupErrorKind::server, 1},
+        {429, CatchupErrorKind::server, 2}, {500, CatchupErrorKind::server, 2}, {503, CatchupErrorKind::server, 2},
+    };
+    for (const StatusCase& s : statuses) {
+        int calls = 0;
+        panel.overrideAction("get_simple_data_table", [&](const FixtureRequest&) {
+            ++calls;
+            return FixtureResponse::text("no", s.status);
+        });
+        EXPECT_EQ(listingFailure(c, "5"), s.kind) << s.status;
+        EXPECT_EQ(calls, s.requests) << s.status;
+    }
+
+    // A failure then a good answer: the second try carries the day.
+    int calls = 0;
+    panel.overrideAction("get_simple_data_table", [&](const FixtureRequest& r) {
+        return ++calls == 1 ? FixtureResponse::text("busy", 502)
+                            : FixtureResponse::json(XtreamPanel::archiveListingJson(r.queryItem("stream_id"), now));
+    });
+    EXPECT_EQ(run(c.fetchChannelListings("5", CancelToken(), 3, now)).size(), got.size());
+
+    const std::pair<QByteArray, CatchupErrorKind> bodies[] = {
+        {"<html>maintenance</html>", CatchupErrorKind::badBody},
+        {"42", CatchupErrorKind::badBody},
+        {QByteArray(3'000'001, ' '), CatchupErrorKind::badBody},
+    };
+    for (const auto& [body, kind] : bodies) {
+        panel.overrideAction("get_simple_data_table", [b = body](const FixtureRequest&) { return FixtureResponse::json(b); });
+        EXPECT_EQ(listingFailure(c, "5"), kind) << body.left(30).toStdString();
+    }
+    panel.overrideAction("get_simple_data_table", [](const FixtureRequest&) { return FixtureResponse::json(R"({"user_info":{}})"); });
+    EXPECT_TRUE(run(c.fetchChannelListings("5", CancelToken(), 3, now)).isEmpty());
+
+    // A cancelled token fails as a network error without a request.
+    CancelToken cancelled;
+    cancelled.cancel();
+    server.clearRequests();
+    EXPECT_EQ(listingFailure(c, "5", cancelled), CatchupErrorKind::network);
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(XtreamClientTest, ArchiveListingTimeoutsAreTriedOnce)
+{
+    XtreamClient c = client();
+    int calls = 0;
+    panel.overrideAction("get_simple_data_table", [&](const FixtureRequest&) {
+        ++calls;
+        FixtureResponse r = FixtureResponse::json("{\"epg_listings\":[");
+        r.stallAfterBytes = 4; // the body never completes
+        return r;
+    });
+    c.setListingTimeouts(2000, 300);
+    EXPECT_EQ(listingFailure(c, "9"), CatchupErrorKind::timeout);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(XtreamClientTest, ServerClockFromTheAccountAnswer)
+{
+    XtreamClient c = client();
+    const std::optional<ServerClock> clock = run(c.fetchServerClock());
+    ASSERT_TRUE(clock);
+    EXPECT_NEAR(double(clock->timestampNowSec), double(QDateTime::currentSecsSinceEpoch()), 5.0);
+    EXPECT_EQ(clock->zone, QString("UTC"));
+    EXPECT_EQ(offsetFromServerClock(clock), 0);
+
+    const std::pair<int, QByteArray> failures[] = {
+        {500, R"({"server_info":{"timestamp_now":1,"time_now":"2023-01-01 00:00"}})"},
+        {200, ""},
+        {200, "[]"},
+        {200, R"({"server_info":{"timestamp_now":1}})"},
+        {200, QByteArray(200'001, ' ')},
+    };
+    for (const auto& [status, body] : failures) {
+        panel.overrideAction("get_account_info", [s = status, b = body](const FixtureRequest&) {
+            return FixtureResponse::json(b, s);
+        });
+        EXPECT_EQ(run(c.fetchServerClock()), std::nullopt) << status << body.left(40).toStdString();
+    }
+}

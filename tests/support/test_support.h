@@ -13,65 +13,15 @@
 
 #include <QCoroTask>
 
+#include "support/run_task.h"
+
 #include <exception>
 #include <functional>
 #include <optional>
 
 namespace olvotest {
 
-namespace detail {
-template <typename T>
-QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T>& out, std::exception_ptr& error, bool& done,
-                          QEventLoop& loop)
-{
-    try {
-        out.emplace(co_await task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::exception_ptr& error, bool& done, QEventLoop& loop)
-{
-    try {
-        co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-} // namespace detail
-
-// Runs `task` on the current thread's event loop until it completes and
-// gives its result. An exception thrown by the task is rethrown here (the
-// library's own waitFor would wait forever instead).
-template <typename T>
-T run(QCoro::Task<T>&& task)
-{
-    std::optional<T> out;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto runner = detail::capture<T>(std::move(task), out, error, done, loop);
-    if (!done)
-        loop.exec(); // sleeps until events arrive; quit when the task ends
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*out);
-}
-inline void run(QCoro::Task<void>&& task)
-{
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto runner = detail::captureVoid(std::move(task), error, done, loop);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-}
+using olvorun::run;
 
 // Spins the event loop until `done` holds or `timeoutMs` passes.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
