@@ -8,6 +8,29 @@
 #include "core/core_startup.h"
 #include "core/host_messenger.h"
 #include "olvo_player_app.h"
+#include "providers/app_provider.h"
+#include "services/adult_matcher.h"
+#include "services/app_paths.h"
+#include "services/branding_service.h"
+#include "services/catalog_section_loader.h"
+#include "services/crash/crash_reporter.h"
+#include "services/device_backend.h"
+#include "services/device_performance.h"
+#include "services/device_profiles.h"
+#include "services/http_client.h"
+#include "services/install_guard.h"
+#include "services/mac_service.h"
+#include "services/parental_service.h"
+#include "services/api_service.h"
+#include "services/cache_service.h"
+#include "services/catalog_clear_latch.h"
+#include "services/catalog_database.h"
+#include "services/playlist_probe.h"
+#include "services/playlists_repository.h"
+#include "services/playlist_subscription.h"
+#include "providers/repository_playlists.h"
+#include "services/playlist_service.h"
+#include "services/storage_service.h"
 
 #include "engine/app_entry.h"
 #include "services/device_performance.h"
@@ -26,6 +49,9 @@
 #include <QUrl>
 
 #include <exception>
+
+// The QML module's type registration (generated with the module).
+void qml_register_types_Olvo();
 
 namespace {
 
@@ -65,6 +91,9 @@ QCoro::Task<void> loadBranding(StartupContext&)
 QCoro::Task<void> initMediaEngine(StartupContext&)
 {
     MpvEngine::prepareProcess();
+    // A type registered by hand marks the module as known, and the engine
+    // then never runs the module's own registration on import: run it first.
+    qml_register_types_Olvo();
     MpvVideoItem::registerQmlType();
     co_return;
 }
@@ -106,8 +135,69 @@ QCoro::Task<void> loadPlayerPreferences(StartupContext&)
 // 9. `ParentalGuard.init`: PIN state, locked categories, lifecycle.
 QCoro::Task<void> initParentalGuard(StartupContext&)
 {
+    ParentalGuard::instance().setAdultMatcher(AdultMatcherFns{&AdultMatcher::isAdultName, &AdultMatcher::isAdultCategory});
     CoreStartup::initParentalGuard();
     co_return;
+}
+
+// The catalogue services the application state loads through: the
+// provider downloads, the backend's playlist proxy and the device identity.
+void wireCatalogServices()
+{
+    const BuildSettings& settings = BuildSettings::instance();
+    PlaylistService& playlists = PlaylistService::instance();
+    playlists.setHttp(&HttpClient::instance());
+    playlists.setWorkDir(AppPaths::instance().temporaryDir());
+    playlists.setProxy(settings.functionUrl(QStringLiteral("fetch-m3u")), settings.backendAppKey);
+    CatalogSectionLoader& loader = CatalogSectionLoader::instance();
+    loader.setPlaylistService(&playlists);
+    loader.setHttp(&HttpClient::instance());
+    loader.setDeviceIdentity([]() { return MacService::instance().cached().value_or(QString()); });
+}
+
+// The application state over the process-wide services.
+AppProvider* makeAppProvider(QObject* parent)
+{
+    const BuildSettings& settings = BuildSettings::instance();
+    static DeviceBackend backend(settings.backendBaseUrl, settings.backendAppKey);
+    static PlaylistProbe probe(&HttpClient::instance());
+    static RepositoryPlaylists repo(&PlaylistsRepository::instance());
+    AppProviderDeps deps;
+    deps.repo = &repo;
+    deps.subscriptions = &PlaylistSubscriptionService::instance();
+    deps.fetchDeviceRecord = [](QString mac) { return ApiService::instance().authMac(std::move(mac)); };
+    deps.sendDeviceReport = [](QJsonObject report) { return backend.sendDeviceReportOnce(std::move(report)); };
+    deps.probe = [](PlaylistEntry entry) { return probeVerdict(probe.probe(std::move(entry))); };
+    deps.cachedRecordPath = AppPaths::instance().applicationSupportDir() + QStringLiteral("/device_record.json");
+    deps.tempDir = AppPaths::instance().temporaryDir();
+    deps.appVersion = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0.0")
+                                                                        : QCoreApplication::applicationVersion();
+    deps.prepareStoredCatalog = []() -> QCoro::Task<void> {
+        co_await CatalogClearLatch::instance().ensureLoaded();
+        auto migrate = PlaylistService::instance().migrateLegacyCache(AppPaths::instance().documentsDir());
+        co_await migrate;
+    };
+    deps.catalogCleared = []() { return CatalogClearLatch::instance().isSet(); };
+    deps.readStoredCatalog = []() -> QCoro::Task<PlaylistDataPtr> {
+        auto read = CatalogDatabase::instance().readCatalog();
+        std::optional<PlaylistData> data = co_await read;
+        if (!data)
+            co_return PlaylistDataPtr();
+        co_return std::make_shared<const PlaylistData>(std::move(*data));
+    };
+    deps.installCheck = []() {
+        InstallGuard::_resetWatchHistoryOnFreshInstall(AppPaths::instance().noBackupDir(), StorageService::instance());
+    };
+    auto* provider = new AppProvider(std::move(deps), parent);
+    // The catalogue parts of the clear job that this build has.
+    CatalogClearJob& job = provider->clearJob();
+    job.setStep(QStringLiteral("latch"), [](CatalogClearContext&) { return CatalogClearLatch::instance().set(); });
+    job.setStep(QStringLiteral("database"), [](CatalogClearContext&) { return CatalogDatabase::instance().clear(); });
+    job.setStep(QStringLiteral("cache"), [](CatalogClearContext&) -> QCoro::Task<void> {
+        CacheService::instance().invalidateAll();
+        co_return;
+    });
+    return provider;
 }
 
 // 10. Image-cache limits from the device tier. Empty until the image caches
@@ -122,7 +212,11 @@ QCoro::Task<void> setOrientationsAndSystemUi(StartupContext&) { co_return; }
 // hands over to the home screen.
 QCoro::Task<void> runRootObject(StartupContext& ctx)
 {
-    ctx.root = new OlvoPlayerApp(ctx.window ? static_cast<QObject*>(ctx.window) : QCoreApplication::instance());
+    QObject* owner = ctx.window ? static_cast<QObject*>(ctx.window) : QCoreApplication::instance();
+    wireCatalogServices();
+    ctx.root = new OlvoPlayerApp(owner);
+    ctx.provider = makeAppProvider(ctx.root);
+    ctx.root->setProvider(ctx.provider);
     if (ctx.window && ctx.engine)
         ctx.root->attach(ctx.engine, ctx.window);
     ctx.root->start();

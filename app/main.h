@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class AppProvider;
 class BinaryMessenger;
 class OlvoPlayerApp;
 class QQmlEngine;
@@ -22,6 +23,7 @@ struct StartupContext {
     BinaryMessenger* messenger = nullptr;
     QQmlEngine* engine = nullptr;
     OlvoPlayerApp* root = nullptr;
+    AppProvider* provider = nullptr;
 };
 
 struct StartupStep {

@@ -1,10 +1,17 @@
 #include "olvo_player_app.h"
 
+#include "branding/brand_theme.h"
+#include "l10n/l10n_qml.h"
+#include "providers/app_provider.h"
+#include "services/branding_service.h"
+#include "services/crash/crash_reporter.h"
 #include "navigation/app_navigation.h"
 #include "utils/page_transitions.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -27,6 +34,8 @@ bool OlvoPlayerApp::attach(QQmlEngine* engine, QQuickWindow* window)
 {
     _window = window;
     AppNavigation::install(window);
+    // Every view reaches the application state as `appProvider`.
+    engine->rootContext()->setContextProperty(QStringLiteral("appProvider"), _provider);
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Olvo/AppShell.qml")));
     QObject* object = component.beginCreate(engine->rootContext());
     auto* item = qobject_cast<QQuickItem*>(object);
@@ -42,6 +51,39 @@ bool OlvoPlayerApp::attach(QQmlEngine* engine, QQuickWindow* window)
     // Frames are swapped on the render thread; count them on ours.
     connect(window, &QQuickWindow::frameSwapped, this, &OlvoPlayerApp::onFrameSwapped, Qt::QueuedConnection);
     return true;
+}
+
+QObject* OlvoPlayerApp::providerObject() const { return _provider; }
+
+void OlvoPlayerApp::setProvider(AppProvider* provider)
+{
+    _provider = provider;
+    if (!provider)
+        return;
+    _splash.setInitTask([provider]() { return provider->init(); });
+    _splash.setStartupSync([provider]() { return provider->startupSync(); });
+    connect(provider, &AppProvider::changed, this, [this](const QString& tag) {
+        if (tag == QLatin1String("locale") || tag == QLatin1String("init"))
+            rebuild(tag);
+    });
+    connect(&BrandingService::instance(), &BrandingService::changed, this, [this]() { rebuild(QStringLiteral("branding")); });
+}
+
+void OlvoPlayerApp::rebuild(const QString& why)
+{
+    if (!_provider)
+        return;
+    const QString code = _provider->languageCode();
+    const bool languageMoved = code != _language;
+    if (why != QLatin1String("branding") && !languageMoved)
+        return;
+    _language = code;
+    // The views, the texts and the crash reports follow the language.
+    L10nQml::instance().setLanguage(code);
+    QLocale::setDefault(_provider->currentLocale());
+    CrashReporter::instance().setKey(QStringLiteral("locale"), code);
+    ++_generation;
+    Q_EMIT generationChanged();
 }
 
 void OlvoPlayerApp::start()
@@ -72,5 +114,13 @@ void OlvoPlayerApp::onFrameSwapped()
         _homeFramed = true;
         qDebug().noquote() << "[Startup] home shown after" << _sinceStart.elapsed() << "ms";
         Q_EMIT homeShown();
+    }
+    // The frame after the catalogue arrived shows its counts on the home screen.
+    if (_homeFramed && !_catalogFramed && _provider && _provider->liveCount() > 0) {
+        _catalogFramed = true;
+        qDebug().noquote() << "[Startup] home shows the catalogue after" << _sinceStart.elapsed() << "ms: live"
+                           << _provider->liveCount() << "movies" << _provider->moviesCount() << "series"
+                           << _provider->seriesCount();
+        Q_EMIT catalogShown();
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-// The root object of the user interface. It starts on the splash screen and
+// The root object of the user interface. It provides the one application
+// state (`provider`) to every view, starts on the splash screen and
 // replaces it with the home screen once the splash is done; the QML shell
-// (AppShell.qml) shows whichever `screen` names.
+// (AppShell.qml) shows whichever `screen` names and builds its views again
+// whenever `generation` moves (language or seller branding changed).
 
 #include "navigation/navigator.h"
 #include "screens/splash_screen.h"
@@ -13,6 +15,7 @@
 
 #include <functional>
 
+class AppProvider;
 class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
@@ -20,6 +23,8 @@ class QQuickWindow;
 class OlvoPlayerApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged FINAL)
+    Q_PROPERTY(QObject* provider READ providerObject CONSTANT FINAL)
+    Q_PROPERTY(int generation READ generation NOTIFY generationChanged FINAL)
     // The root navigator the shell shows; the splash is its first route and
     // the home screen replaces it.
     Q_PROPERTY(Navigator* navigator READ navigator CONSTANT FINAL)
@@ -33,6 +38,13 @@ public:
     SplashController& splash() { return _splash; }
     Navigator* navigator() { return &_navigator; }
 
+    // The application state; the splash runs its init and start-up sync.
+    // Set before `start`; not owned.
+    void setProvider(AppProvider* provider);
+    AppProvider* provider() const { return _provider; }
+    QObject* providerObject() const;
+    int generation() const { return _generation; }
+
     // Puts the shell view into `window`.
     bool attach(QQmlEngine* engine, QQuickWindow* window);
     // Starts the splash.
@@ -40,20 +52,28 @@ public:
 
 Q_SIGNALS:
     void screenChanged();
+    void generationChanged();
     // The first frame of each screen reached the window.
     void splashShown();
     void homeShown();
+    // The first frame of the home screen with live channels in the catalogue.
+    void catalogShown();
 
 private:
     void setScreen(const QString& screen);
     void onFrameSwapped();
+    void rebuild(const QString& why);
 
     QString _screen = QStringLiteral("splash");
     Navigator _navigator;
     SplashController _splash;
+    AppProvider* _provider = nullptr;
+    int _generation = 0;
+    QString _language;
     QPointer<QQuickWindow> _window;
     QPointer<QQuickItem> _shell;
     QElapsedTimer _sinceStart;
     bool _splashFramed = false;
     bool _homeFramed = false;
+    bool _catalogFramed = false;
 };

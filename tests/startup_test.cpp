@@ -1,5 +1,9 @@
 #include "main.h"
 #include "olvo_player_app.h"
+#include "l10n/l10n_qml.h"
+#include "providers/app_provider.h"
+#include "services/branding_service.h"
+#include "services/prefs.h"
 
 #include "support/test_support.h"
 
@@ -60,4 +64,32 @@ TEST(Startup, AFailingStepDoesNotStopTheRest)
     StartupContext context;
     olvotest::run(runStartup(context, steps));
     EXPECT_EQ(ran, (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+}
+
+// The root builds its views again when the language or the seller branding
+// moves, and only then; the views' texts follow the language.
+TEST(RootApp, RebuildsOnLanguageOrBrandingChange)
+{
+    olvotest::TempDir dir;
+    Prefs prefs(dir.file(QStringLiteral("prefs.json")));
+    AppProviderDeps deps;
+    deps.prefs = &prefs;
+    deps.hostLanguage = [] { return QStringLiteral("fr_FR"); };
+    AppProvider provider(deps);
+    OlvoPlayerApp root;
+    root.setProvider(&provider);
+    EXPECT_EQ(root.generation(), 0);
+
+    olvotest::run(provider.init());
+    EXPECT_EQ(root.generation(), 1);
+    EXPECT_EQ(L10nQml::instance().language(), QStringLiteral("fr"));
+
+    provider.setLocale(QStringLiteral("de"));
+    EXPECT_EQ(root.generation(), 2);
+    EXPECT_EQ(L10nQml::instance().language(), QStringLiteral("de"));
+    provider.setLocale(QStringLiteral("de_AT"));
+    EXPECT_EQ(root.generation(), 2) << "the same language needs no rebuild";
+
+    Q_EMIT BrandingService::instance().changed();
+    EXPECT_EQ(root.generation(), 3);
 }

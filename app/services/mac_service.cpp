@@ -52,8 +52,10 @@ QString MacService::random()
 
 QCoro::Task<QString> MacService::getMacAddress()
 {
-    if (_mac)
-        co_return *_mac;
+    if (_mac) {
+        const QString& known = *_mac; // a const reference: co_return would move a plain lvalue out
+        co_return known;
+    }
     co_return co_await _flight.join([this]() { return resolve(); });
 }
 
@@ -65,8 +67,10 @@ QCoro::Task<QString> MacService::resolve()
         co_return stored;
     }
     const std::optional<StableDeviceId> stable = co_await DeviceIdChannel::getStableDeviceId(_bridge);
-    if (_mac) // another path settled it meanwhile
-        co_return *_mac;
+    if (_mac) { // another path settled it meanwhile
+        const QString& known = *_mac;
+        co_return known;
+    }
     QString mac;
     if (stable) {
         mac = fromStableId(stable->id);

@@ -25,6 +25,36 @@ double brightShare(const QImage& image)
     return double(bright) / (double(image.width() / 2) * double(image.height() / 2));
 }
 
+// Runs the driver under xvfb-run and answers its report.
+QJsonObject runDriver(const QProcessEnvironment& env, const QStringList& driverArgs, QByteArray* log)
+{
+    QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
+                        QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"), QStringLiteral("--player"),
+                        QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player")};
+    args += driverArgs;
+    QProcess xvfb;
+    QByteArray out, err;
+    // Two "xvfb-run -a" started at once can pick the same display; the
+    // loser says so and is simply started again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        xvfb.setProcessEnvironment(env);
+        xvfb.start(QStringLiteral("xvfb-run"), args);
+        if (!xvfb.waitForFinished(90000)) {
+            xvfb.kill();
+            xvfb.waitForFinished(5000);
+        }
+        out = xvfb.readAllStandardOutput();
+        err = xvfb.readAllStandardError();
+        if (!err.contains("Xvfb failed to start"))
+            break;
+    }
+    if (log)
+        *log = out + err;
+    QJsonObject report = QJsonDocument::fromJson(out.trimmed().split('\n').last()).object();
+    report.insert(QStringLiteral("xvfb_exit"), xvfb.exitCode());
+    return report;
+}
+
 } // namespace
 
 TEST(HostEndToEnd, SplashThenHomeThenExitOnClose)
@@ -75,6 +105,66 @@ TEST(HostEndToEnd, SplashThenHomeThenExitOnClose)
     ASSERT_EQ(splash.size(), QSize(1280, 820));
     ASSERT_EQ(home.size(), QSize(1280, 820));
     EXPECT_GT(brightShare(splash), 0.001) << "the splash shows its title";
-    EXPECT_EQ(brightShare(home), 0.0) << "the home screen is empty";
-    EXPECT_EQ(QColor(home.pixel(640, 410)), QColor(0x0B, 0x08, 0x12));
+    EXPECT_GT(brightShare(home), 0.0) << "the home screen shows its catalogue line";
+    EXPECT_EQ(QColor(home.pixel(20, 20)), QColor(0x0B, 0x08, 0x12));
+}
+
+// The README's set-up: the sample provider and backend on loopback. The first
+// start downloads the catalogue and the home screen shows it; the next start
+// shows it again from the database before asking the provider anything.
+TEST(HostEndToEnd, FirstStartLoadsTheCatalogueAndTheNextRestoresIt)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) << "xvfb-run is missing (scripts/setup)";
+    const QString key = QStringLiteral("e2e-key");
+    QProcess provider;
+    provider.setProcessChannelMode(QProcess::MergedChannels);
+    provider.start(QStringLiteral(OLVO_BINARY_DIR "/bin/sample_provider"),
+                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--app-key"), key});
+    ASSERT_TRUE(provider.waitForStarted(10000));
+    QString base;
+    QByteArray said;
+    for (int i = 0; i < 200 && base.isEmpty() && provider.state() == QProcess::Running; ++i) {
+        provider.waitForReadyRead(50);
+        said += provider.readAll();
+        const qsizetype at = said.indexOf("listening on ");
+        const qsizetype nl = at >= 0 ? said.indexOf('\n', at) : -1;
+        if (nl > at)
+            base = QString::fromUtf8(said.mid(at + 13, nl - at - 13)).trimmed();
+    }
+    ASSERT_FALSE(base.isEmpty()) << said.toStdString();
+
+    olvotest::TempDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("OLVO_BACKEND_URL"), base);
+    env.insert(QStringLiteral("OLVO_WEB_ORIGIN"), base);
+    env.insert(QStringLiteral("OLVO_BACKEND_APP_KEY"), key);
+    const QStringList waitForCatalogue = {QStringLiteral("--idle-ms"), QStringLiteral("0"), QStringLiteral("--wait-line"),
+                                          QStringLiteral("[Startup] home shows the catalogue")};
+
+    QByteArray log;
+    const QJsonObject first = runDriver(env, waitForCatalogue, &log);
+    ASSERT_EQ(first.value(QStringLiteral("xvfb_exit")).toInt(-1), 0) << log.toStdString();
+    const QStringList firstLines = first.value(QStringLiteral("state_log")).toVariant().toStringList();
+    ASSERT_FALSE(firstLines.isEmpty()) << log.toStdString();
+    EXPECT_TRUE(firstLines.filter(QStringLiteral("catalogue restored")).isEmpty()) << firstLines.join('\n').toStdString();
+    EXPECT_TRUE(firstLines.first().startsWith(QStringLiteral("[AppProvider] catalogue loaded: live 24")))
+        << firstLines.join('\n').toStdString();
+
+    const QJsonObject second = runDriver(env, waitForCatalogue, &log);
+    ASSERT_EQ(second.value(QStringLiteral("xvfb_exit")).toInt(-1), 0) << log.toStdString();
+    const QStringList secondLines = second.value(QStringLiteral("state_log")).toVariant().toStringList();
+    ASSERT_FALSE(secondLines.isEmpty()) << log.toStdString();
+    EXPECT_TRUE(secondLines.first().startsWith(QStringLiteral("[AppProvider] catalogue restored: live 24")))
+        << secondLines.join('\n').toStdString();
+    EXPECT_TRUE(secondLines.filter(QStringLiteral("catalogue loaded")).isEmpty()) << "the stored catalogue is not downloaded again";
+
+    provider.terminate();
+    if (!provider.waitForFinished(5000))
+        provider.kill();
+    provider.waitForFinished(2000);
 }

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -99,7 +100,9 @@ int main(int argc, char** argv)
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Folder for the screenshots."), QStringLiteral("dir"));
     const QCommandLineOption idle(QStringLiteral("idle-ms"), QStringLiteral("Idle time on home before measuring memory."), QStringLiteral("ms"), QStringLiteral("1000"));
     const QCommandLineOption timeout(QStringLiteral("timeout-ms"), QStringLiteral("Bound of every stage."), QStringLiteral("ms"), QStringLiteral("20000"));
-    cli.addOptions({player, out, idle, timeout});
+    const QCommandLineOption waitLine(QStringLiteral("wait-line"),
+                                      QStringLiteral("A log line (its start) to wait for once home is shown."), QStringLiteral("text"));
+    cli.addOptions({player, out, idle, timeout, waitLine});
     cli.process(app);
 
     QJsonObject report;
@@ -131,6 +134,8 @@ int main(int argc, char** argv)
 
     QByteArray pending;
     QByteArray logTail;
+    // What the application state logged: where the catalogue came from.
+    QJsonArray stateLines;
     const auto waitForLine = [&](const QByteArray& marker) -> bool {
         while (clock.elapsed() < bound * 2) {
             while (true) {
@@ -140,6 +145,8 @@ int main(int argc, char** argv)
                 const QByteArray line = pending.left(nl);
                 pending.remove(0, nl + 1);
                 logTail = (logTail + line + '\n').right(4000);
+                if (line.startsWith("[AppProvider]"))
+                    stateLines.append(QString::fromUtf8(line));
                 if (line.contains(marker))
                     return true;
             }
@@ -184,6 +191,14 @@ int main(int argc, char** argv)
         return finish(QStringLiteral("no home frame; log:\n") + QString::fromUtf8(logTail));
     report.insert(QStringLiteral("home_ms"), clock.elapsed());
     shoot("home");
+    if (cli.isSet(waitLine)) {
+        const bool seen = waitForLine(cli.value(waitLine).toUtf8());
+        report.insert(QStringLiteral("state_log"), stateLines);
+        if (!seen)
+            return finish(QStringLiteral("no line \"%1\"; log:\n%2").arg(cli.value(waitLine), QString::fromUtf8(logTail)));
+        report.insert(QStringLiteral("wait_line_ms"), clock.elapsed());
+        shoot("waited");
+    }
 
     QThread::msleep(cli.value(idle).toUInt());
     report.insert(QStringLiteral("idle_rss_kb"), residentKb(proc.processId()));

@@ -1,5 +1,5 @@
 // The local sample provider and backend on 127.0.0.1 for the README's run
-// command: the device-record and seller-info functions, the device-profile
+// command: the device-record, device-report and seller-info functions, the device-profile
 // rules, an M3U playlist and its test stream.
 //
 //   sample_provider [--port 18080] [--app-key KEY] [--media FILE] [--live N]

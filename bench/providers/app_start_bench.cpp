@@ -1,0 +1,317 @@
+// Start-up of the application state against the sample provider with a
+// 100,000-channel playlist: the first start (download, parse, store), a warm
+// start from the stored catalogue, and a playlist switch A → B → A.
+#include "fixture/fixture_server.h"
+#include "fixture/sample_backend.h"
+#include "fixture/sample_playlist.h"
+#include "providers/app_provider.h"
+#include "services/api_service.h"
+#include "services/branding_service.h"
+#include "services/catalog_database.h"
+#include "services/catalog_section_loader.h"
+#include "services/catalog_section_store.h"
+#include "services/http_client.h"
+#include "services/mac_service.h"
+#include "services/playlist_service.h"
+#include "services/prefs.h"
+#include "services/storage_service.h"
+#include "support/bench_support.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kChannels = 100000;
+
+template <typename T>
+T runTask(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    bool done = false;
+    QEventLoop loop;
+    auto wrap = [](QCoro::Task<T> t, std::optional<T>* o, bool* d, QEventLoop* l) -> QCoro::Task<void> {
+        *o = co_await std::move(t);
+        *d = true;
+        l->quit();
+    };
+    auto runner = wrap(std::move(task), &out, &done, &loop);
+    if (!done)
+        loop.exec();
+    return *out;
+}
+
+void runVoid(QCoro::Task<void> task)
+{
+    bool done = false;
+    QEventLoop loop;
+    auto wrap = [](QCoro::Task<void> t, bool* d, QEventLoop* l) -> QCoro::Task<void> {
+        co_await std::move(t);
+        *d = true;
+        l->quit();
+    };
+    auto runner = wrap(std::move(task), &done, &loop);
+    if (!done)
+        loop.exec();
+}
+
+class MemoryStore : public SectionStore {
+public:
+    QHash<QString, QList<Channel>> sections;
+    QCoro::Task<bool> replaceSectionIfChanged(QString section, QList<Channel> items) override
+    {
+        if (sections.value(section) == items)
+            co_return false;
+        sections.insert(section, items);
+        co_return true;
+    }
+    QCoro::Task<int> sectionCount(QString section) override { co_return int(sections.value(section).size()); }
+    QCoro::Task<std::optional<qint64>> lastSyncMs(QString section) override
+    {
+        co_return sections.contains(section) ? std::optional<qint64>(1) : std::nullopt;
+    }
+    QCoro::Task<PlaylistDataPtr> read()
+    {
+        auto d = std::make_shared<PlaylistData>();
+        d->liveTv = sections.value("live");
+        d->radios = sections.value("radios");
+        co_return d;
+    }
+};
+
+class Repo : public PlaylistsRepo {
+public:
+    QList<PlaylistEntry> entries;
+    std::optional<QString> active;
+    std::optional<PlaylistEntry> byId(const QString& id) const override
+    {
+        for (const auto& e : entries)
+            if (e.id == id)
+                return e;
+        return std::nullopt;
+    }
+    std::optional<QString> activeId() const override { return active; }
+    QCoro::Task<void> setActive(QString id) override
+    {
+        active = id;
+        co_return;
+    }
+    QString scopeSuffixFor(const std::optional<QString>& id) const override { return id ? "~pl:" + *id : QString(); }
+    int count() const override { return int(entries.size()); }
+};
+
+struct Sample {
+    FixtureServer server;
+    QString base;
+    QString urlA;
+    QString urlB;
+    Sample()
+    {
+        server.startInThread();
+        base = server.baseUrl();
+        SamplePlaylistOptions a;
+        a.liveCount = kChannels;
+        installSamplePlaylist(server, a);
+        SamplePlaylistOptions b = a;
+        b.playlistPath = "/playlists/b.m3u";
+        installSamplePlaylist(server, b);
+        SampleBackendOptions o;
+        o.appKey = "k";
+        o.playlistUrl = base + a.playlistPath;
+        installSampleBackend(server, o);
+        urlA = o.playlistUrl;
+        urlB = base + b.playlistPath;
+    }
+    static Sample& get()
+    {
+        static Sample s;
+        return s;
+    }
+};
+
+struct App {
+    // Over the catalogue database in `dir`.
+    App(const QString& dir, CatalogDatabase& db)
+        : prefs(dir + "/prefs.json"), storage(&prefs), mac(&prefs), branding(QUrl(), QString(), &prefs, &http, dir)
+    {
+        dbStore = std::make_unique<CatalogDatabaseSectionStore>(&db);
+        AppProviderDeps d = common(dir, dbStore.get(), nullptr);
+        d.readStoredCatalog = [&db]() -> QCoro::Task<PlaylistDataPtr> {
+            auto read = db.readCatalog();
+            std::optional<PlaylistData> data = co_await read;
+            if (!data)
+                co_return PlaylistDataPtr();
+            co_return std::make_shared<const PlaylistData>(std::move(*data));
+        };
+        provider = std::make_unique<AppProvider>(d);
+    }
+    AppProviderDeps common(const QString& dir, SectionStore* store, PlaylistsRepo* repo)
+    {
+        ApiSettings s = ApiSettings::defaults();
+        s.baseUrl = Sample::get().base;
+        s.appKey = "k";
+        api.setSettings(s);
+        playlists.setHttp(&http);
+        playlists.setWorkDir(dir);
+        loader.setStore(store);
+        loader.setPlaylistService(&playlists);
+        loader.setHttp(&http);
+        AppProviderDeps d;
+        d.prefs = &prefs;
+        d.storage = &storage;
+        d.mac = &mac;
+        d.branding = &branding;
+        d.playlists = &playlists;
+        d.loader = &loader;
+        d.repo = repo;
+        d.fetchDeviceRecord = [this](QString m) { return api.authMac(m); };
+        d.cachedRecordPath = dir + "/device_record.json";
+        d.tempDir = dir;
+        return d;
+    }
+    App(const QString& dir, MemoryStore& store, PlaylistsRepo* repo = nullptr)
+        : prefs(dir + "/prefs.json"), storage(&prefs), mac(&prefs), branding(QUrl(), QString(), &prefs, &http, dir)
+    {
+        AppProviderDeps d = common(dir, &store, repo);
+        d.readStoredCatalog = [&store]() { return store.read(); };
+        provider = std::make_unique<AppProvider>(d);
+    }
+    HttpClient http;
+    Prefs prefs;
+    StorageService storage;
+    MacService mac;
+    BrandingService branding;
+    ApiService api;
+    PlaylistService playlists;
+    CatalogSectionLoader loader;
+    std::unique_ptr<CatalogDatabaseSectionStore> dbStore;
+    std::unique_ptr<AppProvider> provider;
+};
+
+bool liveReadable(const AppProvider& p)
+{
+    return p.playlistData() && p.playlistData()->liveCount() >= kChannels;
+}
+
+void BM_FirstStartLoadsLive(benchmark::State& state)
+{
+    Sample::get();
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        MemoryStore store;
+        App app(dir.path(), store);
+        runVoid(app.provider->init());
+        runVoid(app.provider->startupSync());
+        if (!liveReadable(*app.provider))
+            state.SkipWithError("live channels not loaded");
+    }
+    state.counters["peak_rss_mb"] = double(olvobench::peakResidentBytes()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_FirstStartLoadsLive)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Warm start: stored record and catalogue; init alone makes live readable.
+void BM_WarmStartLiveReadable(benchmark::State& state)
+{
+    Sample::get();
+    QTemporaryDir dir;
+    MemoryStore store;
+    {
+        App first(dir.path(), store);
+        runVoid(first.provider->init());
+        runVoid(first.provider->startupSync());
+    }
+    double initMs = 0, syncMs = 0;
+    for (auto _ : state) {
+        App app(dir.path(), store);
+        QElapsedTimer t;
+        t.start();
+        runVoid(app.provider->init());
+        initMs += double(t.nsecsElapsed()) / 1e6;
+        if (!liveReadable(*app.provider))
+            state.SkipWithError("stored live channels not restored");
+        t.restart();
+        runVoid(app.provider->startupSync());
+        syncMs += double(t.nsecsElapsed()) / 1e6;
+    }
+    state.counters["init_ms"] = initMs / double(state.iterations());
+    state.counters["startup_sync_ms"] = syncMs / double(state.iterations());
+}
+BENCHMARK(BM_WarmStartLiveReadable)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Warm start over the catalogue database: the stored 100,000 channels are
+// read back by init; "home" is reachable once init ends.
+void BM_WarmStartFromDatabase(benchmark::State& state)
+{
+    Sample::get();
+    QTemporaryDir dir;
+    CatalogDatabase db(dir.path());
+    {
+        App first(dir.path(), db);
+        runVoid(first.provider->init());
+        runVoid(first.provider->startupSync());
+        if (!liveReadable(*first.provider))
+            state.SkipWithError("first load failed");
+    }
+    double initMs = 0, syncMs = 0;
+    for (auto _ : state) {
+        App app(dir.path(), db);
+        QElapsedTimer t;
+        t.start();
+        runVoid(app.provider->init());
+        initMs += double(t.nsecsElapsed()) / 1e6;
+        if (!liveReadable(*app.provider))
+            state.SkipWithError("stored live channels not restored");
+        t.restart();
+        runVoid(app.provider->startupSync());
+        syncMs += double(t.nsecsElapsed()) / 1e6;
+    }
+    state.counters["init_live_readable_ms"] = initMs / double(state.iterations());
+    state.counters["startup_sync_ms"] = syncMs / double(state.iterations());
+}
+BENCHMARK(BM_WarmStartFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A → B → A: every switch clears and loads the target's live channels (no
+// catalogue is set aside in this build, so the way back downloads again).
+void BM_SwitchABA(benchmark::State& state)
+{
+    Sample& s = Sample::get();
+    QTemporaryDir dir;
+    MemoryStore store;
+    Repo repo;
+    PlaylistEntry a;
+    a.id = "a";
+    a.url = s.urlA;
+    PlaylistEntry b;
+    b.id = "b";
+    b.url = s.urlB;
+    repo.entries = {a, b};
+    repo.active = "a";
+    App app(dir.path(), store, &repo);
+    runVoid(app.provider->init());
+    runVoid(app.provider->startupSync());
+    double toB = 0, backToA = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const bool okB = runTask(app.provider->switchPlaylist("b")) == PlaylistSwitchResult::ok && liveReadable(*app.provider);
+        toB += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const bool okA = runTask(app.provider->switchPlaylist("a")) == PlaylistSwitchResult::ok && liveReadable(*app.provider);
+        backToA += double(t.nsecsElapsed()) / 1e6;
+        if (!okB || !okA)
+            state.SkipWithError("switch failed");
+    }
+    // Each leg: until the target's live channels are readable again.
+    state.counters["a_to_b_ms"] = toB / double(state.iterations());
+    state.counters["b_to_a_ms"] = backToA / double(state.iterations());
+}
+BENCHMARK(BM_SwitchABA)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace

@@ -1,0 +1,588 @@
+#include "fixture/device_web_fixture.h"
+#include "fixture/fixture_server.h"
+#include "fixture/sample_backend.h"
+#include "fixture/sample_playlist.h"
+#include "providers/app_provider.h"
+#include "services/api_service.h"
+#include "services/branding_service.h"
+#include "services/catalog_section_loader.h"
+#include "services/device_backend.h"
+#include "services/http_client.h"
+#include "services/mac_service.h"
+#include "services/playlist_service.h"
+#include "services/playlists_refresh_scheduler.h"
+#include "services/prefs.h"
+#include "services/storage_service.h"
+#include "support/test_support.h"
+#include "utils/app_lifecycle.h"
+#include "utils/clock.h"
+
+#include <QCoroTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <gtest/gtest.h>
+
+using olvotest::run;
+
+namespace {
+
+const QByteArray kKey = "fixture-key";
+
+// Keeps sections in memory, like the catalogue database between runs.
+class MemoryStore : public SectionStore {
+public:
+    QHash<QString, QList<Channel>> sections;
+    QCoro::Task<bool> replaceSectionIfChanged(QString section, QList<Channel> items) override
+    {
+        if (sections.value(section) == items)
+            co_return false;
+        sections.insert(section, items);
+        co_return true;
+    }
+    QCoro::Task<int> sectionCount(QString section) override { co_return int(sections.value(section).size()); }
+    QCoro::Task<std::optional<qint64>> lastSyncMs(QString section) override
+    {
+        co_return sections.contains(section) ? std::optional<qint64>(1) : std::nullopt;
+    }
+    QCoro::Task<PlaylistDataPtr> read()
+    {
+        auto d = std::make_shared<PlaylistData>();
+        d->liveTv = sections.value("live");
+        d->radios = sections.value("radios");
+        d->movies = sections.value("movies");
+        d->series = sections.value("series");
+        co_return d;
+    }
+};
+
+class FakeRepo : public PlaylistsRepo {
+public:
+    QList<PlaylistEntry> entries;
+    std::optional<QString> active;
+    std::optional<PlaylistEntry> byId(const QString& id) const override
+    {
+        for (const auto& e : entries)
+            if (e.id == id)
+                return e;
+        return std::nullopt;
+    }
+    std::optional<QString> activeId() const override { return active; }
+    QCoro::Task<void> setActive(QString id) override
+    {
+        active = id;
+        co_return;
+    }
+    QString scopeSuffixFor(const std::optional<QString>& id) const override { return id ? "~pl:" + *id : QString(); }
+    int count() const override { return int(entries.size()); }
+};
+
+// One "run" of the app: the services over a preferences file and a store
+// that outlive it.
+struct AppRun {
+    AppRun(const QString& dir, const QString& base, MemoryStore& store, PlaylistsRepo* repo = nullptr,
+           std::function<bool()> cleared = {})
+        : prefs(dir + "/prefs.json"),
+          storage(&prefs),
+          mac(&prefs),
+          branding(QUrl(base), QString::fromLatin1(kKey), &prefs, &http, dir),
+          backend(base, QString::fromLatin1(kKey), &http, &prefs)
+    {
+        ApiSettings settings = ApiSettings::defaults();
+        settings.baseUrl = base;
+        settings.appKey = QString::fromLatin1(kKey);
+        api.setSettings(settings);
+        playlists.setHttp(&http);
+        playlists.setWorkDir(dir);
+        loader.setStore(&store);
+        loader.setPlaylistService(&playlists);
+        loader.setHttp(&http);
+        AppProviderDeps d;
+        d.prefs = &prefs;
+        d.storage = &storage;
+        d.mac = &mac;
+        d.branding = &branding;
+        d.playlists = &playlists;
+        d.loader = &loader;
+        d.repo = repo;
+        d.http = &http;
+        d.fetchDeviceRecord = [this](QString m) { return api.authMac(m); };
+        d.sendDeviceReport = [this](QJsonObject r) { return backend.sendDeviceReportOnce(r); };
+        d.readStoredCatalog = [&store]() { return store.read(); };
+        d.hostLanguage = [] { return QStringLiteral("de_DE"); };
+        d.cachedRecordPath = dir + "/device_record.json";
+        d.tempDir = dir;
+        d.catalogCleared = cleared;
+        d.restoreSetAside = [this](CatalogClearContext c) { return restoreFor(c); };
+        d.probe = [this](PlaylistEntry e) { return probeFor(e); };
+        provider = std::make_unique<AppProvider>(d);
+    }
+    void setRestore(std::function<QCoro::Task<bool>(CatalogClearContext)> fn) { restore = std::move(fn); }
+    QCoro::Task<bool> restoreFor(CatalogClearContext c)
+    {
+        if (!restore)
+            co_return false;
+        auto t = restore(c);
+        co_return co_await t;
+    }
+    std::function<QCoro::Task<bool>(CatalogClearContext)> restore;
+    // The check of a switch's target; a delay lets other work overtake it.
+    int probeDelayMs = 0;
+    QCoro::Task<PlaylistProbeVerdict> probeFor(PlaylistEntry)
+    {
+        if (probeDelayMs > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(probeDelayMs));
+        co_return PlaylistProbeVerdict::ok;
+    }
+    HttpClient http;
+    Prefs prefs;
+    StorageService storage;
+    MacService mac;
+    BrandingService branding;
+    DeviceBackend backend;
+    ApiService api;
+    PlaylistService playlists;
+    CatalogSectionLoader loader;
+    std::unique_ptr<AppProvider> provider;
+};
+
+} // namespace
+
+class AppProviderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen());
+        SamplePlaylistOptions p;
+        p.liveCount = 12;
+        installSamplePlaylist(server, p);
+        SamplePlaylistOptions second = p;
+        second.liveCount = 5;
+        second.playlistPath = "/playlists/second.m3u";
+        installSamplePlaylist(server, second);
+        options.appKey = QString::fromLatin1(kKey);
+        options.playlistUrl = server.baseUrl() + p.playlistPath;
+        installSampleBackend(server, options, controls);
+        devicefixture::installSellerInfo(server, devicefixture::Seller{}, kKey);
+    }
+    olvotest::TempDir dir;
+    FixtureServer server;
+    SampleBackendOptions options;
+    std::shared_ptr<SampleBackendControls> controls = std::make_shared<SampleBackendControls>();
+    MemoryStore store;
+};
+
+TEST_F(AppProviderTest, FirstStartLoadsTheCatalogueAndTheNextRestoresIt)
+{
+    {
+        AppRun app(dir.path(), server.baseUrl(), store);
+        AppProvider& p = *app.provider;
+        run(p.init());
+        EXPECT_TRUE(p.initialised());
+        EXPECT_EQ(p.languageCode(), "de"); // host language
+        EXPECT_EQ(p.providerState(), ProviderLinkState::restoring);
+        EXPECT_TRUE(p.deviceRecordPending());
+        EXPECT_EQ(p.playlistData(), nullptr);
+
+        run(p.startupSync());
+        EXPECT_EQ(p.providerState(), ProviderLinkState::ready);
+        EXPECT_FALSE(p.deviceRecordPending());
+        ASSERT_TRUE(p.deviceId().has_value());
+        EXPECT_TRUE(MacService::isValid(*p.deviceId()));
+        ASSERT_NE(p.playlistData(), nullptr);
+        EXPECT_EQ(p.playlistData()->liveCount(), 12);
+        EXPECT_FALSE(p.errorText().has_value());
+        EXPECT_FALSE(p.isLoading());
+        EXPECT_EQ(p.liveLoadState(), 2);
+        EXPECT_EQ(p.sellerContact().value("store_name").toString(), "Sample TV Store");
+        EXPECT_EQ(controls->deviceInfoCalls.load(), 1);
+        {
+            std::lock_guard<std::mutex> lock(controls->mutex);
+            EXPECT_EQ(controls->lastDeviceInfo.value("mac").toString(), *p.deviceId());
+            EXPECT_EQ(controls->lastDeviceInfo.value("app_version").toString(), "1.0.0");
+        }
+        // The stored record holds the login: only the user may read it.
+        const QFileInfo cached(dir.path() + "/device_record.json");
+        ASSERT_TRUE(cached.exists());
+        EXPECT_EQ(cached.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    }
+    // Next start, backend offline: the stored record and catalogue carry on.
+    const int calls = controls->authCalls.load();
+    server.close();
+    {
+        AppRun app(dir.path(), server.baseUrl(), store);
+        AppProvider& p = *app.provider;
+        run(p.init());
+        ASSERT_NE(p.playlistData(), nullptr);
+        EXPECT_EQ(p.playlistData()->liveCount(), 12);
+        EXPECT_EQ(p.providerState(), ProviderLinkState::ready);
+        run(p.startupSync());
+        EXPECT_EQ(p.providerState(), ProviderLinkState::ready);
+        EXPECT_EQ(p.playlistData()->liveCount(), 12);
+        EXPECT_FALSE(p.errorText().has_value());
+    }
+    EXPECT_EQ(controls->authCalls.load(), calls); // a fresh record is not asked again
+}
+
+TEST_F(AppProviderTest, BackendAnswersDecideTheProviderState)
+{
+    struct Case {
+        const char* name;
+        SampleAuthAnswer answer;
+        bool withPlaylist;
+        ProviderLinkState state;
+        bool loaded;
+        bool offline = false;
+    };
+    const QList<Case> cases = {
+        {"record", SampleAuthAnswer::record, true, ProviderLinkState::ready, true},
+        {"flat", SampleAuthAnswer::flat, true, ProviderLinkState::ready, true},
+        {"404", SampleAuthAnswer::notFound, true, ProviderLinkState::restoring, false},
+        {"500 html", SampleAuthAnswer::serverHtml, true, ProviderLinkState::restoring, false},
+        {"no playlist", SampleAuthAnswer::record, false, ProviderLinkState::invalid, false},
+        {"offline", SampleAuthAnswer::record, true, ProviderLinkState::restoring, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        olvotest::TempDir runDir;
+        FixtureServer local;
+        ASSERT_TRUE(local.listen());
+        SamplePlaylistOptions p;
+        installSamplePlaylist(local, p);
+        SampleBackendOptions o;
+        o.appKey = QString::fromLatin1(kKey);
+        o.playlistUrl = c.withPlaylist ? local.baseUrl() + p.playlistPath : QString();
+        auto ctl = std::make_shared<SampleBackendControls>();
+        ctl->authAnswer = c.answer;
+        installSampleBackend(local, o, ctl);
+        MemoryStore s;
+        AppRun app(runDir.path(), local.baseUrl(), s);
+        if (c.offline)
+            local.close();
+        run(app.provider->init());
+        run(app.provider->startupSync());
+        EXPECT_EQ(app.provider->providerState(), c.state);
+        // Without a record to load from there is no load and so no load error.
+        EXPECT_EQ(app.provider->errorText().has_value(), false);
+        EXPECT_TRUE(app.provider->deviceIdText().size() > 0);
+        EXPECT_FALSE(app.provider->deviceRecordPending() && c.state != ProviderLinkState::restoring);
+        EXPECT_EQ(app.provider->playlistData() != nullptr, c.loaded);
+        EXPECT_FALSE(app.provider->startupSyncRunning());
+        EXPECT_EQ(run(app.provider->tryLoadPlaylist()), c.withPlaylist && c.loaded);
+    }
+}
+
+TEST_F(AppProviderTest, AUserClearHoldsAtStartButAnAskedLoadRuns)
+{
+    AppRun app(dir.path(), server.baseUrl(), store, nullptr, [] { return true; });
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    EXPECT_EQ(app.provider->providerState(), ProviderLinkState::ready);
+    EXPECT_EQ(app.provider->playlistData(), nullptr);
+    EXPECT_TRUE(store.sections.isEmpty());
+    EXPECT_TRUE(run(app.provider->tryLoadPlaylist()));
+    ASSERT_NE(app.provider->playlistData(), nullptr);
+    EXPECT_EQ(app.provider->playlistData()->liveCount(), 12);
+}
+
+TEST_F(AppProviderTest, ABrokenPlaylistEndsInAnErrorText)
+{
+    options.playlistUrl = server.baseUrl() + "/playlists/missing.m3u";
+    FixtureServer other;
+    ASSERT_TRUE(other.listen());
+    installSampleBackend(other, options, controls);
+    AppRun app(dir.path(), other.baseUrl(), store);
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    EXPECT_EQ(app.provider->providerState(), ProviderLinkState::ready);
+    EXPECT_EQ(app.provider->playlistData(), nullptr);
+    ASSERT_TRUE(app.provider->errorText().has_value());
+    EXPECT_FALSE(app.provider->errorText()->isEmpty());
+    EXPECT_TRUE(app.provider->statusText().isEmpty());
+}
+
+TEST_F(AppProviderTest, OneDeviceRecordFetchIsShared)
+{
+    AppRun app(dir.path(), server.baseUrl(), store);
+    std::optional<AuthStatus> a, b;
+    auto fetch = [](AppProvider* p, std::optional<AuthStatus>* out) -> QCoro::Task<void> {
+        *out = co_await p->fetchDeviceRecordShared(QStringLiteral("VN:AA:BB:CC:DD:EE"));
+    };
+    auto t1 = fetch(app.provider.get(), &a);
+    auto t2 = fetch(app.provider.get(), &b);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return a && b; }));
+    EXPECT_EQ(controls->authCalls.load(), 1);
+    EXPECT_TRUE(a->hasPlaylist()) << a->status.toStdString();
+    EXPECT_TRUE(b->hasPlaylist()) << b->status.toStdString();
+    EXPECT_EQ(a->playlistUrl, b->playlistUrl);
+}
+
+TEST_F(AppProviderTest, RepeatedSyncsKeepTheDeviceIdentity)
+{
+    AppRun app(dir.path(), server.baseUrl(), store);
+    run(app.provider->init());
+    QStringList ids;
+    for (int i = 0; i < 3; ++i) {
+        run(app.provider->startupSync());
+        ids << app.provider->deviceIdText();
+    }
+    EXPECT_TRUE(MacService::isValid(ids.first()));
+    EXPECT_EQ(ids, QStringList(3, ids.first()));
+    EXPECT_EQ(run(app.mac.getMacAddress()), ids.first());
+    EXPECT_EQ(app.provider->providerState(), ProviderLinkState::ready);
+}
+
+TEST_F(AppProviderTest, ResumeRunsTheSyncAndAFreshStoredRecordArmsTheListRefresh)
+{
+    {
+        AppRun first(dir.path(), server.baseUrl(), store);
+        run(first.provider->init());
+        run(first.provider->startupSync());
+        EXPECT_FALSE(first.provider->refreshScheduler().armed()) << "a fetched record needs no later check";
+    }
+    AppRun app(dir.path(), server.baseUrl(), store);
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    EXPECT_TRUE(app.provider->refreshScheduler().armed());
+
+    int syncs = 0;
+    QObject::connect(app.provider.get(), &AppProvider::changed, [&](const QString& t) { syncs += t == "sync_done"; });
+    AppLifecycle::instance().setState(AppLifecycleState::paused);
+    EXPECT_EQ(syncs, 0);
+    AppLifecycle::instance().setState(AppLifecycleState::resumed);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return syncs == 1; }));
+}
+
+TEST_F(AppProviderTest, QuietRefreshWaitsFiveSecondsBetweenRuns)
+{
+    ManualClock clock;
+    Clock::install(&clock);
+    {
+        AppRun app(dir.path(), server.baseUrl(), store);
+        run(app.provider->init());
+        run(app.provider->refreshDeviceRecordQuietly());
+        EXPECT_EQ(controls->authCalls.load(), 1);
+        clock.advance(4000);
+        run(app.provider->refreshDeviceRecordQuietly());
+        EXPECT_EQ(controls->authCalls.load(), 1);
+        clock.advance(1001);
+        run(app.provider->refreshDeviceRecordQuietly());
+        EXPECT_EQ(controls->authCalls.load(), 2);
+    }
+    Clock::install(nullptr);
+}
+
+TEST_F(AppProviderTest, ClearingTheCatalogueKeepsTheRecord)
+{
+    AppRun app(dir.path(), server.baseUrl(), store);
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    ASSERT_NE(app.provider->playlistData(), nullptr);
+    QFile raw(dir.path() + "/olv_live_raw_0001.json");
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.close();
+    const int revision = app.loader.revision();
+    const CatalogClearResult r = run(app.provider->clearCatalogCache());
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(app.provider->playlistData(), nullptr);
+    EXPECT_FALSE(app.provider->isFirstLoad());
+    EXPECT_GT(app.loader.revision(), revision);
+    EXPECT_FALSE(QFile::exists(raw.fileName()));
+    EXPECT_EQ(app.provider->providerState(), ProviderLinkState::ready);
+}
+
+TEST_F(AppProviderTest, SwitchMakesTheTargetActiveAndLoadsIt)
+{
+    FakeRepo repo;
+    PlaylistEntry a;
+    a.id = "a";
+    a.name = "First";
+    a.url = options.playlistUrl;
+    PlaylistEntry b;
+    b.id = "b";
+    b.name = "Second";
+    b.url = server.baseUrl() + "/playlists/second.m3u";
+    PlaylistEntry gone;
+    gone.id = "gone";
+    gone.url = server.baseUrl() + "/playlists/missing.m3u";
+    repo.entries = {a, b, gone};
+    repo.active = "a";
+    AppRun app(dir.path(), server.baseUrl(), store, &repo);
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    ASSERT_EQ(app.provider->playlistData()->liveCount(), 12);
+
+    EXPECT_EQ(run(app.provider->switchPlaylist("a")), PlaylistSwitchResult::already);
+    EXPECT_EQ(run(app.provider->switchPlaylist("nope")), PlaylistSwitchResult::notFound);
+    EXPECT_EQ(run(app.provider->switchPlaylist("b")), PlaylistSwitchResult::ok);
+    EXPECT_EQ(repo.active, std::optional<QString>("b"));
+    EXPECT_EQ(app.storage.scope(), "~pl:b");
+    ASSERT_NE(app.provider->playlistData(), nullptr);
+    EXPECT_EQ(app.provider->playlistData()->liveCount(), 5);
+    EXPECT_FALSE(app.provider->playlistSwitchProgress().has_value());
+
+    // A source that fails its load leaves a failure value to retry.
+    EXPECT_EQ(run(app.provider->switchPlaylist("gone")), PlaylistSwitchResult::loadFailed);
+    ASSERT_TRUE(app.provider->playlistSwitchProgress().has_value());
+    EXPECT_EQ(app.provider->playlistSwitchProgress()->failure, PlaylistSwitchResult::loadFailed);
+    EXPECT_EQ(run(app.provider->retryPlaylistLoad()), PlaylistSwitchResult::loadFailed);
+    app.provider->dismissPlaylistProgress();
+    EXPECT_FALSE(app.provider->playlistSwitchProgress().has_value());
+}
+
+// The switch back to a playlist whose catalogue the clear set aside puts it
+// back instead of downloading it again; without one it loads from the provider.
+TEST_F(AppProviderTest, SwitchBackRestoresTheSetAsideCatalogue)
+{
+    FakeRepo repo;
+    PlaylistEntry a;
+    a.id = "a";
+    a.url = options.playlistUrl;
+    PlaylistEntry b;
+    b.id = "b";
+    b.url = server.baseUrl() + "/playlists/second.m3u";
+    repo.entries = {a, b};
+    repo.active = "a";
+
+    // A small set-aside store keyed by the owner, standing in for the stash.
+    QHash<QString, QHash<QString, QList<Channel>>> setAside;
+    int restores = 0;
+    AppRun app(dir.path(), server.baseUrl(), store, &repo);
+    app.provider->clearJob().setStep("stash", [&](CatalogClearContext& c) -> QCoro::Task<void> {
+        if (c.currentOwner)
+            setAside.insert(*c.currentOwner, store.sections);
+        c.incomingSetAside = c.incomingOwner && setAside.contains(*c.incomingOwner);
+        return []() -> QCoro::Task<void> { co_return; }();
+    });
+    app.provider->clearJob().setStep("database", [&](CatalogClearContext&) -> QCoro::Task<void> {
+        store.sections.clear();
+        return []() -> QCoro::Task<void> { co_return; }();
+    });
+    app.setRestore([&](CatalogClearContext c) -> QCoro::Task<bool> {
+        ++restores;
+        const bool found = c.incomingOwner && setAside.contains(*c.incomingOwner);
+        if (found)
+            store.sections = setAside.take(*c.incomingOwner);
+        return [](bool ok) -> QCoro::Task<bool> { co_return ok; }(found);
+    });
+
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    ASSERT_EQ(app.provider->liveCount(), 12);
+    const int firstDownloads = server.requestCount("/playlists/sample.m3u");
+
+    EXPECT_EQ(run(app.provider->switchPlaylist("b")), PlaylistSwitchResult::ok);
+    EXPECT_EQ(app.provider->playlistData()->liveCount(), 5);
+    EXPECT_EQ(restores, 0) << "nothing was set aside for b";
+
+    EXPECT_EQ(run(app.provider->switchPlaylist("a")), PlaylistSwitchResult::ok);
+    EXPECT_EQ(restores, 1);
+    ASSERT_NE(app.provider->playlistData(), nullptr);
+    EXPECT_EQ(app.provider->playlistData()->liveCount(), 12);
+    EXPECT_EQ(app.provider->liveCount(), 12);
+    EXPECT_EQ(server.requestCount("/playlists/sample.m3u"), firstDownloads) << "restored, not downloaded";
+    EXPECT_FALSE(app.provider->playlistSwitchProgress().has_value());
+}
+
+// The backend's list no longer holds the active playlist: the start-up sync
+// leaves the catalogue to the switch to the fallback, which ends on its list.
+TEST_F(AppProviderTest, ARemovedActivePlaylistSwitchesToTheFallbackAtStart)
+{
+    struct RemovingRepo : FakeRepo {
+        int applies = 0;
+        PlaylistsApplied apply(const std::optional<PlaylistsSnapshot>&, std::optional<QString>* fallbackId) override
+        {
+            if (applies++ > 0) {
+                fallbackId->reset();
+                return PlaylistsApplied::none;
+            }
+            *fallbackId = QStringLiteral("b");
+            return PlaylistsApplied::activeRemoved;
+        }
+    } repo;
+    PlaylistEntry a;
+    a.id = "a";
+    a.url = options.playlistUrl;
+    PlaylistEntry b;
+    b.id = "b";
+    b.url = server.baseUrl() + "/playlists/second.m3u";
+    repo.entries = {a, b};
+    repo.active = "a";
+    AppRun app(dir.path(), server.baseUrl(), store, &repo);
+    app.probeDelayMs = 200; // the sync reaches its load step while the switch checks
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !app.provider->playlistSwitching(); }, 10000));
+    EXPECT_EQ(repo.active, std::optional<QString>("b"));
+    ASSERT_NE(app.provider->playlistData(), nullptr);
+    EXPECT_EQ(app.provider->playlistData()->liveCount(), 5);
+    EXPECT_EQ(app.provider->liveCount(), 5);
+    EXPECT_FALSE(app.provider->playlistSwitchProgress().has_value());
+    EXPECT_EQ(server.requestCount("/playlists/sample.m3u"), 0) << "the removed playlist is not loaded";
+}
+
+TEST(AppProviderRules, LanguageChoice)
+{
+    struct Case {
+        std::optional<QString> saved;
+        QString host;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {QString("de"), "fr_FR", "de"},  {QString("no"), "en_US", "nb"}, {QString("nb-NO"), "en", "nb"},
+        {QString("xx"), "sv_SE", "sv"},  {std::nullopt, "no_NO", "nb"},  {QString(""), "ar_EG", "ar"},
+        {std::nullopt, "pt_BR", "en"},   {QString("zz"), "ja", "en"},    {QString(" FI "), "de", "fi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved.value_or("<none>").toStdString() + " / " + c.host.toStdString());
+        EXPECT_EQ(AppProvider::chooseLanguage(c.saved, c.host), c.expected);
+    }
+    EXPECT_EQ(AppProvider::canonicalLanguage("iw"), "he");
+}
+
+TEST(AppProviderRules, SetLocaleStoresTheCanonicalCode)
+{
+    olvotest::TempDir dir;
+    Prefs prefs(dir.file("prefs.json"));
+    AppProviderDeps d;
+    d.prefs = &prefs;
+    AppProvider p(d);
+    QStringList tags;
+    QObject::connect(&p, &AppProvider::changed, [&](const QString& t) { tags << t; });
+    p.setLocale("no_NO");
+    EXPECT_EQ(p.languageCode(), "nb");
+    EXPECT_EQ(prefs.getString("app_locale"), std::optional<QString>("nb"));
+    EXPECT_EQ(tags, QStringList{"locale"});
+    EXPECT_EQ(p.strings().fetchingPlaylist(), "Henter spillelisten...");
+}
+
+TEST(AppProviderRules, PlaylistsRefreshMayRun)
+{
+    struct Case {
+        bool init, id, sync, sw;
+        std::optional<bool> resumed;
+        bool expected;
+    };
+    const QList<Case> cases = {
+        {true, true, false, false, true, true},          {true, true, false, false, std::nullopt, true},
+        {false, true, false, false, true, false},        {true, false, false, false, true, false},
+        {true, true, true, false, true, false},          {true, true, false, true, true, false},
+        {true, true, false, false, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppProvider::plCanRun(c.init, c.id, c.sync, c.sw, c.resumed), c.expected);
+}
+
+TEST(AppProviderRules, StreamHostName)
+{
+    AuthStatus x;
+    x.status = "ok";
+    x.playlistUrl = "http://panel.test:8080/get.php?username=u%201&password=p&type=m3u";
+    EXPECT_EQ(AppProvider::streamHostNameOf(x), std::optional<QString>("panel.test"));
+    AuthStatus bare;
+    bare.playlistUrl = "  provider.test/list.m3u ";
+    EXPECT_EQ(AppProvider::streamHostNameOf(bare), std::optional<QString>("provider.test"));
+    EXPECT_EQ(AppProvider::streamHostNameOf(AuthStatus{}), std::nullopt);
+    EXPECT_EQ(AppProvider::streamHostNameOf(std::nullopt), std::nullopt);
+}

@@ -1,0 +1,84 @@
+// The support page shows the device identity and the seller's contact from
+// the application state, or what its caller passes.
+#include "l10n/l10n_qml.h"
+#include "support/test_support.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The two values of the application state the page reads.
+class StateStub : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString deviceId MEMBER deviceId NOTIFY changed)
+    Q_PROPERTY(QVariantMap sellerContact MEMBER sellerContact NOTIFY changed)
+public:
+    QString deviceId;
+    QVariantMap sellerContact;
+Q_SIGNALS:
+    void changed();
+};
+
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// The text of the item named `name`, "<hidden>" or "<missing>".
+std::string textOf(QObject* root, const QString& name)
+{
+    QQuickItem* item = findItem(qobject_cast<QQuickItem*>(root), name);
+    if (!item)
+        return "<missing>";
+    return item->isVisible() ? item->property("text").toString().toStdString() : "<hidden>";
+}
+
+} // namespace
+
+TEST(SupportScreen, ShowsTheIdentityAndTheSellerContact)
+{
+    StateStub state;
+    state.deviceId = QStringLiteral("VN:12:34:56:78:9A:BC");
+    state.sellerContact = {{QStringLiteral("store_name"), QStringLiteral("Sample TV Store")},
+                           {QStringLiteral("phone"), QStringLiteral("+1 555 0100")},
+                           {QStringLiteral("support_email"), QString()}};
+    L10nQml::instance().setLanguage(QStringLiteral("en"));
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.rootContext()->setContextProperty(QStringLiteral("appProvider"), &state);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Olvo/screens/SupportScreen.qml")));
+    ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+    std::unique_ptr<QObject> page(component.create());
+    ASSERT_NE(page, nullptr) << component.errorString().toStdString();
+    EXPECT_EQ(textOf(page.get(), QStringLiteral("supportMac")), "MAC: VN:12:34:56:78:9A:BC");
+    EXPECT_EQ(textOf(page.get(), QStringLiteral("supportContact_store_name")), "Sample TV Store");
+    EXPECT_EQ(textOf(page.get(), QStringLiteral("supportContact_phone")), "+1 555 0100");
+    EXPECT_EQ(textOf(page.get(), QStringLiteral("supportContact_support_email")), "<hidden>");
+    EXPECT_EQ(textOf(page.get(), QStringLiteral("supportContact_telegram")), "<hidden>");
+
+    // The identity arrives after the page opened.
+    state.deviceId = QStringLiteral("VN:AA:BB:CC:DD:EE:FF");
+    Q_EMIT state.changed();
+    EXPECT_EQ(textOf(page.get(), QStringLiteral("supportMac")), "MAC: VN:AA:BB:CC:DD:EE:FF");
+
+    // A caller's identity wins.
+    std::unique_ptr<QObject> passed(component.createWithInitialProperties({{QStringLiteral("mac"), QStringLiteral("VN:01")}}));
+    ASSERT_NE(passed, nullptr);
+    EXPECT_EQ(textOf(passed.get(), QStringLiteral("supportMac")), "MAC: VN:01");
+}
+
+#include "support_screen_test.moc"
