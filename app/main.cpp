@@ -25,6 +25,8 @@
 #include "services/cache_service.h"
 #include "services/catalog_clear_latch.h"
 #include "services/catalog_database.h"
+#include "services/catalog_stash.h"
+#include "services/prepared/prepared_catalog_service.h"
 #include "services/playlist_probe.h"
 #include "services/playlists_repository.h"
 #include "services/playlist_subscription.h"
@@ -188,10 +190,14 @@ AppProvider* makeAppProvider(QObject* parent)
     deps.installCheck = []() {
         InstallGuard::_resetWatchHistoryOnFreshInstall(AppPaths::instance().noBackupDir(), StorageService::instance());
     };
+    deps.restoreSetAside = [](CatalogClearContext) {
+        return restoreSetAsideCatalogue(&CatalogStash::instance(), &CatalogClearLatch::instance());
+    };
     auto* provider = new AppProvider(std::move(deps), parent);
     // The catalogue parts of the clear job that this build has.
     CatalogClearJob& job = provider->clearJob();
     job.setStep(QStringLiteral("latch"), [](CatalogClearContext&) { return CatalogClearLatch::instance().set(); });
+    attachCatalogStash(job, CatalogStash::instance(), PreparedCatalogService::instance());
     job.setStep(QStringLiteral("database"), [](CatalogClearContext&) { return CatalogDatabase::instance().clear(); });
     job.setStep(QStringLiteral("cache"), [](CatalogClearContext&) -> QCoro::Task<void> {
         CacheService::instance().invalidateAll();

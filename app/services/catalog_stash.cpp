@@ -1,6 +1,8 @@
 #include "services/catalog_stash.h"
 
 #include "services/app_paths.h"
+#include "services/catalog_clear_job.h"
+#include "services/catalog_clear_latch.h"
 #include "services/catalog_database.h"
 #include "services/prepared/prepared_catalog_service.h"
 
@@ -415,4 +417,51 @@ QCoro::Task<void> CatalogStash::deleteAll()
         qWarning().noquote() << QStringLiteral("[Stash] deleteAll failed: ") + errorText(std::current_exception());
     }
     co_return;
+}
+
+// ---------------------------------------------------------------- clear job
+
+namespace {
+QCoro::Task<void> closeReaders(PreparedCatalogService* prepared)
+{
+    prepared->invalidate(QStringLiteral("movies"));
+    prepared->invalidate(QStringLiteral("series"));
+    co_return;
+}
+
+QCoro::Task<void> stashStep(CatalogStash* stash, CatalogClearContext* context)
+{
+    auto swap = stash->swapOut(context->currentOwner, context->incomingOwner.value_or(QString()));
+    const StashSwapResult r = co_await swap;
+    context->incomingSetAside = r.incomingSetAside;
+}
+
+QCoro::Task<void> deletePrepared(PreparedCatalogService* prepared)
+{
+    auto movies = prepared->deleteSection(QStringLiteral("movies"));
+    co_await movies;
+    auto series = prepared->deleteSection(QStringLiteral("series"));
+    co_await series;
+}
+} // namespace
+
+void attachCatalogStash(CatalogClearJob& job, CatalogStash& stash, PreparedCatalogService& prepared)
+{
+    CatalogStash* s = &stash;
+    PreparedCatalogService* p = &prepared;
+    job.setStep(QStringLiteral("readers"), [p](CatalogClearContext&) { return closeReaders(p); });
+    job.setStep(QStringLiteral("stash"), [s](CatalogClearContext& context) { return stashStep(s, &context); });
+    job.setStep(QStringLiteral("stash.drop"), [s](CatalogClearContext&) { return s->deleteAll(); });
+    job.setStep(QStringLiteral("prepared"), [p](CatalogClearContext&) { return deletePrepared(p); });
+}
+
+QCoro::Task<bool> restoreSetAsideCatalogue(CatalogStash* stash, CatalogClearLatch* latch)
+{
+    auto restore = stash->restoreIncoming();
+    const StashRestoreResult r = co_await restore;
+    if (r.ok && latch) {
+        auto release = latch->clear();
+        co_await release;
+    }
+    co_return r.ok;
 }

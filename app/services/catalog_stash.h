@@ -10,6 +10,10 @@
 #include <functional>
 #include <optional>
 
+class CatalogClearJob;
+class CatalogClearLatch;
+class PreparedCatalogService;
+
 // What the stash needs of the rest of the app; tests pass their own.
 struct CatalogStashPorts {
     using CancelCheck = std::function<bool()>;
@@ -95,3 +99,12 @@ private:
     qint64 _maxBytes;
     int _moveTimeoutMs;
 };
+
+// The clear job's steps around the stash: "readers" closes the prepared
+// readers, "stash" (during a switch) sets the outgoing catalogue aside and
+// notes whether the incoming one waits, "stash.drop" (outside a switch)
+// deletes the stash, "prepared" deletes the prepared sections.
+void attachCatalogStash(CatalogClearJob& job, CatalogStash& stash, PreparedCatalogService& prepared);
+// After the clear of a switch that found the incoming catalogue set aside:
+// moves it back in and releases the clear latch; true when it came back.
+QCoro::Task<bool> restoreSetAsideCatalogue(CatalogStash* stash, CatalogClearLatch* latch);

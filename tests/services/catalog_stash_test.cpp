@@ -3,6 +3,8 @@
 // the order the app runs them: swapOut, clear, restoreIncoming.
 #include "services/catalog_stash.h"
 
+#include "services/catalog_clear_job.h"
+#include "services/catalog_clear_latch.h"
 #include "services/catalog_test_support.h"
 #include "services/prepared/prepared_catalog_service.h"
 #include "services/prepared/prepared_store.h"
@@ -166,6 +168,52 @@ TEST_F(Stash, SwitchingBackWithinADayRestoresWithoutALoad)
     EXPECT_FALSE(QDir(stashPath(QStringLiteral("incoming"))).exists());
     // B now waits in the slot.
     EXPECT_EQ(marker(QStringLiteral("slot"))->value("owner").toString(), QStringLiteral("B"));
+}
+
+TEST_F(Stash, TheClearJobOfASwitchSetsAsideAndTheSwitchRestores)
+{
+    CatalogClearJob job;
+    attachCatalogStash(job, stash, prepared);
+    job.setStep(QStringLiteral("database"), [this](CatalogClearContext&) { return db.clear(); });
+    CatalogClearLatch latch;
+    run(latch.ensureLoaded());
+
+    load(QStringLiteral("a"));
+    ASSERT_TRUE(run(prepared.reader(QStringLiteral("movies"), 1))); // a browser reads A's movies
+    CatalogClearContext toB;
+    toB.switching = true;
+    toB.currentOwner = QStringLiteral("A");
+    toB.incomingOwner = QStringLiteral("B");
+    EXPECT_TRUE(run(job.run(toB)).ok);
+    EXPECT_FALSE(toB.incomingSetAside);
+    EXPECT_EQ(marker(QStringLiteral("slot"))->value("owner").toString(), QStringLiteral("A"));
+    EXPECT_FALSE(prepared.hasReader(QStringLiteral("movies")));
+    EXPECT_TRUE(preparedFiles(QStringLiteral("movies.")).isEmpty());
+    EXPECT_TRUE(live().isEmpty());
+
+    load(QStringLiteral("b"));
+    CatalogClearContext toA;
+    toA.switching = true;
+    toA.currentOwner = QStringLiteral("B");
+    toA.incomingOwner = QStringLiteral("A");
+    EXPECT_TRUE(run(job.run(toA)).ok);
+    EXPECT_TRUE(toA.incomingSetAside);
+    EXPECT_TRUE(live().isEmpty()); // B was cleared; A waits
+    run(latch.set());
+    EXPECT_TRUE(run(restoreSetAsideCatalogue(&stash, &latch)));
+    EXPECT_FALSE(latch.isSet());
+    EXPECT_EQ(live(), names(numbered(5, QStringLiteral("a"))));
+    EXPECT_EQ(firstPrepared(QStringLiteral("movies"), QStringLiteral("afilm 2"), 2), QStringLiteral("afilm 2"));
+    // Nothing set aside: nothing restored, the latch stays.
+    run(latch.set());
+    EXPECT_FALSE(run(restoreSetAsideCatalogue(&stash, &latch)));
+    EXPECT_TRUE(latch.isSet());
+
+    // The user's own clear, outside a switch, removes the stash as well.
+    CatalogClearContext plain;
+    EXPECT_TRUE(run(job.run(plain)).ok);
+    EXPECT_FALSE(QDir(root.path() + QStringLiteral("/stash")).exists());
+    EXPECT_TRUE(live().isEmpty());
 }
 
 TEST_F(Stash, OnlyTheCatalogueLastSwitchedAwayFromIsKept)
