@@ -190,9 +190,9 @@ AppProvider* makeAppProvider(QObject* parent)
     deps.installCheck = []() {
         InstallGuard::_resetWatchHistoryOnFreshInstall(AppPaths::instance().noBackupDir(), StorageService::instance());
     };
-    deps.restoreSetAside = [](CatalogClearContext) {
-        return restoreSetAsideCatalogue(&CatalogStash::instance(), &CatalogClearLatch::instance());
-    };
+    deps.restoreSetAside = [](CatalogClearContext) { return restoreSetAsideCatalogue(&CatalogStash::instance()); };
+    deps.releaseClearLatch = []() { return CatalogClearLatch::instance().clear(); };
+    deps.dropSetAsideUnless = [](QSet<QString> owners) { return CatalogStash::instance().dropUnless(std::move(owners)); };
     auto* provider = new AppProvider(std::move(deps), parent);
     // The catalogue parts of the clear job that this build has.
     CatalogClearJob& job = provider->clearJob();

@@ -11,6 +11,7 @@
 #include "utils/app_lifecycle.h"
 #include "utils/clock.h"
 
+#include <QDateTime>
 #include <QCoroSignal>
 #include <QDebug>
 #include <QDir>
@@ -373,6 +374,8 @@ void AppProvider::_onFreshAuth(const AuthStatus& record)
     if (_repo) {
         std::optional<QString> fallback;
         const PlaylistsApplied change = _repo->apply(record.playlists, &fallback);
+        if (_deps.dropSetAsideUnless && record.playlists)
+            QCoro::connect(_deps.dropSetAsideUnless(_repo->identityKeys()), this, [](bool) {});
         if ((change == PlaylistsApplied::activeEdited || change == PlaylistsApplied::activeRemoved) && hasCatalog())
             _repo->setCatalogStale(true);
         if (change == PlaylistsApplied::activeEdited) {
@@ -775,7 +778,8 @@ QCoro::Task<bool> AppProvider::restoreSetAsideCatalog()
         co_return false;
     try {
         auto restore = _deps.restoreSetAside(_switchContext);
-        if (!co_await restore)
+        const std::optional<qint64> catalogMs = co_await restore;
+        if (!catalogMs)
             co_return false;
         co_await _loader->refreshStatuses(false);
         if (_loader->liveCount() <= 0)
@@ -785,6 +789,14 @@ QCoro::Task<bool> AppProvider::restoreSetAsideCatalog()
         if (!stored || stored->liveCount() == 0)
             co_return false;
         _loader->setCatalog(stored);
+        // The restored catalogue stands: the user's clear no longer holds,
+        // and its age is the set-aside catalogue's own.
+        if (_deps.releaseClearLatch) {
+            auto release = _deps.releaseClearLatch();
+            co_await release;
+        }
+        if (*catalogMs > 0)
+            _storage->setLastUpdated(QDateTime::fromMSecsSinceEpoch(*catalogMs));
     } catch (const std::exception& e) {
         qWarning().noquote() << "[AppProvider] set-aside catalogue not restored:" << e.what();
         co_return false;

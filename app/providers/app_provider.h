@@ -27,6 +27,8 @@
 
 #include <functional>
 #include <memory>
+#include <QSet>
+
 #include <optional>
 
 class BrandingService;
@@ -51,6 +53,8 @@ public:
     virtual QCoro::Task<void> setActive(QString id) = 0;
     virtual QString scopeSuffixFor(const std::optional<QString>& id) const = 0;
     virtual int count() const = 0;
+    // The identity keys of every managed playlist.
+    virtual QSet<QString> identityKeys() const { return {}; }
 
     virtual void restore(Prefs*) {}
     // Wall time of the last managed-list check (0 when never).
@@ -99,9 +103,15 @@ struct AppProviderDeps {
     std::function<QCoro::Task<PlaylistProbeVerdict>(PlaylistEntry)> probe;
     // During a switch whose clear set the incoming playlist's earlier
     // catalogue aside (`incomingSetAside`): puts it back into the store and
-    // releases the clear latch; true when it came back. None: the switch
-    // always loads the live channels from the provider.
-    std::function<QCoro::Task<bool>(CatalogClearContext)> restoreSetAside;
+    // answers that catalogue's time (ms since the epoch); none when it did
+    // not come back. Unset: the switch always loads the live channels from
+    // the provider.
+    std::function<QCoro::Task<std::optional<qint64>>(CatalogClearContext)> restoreSetAside;
+    // Releases the user's catalogue clear (a restored catalogue stands).
+    std::function<QCoro::Task<void>()> releaseClearLatch;
+    // Deletes the set-aside catalogue unless it belongs to one of these
+    // playlists (identity keys); called whenever a managed list is applied.
+    std::function<QCoro::Task<bool>(QSet<QString>)> dropSetAsideUnless;
     // Resets the watch history on the first start after an install.
     std::function<void()> installCheck;
     // The host's language ("de_DE", "nb", ...).

@@ -19,6 +19,16 @@ QString RepositoryPlaylists::scopeSuffixFor(const std::optional<QString>& id) co
 
 int RepositoryPlaylists::count() const { return _repo->count(); }
 
+QSet<QString> RepositoryPlaylists::identityKeys() const
+{
+    QSet<QString> keys;
+    if (const auto& snapshot = _repo->snapshot()) {
+        for (const PlaylistEntry& e : snapshot->playlists)
+            keys.insert(e.identityKey());
+    }
+    return keys;
+}
+
 void RepositoryPlaylists::restore(Prefs* prefs) { _repo->restore(prefs); }
 
 qint64 RepositoryPlaylists::checkedAtMs() const { return _repo->checkedAtMs(); }

@@ -17,6 +17,7 @@ public:
     QCoro::Task<void> setActive(QString id) override;
     QString scopeSuffixFor(const std::optional<QString>& id) const override;
     int count() const override;
+    QSet<QString> identityKeys() const override;
     void restore(Prefs* prefs) override;
     qint64 checkedAtMs() const override;
     PlaylistsApplied apply(const std::optional<PlaylistsSnapshot>& snapshot, std::optional<QString>* fallbackId) override;

@@ -455,13 +455,11 @@ void attachCatalogStash(CatalogClearJob& job, CatalogStash& stash, PreparedCatal
     job.setStep(QStringLiteral("prepared"), [p](CatalogClearContext&) { return deletePrepared(p); });
 }
 
-QCoro::Task<bool> restoreSetAsideCatalogue(CatalogStash* stash, CatalogClearLatch* latch)
+QCoro::Task<std::optional<qint64>> restoreSetAsideCatalogue(CatalogStash* stash)
 {
     auto restore = stash->restoreIncoming();
     const StashRestoreResult r = co_await restore;
-    if (r.ok && latch) {
-        auto release = latch->clear();
-        co_await release;
-    }
-    co_return r.ok;
+    if (!r.ok)
+        co_return std::nullopt;
+    co_return r.catalogMs.value_or(0);
 }

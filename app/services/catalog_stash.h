@@ -106,5 +106,5 @@ private:
 // deletes the stash, "prepared" deletes the prepared sections.
 void attachCatalogStash(CatalogClearJob& job, CatalogStash& stash, PreparedCatalogService& prepared);
 // After the clear of a switch that found the incoming catalogue set aside:
-// moves it back in and releases the clear latch; true when it came back.
-QCoro::Task<bool> restoreSetAsideCatalogue(CatalogStash* stash, CatalogClearLatch* latch);
+// moves it back in; answers its catalogue time when it came back.
+QCoro::Task<std::optional<qint64>> restoreSetAsideCatalogue(CatalogStash* stash);

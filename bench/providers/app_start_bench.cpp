@@ -7,7 +7,10 @@
 #include "providers/app_provider.h"
 #include "services/api_service.h"
 #include "services/branding_service.h"
+#include "services/catalog_clear_job.h"
 #include "services/catalog_database.h"
+#include "services/catalog_stash.h"
+#include "services/prepared/prepared_catalog_service.h"
 #include "services/catalog_section_loader.h"
 #include "services/catalog_section_store.h"
 #include "services/http_client.h"
@@ -112,6 +115,7 @@ struct Sample {
     QString base;
     QString urlA;
     QString urlB;
+    QString pathA;
     Sample()
     {
         server.startInThread();
@@ -127,6 +131,7 @@ struct Sample {
         o.playlistUrl = base + a.playlistPath;
         installSampleBackend(server, o);
         urlA = o.playlistUrl;
+        pathA = a.playlistPath;
         urlB = base + b.playlistPath;
     }
     static Sample& get()
@@ -138,11 +143,13 @@ struct Sample {
 
 struct App {
     // Over the catalogue database in `dir`.
-    App(const QString& dir, CatalogDatabase& db)
+    App(const QString& dir, CatalogDatabase& db, PlaylistsRepo* repo = nullptr, CatalogStash* stash = nullptr)
         : prefs(dir + "/prefs.json"), storage(&prefs), mac(&prefs), branding(QUrl(), QString(), &prefs, &http, dir)
     {
         dbStore = std::make_unique<CatalogDatabaseSectionStore>(&db);
-        AppProviderDeps d = common(dir, dbStore.get(), nullptr);
+        AppProviderDeps d = common(dir, dbStore.get(), repo);
+        if (stash)
+            d.restoreSetAside = [stash](CatalogClearContext) { return restoreSetAsideCatalogue(stash); };
         d.readStoredCatalog = [&db]() -> QCoro::Task<PlaylistDataPtr> {
             auto read = db.readCatalog();
             std::optional<PlaylistData> data = co_await read;
@@ -277,8 +284,8 @@ void BM_WarmStartFromDatabase(benchmark::State& state)
 }
 BENCHMARK(BM_WarmStartFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A → B → A: every switch clears and loads the target's live channels (no
-// catalogue is set aside in this build, so the way back downloads again).
+// A → B → A without the stash: every switch clears and downloads the
+// target's live channels.
 void BM_SwitchABA(benchmark::State& state)
 {
     Sample& s = Sample::get();
@@ -315,3 +322,59 @@ void BM_SwitchABA(benchmark::State& state)
 BENCHMARK(BM_SwitchABA)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
+
+QCoro::Task<QString> answerText(QString s) { co_return s; }
+
+// A → B → A with the catalogue stash over a real catalogue database: the way
+// back to A moves A's set-aside database back in instead of downloading.
+void BM_SwitchABAWithStash(benchmark::State& state)
+{
+    Sample& s = Sample::get();
+    QTemporaryDir dir;
+    CatalogDatabase db(dir.path());
+    PreparedCatalogService prepared(dir.path() + "/prepared");
+    CatalogStashPorts ports;
+    const QString root = dir.path();
+    ports.noBackupDir = [root] { return root; };
+    ports.preparedDir = [root] { return answerText(root + "/prepared"); };
+    ports.moveFileOut = [&db](QString path, CatalogStashPorts::CancelCheck c) { return db.moveFileOut(path, c); };
+    ports.moveFileIn = [&db](QString path, CatalogStashPorts::CancelCheck c) { return db.moveFileIn(path, c); };
+    ports.invalidatePrepared = [&prepared] {
+        prepared.invalidate("movies");
+        prepared.invalidate("series");
+    };
+    ports.now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    CatalogStash stash(ports);
+    Repo repo;
+    PlaylistEntry a;
+    a.id = "a";
+    a.url = s.urlA;
+    PlaylistEntry b;
+    b.id = "b";
+    b.url = s.urlB;
+    repo.entries = {a, b};
+    repo.active = "a";
+    App app(dir.path(), db, &repo, &stash);
+    attachCatalogStash(app.provider->clearJob(), stash, prepared);
+    app.provider->clearJob().setStep("database", [&db](CatalogClearContext&) { return db.clear(); });
+    runVoid(app.provider->init());
+    runVoid(app.provider->startupSync());
+    const int downloadsBefore = s.server.requestCount(s.pathA);
+    double toB = 0, backToA = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const bool okB = runTask(app.provider->switchPlaylist("b")) == PlaylistSwitchResult::ok && liveReadable(*app.provider);
+        toB += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const bool okA = runTask(app.provider->switchPlaylist("a")) == PlaylistSwitchResult::ok && liveReadable(*app.provider);
+        backToA += double(t.nsecsElapsed()) / 1e6;
+        if (!okB || !okA)
+            state.SkipWithError("switch failed");
+    }
+    if (s.server.requestCount(s.pathA) != downloadsBefore)
+        state.SkipWithError("the way back downloaded A again");
+    state.counters["a_to_b_ms"] = toB / double(state.iterations());
+    state.counters["b_to_a_restored_ms"] = backToA / double(state.iterations());
+}
+BENCHMARK(BM_SwitchABAWithStash)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -76,6 +76,13 @@ public:
     }
     QString scopeSuffixFor(const std::optional<QString>& id) const override { return id ? "~pl:" + *id : QString(); }
     int count() const override { return int(entries.size()); }
+    QSet<QString> identityKeys() const override
+    {
+        QSet<QString> keys;
+        for (const auto& e : entries)
+            keys.insert(e.identityKey());
+        return keys;
+    }
 };
 
 // One "run" of the app: the services over a preferences file and a store
@@ -115,18 +122,29 @@ struct AppRun {
         d.tempDir = dir;
         d.catalogCleared = cleared;
         d.restoreSetAside = [this](CatalogClearContext c) { return restoreFor(c); };
+        d.releaseClearLatch = [this]() -> QCoro::Task<void> {
+            ++latchReleases;
+            co_return;
+        };
+        d.dropSetAsideUnless = [this](QSet<QString> owners) -> QCoro::Task<bool> {
+            keptOwners.append(owners);
+            co_return false;
+        };
         d.probe = [this](PlaylistEntry e) { return probeFor(e); };
         provider = std::make_unique<AppProvider>(d);
     }
-    void setRestore(std::function<QCoro::Task<bool>(CatalogClearContext)> fn) { restore = std::move(fn); }
-    QCoro::Task<bool> restoreFor(CatalogClearContext c)
+    using RestoreFn = std::function<QCoro::Task<std::optional<qint64>>(CatalogClearContext)>;
+    void setRestore(RestoreFn fn) { restore = std::move(fn); }
+    QCoro::Task<std::optional<qint64>> restoreFor(CatalogClearContext c)
     {
         if (!restore)
-            co_return false;
+            co_return std::nullopt;
         auto t = restore(c);
         co_return co_await t;
     }
-    std::function<QCoro::Task<bool>(CatalogClearContext)> restore;
+    RestoreFn restore;
+    int latchReleases = 0;
+    QList<QSet<QString>> keptOwners;
     // The check of a switch's target; a delay lets other work overtake it.
     int probeDelayMs = 0;
     QCoro::Task<PlaylistProbeVerdict> probeFor(PlaylistEntry)
@@ -459,18 +477,23 @@ TEST_F(AppProviderTest, SwitchBackRestoresTheSetAsideCatalogue)
         store.sections.clear();
         return []() -> QCoro::Task<void> { co_return; }();
     });
-    app.setRestore([&](CatalogClearContext c) -> QCoro::Task<bool> {
+    const qint64 setAsideMs = 1'700'000'000'000;
+    app.setRestore([&](CatalogClearContext c) -> QCoro::Task<std::optional<qint64>> {
         ++restores;
         const bool found = c.incomingOwner && setAside.contains(*c.incomingOwner);
         if (found)
             store.sections = setAside.take(*c.incomingOwner);
-        return [](bool ok) -> QCoro::Task<bool> { co_return ok; }(found);
+        return [](std::optional<qint64> ms) -> QCoro::Task<std::optional<qint64>> { co_return ms; }(
+            found ? std::optional<qint64>(setAsideMs) : std::nullopt);
     });
 
     run(app.provider->init());
     run(app.provider->startupSync());
     ASSERT_EQ(app.provider->liveCount(), 12);
     const int firstDownloads = server.requestCount("/playlists/sample.m3u");
+    // Each applied managed list tells the stash which owners may stay.
+    ASSERT_FALSE(app.keptOwners.isEmpty());
+    EXPECT_EQ(app.keptOwners.last(), repo.identityKeys());
 
     EXPECT_EQ(run(app.provider->switchPlaylist("b")), PlaylistSwitchResult::ok);
     EXPECT_EQ(app.provider->playlistData()->liveCount(), 5);
@@ -483,6 +506,9 @@ TEST_F(AppProviderTest, SwitchBackRestoresTheSetAsideCatalogue)
     EXPECT_EQ(app.provider->liveCount(), 12);
     EXPECT_EQ(server.requestCount("/playlists/sample.m3u"), firstDownloads) << "restored, not downloaded";
     EXPECT_FALSE(app.provider->playlistSwitchProgress().has_value());
+    // The restored catalogue releases the user's clear and keeps its own age.
+    EXPECT_EQ(app.latchReleases, 1);
+    EXPECT_EQ(app.storage.getLastUpdated(), QDateTime::fromMSecsSinceEpoch(setAsideMs));
 }
 
 // The backend's list no longer holds the active playlist: the start-up sync

@@ -175,9 +175,6 @@ TEST_F(Stash, TheClearJobOfASwitchSetsAsideAndTheSwitchRestores)
     CatalogClearJob job;
     attachCatalogStash(job, stash, prepared);
     job.setStep(QStringLiteral("database"), [this](CatalogClearContext&) { return db.clear(); });
-    CatalogClearLatch latch;
-    run(latch.ensureLoaded());
-
     load(QStringLiteral("a"));
     ASSERT_TRUE(run(prepared.reader(QStringLiteral("movies"), 1))); // a browser reads A's movies
     CatalogClearContext toB;
@@ -199,15 +196,13 @@ TEST_F(Stash, TheClearJobOfASwitchSetsAsideAndTheSwitchRestores)
     EXPECT_TRUE(run(job.run(toA)).ok);
     EXPECT_TRUE(toA.incomingSetAside);
     EXPECT_TRUE(live().isEmpty()); // B was cleared; A waits
-    run(latch.set());
-    EXPECT_TRUE(run(restoreSetAsideCatalogue(&stash, &latch)));
-    EXPECT_FALSE(latch.isSet());
+    const std::optional<qint64> restoredMs = run(restoreSetAsideCatalogue(&stash));
+    ASSERT_TRUE(restoredMs);
+    EXPECT_GT(*restoredMs, 0);
     EXPECT_EQ(live(), names(numbered(5, QStringLiteral("a"))));
     EXPECT_EQ(firstPrepared(QStringLiteral("movies"), QStringLiteral("afilm 2"), 2), QStringLiteral("afilm 2"));
-    // Nothing set aside: nothing restored, the latch stays.
-    run(latch.set());
-    EXPECT_FALSE(run(restoreSetAsideCatalogue(&stash, &latch)));
-    EXPECT_TRUE(latch.isSet());
+    // Nothing set aside: nothing restored.
+    EXPECT_FALSE(run(restoreSetAsideCatalogue(&stash)));
 
     // The user's own clear, outside a switch, removes the stash as well.
     CatalogClearContext plain;
