@@ -1,5 +1,6 @@
 #include "fixture/sample_backend.h"
 #include "fixture/sample_playlist.h"
+#include "models/auth_status.h"
 
 #include "services/http_client.h"
 #include "support/test_support.h"
@@ -86,4 +87,37 @@ TEST(SampleProvider, RefusesAWrongKeyOrAMissingIdentity)
         EXPECT_FALSE(QJsonDocument::fromJson(r.body).object().value(QStringLiteral("error")).toString().isEmpty());
     }
     EXPECT_EQ(olvotest::run(p.http.get(p.server.url(QStringLiteral("/live/sample/sample/1001.m3u8")))).status, 404);
+}
+
+// The README's sample provider: an Xtream-style login first, the M3U second.
+TEST(SampleProvider, XtreamLoginLeadsTheListAndItsPanelAnswers)
+{
+    Provider p;
+    SampleBackendOptions backend;
+    backend.playlistUrl = p.server.baseUrl() + p.playlist.playlistPath;
+    backend.xtreamUrl = p.server.baseUrl();
+    backend.xtreamUsername = QStringLiteral("sample");
+    backend.xtreamPassword = QStringLiteral("p&ss/word");
+    const QJsonObject record = sampleDeviceRecord(backend, QStringLiteral("VN:3F:A2:09:C4:7E"));
+    const AuthStatus status = AuthStatus::fromJson(record);
+    EXPECT_EQ(status.playlistType, QStringLiteral("xtream"));
+    EXPECT_EQ(status.xtreamUrl, backend.xtreamUrl);
+    EXPECT_EQ(status.xtreamPassword, backend.xtreamPassword);
+    ASSERT_TRUE(status.playlists);
+    ASSERT_EQ(status.playlists->playlists.size(), 2);
+    EXPECT_EQ(status.playlists->defaultPlaylistId, QStringLiteral("sample-xtream"));
+    const PlaylistEntry& first = status.playlists->playlists.first();
+    EXPECT_EQ(first.type, PlaylistType::xtream);
+    EXPECT_TRUE(first.isDefault);
+    EXPECT_EQ(first.username, QStringLiteral("sample"));
+    EXPECT_EQ(status.playlists->playlists.last().url, backend.playlistUrl);
+    EXPECT_FALSE(status.playlists->playlists.last().isDefault);
+
+    // Without a login the record stays the plain M3U one.
+    SampleBackendOptions m3uOnly;
+    m3uOnly.playlistUrl = backend.playlistUrl;
+    const AuthStatus plain = AuthStatus::fromJson(sampleDeviceRecord(m3uOnly, QStringLiteral("VN:01")));
+    EXPECT_EQ(plain.playlistType, QStringLiteral("m3u"));
+    ASSERT_TRUE(plain.playlists);
+    EXPECT_EQ(plain.playlists->playlists.size(), 1);
 }

@@ -1,12 +1,14 @@
 // The local sample provider and backend on 127.0.0.1 for the README's run
 // command: the device-record, device-report and seller-info functions, the device-profile
-// rules, an M3U playlist and its test stream.
+// rules, an Xtream-style panel (the default playlist), an M3U playlist (the
+// second) and the test stream every entry plays.
 //
 //   sample_provider [--port 18080] [--app-key KEY] [--media FILE] [--live N]
 #include "fixture/device_web_fixture.h"
 #include "fixture/fixture_server.h"
 #include "fixture/sample_backend.h"
 #include "fixture/sample_playlist.h"
+#include "fixture/xtream_panel.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,9 +44,23 @@ int main(int argc, char** argv)
     playlist.mediaFile = mediaFile;
     playlist.liveCount = qBound(0, cli.value(live).toInt(), 100000);
     installSamplePlaylist(server, playlist);
+    // The panel's stream URLs use the same login as the M3U's paths, so the
+    // sample playlist's media routes serve them.
+    XtreamPanel::Config panelConfig;
+    panelConfig.username = QStringLiteral("sample");
+    panelConfig.password = QStringLiteral("sample");
+    panelConfig.liveCount = playlist.liveCount;
+    panelConfig.radioCount = playlist.radioCount;
+    panelConfig.movieCount = 12;
+    panelConfig.seriesCount = 6;
+    XtreamPanel panel(panelConfig);
+    panel.install(server);
     SampleBackendOptions backend;
     backend.appKey = cli.value(key);
     backend.playlistUrl = server.baseUrl() + playlist.playlistPath;
+    backend.xtreamUrl = server.baseUrl();
+    backend.xtreamUsername = panelConfig.username;
+    backend.xtreamPassword = panelConfig.password;
     installSampleBackend(server, backend);
     devicefixture::installSellerInfo(server, {}, cli.value(key).toUtf8());
     devicefixture::installPlayerProfiles(server);
