@@ -1,4 +1,5 @@
 #include "providers/app_provider.h"
+#include "utils/exception_text.h"
 
 #include "services/branding_service.h"
 #include "services/catalog_section_loader.h"
@@ -30,16 +31,6 @@
 namespace {
 constexpr const char* kLocaleKey = "app_locale";
 
-QString what(const std::exception_ptr& e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return QString::fromUtf8(x.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 } // namespace
 
 const QStringList& AppProvider::supportedLanguages()

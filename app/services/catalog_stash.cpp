@@ -1,4 +1,5 @@
 #include "services/catalog_stash.h"
+#include "utils/exception_text.h"
 
 #include "services/app_paths.h"
 #include "services/catalog_clear_job.h"
@@ -21,17 +22,6 @@
 #include <exception>
 
 namespace {
-QString errorText(const std::exception_ptr& e)
-{
-    try {
-        if (e)
-            std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return QString::fromUtf8(x.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
 
 void fail(const QString& what)
 {
@@ -316,7 +306,7 @@ QCoro::Task<bool> CatalogStash::saveCurrent(QString owner)
             fail(QStringLiteral("cannot commit the slot"));
         co_return true;
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("[Stash] save failed: ") + errorText(std::current_exception());
+        qWarning().noquote() << QStringLiteral("[Stash] save failed: ") + exceptionText(std::current_exception());
     }
     deleteDir(tmp);
     co_return false;
@@ -345,7 +335,7 @@ QCoro::Task<StashRestoreResult> CatalogStash::restoreIncoming()
             }
         }
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("[Stash] restore failed: ") + errorText(std::current_exception());
+        qWarning().noquote() << QStringLiteral("[Stash] restore failed: ") + exceptionText(std::current_exception());
         result = StashRestoreResult{};
     }
     deleteDir(incoming);
@@ -402,7 +392,7 @@ QCoro::Task<bool> CatalogStash::dropUnless(QSet<QString> owners)
         deleteDir(slot);
         co_return true;
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("[Stash] dropUnless failed: ") + errorText(std::current_exception());
+        qWarning().noquote() << QStringLiteral("[Stash] dropUnless failed: ") + exceptionText(std::current_exception());
     }
     co_return false;
 }
@@ -414,7 +404,7 @@ QCoro::Task<void> CatalogStash::deleteAll()
         if (d.exists() && !d.removeRecursively())
             fail(QStringLiteral("cannot remove the stash"));
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("[Stash] deleteAll failed: ") + errorText(std::current_exception());
+        qWarning().noquote() << QStringLiteral("[Stash] deleteAll failed: ") + exceptionText(std::current_exception());
     }
     co_return;
 }

@@ -19,6 +19,7 @@
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "support/bench_support.h"
+#include "support/catalog_fakes.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -37,78 +38,16 @@ constexpr int kChannels = 100000;
 template <typename T>
 T runTask(QCoro::Task<T> task)
 {
-    std::optional<T> out;
-    bool done = false;
-    QEventLoop loop;
-    auto wrap = [](QCoro::Task<T> t, std::optional<T>* o, bool* d, QEventLoop* l) -> QCoro::Task<void> {
-        *o = co_await std::move(t);
-        *d = true;
-        l->quit();
-    };
-    auto runner = wrap(std::move(task), &out, &done, &loop);
-    if (!done)
-        loop.exec();
-    return *out;
+    return olvobench::run(std::move(task));
 }
 
 void runVoid(QCoro::Task<void> task)
 {
-    bool done = false;
-    QEventLoop loop;
-    auto wrap = [](QCoro::Task<void> t, bool* d, QEventLoop* l) -> QCoro::Task<void> {
-        co_await std::move(t);
-        *d = true;
-        l->quit();
-    };
-    auto runner = wrap(std::move(task), &done, &loop);
-    if (!done)
-        loop.exec();
+    olvobench::run(std::move(task));
 }
 
-class MemoryStore : public SectionStore {
-public:
-    QHash<QString, QList<Channel>> sections;
-    QCoro::Task<bool> replaceSectionIfChanged(QString section, QList<Channel> items) override
-    {
-        if (sections.value(section) == items)
-            co_return false;
-        sections.insert(section, items);
-        co_return true;
-    }
-    QCoro::Task<int> sectionCount(QString section) override { co_return int(sections.value(section).size()); }
-    QCoro::Task<std::optional<qint64>> lastSyncMs(QString section) override
-    {
-        co_return sections.contains(section) ? std::optional<qint64>(1) : std::nullopt;
-    }
-    QCoro::Task<PlaylistDataPtr> read()
-    {
-        auto d = std::make_shared<PlaylistData>();
-        d->liveTv = sections.value("live");
-        d->radios = sections.value("radios");
-        co_return d;
-    }
-};
-
-class Repo : public PlaylistsRepo {
-public:
-    QList<PlaylistEntry> entries;
-    std::optional<QString> active;
-    std::optional<PlaylistEntry> byId(const QString& id) const override
-    {
-        for (const auto& e : entries)
-            if (e.id == id)
-                return e;
-        return std::nullopt;
-    }
-    std::optional<QString> activeId() const override { return active; }
-    QCoro::Task<void> setActive(QString id) override
-    {
-        active = id;
-        co_return;
-    }
-    QString scopeSuffixFor(const std::optional<QString>& id) const override { return id ? "~pl:" + *id : QString(); }
-    int count() const override { return int(entries.size()); }
-};
+using olvofake::MemoryStore;
+using Repo = olvofake::PlaylistsList;
 
 struct Sample {
     FixtureServer server;

@@ -13,6 +13,7 @@
 #include "services/playlists_refresh_scheduler.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
+#include "support/catalog_fakes.h"
 #include "support/test_support.h"
 #include "utils/app_lifecycle.h"
 #include "utils/clock.h"
@@ -30,60 +31,8 @@ namespace {
 
 const QByteArray kKey = "fixture-key";
 
-// Keeps sections in memory, like the catalogue database between runs.
-class MemoryStore : public SectionStore {
-public:
-    QHash<QString, QList<Channel>> sections;
-    QCoro::Task<bool> replaceSectionIfChanged(QString section, QList<Channel> items) override
-    {
-        if (sections.value(section) == items)
-            co_return false;
-        sections.insert(section, items);
-        co_return true;
-    }
-    QCoro::Task<int> sectionCount(QString section) override { co_return int(sections.value(section).size()); }
-    QCoro::Task<std::optional<qint64>> lastSyncMs(QString section) override
-    {
-        co_return sections.contains(section) ? std::optional<qint64>(1) : std::nullopt;
-    }
-    QCoro::Task<PlaylistDataPtr> read()
-    {
-        auto d = std::make_shared<PlaylistData>();
-        d->liveTv = sections.value("live");
-        d->radios = sections.value("radios");
-        d->movies = sections.value("movies");
-        d->series = sections.value("series");
-        co_return d;
-    }
-};
-
-class FakeRepo : public PlaylistsRepo {
-public:
-    QList<PlaylistEntry> entries;
-    std::optional<QString> active;
-    std::optional<PlaylistEntry> byId(const QString& id) const override
-    {
-        for (const auto& e : entries)
-            if (e.id == id)
-                return e;
-        return std::nullopt;
-    }
-    std::optional<QString> activeId() const override { return active; }
-    QCoro::Task<void> setActive(QString id) override
-    {
-        active = id;
-        co_return;
-    }
-    QString scopeSuffixFor(const std::optional<QString>& id) const override { return id ? "~pl:" + *id : QString(); }
-    int count() const override { return int(entries.size()); }
-    QSet<QString> identityKeys() const override
-    {
-        QSet<QString> keys;
-        for (const auto& e : entries)
-            keys.insert(e.identityKey());
-        return keys;
-    }
-};
+using olvofake::MemoryStore;
+using FakeRepo = olvofake::PlaylistsList;
 
 // One "run" of the app: the services over a preferences file and a store
 // that outlive it.

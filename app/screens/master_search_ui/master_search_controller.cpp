@@ -1,4 +1,5 @@
 #include "screens/master_search_ui/master_search_controller.h"
+#include "utils/exception_text.h"
 
 #include "services/device_performance.h"
 
@@ -33,16 +34,6 @@ private:
     QTimer* _timer;
 };
 
-QString errorText(const std::exception_ptr& e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return QString::fromUtf8(x.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
 } // namespace
 
 MasterPageResult masterPageResultOf(const MasterSearchPage& page, const std::function<bool(const MasterSearchRow&)>& keep)
@@ -202,7 +193,7 @@ QCoro::Task<void> MasterSearchController::runFirstPage(QPointer<MasterSearchCont
         QCoro::Task<std::optional<MasterPageResult>> task = self->_fetch(query, 0, pageSize, stale);
         answer = co_await std::move(task);
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("[MasterSearch] query failed: ") + errorText(std::current_exception());
+        qWarning().noquote() << QStringLiteral("[MasterSearch] query failed: ") + exceptionText(std::current_exception());
         answer.reset();
     }
     if (!self || self->_disposed || *self->_generation != mine)
@@ -259,7 +250,7 @@ QCoro::Task<void> MasterSearchController::runLoadMore(QPointer<MasterSearchContr
         QCoro::Task<std::optional<MasterPageResult>> task = self->_fetch(query, offset, pageSize, stale);
         answer = co_await std::move(task);
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("[MasterSearch] page failed: ") + errorText(std::current_exception());
+        qWarning().noquote() << QStringLiteral("[MasterSearch] page failed: ") + exceptionText(std::current_exception());
         answer.reset();
     }
     if (!self || self->_disposed || *self->_generation != mine)
