@@ -1,5 +1,7 @@
 #include "utils/playlist_policy.h"
 
+#include "l10n/app_localizations.h"
+
 QString plZoneKindName(PlZoneKind kind)
 {
     switch (kind) {
@@ -80,3 +82,27 @@ PlZone playlistsMove(PlZone zone, PlMove move, bool empty, bool retryRow, int co
 }
 
 } // namespace playlist_policy
+
+QString playlist_policy::playlistErrorText(const AppLocalizations& l10n, PlaylistsError kind, int max)
+{
+    switch (kind) {
+    case PlaylistsError::playlistNotFound:
+        return l10n.playlistErrNotFound();
+    case PlaylistsError::offline:
+    case PlaylistsError::timeout:
+        return l10n.playlistErrOffline();
+    case PlaylistsError::limitReached:
+        return l10n.playlistLimitReached(max);
+    case PlaylistsError::validation:
+    case PlaylistsError::malformed:
+    case PlaylistsError::invalidAction:
+        return l10n.playlistErrCheckFields();
+    case PlaylistsError::busy:
+    case PlaylistsError::invalidMac:
+    case PlaylistsError::macNotFound:
+    case PlaylistsError::locked:
+    case PlaylistsError::server:
+        break;
+    }
+    return l10n.playlistErrServer();
+}

@@ -5,6 +5,24 @@
 #include <QHashFunctions>
 #include <QString>
 
+class AppLocalizations;
+
+// The kinds of failure of playlist operations.
+enum class PlaylistsError {
+    busy,
+    invalidMac,
+    offline,
+    timeout,
+    malformed,
+    playlistNotFound,
+    macNotFound,
+    limitReached,
+    locked,
+    invalidAction,
+    validation,
+    server,
+};
+
 // The focus zones of the playlists screen, in this order.
 enum class PlZoneKind { back, add, card, more, retry, web };
 // The moves of the playlists screen, in this order.
@@ -38,6 +56,10 @@ namespace playlist_policy {
 // The entry's trimmed name; else its host label; else `fallback`, a blank
 // and index + 1.
 QString playlistDisplayName(const PlaylistEntry& entry, int index, const QString& fallback);
+
+// The localised text of a failure kind; `max` is the playlist limit of the
+// list (for limitReached).
+QString playlistErrorText(const AppLocalizations& l10n, PlaylistsError kind, int max);
 
 // The next zone for a move; pure.
 PlZone playlistsMove(PlZone zone, PlMove move, bool empty, bool retryRow, int count);

@@ -1,6 +1,7 @@
 #include "utils/app_version_label.h"
 #include "utils/library_ok_gesture.h"
 #include "utils/playlist_policy.h"
+#include "l10n/app_localizations.h"
 #include "utils/section_gate.h"
 
 #include <QSet>
@@ -100,6 +101,35 @@ TEST(PlaylistPolicy, ZoneValueAndDisplayName)
     EXPECT_EQ(playlist_policy::playlistDisplayName(e, 0, "Playlist"), "host.example");
     e.url = "";
     EXPECT_EQ(playlist_policy::playlistDisplayName(e, 2, "Playlist"), "Playlist 3");
+}
+
+TEST(PlaylistPolicy, ErrorTexts)
+{
+    const AppLocalizations en = AppLocalizations::forLanguageCode("en");
+    EXPECT_EQ(playlist_policy::playlistErrorText(en, PlaylistsError::playlistNotFound, 10),
+              "This playlist no longer exists.");
+    struct Case {
+        PlaylistsError kind;
+        QString expected;
+    };
+    const Case cases[] = {
+        {PlaylistsError::offline, en.playlistErrOffline()},
+        {PlaylistsError::timeout, en.playlistErrOffline()},
+        {PlaylistsError::limitReached, en.playlistLimitReached(7)},
+        {PlaylistsError::validation, en.playlistErrCheckFields()},
+        {PlaylistsError::malformed, en.playlistErrCheckFields()},
+        {PlaylistsError::invalidAction, en.playlistErrCheckFields()},
+        {PlaylistsError::busy, en.playlistErrServer()},
+        {PlaylistsError::locked, en.playlistErrServer()},
+        {PlaylistsError::server, en.playlistErrServer()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(playlist_policy::playlistErrorText(en, c.kind, 7), c.expected) << int(c.kind);
+    EXPECT_TRUE(en.playlistLimitReached(7).contains("7"));
+    // Another language gives its own text.
+    const AppLocalizations de = AppLocalizations::forLanguageCode("de");
+    EXPECT_NE(playlist_policy::playlistErrorText(de, PlaylistsError::playlistNotFound, 10),
+              playlist_policy::playlistErrorText(en, PlaylistsError::playlistNotFound, 10));
 }
 
 TEST(SectionGate, CardsAndGates)
