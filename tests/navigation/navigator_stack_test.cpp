@@ -2,6 +2,7 @@
 #include "design/motion_policy.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
+#include "support/quick_items.h"
 #include "support/test_support.h"
 #include "utils/page_transitions.h"
 
@@ -15,17 +16,7 @@
 
 namespace {
 
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* c : root->childItems())
-        if (QQuickItem* hit = findItem(c, name))
-            return hit;
-    return nullptr;
-}
+using olvotest::findItem;
 
 QCoro::Task<void> pushAndRemember(Navigator& nav, Route* r, QVariant* out, bool* done)
 {

@@ -1,6 +1,7 @@
 // The support page shows the device identity and the seller's contact from
 // the application state, or what its caller passes.
 #include "l10n/l10n_qml.h"
+#include "support/quick_items.h"
 #include "support/test_support.h"
 
 #include <QQmlComponent>
@@ -27,16 +28,7 @@ Q_SIGNALS:
     void changed();
 };
 
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item || item->objectName() == name)
-        return item;
-    const QList<QQuickItem*> children = item->childItems();
-    for (QQuickItem* child : children)
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
+using olvotest::findItem;
 
 // The text of the item named `name`, "<hidden>" or "<missing>".
 std::string textOf(QObject* root, const QString& name)

@@ -2,6 +2,7 @@
 // move changes only the two cards involved, and under Xvfb a screenshot of
 // the gallery and the frame times of focus moves go to build/artifacts/.
 #include "design/motion_policy.h"
+#include "support/quick_items.h"
 #include "support/test_support.h"
 #include "utils/app_snackbar.h"
 #include "widgets/glow_focus_card.h"
@@ -33,17 +34,7 @@ void capture(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
         g_previous(type, ctx, msg);
 }
 
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* c : root->childItems())
-        if (QQuickItem* hit = findItem(c, name))
-            return hit;
-    return nullptr;
-}
+using olvotest::findItem;
 
 struct Gallery {
     QQmlEngine engine;
