@@ -101,7 +101,6 @@ public:
     // wait for it; its end empties the statuses and moves the revision on.
     void beginReset();
     void endReset();
-    bool resetRunning() const { return _resetDepth > 0; }
 
 signals:
     void changed();

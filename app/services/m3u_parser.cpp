@@ -177,6 +177,18 @@ void M3uParser::store(QByteArrayView v, M3uField f, M3uRecord& r)
     append(v.data(), v.size());
 }
 
+void M3uParser::carry(QByteArrayView piece)
+{
+    const qsizetype room = kM3uLineCap - _carry.size();
+    if (piece.size() > room) {
+        if (room > 0)
+            _carry.append(piece.data(), room);
+        _carryCut = true;
+    } else {
+        _carry.append(piece.data(), piece.size());
+    }
+}
+
 void M3uParser::feed(QByteArrayView chunk)
 {
     qsizetype i = 0;
@@ -202,25 +214,11 @@ void M3uParser::feed(QByteArrayView chunk)
         const QByteArrayView piece = chunk.sliced(i, j - i);
         if (j >= n) {
             // No line end in this chunk: carry the piece over (capped).
-            const qsizetype room = kM3uLineCap - _carry.size();
-            if (piece.size() > room) {
-                if (room > 0)
-                    _carry.append(piece.data(), room);
-                _carryCut = true;
-            } else {
-                _carry.append(piece.data(), piece.size());
-            }
+            carry(piece);
             return;
         }
         if (!_carry.isEmpty() || _carryCut) {
-            const qsizetype room = kM3uLineCap - _carry.size();
-            if (piece.size() > room) {
-                if (room > 0)
-                    _carry.append(piece.data(), room);
-                _carryCut = true;
-            } else {
-                _carry.append(piece.data(), piece.size());
-            }
+            carry(piece);
             if (_carryCut)
                 ++_out.overlongLines;
             line(_carry);

@@ -67,6 +67,7 @@ private:
     void header(QByteArrayView l);
     void urlLine(QByteArrayView l);
     void store(QByteArrayView v, M3uField f, M3uRecord& r);
+    void carry(QByteArrayView piece); // appends to _carry up to the line cap
 
     M3uPlaylist _out;
     QByteArray _carry;     // a line split across chunks

@@ -8,6 +8,16 @@
 
 namespace {
 ProbeResult result(ProbeOutcome o, bool invalid = false) { return ProbeResult{o, invalid}; }
+
+// Every probe request gives up after the same time, in every phase.
+HttpOptions probeOptions(int timeoutMs)
+{
+    HttpOptions o;
+    o.connectTimeoutMs = timeoutMs;
+    o.receiveTimeoutMs = timeoutMs;
+    o.totalTimeoutMs = timeoutMs;
+    return o;
+}
 }
 
 QCoro::Task<ProbeResult> PlaylistProbe::probe(PlaylistEntry entry)
@@ -32,10 +42,7 @@ QCoro::Task<ProbeResult> PlaylistProbe::probeXtream(QString base, QString user, 
 {
     XtreamClient client(base, user, pass, _http);
     HttpClient* http = _http ? _http : &HttpClient::instance();
-    HttpOptions o;
-    o.connectTimeoutMs = _timeoutMs;
-    o.receiveTimeoutMs = _timeoutMs;
-    o.totalTimeoutMs = _timeoutMs;
+    const HttpOptions o = probeOptions(_timeoutMs);
     for (const QString& endpoint : XtreamClient::kEndpoints) {
         const HttpResponse r = co_await http->get(client.apiUrl(endpoint, QString()), o);
         if (r.status == 401 || r.status == 403)
@@ -63,10 +70,7 @@ QCoro::Task<ProbeResult> PlaylistProbe::probeM3u(QString url)
     if (!XtreamClient::isValidStreamUrl(url))
         co_return result(ProbeOutcome::rejected, true);
     HttpClient* http = _http ? _http : &HttpClient::instance();
-    HttpOptions o;
-    o.connectTimeoutMs = _timeoutMs;
-    o.receiveTimeoutMs = _timeoutMs;
-    o.totalTimeoutMs = _timeoutMs;
+    HttpOptions o = probeOptions(_timeoutMs);
     o.headers = {{"Range", "bytes=0-4095"}};
     const HttpResponse r = co_await http->get(QUrl(url.trimmed()), o);
     if (r.status == 401 || r.status == 403 || r.status == 404)

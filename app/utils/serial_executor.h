@@ -47,9 +47,6 @@ public:
         return future;
     }
 
-    // True when called from this executor's thread.
-    bool isCurrentThread() const { return std::this_thread::get_id() == _thread.get_id(); }
-
 private:
     void post(std::function<void()> job);
     void loop();

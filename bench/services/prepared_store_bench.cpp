@@ -13,7 +13,6 @@
 #include "services/search_keys.h"
 #include "support/bench_support.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,9 +21,6 @@
 #include <QCoroTask>
 
 #include <benchmark/benchmark.h>
-
-#include <exception>
-#include <optional>
 
 namespace {
 
@@ -173,28 +169,6 @@ void BM_ReaderOpen200k(benchmark::State& state)
 }
 BENCHMARK(BM_ReaderOpen200k)->Unit(benchmark::kMillisecond);
 
-template <typename T>
-T runTask(QCoro::Task<T>&& task)
-{
-    std::optional<T> out;
-    std::exception_ptr error;
-    bool done = false;
-    auto wrap = [](QCoro::Task<T> t, std::optional<T>* o, std::exception_ptr* e, bool* d) -> QCoro::Task<void> {
-        try {
-            o->emplace(co_await t);
-        } catch (...) {
-            *e = std::current_exception();
-        }
-        *d = true;
-    };
-    auto runner = wrap(std::move(task), &out, &error, &done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*out);
-}
-
 void BM_ReadWindow200(benchmark::State& state)
 {
     auto reader = PreparedStoreReader::openSync(writtenSection(), QStringLiteral("movies"));
@@ -205,7 +179,7 @@ void BM_ReadWindow200(benchmark::State& state)
         for (int i = 0; i < 200; ++i)
             window.append(reader->categoryOrdinalAt(7, start + i, order));
         start = (start + 397) % 3500;
-        benchmark::DoNotOptimize(runTask(reader->readOrdinals(window)));
+        benchmark::DoNotOptimize(olvobench::run(reader->readOrdinals(window)));
     }
 }
 BENCHMARK(BM_ReadWindow200)->Arg(int(PreparedOrder::az))->Arg(int(PreparedOrder::provider))->Unit(benchmark::kMicrosecond);
@@ -286,7 +260,7 @@ void BM_Prepare100kLoopback(benchmark::State& state)
     const QString store = tempDir().filePath(QStringLiteral("prepared"));
     qint64 count = 0;
     for (auto _ : state) {
-        const PreparedMeta m = runTask(preparer.prepare(XtreamCredentials{server.baseUrl(), cfg.username, cfg.password},
+        const PreparedMeta m = olvobench::run(preparer.prepare(XtreamCredentials{server.baseUrl(), cfg.username, cfg.password},
                                                         false, {}, {}, store, QStringLiteral("movies")));
         count = m.count;
     }

@@ -406,12 +406,6 @@ PreparedSectionWriteMark::~PreparedSectionWriteMark()
         h.erase(it);
 }
 
-bool isPreparedSectionBeingWritten(const QString& dir, const QString& section)
-{
-    std::lock_guard lock(writeRegistryMutex());
-    return writeRegistry().value(writeKey(dir, section)) > 0;
-}
-
 bool deletePreparedSectionUnlessWriting(const QString& dir, const QString& section,
                                         const std::function<bool()>& stillDamaged)
 {

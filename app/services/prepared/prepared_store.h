@@ -143,7 +143,7 @@ public:
 private:
     QString _key;
 };
-bool isPreparedSectionBeingWritten(const QString& storeDir, const QString& sectionKey);
+
 // Deletes the section's files when no write of it runs and `stillDamaged`
 // (called under the same lock, so no write can start meanwhile) answers
 // true; answers whether it deleted.

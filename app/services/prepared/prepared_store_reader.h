@@ -77,7 +77,6 @@ public:
     const QVector<PreparedCategory>& categories() const { return _categories; }
     const std::optional<PreparedProviderOrder>& providerOrder() const { return _prov; }
     const QVector<quint64>& offsets() const { return _offsets; }
-    qint64 dataLength() const { return _dataLength; }
 
     int visibleCount(int category);
     void setHideFlags(PreparedFlags flags);
@@ -88,9 +87,8 @@ public:
     qint64 categoryOrdinalAt(int category, qint64 displayIndex, PreparedOrder order);
     qint64 categoryDisplayIndexOf(int category, qint64 ordinal, PreparedOrder order);
 
-    // Entries and cached ordinals of the partition cache (tests).
+    // Entries of the partition cache (tests).
     int partitionCacheEntries() const { return int(_lru.size()); }
-    qint64 partitionCacheTotal() const { return _cacheTotal; }
 
     static constexpr qint64 kSpanGap = 64 * 1024;
     static constexpr qint64 kSpanMax = 4 * 1024 * 1024;

@@ -175,7 +175,6 @@ VodRowScanner::Step VodRowScanner::_step()
         return Step::needMore;
     };
     qsizetype p = _consumed;
-    bool first = false;
     switch (_state) {
     case State::finished:
         return Step::end;
@@ -187,7 +186,6 @@ VodRowScanner::Step VodRowScanner::_step()
         if (b[p] != '[')
             bail("not-array");
         ++p;
-        first = true;
         p = skipBlanks(p);
         if (p >= _filled)
             return more();
@@ -226,7 +224,6 @@ VodRowScanner::Step VodRowScanner::_step()
         return Step::needMore;
     }
     }
-    Q_UNUSED(first);
     if (b[p] != '{')
         bail("non-object-element");
     const qsizetype end = parseObject(p);

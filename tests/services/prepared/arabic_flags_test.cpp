@@ -6,6 +6,7 @@
 #include "services/prepared/prepared_store.h"
 #include "services/search_keys.h"
 #include "support/test_support.h"
+#include "names_index_helper.h"
 
 #include <QFile>
 #include <QThread>
@@ -15,21 +16,10 @@
 #include <atomic>
 
 using olvotest::run;
+using olvotest::indexOf;
 using olvotest::TempDir;
 
 namespace {
-
-NamesIndex indexOf(const QStringList& names, const QVector<quint32>& cats = {})
-{
-    NamesIndex idx;
-    idx.count = quint32(names.size());
-    for (int i = 0; i < names.size(); ++i) {
-        idx.keys += ' ' + normalizeSearchKey(names.at(i)).toUtf8();
-        idx.ends.append(quint32(idx.keys.size()));
-        idx.catOf.append(cats.isEmpty() ? 0u : cats.at(i));
-    }
-    return idx;
-}
 
 QByteArray bytes(std::initializer_list<int> v)
 {

@@ -2,27 +2,17 @@
 #include "services/prepared/prepared_store.h"
 #include "services/search_keys.h"
 #include "support/test_support.h"
+#include "names_index_helper.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 using olvotest::run;
+using olvotest::indexOf;
 using olvotest::TempDir;
 
 namespace {
-// A names index over `names`, record i in category cats[i] (or none).
-NamesIndex indexOf(const QStringList& names, const QVector<quint32>& cats = {})
-{
-    NamesIndex idx;
-    idx.count = quint32(names.size());
-    for (int i = 0; i < names.size(); ++i) {
-        idx.keys += ' ' + normalizeSearchKey(names.at(i)).toUtf8();
-        idx.ends.append(quint32(idx.keys.size()));
-        idx.catOf.append(cats.isEmpty() ? 0u : cats.at(i));
-    }
-    return idx;
-}
 QStringList namesOf(const SearchHits& h, const QStringList& names)
 {
     QStringList out;

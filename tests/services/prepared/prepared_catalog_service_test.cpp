@@ -21,6 +21,20 @@ using olvotest::TempDir;
 
 namespace {
 
+// Holds a names rebuild at its hook until `release` is set; the hook is
+// cleared again when this goes out of scope.
+struct HeldBackfill {
+    std::atomic<bool> release{false};
+    HeldBackfill()
+    {
+        g_namesBackfillAfterScanHook = [this] {
+            while (!release.load())
+                QThread::msleep(1);
+        };
+    }
+    ~HeldBackfill() { g_namesBackfillAfterScanHook = nullptr; }
+};
+
 PreparedRecord rec(int i, const QString& name, std::optional<QString> category)
 {
     PreparedRecord r;
@@ -263,14 +277,7 @@ TEST(PreparedCatalogService, MissingNamesIndexIsRebuiltOnceAndThenSearched)
     ASSERT_TRUE(QFile::remove(file(dir.path(), "names")));
     PreparedCatalogService svc(dir.path());
     // The rebuild waits at its hook until the test lets it go on.
-    std::atomic<bool> release{false};
-    g_namesBackfillAfterScanHook = [&release] {
-        while (!release.load())
-            QThread::msleep(1);
-    };
-    struct HookReset {
-        ~HookReset() { g_namesBackfillAfterScanHook = nullptr; }
-    } hookReset;
+    HeldBackfill held;
     int changes = 0;
     QObject::connect(&svc, &PreparedCatalogService::backfillingChanged, [&] { ++changes; });
 
@@ -288,7 +295,7 @@ TEST(PreparedCatalogService, MissingNamesIndexIsRebuiltOnceAndThenSearched)
     p = search(svc, QStringLiteral("matrix"), 40, 0, 1, noWait);
     EXPECT_EQ(p.state, MasterSearchState::preparing);
     EXPECT_EQ(svc.backfillRuns(), 1);
-    release = true;
+    held.release = true;
     ASSERT_TRUE(olvotest::waitUntil([&] { return !svc.backfilling(); }));
     EXPECT_EQ(changes, 2);
     EXPECT_TRUE(QFile::exists(file(dir.path(), "names")));
@@ -360,14 +367,7 @@ TEST(PreparedCatalogService, LanesAreIndependentAndStaleCallersGetNone)
     ASSERT_TRUE(run(svc.reader(QStringLiteral("movies"), 1)));
     // The main lane's first search waits on a names rebuild that the test
     // holds, so it is surely running when the others arrive.
-    std::atomic<bool> release{false};
-    g_namesBackfillAfterScanHook = [&release] {
-        while (!release.load())
-            QThread::msleep(1);
-    };
-    struct HookReset {
-        ~HookReset() { g_namesBackfillAfterScanHook = nullptr; }
-    } hookReset;
+    HeldBackfill held;
 
     auto older = svc.searchSection(QStringLiteral("movies"), QStringLiteral("matrix 1"), 10, 0, 1);
     // Another lane is not held up by the busy one.
@@ -378,7 +378,7 @@ TEST(PreparedCatalogService, LanesAreIndependentAndStaleCallersGetNone)
     ASSERT_TRUE(pOther.has_value());
     EXPECT_EQ(pOther->state, MasterSearchState::preparing);
     auto newer = svc.searchSection(QStringLiteral("movies"), QStringLiteral("matrix 3"), 10, 0, 1);
-    release = true;
+    held.release = true;
     const auto pOlder = run(std::move(older));
     const auto pNewer = run(std::move(newer));
     EXPECT_FALSE(pOlder.has_value()); // the same lane had a newer search
