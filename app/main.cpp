@@ -25,6 +25,7 @@
 #include "services/cache_service.h"
 #include "services/catalog_clear_latch.h"
 #include "services/catalog_database.h"
+#include "services/catalog_section_store.h"
 #include "services/catalog_stash.h"
 #include "services/prepared/prepared_catalog_service.h"
 #include "services/playlist_probe.h"
@@ -179,13 +180,7 @@ AppProvider* makeAppProvider(QObject* parent)
         co_await migrate;
     };
     deps.catalogCleared = []() { return CatalogClearLatch::instance().isSet(); };
-    deps.readStoredCatalog = []() -> QCoro::Task<PlaylistDataPtr> {
-        auto read = CatalogDatabase::instance().readCatalog();
-        std::optional<PlaylistData> data = co_await read;
-        if (!data)
-            co_return PlaylistDataPtr();
-        co_return std::make_shared<const PlaylistData>(std::move(*data));
-    };
+    deps.readStoredCatalog = []() { return readStoredCatalog(); };
     deps.installCheck = []() {
         InstallGuard::_resetWatchHistoryOnFreshInstall(AppPaths::instance().noBackupDir(), StorageService::instance());
     };

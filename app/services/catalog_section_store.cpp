@@ -31,3 +31,13 @@ QCoro::Task<std::optional<qint64>> CatalogDatabaseSectionStore::lastSyncMs(QStri
         co_return std::nullopt;
     co_return st->lastSyncMs;
 }
+
+QCoro::Task<PlaylistDataPtr> readStoredCatalog(CatalogDatabase* db)
+{
+    CatalogDatabase& d = db ? *db : CatalogDatabase::instance();
+    auto read = d.readCatalog();
+    std::optional<PlaylistData> data = co_await read;
+    if (!data)
+        co_return PlaylistDataPtr();
+    co_return std::make_shared<const PlaylistData>(std::move(*data));
+}

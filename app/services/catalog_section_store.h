@@ -16,3 +16,7 @@ private:
     CatalogDatabase& db();
     CatalogDatabase* _db;
 };
+
+// The whole stored catalogue of `db` (null: the process-wide database), or
+// null when nothing is stored.
+QCoro::Task<PlaylistDataPtr> readStoredCatalog(CatalogDatabase* db = nullptr);

@@ -75,13 +75,7 @@ struct App {
         AppProviderDeps d = common(dir, dbStore.get(), repo);
         if (stash)
             d.restoreSetAside = [stash](CatalogClearContext) { return restoreSetAsideCatalogue(stash); };
-        d.readStoredCatalog = [&db]() -> QCoro::Task<PlaylistDataPtr> {
-            auto read = db.readCatalog();
-            std::optional<PlaylistData> data = co_await read;
-            if (!data)
-                co_return PlaylistDataPtr();
-            co_return std::make_shared<const PlaylistData>(std::move(*data));
-        };
+        d.readStoredCatalog = [&db]() { return readStoredCatalog(&db); };
         provider = std::make_unique<AppProvider>(d);
     }
     AppProviderDeps common(const QString& dir, SectionStore* store, PlaylistsRepo* repo)
