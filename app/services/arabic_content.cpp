@@ -121,8 +121,9 @@ bool ArabicContent::isArabicCategory(const QString& category)
     auto& memo = _catMemo();
     if (auto it = memo.constFind(category); it != memo.constEnd())
         return it.value();
-    const bool arabic =
-        category != u"Uncategorized" && (isArabicCategoryName(category) || hasArabicTag(category));
+    // isArabicCategoryName already answers false for "Uncategorized", and no
+    // tag starts it.
+    const bool arabic = isArabicCategoryName(category) || hasArabicTag(category);
     if (memo.size() > kCatMemoLimit)
         memo.clear();
     memo.insert(category, arabic);
