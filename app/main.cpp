@@ -35,7 +35,6 @@
 #include "services/storage_service.h"
 
 #include "engine/app_entry.h"
-#include "services/device_performance.h"
 #include "services/engine_ledger.h"
 #include "services/live_engine_policy.h"
 #include "services/live_engine_prefs.h"

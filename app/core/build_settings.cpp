@@ -36,7 +36,14 @@ bool isLoopbackHost(const QString& host)
 
 QString BuildSettings::functionUrl(const QString& name) const
 {
-    return backendBaseUrl + QStringLiteral("/functions/v1/") + name;
+    return functionUrlOf(backendBaseUrl, name);
+}
+
+QString BuildSettings::functionUrlOf(QString base, const QString& name)
+{
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QStringLiteral("/functions/v1/") + name;
 }
 
 BuildSettings BuildSettings::defaults()

@@ -30,6 +30,8 @@ struct BuildSettings {
 
     // "<base>/functions/v1/<name>".
     QString functionUrl(const QString& name) const;
+    // The same for any base URL; trailing "/" of `base` are dropped.
+    static QString functionUrlOf(QString base, const QString& name);
 
     static BuildSettings defaults();
     static QString defaultConfigPath();

@@ -78,12 +78,7 @@ Route* Navigator::pushReplacement(Route* route, const QVariant& result)
     pushRoute(route);
     auto it = std::find(_stack.begin(), _stack.end(), old);
     _stack.erase(it);
-    old->_phase = Route::Leaving;
-    emit old->phaseChanged();
-    refresh();
-    emit depthChanged();
-    for (NavigatorObserver* o : _observers)
-        o->didPop(old, route);
+    markLeft(old, route);
     QPointer<Route> guard(old);
     removeShown(old);
     if (guard)
@@ -157,13 +152,7 @@ bool Navigator::popRoute(Route* route, const QVariant& result)
     if (!route || current() != route)
         return false;
     _stack.pop_back();
-    Route* below = current();
-    route->_phase = Route::Leaving;
-    emit route->phaseChanged();
-    refresh();
-    emit depthChanged();
-    for (NavigatorObserver* o : _observers)
-        o->didPop(route, below);
+    markLeft(route, current());
     QPointer<Route> guard(route);
     if (route->popDuration() <= 0) {
         removeShown(route); // deleted later, so the result below is still there
@@ -177,6 +166,16 @@ bool Navigator::popRoute(Route* route, const QVariant& result)
     if (guard)
         guard->complete(result);
     return true;
+}
+
+void Navigator::markLeft(Route* route, Route* next)
+{
+    route->_phase = Route::Leaving;
+    emit route->phaseChanged();
+    refresh();
+    emit depthChanged();
+    for (NavigatorObserver* o : _observers)
+        o->didPop(route, next);
 }
 
 void Navigator::removeShown(Route* r)

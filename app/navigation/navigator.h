@@ -166,6 +166,9 @@ signals:
 private:
     void setPhase(Route* r, Route::Phase p);
     void refresh();
+    // A route just left the stack: it turns Leaving, views and observers
+    // learn of it (`next` is the route now on top).
+    void markLeft(Route* route, Route* next);
     void removeShown(Route* r);
 
     std::vector<Route*> _stack;  // routes that count (not leaving)

@@ -1,5 +1,4 @@
 #include "providers/app_provider.h"
-#include "utils/exception_text.h"
 
 #include "services/branding_service.h"
 #include "services/catalog_section_loader.h"
@@ -182,17 +181,22 @@ bool AppProvider::hasCatalog() const
     return _playlistData && !_playlistData->isEmpty();
 }
 
+namespace {
+int loadStateOf(const CatalogSectionLoader& loader, CatalogSection s)
+{
+    const SectionStatus st = loader.statusOf(s);
+    return st.loading ? 1 : (st.hasData ? 2 : 0);
+}
+} // namespace
+
+bool AppProvider::sectionLoading() const { return _loader->runningSection().has_value(); }
+int AppProvider::sectionsRevision() const { return _loader->revision(); }
+int AppProvider::liveLoadState() const { return loadStateOf(*_loader, CatalogSection::live); }
+int AppProvider::moviesLoadState() const { return loadStateOf(*_loader, CatalogSection::movies); }
+int AppProvider::seriesLoadState() const { return loadStateOf(*_loader, CatalogSection::series); }
+
 void AppProvider::onLoaderChanged()
 {
-    auto stateOf = [this](CatalogSection s) {
-        const SectionStatus st = _loader->statusOf(s);
-        return st.loading ? 1 : (st.hasData ? 2 : 0);
-    };
-    _sectionLoading = _loader->runningSection().has_value();
-    _sectionsRevision = _loader->revision();
-    _liveLoadState = stateOf(CatalogSection::live);
-    _moviesLoadState = stateOf(CatalogSection::movies);
-    _seriesLoadState = stateOf(CatalogSection::series);
     _notify(QStringLiteral("sections"));
 }
 

@@ -175,11 +175,12 @@ public:
     const std::optional<QString>& errorText() const { return _errorText; }
     QString errorTextOrEmpty() const { return _errorText.value_or(QString()); }
     CatalogSectionLoader& sectionLoader() const { return *_loader; }
-    bool sectionLoading() const { return _sectionLoading; }
-    int sectionsRevision() const { return _sectionsRevision; }
-    int liveLoadState() const { return _liveLoadState; }
-    int moviesLoadState() const { return _moviesLoadState; }
-    int seriesLoadState() const { return _seriesLoadState; }
+    bool sectionLoading() const;
+    int sectionsRevision() const;
+    // 0 nothing, 1 loading, 2 loaded.
+    int liveLoadState() const;
+    int moviesLoadState() const;
+    int seriesLoadState() const;
     int liveCount() const;
     int moviesCount() const;
     int seriesCount() const;
@@ -281,11 +282,6 @@ private:
     bool _isFirstLoad = false;
     QString _statusText;
     std::optional<QString> _errorText;
-    bool _sectionLoading = false;
-    int _sectionsRevision = 0;
-    int _liveLoadState = 0;
-    int _moviesLoadState = 0;
-    int _seriesLoadState = 0;
     QVariantMap _sellerMap;
     std::optional<PlaylistSubscription> _playlistSub;
     bool _syncRunning = false;

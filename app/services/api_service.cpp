@@ -21,10 +21,7 @@ ApiSettings ApiSettings::defaults()
 
 QString ApiSettings::functionUrl(const QString& name) const
 {
-    QString base = baseUrl;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base + QStringLiteral("/functions/v1/") + name;
+    return BuildSettings::functionUrlOf(baseUrl, name);
 }
 
 QString ApiSettings::managePlaylistUrl() const

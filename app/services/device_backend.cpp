@@ -1,5 +1,6 @@
 #include "services/device_backend.h"
 
+#include "core/build_settings.h"
 #include "services/http_client.h"
 #include "services/prefs.h"
 
@@ -19,7 +20,7 @@ Prefs& DeviceBackend::prefs() const { return _prefs ? *_prefs : Prefs::instance(
 
 QString DeviceBackend::functionUrl(const QString& name) const
 {
-    return _baseUrl + QStringLiteral("/functions/v1/") + name;
+    return BuildSettings::functionUrlOf(_baseUrl, name);
 }
 
 QCoro::Task<bool> DeviceBackend::sendDeviceReportOnce(QJsonObject report)

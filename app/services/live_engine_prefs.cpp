@@ -75,6 +75,16 @@ void capPins(QList<QPair<QString, int>>& pins)
     pins = kept;
 }
 
+// Adds a pin, or moves an existing pin of the same hash to the later expiry.
+void mergePin(QList<QPair<QString, int>>& pins, const QString& hash, int day)
+{
+    auto it = std::find_if(pins.begin(), pins.end(), [&](const auto& p) { return p.first == hash; });
+    if (it == pins.end())
+        pins.append({hash, day});
+    else
+        it->second = std::max(it->second, day);
+}
+
 QString pinHash(const QString& key) { return EngineContext::sha1HexOfUnits(L().pinScope + u'|' + key).left(12); }
 
 void writeAutoPins()
@@ -121,13 +131,7 @@ QList<QPair<QString, int>> LiveEnginePrefs::parseAutoPins(const QStringList& sto
         int day = m.captured(2).toInt();
         if (day < today)
             continue;
-        day = std::min(day, today + kMaxPinDays);
-        const QString hash = m.captured(1);
-        auto it = std::find_if(pins.begin(), pins.end(), [&](const auto& p) { return p.first == hash; });
-        if (it == pins.end())
-            pins.append({hash, day});
-        else
-            it->second = std::max(it->second, day);
+        mergePin(pins, m.captured(1), std::min(day, today + kMaxPinDays));
     }
     capPins(pins);
     return pins;
@@ -205,13 +209,7 @@ QCoro::Task<void> LiveEnginePrefs::addAutoMpv(QString type, QString id, QString 
     const int today = EngineContext::today();
     auto& pins = L().autoMpv;
     pins.erase(std::remove_if(pins.begin(), pins.end(), [&](const auto& p) { return p.second < today; }), pins.end());
-    const QString hash = pinHash(key);
-    int expiry = today + std::min(days, kMaxPinDays);
-    auto it = std::find_if(pins.begin(), pins.end(), [&](const auto& p) { return p.first == hash; });
-    if (it != pins.end())
-        it->second = std::max(it->second, expiry);
-    else
-        pins.append({hash, expiry});
+    mergePin(pins, pinHash(key), today + std::min(days, kMaxPinDays));
     capPins(pins);
     writeAutoPins();
 }

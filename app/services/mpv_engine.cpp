@@ -185,23 +185,27 @@ MpvEngine::~MpvEngine()
 {
     if (!_disposing) {
         // Never leak an instance: release it in the background, in line.
-        _disposing = true;
-        registry().remove(_id);
-        auto box = _box;
-        mpv_handle* h = box->handle.load();
-        if (h)
-            mpv_set_wakeup_callback(h, nullptr, nullptr);
-        auto task = [](EngineLock* lock, std::shared_ptr<Box> box) -> QCoro::Task<void> {
-            auto destroy = [box] {
-                if (mpv_handle* h = box->handle.exchange(nullptr))
-                    mpv_terminate_destroy(h);
-            };
-            auto pending = lock->run(std::move(destroy));
-            co_await pending;
-        };
-        task(_lock, box);
+        detach();
+        releaseUnderLock(_lock, _box);
     }
+}
+
+void MpvEngine::detach()
+{
+    _disposing = true;
     registry().remove(_id);
+    if (mpv_handle* h = _box->handle.load())
+        mpv_set_wakeup_callback(h, nullptr, nullptr);
+}
+
+QCoro::Task<void> MpvEngine::releaseUnderLock(EngineLock* lock, std::shared_ptr<Box> box)
+{
+    auto destroy = [box] {
+        if (mpv_handle* h = box->handle.exchange(nullptr))
+            mpv_terminate_destroy(h);
+    };
+    auto pending = lock->run(std::move(destroy));
+    co_await pending;
 }
 
 mpv_handle* MpvEngine::handle() const { return _box->handle.load(); }
@@ -348,7 +352,6 @@ QCoro::Task<bool> MpvEngine::open(QString url, QList<QPair<QString, QString>> he
             continue;
         fields.append(name + QStringLiteral(": ") + value);
     }
-    _fileLoaded = false;
     std::function<bool(mpv_handle*)> call = [url, fields, startSecs](mpv_handle* h) {
         setNode(h, "http-header-fields", fields, false);
         const QByteArray start = startSecs ? QByteArray::number(*startSecs, 'f', 3) : QByteArray("none");
@@ -364,7 +367,6 @@ QCoro::Task<bool> MpvEngine::open(QString url, QList<QPair<QString, QString>> he
 
 QCoro::Task<bool> MpvEngine::stop()
 {
-    _fileLoaded = false;
     QStringList args{QStringLiteral("stop")};
     auto pending = command(std::move(args));
     const bool ok = co_await pending;
@@ -424,16 +426,8 @@ QCoro::Task<void> MpvEngine::dispose()
     }
     if (_disposing)
         co_return;
-    _disposing = true;
-    registry().remove(_id);
-    auto box = _box;
-    if (mpv_handle* h = box->handle.load())
-        mpv_set_wakeup_callback(h, nullptr, nullptr);
-    auto destroy = [box] {
-        if (mpv_handle* h = box->handle.exchange(nullptr))
-            mpv_terminate_destroy(h);
-    };
-    auto pending = _lock->run(std::move(destroy));
+    detach();
+    auto pending = releaseUnderLock(_lock, _box);
     co_await pending;
 }
 
@@ -442,7 +436,6 @@ void MpvEngine::observe(const QString& name)
     if (_disposing)
         return;
     const quint64 id = _nextObserveId++;
-    _observed.insert(id, name);
     // Observing only queues a request inside libmpv; it never blocks.
     mpv_observe_property(handle(), id, name.toUtf8().constData(), MPV_FORMAT_NODE);
 }
@@ -494,14 +487,10 @@ void MpvEngine::handleEvent(void* event)
         break;
     }
     case MPV_EVENT_START_FILE: emit startFile(); break;
-    case MPV_EVENT_FILE_LOADED:
-        _fileLoaded = true;
-        emit fileLoadedEvent();
-        break;
+    case MPV_EVENT_FILE_LOADED: emit fileLoadedEvent(); break;
     case MPV_EVENT_PLAYBACK_RESTART: emit playbackRestart(); break;
     case MPV_EVENT_END_FILE: {
         auto* e = static_cast<mpv_event_end_file*>(ev->data);
-        _fileLoaded = false;
         const MpvEndReason reason = endReasonOf(e->reason);
         emit endFile(reason, reason == MpvEndReason::error ? QString::fromUtf8(mpv_error_string(e->error)) : QString());
         break;

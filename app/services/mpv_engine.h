@@ -97,7 +97,6 @@ public:
 
     // Last values seen through events.
     QVariant lastValue(const QString& name) const { return _values.value(name); }
-    bool fileLoaded() const { return _fileLoaded; }
 
 signals:
     void propertyChanged(const QString& name, const QVariant& value);
@@ -118,14 +117,16 @@ private:
     void drain();
     void handleEvent(void* event);
     static void wakeup(void* ctx);
+    // Marks the instance gone and stops its event delivery.
+    void detach();
+    // Destroys the handle on the engine thread, after the calls asked before.
+    static QCoro::Task<void> releaseUnderLock(EngineLock* lock, std::shared_ptr<Box> box);
     std::atomic<int> _renderUsers{0};
 
     std::shared_ptr<Box> _box;
     EngineLock* _lock;
     quint64 _id;
     bool _disposing = false;
-    bool _fileLoaded = false;
     QHash<QString, QVariant> _values;
-    QHash<quint64, QString> _observed;
     quint64 _nextObserveId = 1;
 };

@@ -50,14 +50,18 @@ QString MpvSafety::scrubEngineText(const QString& text)
 
 QString MpvSafety::systemCaFile()
 {
-    static const char* candidates[] = {
-        "/etc/ssl/certs/ca-certificates.crt", // Debian, Ubuntu
-        "/etc/pki/tls/certs/ca-bundle.crt",   // Fedora, RHEL
-        "/etc/ssl/ca-bundle.pem",             // openSUSE
-        "/etc/ssl/cert.pem",                  // Alpine, macOS
-    };
-    for (const char* c : candidates)
-        if (QFile::exists(QString::fromLatin1(c)))
-            return QString::fromLatin1(c);
-    return {};
+    // Looked up once: every engine instance asks for it.
+    static const QString found = [] {
+        static const char* candidates[] = {
+            "/etc/ssl/certs/ca-certificates.crt", // Debian, Ubuntu
+            "/etc/pki/tls/certs/ca-bundle.crt",   // Fedora, RHEL
+            "/etc/ssl/ca-bundle.pem",             // openSUSE
+            "/etc/ssl/cert.pem",                  // Alpine, macOS
+        };
+        for (const char* c : candidates)
+            if (QFile::exists(QString::fromLatin1(c)))
+                return QString::fromLatin1(c);
+        return QString();
+    }();
+    return found;
 }

@@ -101,7 +101,7 @@ QCoro::Task<bool> boundedWait(std::function<QCoro::Task<void>()> work, int ms)
         }(S().timers, ms, done, timedOut);
     }
     LatchAwaiter aw{done};
-        co_await aw;
+    co_await aw;
     co_return *timedOut;
 }
 
@@ -166,8 +166,10 @@ QCoro::Task<void> PlayerEngineGate::waitIdle()
     auto tail = S().chainTail;
     if (tail->set)
         co_return;
-    std::function<QCoro::Task<void>()> work = [tail]() -> QCoro::Task<void> { LatchAwaiter aw{tail};
-        co_await aw; };
+    std::function<QCoro::Task<void>()> work = [tail]() -> QCoro::Task<void> {
+        LatchAwaiter aw{tail};
+        co_await aw;
+    };
     auto pending = boundedWait(std::move(work), 6000);
     co_await pending;
 }

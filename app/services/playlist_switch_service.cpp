@@ -50,12 +50,8 @@ QCoro::Task<PlaylistSwitchResult> PlaylistSwitchService::run(QString id, bool fo
     if (active == id && !force)
         co_return PlaylistSwitchResult::already;
     const std::optional<QString> previous = active == id ? std::nullopt : active;
-    _runningId = id;
-    emit runningChanged();
-    auto maker = [this, id, previous]() { return perform(id, previous); };
-    const PlaylistSwitchResult result = co_await _flight.join(maker);
-    _runningId.reset();
-    emit runningChanged();
+    auto flight = runAs(id, [this, id, previous]() { return perform(id, previous); });
+    const PlaylistSwitchResult result = co_await flight;
     co_return result;
 }
 
@@ -67,10 +63,16 @@ QCoro::Task<PlaylistSwitchResult> PlaylistSwitchService::retryLoad()
         co_return PlaylistSwitchResult::notFound;
     const QString id = *_failedLoadId;
     const std::optional<QString> previous = _failedPrevious;
+    auto flight = runAs(id, [this, id, previous]() { return loadPhase(id, previous); });
+    const PlaylistSwitchResult result = co_await flight;
+    co_return result;
+}
+
+QCoro::Task<PlaylistSwitchResult> PlaylistSwitchService::runAs(QString id, Flight::Maker work)
+{
     _runningId = id;
     emit runningChanged();
-    auto maker = [this, id, previous]() { return loadPhase(id, previous); };
-    const PlaylistSwitchResult result = co_await _flight.join(maker);
+    const PlaylistSwitchResult result = co_await _flight.join(std::move(work));
     _runningId.reset();
     emit runningChanged();
     co_return result;

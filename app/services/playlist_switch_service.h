@@ -98,10 +98,13 @@ signals:
 private:
     QCoro::Task<PlaylistSwitchResult> perform(QString id, std::optional<QString> previous);
     QCoro::Task<PlaylistSwitchResult> loadPhase(QString id, std::optional<QString> previous);
+    using Flight = SharedFlight<PlaylistSwitchResult>;
+    // Runs `work` in the flight with `id` shown as the running target.
+    QCoro::Task<PlaylistSwitchResult> runAs(QString id, Flight::Maker work);
     void publish(PlaylistSwitchProgress p);
 
     PlaylistSwitchHost* _host;
-    SharedFlight<PlaylistSwitchResult> _flight;
+    Flight _flight;
     std::optional<QString> _runningId;
     std::optional<PlaylistSwitchProgress> _progress;
     std::optional<QString> _failedLoadId;

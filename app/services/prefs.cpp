@@ -1,5 +1,7 @@
 #include "services/prefs.h"
 
+#include "utils/ordered_json.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -16,7 +18,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -33,42 +34,11 @@ QString defaultPath()
     return dir + QStringLiteral("/prefs.json");
 }
 
-// JSON text of a string, escaped as the JSON grammar requires.
-void appendJsonString(QByteArray& out, const QString& s)
-{
-    out.append('"');
-    const QByteArray utf8 = s.toUtf8();
-    const char* p = utf8.constData();
-    const char* end = p + utf8.size();
-    const char* run = p;
-    for (; p < end; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(run, p - run);
-        run = p + 1;
-        switch (c) {
-        case '"': out.append("\\\"", 2); break;
-        case '\\': out.append("\\\\", 2); break;
-        case '\n': out.append("\\n", 2); break;
-        case '\r': out.append("\\r", 2); break;
-        case '\t': out.append("\\t", 2); break;
-        default: {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out.append(buf, 6);
-        }
-        }
-    }
-    out.append(run, end - run);
-    out.append('"');
-}
-
 void appendJsonValue(QByteArray& out, const QJsonValue& v)
 {
     switch (v.type()) {
     case QJsonValue::String:
-        appendJsonString(out, v.toString());
+        orderedjson::appendString(out, v.toString());
         return;
     case QJsonValue::Bool:
         out.append(v.toBool() ? "true" : "false");
@@ -109,7 +79,7 @@ void appendJsonValue(QByteArray& out, const QJsonValue& v)
 QByteArray encodeEntry(const QString& key, const QJsonValue& value)
 {
     QByteArray out;
-    appendJsonString(out, key);
+    orderedjson::appendString(out, key);
     out.append(':');
     appendJsonValue(out, value);
     return out;

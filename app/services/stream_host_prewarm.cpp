@@ -7,13 +7,11 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QPointer>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 
 namespace {

@@ -21,7 +21,8 @@ QString WedgedStreamMemory::signature(const QString& url)
         path = u.path();
     } else {
         path = url;
-        const int cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+        static const QRegularExpression queryOrFragment(QStringLiteral("[?#]"));
+        const int cut = path.indexOf(queryOrFragment);
         if (cut >= 0)
             path.truncate(cut);
     }

@@ -11,6 +11,15 @@ bool plainChar(QChar c)
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' || u == '_' || u == '-';
 }
 
+// The text with every character outside [A-Za-z0-9._-] made '_'.
+QString plainOnly(QString text)
+{
+    for (QChar& c : text)
+        if (!plainChar(c))
+            c = u'_';
+    return text;
+}
+
 QString number(std::optional<qint64> v, qint64 limit)
 {
     if (!v || *v < 0)
@@ -23,11 +32,7 @@ QString PlayerDiag::token(const std::optional<QString>& text, int max)
 {
     if (!text || text->isEmpty())
         return QStringLiteral("-");
-    QString out = *text;
-    for (QChar& c : out)
-        if (!plainChar(c))
-            c = u'_';
-    return out.left(max);
+    return plainOnly(*text).left(max);
 }
 
 QString PlayerDiag::urlForm(const QString& url)
@@ -88,9 +93,5 @@ QString PlayerDiag::line(const PlayerDiagLine& in)
 
 QString PlayerDiag::wedgeDetail(const QString& line, const QString& reason)
 {
-    QString r = reason;
-    for (QChar& c : r)
-        if (!plainChar(c))
-            c = u'_';
-    return sanitize(QStringLiteral("W:") + r + QStringLiteral(" S10|O15|L2|P8|D30 \u00B7 ") + line, 160);
+    return sanitize(QStringLiteral("W:") + plainOnly(reason) + QStringLiteral(" S10|O15|L2|P8|D30 \u00B7 ") + line, 160);
 }

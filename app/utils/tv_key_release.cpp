@@ -10,9 +10,11 @@ bool tvActivationKeyHeld()
 {
     const KeyboardState& ks = KeyboardState::instance();
     for (int i = 0; i < ks.count(); ++i) {
-        const auto& k = ks.at(i);
-        if (tvRemoteActivate(k.logicalKey) || k.usage == TvKeys::UsageEnter || k.usage == TvKeys::UsageNumpadEnter
-            || k.usage == TvKeys::UsageSelect)
+        // A held key is OK by the same rule as an OK press.
+        TvKeyEvent held;
+        held.logicalKey = ks.at(i).logicalKey;
+        held.physicalUsage = ks.at(i).usage;
+        if (tvIsOkPress(held))
             return true;
     }
     return false;

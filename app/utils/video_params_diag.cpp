@@ -54,7 +54,5 @@ void VideoParamsDiag::note(const QVariantMap& params, const QString& rung)
     QStringList values;
     for (const auto& [k, v] : *d)
         values << v;
-    const QString joined = values.join(u'|');
-    if (joined != _last)
-        _last = joined;
+    _last = values.join(u'|');
 }

@@ -56,13 +56,20 @@ public:
         };
         mpv_render_context_render(_ctx, params);
         QQuickOpenGLUtils::resetOpenGLState();
-        QMetaObject::invokeMethod(_item, [item = QPointer<MpvVideoItem>(_item)] {
-            if (item)
-                item->noteFrame();
-        }, Qt::QueuedConnection);
+        postToItem([](MpvVideoItem* item) { item->noteFrame(); });
     }
 
 private:
+    // Runs `f` on the item's thread, unless the item is gone by then.
+    template <typename F>
+    void postToItem(F f)
+    {
+        QMetaObject::invokeMethod(_item, [item = QPointer<MpvVideoItem>(_item), f] {
+            if (item)
+                f(item.data());
+        }, Qt::QueuedConnection);
+    }
+
     void create()
     {
         mpv_opengl_init_params gl{&procAddress, nullptr};
@@ -80,10 +87,7 @@ private:
         }
         // libmpv asks for a new frame from its own threads.
         mpv_render_context_set_update_callback(_ctx, &MpvVideoRenderer::onUpdate, _item);
-        QMetaObject::invokeMethod(_item, [item = QPointer<MpvVideoItem>(_item)] {
-            if (item)
-                item->noteRenderReady(true);
-        }, Qt::QueuedConnection);
+        postToItem([](MpvVideoItem* item) { item->noteRenderReady(true); });
     }
 
     void release()
@@ -98,10 +102,7 @@ private:
             _engine = nullptr;
         }
         _handle = nullptr;
-        QMetaObject::invokeMethod(_item, [item = QPointer<MpvVideoItem>(_item)] {
-            if (item)
-                item->noteRenderReady(false);
-        }, Qt::QueuedConnection);
+        postToItem([](MpvVideoItem* item) { item->noteRenderReady(false); });
     }
 
     static void onUpdate(void* ctx)

@@ -14,7 +14,7 @@ class MpvEngine;
 class MpvVideoItem : public QQuickFramebufferObject {
     Q_OBJECT
 public:
-    // Makes the item known to QML as Olvo.MpvVideoItem.
+    // Makes the item known to QML as MpvVideoItem of "Olvo.Media".
     static void registerQmlType();
 
     explicit MpvVideoItem(QQuickItem* parent = nullptr);

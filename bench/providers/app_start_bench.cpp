@@ -22,10 +22,7 @@
 #include "support/catalog_fakes.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QHash>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -34,17 +31,6 @@
 namespace {
 
 constexpr int kChannels = 100000;
-
-template <typename T>
-T runTask(QCoro::Task<T> task)
-{
-    return olvobench::run(std::move(task));
-}
-
-void runVoid(QCoro::Task<void> task)
-{
-    olvobench::run(std::move(task));
-}
 
 using olvofake::MemoryStore;
 using Repo = olvofake::PlaylistsList;
@@ -146,6 +132,61 @@ bool liveReadable(const AppProvider& p)
     return p.playlistData() && p.playlistData()->liveCount() >= kChannels;
 }
 
+// Times init (until live is readable) and the start-up sync of a fresh App
+// per iteration; `makeApp` builds it over the stored state.
+template <typename MakeApp>
+void timeWarmStarts(benchmark::State& state, MakeApp makeApp, const char* initCounter)
+{
+    double initMs = 0, syncMs = 0;
+    for (auto _ : state) {
+        auto app = makeApp();
+        QElapsedTimer t;
+        t.start();
+        olvobench::run(app->provider->init());
+        initMs += double(t.nsecsElapsed()) / 1e6;
+        if (!liveReadable(*app->provider))
+            state.SkipWithError("stored live channels not restored");
+        t.restart();
+        olvobench::run(app->provider->startupSync());
+        syncMs += double(t.nsecsElapsed()) / 1e6;
+    }
+    state.counters[initCounter] = initMs / double(state.iterations());
+    state.counters["startup_sync_ms"] = syncMs / double(state.iterations());
+}
+
+// The managed list of the switch benchmarks: "a" (active) and "b".
+void fillAB(Repo& repo, const Sample& s)
+{
+    PlaylistEntry a;
+    a.id = "a";
+    a.url = s.urlA;
+    PlaylistEntry b;
+    b.id = "b";
+    b.url = s.urlB;
+    repo.entries = {a, b};
+    repo.active = "a";
+}
+
+// Switches A → B → A per iteration; each leg runs until the target's live
+// channels are readable again.
+void timeSwitchesABA(benchmark::State& state, AppProvider& provider, const char* backCounter)
+{
+    double toB = 0, backToA = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const bool okB = olvobench::run(provider.switchPlaylist("b")) == PlaylistSwitchResult::ok && liveReadable(provider);
+        toB += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        const bool okA = olvobench::run(provider.switchPlaylist("a")) == PlaylistSwitchResult::ok && liveReadable(provider);
+        backToA += double(t.nsecsElapsed()) / 1e6;
+        if (!okB || !okA)
+            state.SkipWithError("switch failed");
+    }
+    state.counters["a_to_b_ms"] = toB / double(state.iterations());
+    state.counters[backCounter] = backToA / double(state.iterations());
+}
+
 void BM_FirstStartLoadsLive(benchmark::State& state)
 {
     Sample::get();
@@ -153,8 +194,8 @@ void BM_FirstStartLoadsLive(benchmark::State& state)
         QTemporaryDir dir;
         MemoryStore store;
         App app(dir.path(), store);
-        runVoid(app.provider->init());
-        runVoid(app.provider->startupSync());
+        olvobench::run(app.provider->init());
+        olvobench::run(app.provider->startupSync());
         if (!liveReadable(*app.provider))
             state.SkipWithError("live channels not loaded");
     }
@@ -170,24 +211,10 @@ void BM_WarmStartLiveReadable(benchmark::State& state)
     MemoryStore store;
     {
         App first(dir.path(), store);
-        runVoid(first.provider->init());
-        runVoid(first.provider->startupSync());
+        olvobench::run(first.provider->init());
+        olvobench::run(first.provider->startupSync());
     }
-    double initMs = 0, syncMs = 0;
-    for (auto _ : state) {
-        App app(dir.path(), store);
-        QElapsedTimer t;
-        t.start();
-        runVoid(app.provider->init());
-        initMs += double(t.nsecsElapsed()) / 1e6;
-        if (!liveReadable(*app.provider))
-            state.SkipWithError("stored live channels not restored");
-        t.restart();
-        runVoid(app.provider->startupSync());
-        syncMs += double(t.nsecsElapsed()) / 1e6;
-    }
-    state.counters["init_ms"] = initMs / double(state.iterations());
-    state.counters["startup_sync_ms"] = syncMs / double(state.iterations());
+    timeWarmStarts(state, [&] { return std::make_unique<App>(dir.path(), store); }, "init_ms");
 }
 BENCHMARK(BM_WarmStartLiveReadable)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -200,26 +227,12 @@ void BM_WarmStartFromDatabase(benchmark::State& state)
     CatalogDatabase db(dir.path());
     {
         App first(dir.path(), db);
-        runVoid(first.provider->init());
-        runVoid(first.provider->startupSync());
+        olvobench::run(first.provider->init());
+        olvobench::run(first.provider->startupSync());
         if (!liveReadable(*first.provider))
             state.SkipWithError("first load failed");
     }
-    double initMs = 0, syncMs = 0;
-    for (auto _ : state) {
-        App app(dir.path(), db);
-        QElapsedTimer t;
-        t.start();
-        runVoid(app.provider->init());
-        initMs += double(t.nsecsElapsed()) / 1e6;
-        if (!liveReadable(*app.provider))
-            state.SkipWithError("stored live channels not restored");
-        t.restart();
-        runVoid(app.provider->startupSync());
-        syncMs += double(t.nsecsElapsed()) / 1e6;
-    }
-    state.counters["init_live_readable_ms"] = initMs / double(state.iterations());
-    state.counters["startup_sync_ms"] = syncMs / double(state.iterations());
+    timeWarmStarts(state, [&] { return std::make_unique<App>(dir.path(), db); }, "init_live_readable_ms");
 }
 BENCHMARK(BM_WarmStartFromDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -231,36 +244,13 @@ void BM_SwitchABA(benchmark::State& state)
     QTemporaryDir dir;
     MemoryStore store;
     Repo repo;
-    PlaylistEntry a;
-    a.id = "a";
-    a.url = s.urlA;
-    PlaylistEntry b;
-    b.id = "b";
-    b.url = s.urlB;
-    repo.entries = {a, b};
-    repo.active = "a";
+    fillAB(repo, s);
     App app(dir.path(), store, &repo);
-    runVoid(app.provider->init());
-    runVoid(app.provider->startupSync());
-    double toB = 0, backToA = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        const bool okB = runTask(app.provider->switchPlaylist("b")) == PlaylistSwitchResult::ok && liveReadable(*app.provider);
-        toB += double(t.nsecsElapsed()) / 1e6;
-        t.restart();
-        const bool okA = runTask(app.provider->switchPlaylist("a")) == PlaylistSwitchResult::ok && liveReadable(*app.provider);
-        backToA += double(t.nsecsElapsed()) / 1e6;
-        if (!okB || !okA)
-            state.SkipWithError("switch failed");
-    }
-    // Each leg: until the target's live channels are readable again.
-    state.counters["a_to_b_ms"] = toB / double(state.iterations());
-    state.counters["b_to_a_ms"] = backToA / double(state.iterations());
+    olvobench::run(app.provider->init());
+    olvobench::run(app.provider->startupSync());
+    timeSwitchesABA(state, *app.provider, "b_to_a_ms");
 }
 BENCHMARK(BM_SwitchABA)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-} // namespace
 
 QCoro::Task<QString> answerText(QString s) { co_return s; }
 
@@ -285,35 +275,17 @@ void BM_SwitchABAWithStash(benchmark::State& state)
     ports.now = [] { return QDateTime::currentMSecsSinceEpoch(); };
     CatalogStash stash(ports);
     Repo repo;
-    PlaylistEntry a;
-    a.id = "a";
-    a.url = s.urlA;
-    PlaylistEntry b;
-    b.id = "b";
-    b.url = s.urlB;
-    repo.entries = {a, b};
-    repo.active = "a";
+    fillAB(repo, s);
     App app(dir.path(), db, &repo, &stash);
     attachCatalogStash(app.provider->clearJob(), stash, prepared);
     app.provider->clearJob().setStep("database", [&db](CatalogClearContext&) { return db.clear(); });
-    runVoid(app.provider->init());
-    runVoid(app.provider->startupSync());
+    olvobench::run(app.provider->init());
+    olvobench::run(app.provider->startupSync());
     const int downloadsBefore = s.server.requestCount(s.pathA);
-    double toB = 0, backToA = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        const bool okB = runTask(app.provider->switchPlaylist("b")) == PlaylistSwitchResult::ok && liveReadable(*app.provider);
-        toB += double(t.nsecsElapsed()) / 1e6;
-        t.restart();
-        const bool okA = runTask(app.provider->switchPlaylist("a")) == PlaylistSwitchResult::ok && liveReadable(*app.provider);
-        backToA += double(t.nsecsElapsed()) / 1e6;
-        if (!okB || !okA)
-            state.SkipWithError("switch failed");
-    }
+    timeSwitchesABA(state, *app.provider, "b_to_a_restored_ms");
     if (s.server.requestCount(s.pathA) != downloadsBefore)
         state.SkipWithError("the way back downloaded A again");
-    state.counters["a_to_b_ms"] = toB / double(state.iterations());
-    state.counters["b_to_a_restored_ms"] = backToA / double(state.iterations());
 }
 BENCHMARK(BM_SwitchABAWithStash)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace

@@ -59,12 +59,6 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-template <typename T>
-T await(QCoro::Task<T>&& task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
 using Props = MpvTuning::PropertyList;
 
 // The option sets compared: the engine's defaults, and ours.
@@ -99,11 +93,11 @@ double layerFirstFrame(const QString& url, const Props& props)
     MpvEngineOptions o;
     o.vo = "null";
     o.ao = "null";
-    auto engine = await(MpvEngine::create(o));
+    auto engine = olvobench::run(MpvEngine::create(o));
     if (!engine)
         return -1;
     for (const auto& [k, v] : props)
-        await(engine->setProperty(k, v));
+        olvobench::run(engine->setProperty(k, v));
     bool first = false, failed = false;
     QObject::connect(engine.get(), &MpvEngine::playbackRestart, [&] { first = true; });
     QObject::connect(engine.get(), &MpvEngine::endFile, [&](MpvEndReason r, const QString&) {
@@ -112,10 +106,10 @@ double layerFirstFrame(const QString& url, const Props& props)
     });
     QElapsedTimer t;
     t.start();
-    await(engine->open(url));
+    olvobench::run(engine->open(url));
     waitFor([&] { return first || failed; }, 15000);
     const double secs = first ? t.nsecsElapsed() / 1e9 : -1;
-    await(engine->dispose());
+    olvobench::run(engine->dispose());
     return secs;
 }
 
@@ -238,8 +232,8 @@ void BM_EngineCreateDispose(benchmark::State& state)
         MpvEngineOptions o;
         o.vo = "null";
         o.ao = "null";
-        auto engine = await(MpvEngine::create(o));
-        await(engine->dispose());
+        auto engine = olvobench::run(MpvEngine::create(o));
+        olvobench::run(engine->dispose());
     }
 }
 BENCHMARK(BM_EngineCreateDispose)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -35,7 +35,7 @@ void fill(Prefs& prefs, StorageService& storage)
 {
     storage.setScope(kScope);
     for (int i = 0; i < kRows; ++i)
-        QCoro::waitFor(storage.addRecentlyWatched(movie(i)));
+        olvobench::run(storage.addRecentlyWatched(movie(i)));
     int n = prefs.keys().size();
     for (int i = 0; n < kStoredKeys; ++i) {
         prefs.setInt(StorageService::positionKey(QString::number(200000 + i), kScope), 1000LL * i);
@@ -75,7 +75,7 @@ void BM_AddRecentlyWatched(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         // The oldest row comes back to the front: the list changes every call.
-        QCoro::waitFor(f.storage.addRecentlyWatched(movie(i % kRows)));
+        olvobench::run(f.storage.addRecentlyWatched(movie(i % kRows)));
         ++i;
     }
     report(state, f.prefs, writes0);
@@ -88,7 +88,7 @@ void BM_SetVodPosition(benchmark::State& state)
     const int writes0 = f.prefs.writeCount();
     qint64 pos = 1;
     for (auto _ : state) {
-        QCoro::waitFor(f.storage.setVodPosition(movie(static_cast<int>(pos % kRows)).id, pos * 1000, false));
+        olvobench::run(f.storage.setVodPosition(movie(static_cast<int>(pos % kRows)).id, pos * 1000, false));
         ++pos;
     }
     report(state, f.prefs, writes0);

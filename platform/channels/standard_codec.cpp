@@ -85,6 +85,22 @@ void writeTypedList(QByteArray& out, Type type, const QList<T>& list)
         out.append(reinterpret_cast<const char*>(list.constData()), list.size() * qsizetype(sizeof(T)));
 }
 
+bool write(QByteArray& out, const QVariant& v, int depth, QString* error);
+
+// A map or hash with string keys, each key followed by its value.
+template <typename Map>
+bool writeMap(QByteArray& out, const Map& map, int depth, QString* error)
+{
+    out.append(char(kMap));
+    writeSize(out, quint64(map.size()));
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        write(out, it.key(), depth + 1, error);
+        if (!write(out, it.value(), depth + 1, error))
+            return false;
+    }
+    return true;
+}
+
 bool write(QByteArray& out, const QVariant& v, int depth, QString* error)
 {
     if (depth > StandardMessageCodec::maxDepth) {
@@ -153,28 +169,10 @@ bool write(QByteArray& out, const QVariant& v, int depth, QString* error)
                 return false;
         return true;
     }
-    case QMetaType::QVariantMap: {
-        const QVariantMap map = v.toMap();
-        out.append(char(kMap));
-        writeSize(out, quint64(map.size()));
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            write(out, it.key(), depth + 1, error);
-            if (!write(out, it.value(), depth + 1, error))
-                return false;
-        }
-        return true;
-    }
-    case QMetaType::QVariantHash: {
-        const QVariantHash map = v.toHash();
-        out.append(char(kMap));
-        writeSize(out, quint64(map.size()));
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            write(out, it.key(), depth + 1, error);
-            if (!write(out, it.value(), depth + 1, error))
-                return false;
-        }
-        return true;
-    }
+    case QMetaType::QVariantMap:
+        return writeMap(out, v.toMap(), depth, error);
+    case QMetaType::QVariantHash:
+        return writeMap(out, v.toHash(), depth, error);
     case QMetaType::QJsonValue:
         return write(out, v.toJsonValue().toVariant(), depth, error);
     case QMetaType::QJsonObject:

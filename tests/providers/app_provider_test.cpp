@@ -133,6 +133,18 @@ protected:
         installSampleBackend(server, options, controls);
         devicefixture::installSellerInfo(server, devicefixture::Seller{}, kKey);
     }
+    // Two managed playlists: "a" (the sample, active) and "b" (the second).
+    void fillAB(FakeRepo& repo)
+    {
+        PlaylistEntry a;
+        a.id = "a";
+        a.url = options.playlistUrl;
+        PlaylistEntry b;
+        b.id = "b";
+        b.url = server.baseUrl() + "/playlists/second.m3u";
+        repo.entries = {a, b};
+        repo.active = "a";
+    }
     olvotest::TempDir dir;
     FixtureServer server;
     SampleBackendOptions options;
@@ -403,14 +415,7 @@ TEST_F(AppProviderTest, SwitchMakesTheTargetActiveAndLoadsIt)
 TEST_F(AppProviderTest, SwitchBackRestoresTheSetAsideCatalogue)
 {
     FakeRepo repo;
-    PlaylistEntry a;
-    a.id = "a";
-    a.url = options.playlistUrl;
-    PlaylistEntry b;
-    b.id = "b";
-    b.url = server.baseUrl() + "/playlists/second.m3u";
-    repo.entries = {a, b};
-    repo.active = "a";
+    fillAB(repo);
 
     // A small set-aside store keyed by the owner, standing in for the stash.
     QHash<QString, QHash<QString, QList<Channel>>> setAside;
@@ -476,14 +481,7 @@ TEST_F(AppProviderTest, ARemovedActivePlaylistSwitchesToTheFallbackAtStart)
             return PlaylistsApplied::activeRemoved;
         }
     } repo;
-    PlaylistEntry a;
-    a.id = "a";
-    a.url = options.playlistUrl;
-    PlaylistEntry b;
-    b.id = "b";
-    b.url = server.baseUrl() + "/playlists/second.m3u";
-    repo.entries = {a, b};
-    repo.active = "a";
+    fillAB(repo);
     AppRun app(dir.path(), server.baseUrl(), store, &repo);
     app.probeDelayMs = 200; // the sync reaches its load step while the switch checks
     run(app.provider->init());

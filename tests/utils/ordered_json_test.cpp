@@ -14,6 +14,11 @@ TEST(OrderedJson, WritesAndReadsInOrder)
     EXPECT_EQ(r.members, m);
     EXPECT_EQ(r.rawValues, (QList<QByteArray>{"1", "\"\xC3\xA9\\\"\\\\\\n\"", "[1,\"x\",null]"}));
 
+    // Every control character is escaped; plain runs around them are kept.
+    QByteArray esc;
+    orderedjson::appendString(esc, QString::fromLatin1("a\bb\fc\td\re\x01" "f\x1f"));
+    EXPECT_EQ(esc, QByteArray(R"("a\bb\fc\td\re\u0001f\u001f")"));
+
     // Escaped keys, nested values, white space and a key written twice.
     const auto d = orderedjson::readObject(R"( { "b\u00e9" : {"x":[1,2]} , "k":1, "a":2.5, "k":3 } )");
     ASSERT_TRUE(d.isObject);

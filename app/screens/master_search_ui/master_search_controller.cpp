@@ -75,6 +75,15 @@ void MasterSearchController::notify()
         emit changed();
 }
 
+void MasterSearchController::clearResults()
+{
+    _hits.clear();
+    _total = 0;
+    _hasMore = false;
+    _capped = false;
+    _failed = false;
+}
+
 void MasterSearchController::cancelTimer()
 {
     if (_timer) {
@@ -114,12 +123,8 @@ void MasterSearchController::onQueryChanged(const QString& text)
         if (trimmed != _query) {
             ++*_generation;
             _query = trimmed;
-            _hits.clear();
-            _total = 0;
+            clearResults();
             _nextOffset = 0;
-            _failed = false;
-            _capped = false;
-            _hasMore = false;
             _loading = true;
             _loadingMore = false;
             notify();
@@ -129,13 +134,9 @@ void MasterSearchController::onQueryChanged(const QString& text)
     }
     ++*_generation;
     _query.clear();
-    _hits.clear();
-    _total = 0;
+    clearResults();
     _loading = false;
     _loadingMore = false;
-    _failed = false;
-    _capped = false;
-    _hasMore = false;
     notify();
 }
 
@@ -152,8 +153,6 @@ void MasterSearchController::reset()
 {
     if (_disposed)
         return;
-    cancelTimer();
-    _repolls = 0;
     onQueryChanged(QString());
 }
 
@@ -165,13 +164,9 @@ void MasterSearchController::refresh(bool clear)
     _repolls = 0;
     if (clear) {
         ++*_generation;
-        _hits.clear();
-        _total = 0;
+        clearResults();
         _nextOffset = 0;
         _loadingMore = false;
-        _failed = false;
-        _capped = false;
-        _hasMore = false;
         _loading = true;
         notify();
     }
@@ -209,11 +204,8 @@ QCoro::Task<void> MasterSearchController::runFirstPage(QPointer<MasterSearchCont
     self->_repolls = 0;
     self->_loading = false;
     if (!answer) {
-        self->_hits.clear();
-        self->_total = 0;
+        self->clearResults();
         self->_nextOffset = 0;
-        self->_capped = false;
-        self->_hasMore = false;
         self->_failed = true;
     } else {
         self->_hits = answer->hits;
@@ -259,9 +251,7 @@ QCoro::Task<void> MasterSearchController::runLoadMore(QPointer<MasterSearchContr
     if (!answer || (answer->hits.isEmpty() && !answer->hasMore)) {
         self->_hasMore = false;
     } else {
-        QVector<MasterHit> merged = self->_hits;
-        merged += answer->hits;
-        self->_hits = std::move(merged);
+        self->_hits += answer->hits;
         self->_total = answer->total;
         self->_nextOffset = answer->nextOffset;
         self->_hasMore = answer->hasMore;

@@ -102,6 +102,9 @@ signals:
 
 private:
     void notify();
+    // Drops the shown hits and their flags (not the next offset, nor the
+    // loading state).
+    void clearResults();
     void cancelTimer();
     void startTimer(int ms, QString query);
     IsStale staleTest(quint64 generation) const;
