@@ -1,11 +1,10 @@
 #include "services/arabic_content.h"
 
 #include "utils/collation_key.h"
+#include "utils/text_classes.h"
 
 namespace {
 constexpr qsizetype kCatMemoLimit = 8191;
-
-inline bool asciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 } // namespace
 
 bool isArabicLetter(char32_t c)
@@ -47,7 +46,7 @@ bool hasArabicTag(QStringView text)
         ++i;
     }
     const qsizetype start = i;
-    while (i < n && asciiLetter(text[i].unicode()))
+    while (i < n && textclass::isAsciiLetter(text[i]))
         ++i;
     const qsizetype len = i - start;
     if (len != 2 && len != 4 && len != 6)
@@ -122,8 +121,9 @@ bool ArabicContent::isArabicCategory(const QString& category)
     auto& memo = _catMemo();
     if (auto it = memo.constFind(category); it != memo.constEnd())
         return it.value();
-    const bool arabic =
-        category != u"Uncategorized" && (isArabicCategoryName(category) || hasArabicTag(category));
+    // isArabicCategoryName already answers false for "Uncategorized", and no
+    // tag starts it.
+    const bool arabic = isArabicCategoryName(category) || hasArabicTag(category);
     if (memo.size() > kCatMemoLimit)
         memo.clear();
     memo.insert(category, arabic);

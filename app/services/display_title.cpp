@@ -214,9 +214,10 @@ DisplayParts compute(const QString& raw, const QString& kindText, const std::opt
     return fromName(nameRule(t));
 }
 
-QHash<QString, DisplayParts>& memo()
+// Display names by kind and raw title, for `DisplayTitle::title`.
+QHash<QString, QString>& memo()
 {
-    static QHash<QString, DisplayParts> m;
+    static QHash<QString, QString> m;
     return m;
 }
 
@@ -270,12 +271,12 @@ QString DisplayTitle::title(const QString& raw, const QString& kind)
     const QString key = kind + QStringLiteral("|||") + raw;
     auto& m = memo();
     if (auto it = m.constFind(key); it != m.constEnd())
-        return it->name;
-    const DisplayParts parts = of(raw, kind);
+        return *it;
+    const QString name = of(raw, kind).name;
     if (m.size() >= kMemoLimit)
         m.clear();
-    m.insert(key, parts);
-    return parts.name;
+    m.insert(key, name);
+    return name;
 }
 
 qsizetype DisplayTitle::_memoSize() { return memo().size(); }

@@ -1,6 +1,5 @@
 #include "utils/channel_sort.h"
 
-#include "services/search_keys.h"
 #include "utils/collation_key.h"
 
 namespace {
@@ -29,7 +28,7 @@ QStringList _sortNamesByCollation(const QStringList& names, bool descending)
     std::vector<QString> keys;
     keys.reserve(size_t(names.size()));
     for (const QString& n : names)
-        keys.push_back(collationKeyFromNormalized(normalizeSearchKey(n), n));
+        keys.push_back(collationKeyOf(n));
     return sortByKeys(names, keys, descending);
 }
 

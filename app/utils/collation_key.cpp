@@ -2,12 +2,13 @@
 
 #include "services/arabic_content.h"
 #include "services/search_keys.h"
+#include "utils/text_classes.h"
 
 namespace {
 constexpr qsizetype kDigitWidth = 10;
 
-inline bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
-inline bool asciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+using textclass::isAsciiLetter;
+using textclass::isDigit;
 
 // True when the code point folds to nothing in a search key.
 bool foldsToNothing(QStringView oneCodePoint) { return normalizeSearchKey(oneCodePoint).trimmed().isEmpty(); }
@@ -104,12 +105,12 @@ bool isArabicCategoryName(QStringView name)
     // Every maximal run of ASCII letters ("[A-Za-z]+").
     static const QStringView words[] = {u"arabic", u"arab", u"arabe", u"arabes", u"arabia", u"arabi", u"araby"};
     for (qsizetype i = 0; i < n;) {
-        if (!asciiLetter(name[i].unicode())) {
+        if (!isAsciiLetter(name[i].unicode())) {
             ++i;
             continue;
         }
         qsizetype j = i;
-        while (j < n && asciiLetter(name[j].unicode()))
+        while (j < n && isAsciiLetter(name[j].unicode()))
             ++j;
         const QStringView run = name.sliced(i, j - i);
         if (run.size() >= 4 && run.size() <= 6)

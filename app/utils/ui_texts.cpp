@@ -5,12 +5,6 @@
 #include <QHash>
 
 namespace {
-UiTextLookup& installed()
-{
-    static UiTextLookup lookup;
-    return lookup;
-}
-
 const QHash<QString, QString>& english()
 {
     static const QHash<QString, QString> table = {
@@ -29,18 +23,12 @@ const QHash<QString, QString>& english()
 
 QString uiText(const QString& key)
 {
-    QString t;
-    if (const UiTextLookup& l = installed())
-        t = l(key);
-    else
-        t = L10nQml::instance().strings().text(key); // the current UI language
+    const QString t = L10nQml::instance().strings().text(key); // the current UI language
     // A key the tables do not hold yet answers itself there.
     if (t.isEmpty() || t == key)
         return english().value(key, key);
     return t;
 }
-
-void setUiTextLookup(UiTextLookup lookup) { installed() = std::move(lookup); }
 
 QString pinTryAgainInSeconds(int seconds)
 {

@@ -7,18 +7,13 @@
 #include "services/cw/cw_identity.h"
 #include "services/cw/seen_accounts.h"
 
+#include "fuzz_check.h"
+
 #include <QString>
 
 #include <cstdint>
-#include <cstdlib>
 
-namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-} // namespace
+using olvofuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

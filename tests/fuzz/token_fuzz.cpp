@@ -6,20 +6,15 @@
 #include "services/cw/cw_identity.h"
 #include "utils/ordered_json.h"
 
+#include "fuzz_check.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QString>
 
 #include <cstdint>
-#include <cstdlib>
 
-namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-} // namespace
+using olvofuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

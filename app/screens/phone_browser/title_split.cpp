@@ -68,31 +68,7 @@ qsizetype dashSegment(QStringView s)
 }
 
 // "^[A-Z]{2}(?:-[A-Z]{2,5})?\s+-\s+$"
-bool isFeedHead(QStringView s)
-{
-    auto up = [](QChar c) { return c >= u'A' && c <= u'Z'; };
-    const qsizetype n = s.size();
-    if (n < 2 || !up(s[0]) || !up(s[1]))
-        return false;
-    qsizetype i = 2;
-    if (i < n && s[i] == u'-') {
-        qsizetype j = i + 1;
-        while (j < n && up(s[j]))
-            ++j;
-        if (j - i - 1 < 2 || j - i - 1 > 5)
-            return false;
-        i = j;
-    }
-    qsizetype j = i;
-    while (j < n && isSpace(s[j]))
-        ++j;
-    if (j == i || j >= n || s[j] != u'-')
-        return false;
-    qsizetype k = j + 1;
-    while (k < n && isSpace(s[k]))
-        ++k;
-    return k > j + 1 && k == n;
-}
+bool isFeedHead(QStringView s) { return HomeV2Data::feedTagHeadEnd(s) == s.size(); }
 
 // Removes "\s*(?:\||-)\s*$".
 QString withoutTrailingSeparator(const QString& s)
@@ -128,7 +104,7 @@ qsizetype trailingQualifier(const QString& s, QString& code)
     if (e < 4 || s[e - 1] != u')' || s[e - 4] != u'(')
         return -1;
     const QChar a = s[e - 3], b = s[e - 2];
-    if (!(a >= u'A' && a <= u'Z') || !(b >= u'A' && b <= u'Z'))
+    if (!isAsciiUpper(a) || !isAsciiUpper(b))
         return -1;
     code = s.mid(e - 3, 2);
     qsizetype start = e - 4;

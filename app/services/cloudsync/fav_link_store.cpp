@@ -373,8 +373,8 @@ void FavLinkStore::noteAll(const QList<FavRef>& refs)
         if (!have || !sameMeta(*have, ref))
             changed = true;
         _meta.insertNewest(ref.url, ref);
-        if (const QString* local = _links.find(ref.url))
-            copyMeta(ref, *local);
+        if (const QString* local = _links.find(ref.url); local && copyMeta(ref, *local))
+            changed = true;
     }
     while (_meta.size() > kMaxMeta) {
         _meta.removeOldest();

@@ -1,5 +1,6 @@
 #include "services/cloudsync/identity_codec.h"
 
+#include "services/prepared/strict_utf8.h"
 #include "utils/ordered_json.h"
 #include "utils/text_classes.h"
 
@@ -29,45 +30,6 @@ bool idChars(QStringView s, int max, bool colon)
             || u == u'.' || u == u'-' || (colon && u == u':');
         if (!ok)
             return false;
-    }
-    return true;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isStrictUtf8(const QByteArray& b)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
-    const qsizetype n = b.size();
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len;
-        char32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (int k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
     }
     return true;
 }
@@ -182,7 +144,7 @@ std::optional<TitleIdentity> IdentityCodec::decode(const QString& token)
     if (!decoded)
         return std::nullopt;
     const QByteArray& bytes = decoded.decoded;
-    if (bytes.size() < 1 || bytes.size() > kMaxPayloadBytes || !isStrictUtf8(bytes))
+    if (bytes.size() < 1 || bytes.size() > kMaxPayloadBytes || !isStrictUtf8(bytes.constData(), bytes.size()))
         return std::nullopt;
     const orderedjson::ReadResult r = orderedjson::readObject(bytes);
     if (!r.valid || !r.isObject)

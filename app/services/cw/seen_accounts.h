@@ -19,8 +19,5 @@ struct SyncLine {
     // The lower-case host and port of the base (`SyncLocalize::authorityOf`).
     QString authority() const;
 
-    // Two lines are the same line when base and user are equal; the password
-    // takes no part.
-    bool sameLine(const SyncLine& o) const { return base == o.base && user == o.user; }
     bool operator==(const SyncLine&) const = default;
 };

@@ -20,18 +20,32 @@ bool isCommonWord(QStringView two)
     return std::find(words.begin(), words.end(), two) != words.end();
 }
 
-inline bool upper(QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; }
-
 // "^([A-Z]{2})(?:-[A-Z]{2,5})?\s+-\s+(?=\S)": the end of the match, or -1.
 qsizetype feedTagEnd(QStringView t)
 {
+    const qsizetype k = HomeV2Data::feedTagHeadEnd(t);
+    return k < t.size() ? k : -1;
+}
+
+const QRegularExpression& markerRe()
+{
+    static const QRegularExpression re(QStringLiteral("S[0-9]{1,3}\\s*E[0-9]{1,4}(?![0-9])"),
+                                       QRegularExpression::CaseInsensitiveOption
+                                           | QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+} // namespace
+
+qsizetype HomeV2Data::feedTagHeadEnd(QStringView t)
+{
     const qsizetype n = t.size();
-    if (n < 2 || !upper(t[0]) || !upper(t[1]))
+    if (n < 2 || !isAsciiUpper(t[0]) || !isAsciiUpper(t[1]))
         return -1;
     qsizetype i = 2;
     if (i < n && t[i] == u'-') {
         qsizetype j = i + 1;
-        while (j < n && upper(t[j]))
+        while (j < n && isAsciiUpper(t[j]))
             ++j;
         if (j - i - 1 < 2 || j - i - 1 > 5)
             return -1;
@@ -45,20 +59,8 @@ qsizetype feedTagEnd(QStringView t)
     qsizetype k = j + 1;
     while (k < n && isSpace(t[k]))
         ++k;
-    if (k == j + 1 || k >= n)
-        return -1;
-    return k;
+    return k == j + 1 ? -1 : k;
 }
-
-const QRegularExpression& markerRe()
-{
-    static const QRegularExpression re(QStringLiteral("S[0-9]{1,3}\\s*E[0-9]{1,4}(?![0-9])"),
-                                       QRegularExpression::CaseInsensitiveOption
-                                           | QRegularExpression::UseUnicodePropertiesOption);
-    return re;
-}
-
-} // namespace
 
 bool HomeV2Data::isQualifierCode(QStringView code)
 {
@@ -108,7 +110,7 @@ QString HomeV2Data::stripQualifier(const QString& text)
     const qsizetype n = text.size();
     qsizetype copied = 0; // text before this index is in `out` or removed
     for (qsizetype i = 0; i + 3 < n; ++i) {
-        if (text[i] != u'(' || !upper(text[i + 1]) || !upper(text[i + 2]) || text[i + 3] != u')')
+        if (text[i] != u'(' || !isAsciiUpper(text[i + 1]) || !isAsciiUpper(text[i + 2]) || text[i + 3] != u')')
             continue;
         if (!isQualifierCode(QStringView(text).sliced(i + 1, 2)))
             continue;

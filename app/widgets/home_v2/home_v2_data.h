@@ -12,6 +12,9 @@ public:
     static QString stripQualifier(const QString& text);
     // The episode's own title after the last season/episode marker.
     static QString ownEpisodeTitle(const QString& text);
+    // The end of a leading feed tag with its dash and the spaces after it
+    // ("^[A-Z]{2}(?:-[A-Z]{2,5})?\s+-\s+"), or -1.
+    static qsizetype feedTagHeadEnd(QStringView text);
     // A code that `stripQualifier` removes.
     static bool isQualifierCode(QStringView code);
 };

@@ -143,6 +143,22 @@ TEST_F(FavLinkStoreTest, MetaLoadsValidEntriesAndSavesOnlyChanges)
     EXPECT_EQ(s->metaOf("ok"), std::nullopt);
 }
 
+TEST_F(FavLinkStoreTest, MetaCopiedToALinkedLocalUrlIsSaved)
+{
+    auto s = store();
+    s->noteAll({meta("fav", "Fav")});
+    s->link("fav", "local");
+    s->noteAll({meta("local", "Local")});
+    settle();
+    // Noting the unchanged favourite again copies its meta over the local
+    // URL's; the key order ends as it was, and the copy must still be saved.
+    s->noteAll({meta("fav", "Fav")});
+    EXPECT_EQ(s->metaOf("local")->name, "Fav");
+    settle();
+    reopenPrefs();
+    EXPECT_EQ(store()->metaOf("local")->name, "Fav");
+}
+
 TEST_F(FavLinkStoreTest, DamagedAndOversizeValues)
 {
     {
