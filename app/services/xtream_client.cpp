@@ -586,12 +586,14 @@ QCoro::Task<std::optional<ServerClock>> XtreamClient::fetchServerClock()
     o.cancel = _cancel;
     try {
         const HttpResponse r = co_await _http->get(apiUrl(kEndpoints.first(), QStringLiteral("get_account_info")), o);
-        if (!r.ok() || r.body.isEmpty())
+        if (!r.ok())
             co_return std::nullopt;
-        const QString text = QString::fromUtf8(stripBom(r.body));
-        if (text.trimmed().isEmpty() || text.size() > 200'000)
+        const QByteArray body = stripBom(r.body);
+        // A UTF-8 body has at most as many characters as bytes: only a
+        // long one needs decoding to be measured.
+        if (body.trimmed().isEmpty() || (body.size() > 200'000 && QString::fromUtf8(body).size() > 200'000))
             co_return std::nullopt;
-        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+        const QJsonDocument doc = QJsonDocument::fromJson(body);
         if (!doc.isObject())
             co_return std::nullopt;
         co_return parseServerClock(doc.object());

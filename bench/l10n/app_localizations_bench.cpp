@@ -1,39 +1,25 @@
 // Text lookups run during every view build: they must not allocate.
 #include "l10n/app_localizations.h"
 
+#include "support/alloc_counter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
-namespace {
-std::atomic<long long> g_allocations{0};
-}
-
-void* operator new(std::size_t n)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
 void reportAllocations(benchmark::State& state, long long before)
 {
     state.counters["allocs/iter"] = benchmark::Counter(
-        double(g_allocations.load() - before) / double(state.iterations()));
+        double(olvobench::allocations() - before) / double(state.iterations()));
 }
 
 void BM_AccessorByKey(benchmark::State& state)
 {
     const auto l = AppLocalizations::forLanguageCode(QStringLiteral("de"));
     int i = 0;
-    const long long before = g_allocations.load();
+    const long long before = olvobench::allocations();
     for (auto _ : state) {
         const QString& t = l.text(static_cast<L10nKey>(i));
         benchmark::DoNotOptimize(t.size());
@@ -47,7 +33,7 @@ BENCHMARK(BM_AccessorByKey);
 void BM_NamedAccessor(benchmark::State& state)
 {
     const auto l = AppLocalizations::forLanguageCode(QStringLiteral("ar"));
-    const long long before = g_allocations.load();
+    const long long before = olvobench::allocations();
     for (auto _ : state) {
         QString t = l.exitConfirm();
         benchmark::DoNotOptimize(t.size());
@@ -60,7 +46,7 @@ void BM_LookupByName(benchmark::State& state)
 {
     const auto l = AppLocalizations::forLanguageCode(QStringLiteral("fr"));
     const QString key = QStringLiteral("settingsClearCacheHint");
-    const long long before = g_allocations.load();
+    const long long before = olvobench::allocations();
     for (auto _ : state) {
         QString t = l.text(key);
         benchmark::DoNotOptimize(t.size());

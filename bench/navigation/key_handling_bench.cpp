@@ -3,6 +3,7 @@
 // handlers, OK debounce) and per focus move of a card controller.
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
+#include "support/alloc_counter.h"
 #include "support/bench_support.h"
 #include "utils/keyboard_state.h"
 #include "utils/tv_remote_keys.h"
@@ -12,21 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
-static std::atomic<long long> g_allocs{0};
-
-void* operator new(std::size_t n)
-{
-    ++g_allocs;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -53,7 +40,7 @@ void BM_KeyEventThroughRouter(benchmark::State& state)
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, 114 + 8, 0, 0);
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, 114 + 8, 0, 0);
     long long events = 0;
-    const long long before = g_allocs.load();
+    const long long before = olvobench::allocations();
     for (auto _ : state) {
         TvKeyEvent e;
         TvKeyEvent::fromQt(down, e);
@@ -63,7 +50,7 @@ void BM_KeyEventThroughRouter(benchmark::State& state)
         benchmark::DoNotOptimize(KeyRouter::instance().dispatch(e));
         events += 2;
     }
-    state.counters["allocs_per_event"] = double(g_allocs.load() - before) / double(events);
+    state.counters["allocs_per_event"] = double(olvobench::allocations() - before) / double(events);
     for (auto& h : handlers)
         KeyRouter::instance().removeHandler(&h);
 }
@@ -76,14 +63,14 @@ void BM_FocusMove(benchmark::State& state)
     cards[0].setFocused(true);
     long long moves = 0;
     int at = 0;
-    const long long before = g_allocs.load();
+    const long long before = olvobench::allocations();
     for (auto _ : state) {
         cards[at].setFocused(false);
         at ^= 1;
         cards[at].setFocused(true);
         ++moves;
     }
-    state.counters["allocs_per_move"] = double(g_allocs.load() - before) / double(moves);
+    state.counters["allocs_per_move"] = double(olvobench::allocations() - before) / double(moves);
 }
 BENCHMARK(BM_FocusMove);
 

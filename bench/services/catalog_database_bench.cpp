@@ -109,7 +109,7 @@ struct Fixture {
     Fixture()
     {
         db = std::make_unique<CatalogDatabase>(dir.path());
-        QCoro::waitFor(db->replaceSection(QStringLiteral("live"), a));
+        olvobench::run(db->replaceSection(QStringLiteral("live"), a));
     }
     static Fixture& get()
     {
@@ -121,14 +121,14 @@ struct Fixture {
 template <typename T>
 T await(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    return olvobench::run(std::move(task));
 }
 
 template <typename T>
 T probed(UiStallProbe& probe, QCoro::Task<T>&& task)
 {
     probe.begin();
-    T result = QCoro::waitFor(std::move(task));
+    T result = olvobench::run(std::move(task));
     probe.end();
     return result;
 }
