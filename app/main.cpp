@@ -17,7 +17,9 @@
 #include "services/device_backend.h"
 #include "services/device_performance.h"
 #include "services/device_profiles.h"
+#include "services/cached_image_provider.h"
 #include "services/http_client.h"
+#include "services/image_memory_cache.h"
 #include "services/install_guard.h"
 #include "services/mac_service.h"
 #include "services/parental_service.h"
@@ -200,9 +202,16 @@ AppProvider* makeAppProvider(QObject* parent)
     return provider;
 }
 
-// 10. Image-cache limits from the device tier. Empty until the image caches
-// land.
-QCoro::Task<void> applyImageCacheLimits(StartupContext&) { co_return; }
+// 10. Image-cache limits from the device tier: the memory cache of decoded
+// images (entries and megabytes by tier), and the image providers of the
+// three disk caches on the QML engine.
+QCoro::Task<void> applyImageCacheLimits(StartupContext& ctx)
+{
+    DevicePerformance& perf = DevicePerformance::instance();
+    ImageMemoryCache::instance().setLimits(perf.imageCacheEntries(), qint64(perf.imageCacheMb()) << 20);
+    CachedImageProvider::installAll(ctx.engine);
+    co_return;
+}
 
 // 11. Preferred orientations and system UI mode. A desktop window has
 // neither: there is nothing to set on this platform.
@@ -263,7 +272,7 @@ QList<StartupStep> startupSteps()
         {QStringLiteral("LiveEnginePrefs.load, DeviceProfiles.loadCached"), true, loadEnginePrefsAndProfiles},
         {QStringLiteral("PlayerLab, ContentOrderPref, VodEnginePrefs, EngineLedger load"), true, loadPlayerPreferences},
         {QStringLiteral("ParentalGuard.init"), true, initParentalGuard},
-        {QStringLiteral("image cache limits"), false, applyImageCacheLimits},
+        {QStringLiteral("image cache limits"), true, applyImageCacheLimits},
         {QStringLiteral("orientations and system UI mode"), true, setOrientationsAndSystemUi},
         {QStringLiteral("OlvoPlayerApp"), true, runRootObject},
         {QStringLiteral("image cache maintenance"), false, scheduleImageCacheMaintenance},

@@ -3,10 +3,12 @@
 // Settings of the build: where the backend and its web site are, and the
 // backend's app key. Read once at start from, in this order of precedence:
 //
-//   1. the environment: OLVO_BACKEND_URL, OLVO_BACKEND_APP_KEY, OLVO_WEB_ORIGIN
+//   1. the environment: OLVO_BACKEND_URL, OLVO_BACKEND_APP_KEY, OLVO_WEB_ORIGIN,
+//      OLVO_POSTER_IMAGE_HOST
 //   2. a JSON file: the path in OLVO_SETTINGS_FILE, else
 //      "<config dir>/OlvoPlayer/build_settings.json", with the members
-//      "backend_base_url", "backend_app_key", "web_site_origin" (all optional)
+//      "backend_base_url", "backend_app_key", "web_site_origin",
+//      "poster_image_host" (all optional)
 //   3. the defaults below
 //
 // Defaults: backend base URL and web site origin "http://127.0.0.1:18080"
@@ -27,6 +29,8 @@ struct BuildSettings {
     QString backendBaseUrl;
     QString backendAppKey;
     QString webSiteOrigin;
+    // Host of the public movie-poster image service (image paths "/t/p/<size>/...").
+    QString posterImageHost = QStringLiteral("image.tmdb.org");
 
     // "<base>/functions/v1/<name>".
     QString functionUrl(const QString& name) const;
@@ -42,6 +46,8 @@ struct BuildSettings {
 
     static bool isAcceptableOrigin(const QString& url);
     static bool isAcceptableKey(const QString& key);
+    // A host name or IPv4 address: 1 to 253 characters of letters, digits, "." and "-".
+    static bool isAcceptableHost(const QString& host);
 
     bool operator==(const BuildSettings&) const = default;
 };
