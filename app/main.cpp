@@ -19,6 +19,7 @@
 #include "services/device_profiles.h"
 #include "services/cached_image_provider.h"
 #include "services/http_client.h"
+#include "services/image_cache_maintenance.h"
 #include "services/image_memory_cache.h"
 #include "services/install_guard.h"
 #include "services/mac_service.h"
@@ -42,6 +43,7 @@
 #include "services/live_engine_policy.h"
 #include "services/live_engine_prefs.h"
 #include "services/mpv_engine.h"
+#include "utils/app_lifecycle.h"
 #include "utils/player_lab.h"
 #include "widgets/mpv_video_item.h"
 
@@ -232,9 +234,14 @@ QCoro::Task<void> runRootObject(StartupContext& ctx)
     co_return;
 }
 
-// 13. Right after the root: image-cache maintenance (once). Empty until the
-// image caches land.
-QCoro::Task<void> scheduleImageCacheMaintenance(StartupContext&) { co_return; }
+// 13. Right after the root: image-cache maintenance (once). The main window
+// reports the app as hidden when it is minimised or hidden.
+QCoro::Task<void> scheduleImageCacheMaintenance(StartupContext& ctx)
+{
+    AppLifecycle::instance().watchWindow(ctx.window);
+    ImageCacheMaintenance::instance().scheduleAfterStartup();
+    co_return;
+}
 
 // 14. `DisplayInfo.probeAndLog`, not awaited. Empty until the display probe
 // lands.
@@ -275,7 +282,7 @@ QList<StartupStep> startupSteps()
         {QStringLiteral("image cache limits"), true, applyImageCacheLimits},
         {QStringLiteral("orientations and system UI mode"), true, setOrientationsAndSystemUi},
         {QStringLiteral("OlvoPlayerApp"), true, runRootObject},
-        {QStringLiteral("image cache maintenance"), false, scheduleImageCacheMaintenance},
+        {QStringLiteral("image cache maintenance"), true, scheduleImageCacheMaintenance},
         {QStringLiteral("DisplayInfo.probeAndLog"), false, probeDisplay},
         {QStringLiteral("device profiles refresh after 6 s"), true, refreshDeviceProfilesLater},
         {QStringLiteral("DeviceDiagnostics.scheduleStartSnapshot"), false, scheduleDiagnosticsSnapshot},
