@@ -21,6 +21,7 @@
 #include "services/http_client.h"
 #include "services/image_cache_maintenance.h"
 #include "services/image_memory_cache.h"
+#include "services/logo_precache_service.h"
 #include "services/install_guard.h"
 #include "services/mac_service.h"
 #include "services/parental_service.h"
@@ -191,6 +192,7 @@ AppProvider* makeAppProvider(QObject* parent)
     deps.restoreSetAside = [](CatalogClearContext) { return restoreSetAsideCatalogue(&CatalogStash::instance()); };
     deps.releaseClearLatch = []() { return CatalogClearLatch::instance().clear(); };
     deps.dropSetAsideUnless = [](QSet<QString> owners) { return CatalogStash::instance().dropUnless(std::move(owners)); };
+    deps.scheduleLogoPrecache = [](PlaylistDataPtr catalogue) { return LogoPrecacheService::instance().schedule(std::move(catalogue)); };
     auto* provider = new AppProvider(std::move(deps), parent);
     // The catalogue parts of the clear job that this build has.
     CatalogClearJob& job = provider->clearJob();
