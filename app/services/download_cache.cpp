@@ -2,6 +2,7 @@
 
 #include "services/http_client.h"
 #include "utils/clock.h"
+#include "utils/async_result.h"
 #include "utils/shared_flight.h"
 
 #include <QDir>
@@ -106,17 +107,35 @@ QString fileExtensionFor(const QByteArray& contentType, const QString& url)
 
 // ---------------------------------------------------------------- HTTP
 
-HttpFileService::HttpFileService(HttpClient* http, int maxConcurrent)
-    : _http(http), _max(qMax(1, maxConcurrent)), _slots(std::make_shared<FlightSignal>())
+HttpFileService::HttpFileService(HttpClient* http, int maxConcurrent) : _http(http), _max(qMax(1, maxConcurrent)) {}
+
+QCoro::Task<void> HttpFileService::acquire()
 {
+    if (_running < _max) {
+        ++_running;
+        co_return;
+    }
+    auto slot = std::make_shared<AsyncResult<bool>>();
+    _waiting.push_back(slot);
+    auto wait = AsyncResult<bool>::wait(slot);
+    co_await wait;
+}
+
+void HttpFileService::release()
+{
+    if (_waiting.empty()) {
+        --_running;
+        return;
+    }
+    auto next = std::static_pointer_cast<AsyncResult<bool>>(_waiting.front());
+    _waiting.pop_front();
+    next->complete(true); // the slot passes on; the count stays
 }
 
 QCoro::Task<FileServiceResponse> HttpFileService::get(QString url, QVariantMap headers)
 {
-    auto* wake = static_cast<FlightSignal*>(_slots.get());
-    while (_running >= _max)
-        co_await qCoro(wake, &FlightSignal::done);
-    ++_running;
+    auto slot = acquire();
+    co_await slot;
     HttpOptions options;
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         options.headers.append({it.key().toUtf8(), it.value().toString().toUtf8()});
@@ -127,12 +146,10 @@ QCoro::Task<FileServiceResponse> HttpFileService::get(QString url, QVariantMap h
         auto task = http.get(QUrl(url), options);
         r = co_await task;
     } catch (...) {
-        --_running;
-        emit wake->done();
+        release();
         throw;
     }
-    --_running;
-    emit wake->done();
+    release();
     if (r.timedOut || (r.error != QNetworkReply::NoError && r.status < 400))
         throw std::runtime_error(r.errorText.isEmpty() ? "download failed" : r.errorText.toStdString());
     FileServiceResponse out;

@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -55,10 +56,15 @@ public:
     int running() const { return _running; }
 
 private:
+    QCoro::Task<void> acquire();
+    void release();
+
     HttpClient* _http;
     int _max;
     int _running = 0;
-    std::shared_ptr<QObject> _slots; // wakes waiters when a download ends
+    // Downloads waiting for a slot, in arrival order; each is handed the
+    // slot of a download that ended.
+    std::deque<std::shared_ptr<void>> _waiting;
 };
 
 struct DownloadCacheConfig {

@@ -4,7 +4,7 @@
 #include "services/device_performance.h"
 #include "services/logo_cache_manager.h"
 #include "utils/image_cache_sizes.h"
-#include "utils/shared_flight.h"
+#include "utils/async_result.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -20,31 +20,18 @@ namespace {
 template <typename T>
 QCoro::Task<std::optional<T>> awaitWithin(QCoro::Task<T> task, int ms)
 {
-    struct State {
-        FlightSignal signal;
-        std::optional<T> value;
-        bool done = false;
-    };
-    auto state = std::make_shared<State>();
+    auto result = std::make_shared<AsyncResult<T>>();
     QCoro::connect(
-        [](QCoro::Task<T> t, std::shared_ptr<State> s) -> QCoro::Task<void> {
+        [](QCoro::Task<T> t, std::shared_ptr<AsyncResult<T>> r) -> QCoro::Task<void> {
             try {
-                s->value = co_await t;
+                r->complete(co_await t);
             } catch (...) {
+                r->fail(std::current_exception());
             }
-            s->done = true;
-            emit s->signal.done();
-        }(std::move(task), state),
+        }(std::move(task), result),
         QCoreApplication::instance(), [] {});
-    if (!state->done) {
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &state->signal, &FlightSignal::done);
-        timer.start(ms);
-        co_await qCoro(&state->signal, &FlightSignal::done);
-    }
-    auto copy = state->value;
-    co_return copy;
+    auto wait = AsyncResult<T>::waitFor(result, ms);
+    co_return co_await wait;
 }
 
 QCoro::Task<bool> decodeIntoMemory(QString url)
