@@ -1,5 +1,7 @@
 #include "epg_test_support.h"
 
+#include "fixture/xmltv_feed.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -170,6 +172,44 @@ TEST(XmltvScanner, DropsWhatCannotBeRead)
     xml += "</tv>";
     const EpgStore s = EpgStore::decode(scanChunks(xml, fixtureOptions()).bytes);
     EXPECT_EQ(titles(s, 0), QStringList{QStringLiteral("kept")});
+}
+
+TEST(XmltvScanner, GeneratedFeedKeepsWantedChannelsInTheWindow)
+{
+    XmltvFeedOptions feed;
+    feed.channels = 20;
+    feed.programmesPerChannel = 60;
+    feed.mixedScripts = true;
+    feed.nowMs = kNowMs;
+    ScanOptions o;
+    o.nowMs = kNowMs;
+    for (int i = 0; i < feed.channels; i += 2) {
+        // Half by id, half by display name.
+        if (i % 4 == 0)
+            o.filter.tvgIds << feed.idOf(i);
+        else
+            o.filter.names << feed.nameOf(i);
+    }
+    XmltvScanner sc(o);
+    writeXmltvFeed(feed, [&](const QByteArray& piece) { sc.add(piece); }, 777);
+    const EpgStore s = EpgStore::decode(sc.finish(0).bytes);
+    ASSERT_EQ(s.channelCount, 10);
+    for (int i = 0; i < feed.channels; ++i) {
+        const int c = s.resolve(feed.nameOf(i), i % 4 == 0 ? feed.idOf(i) : QString());
+        if (i % 2) {
+            EXPECT_EQ(c, -1) << i;
+            continue;
+        }
+        ASSERT_GE(c, 0) << i;
+        // Hour slots from 12 h before now: from the one ending 2 h before
+        // now to the one starting 36 h after.
+        const EpgSchedule& list = s.scheduleOf(c);
+        ASSERT_EQ(list.size(), 40) << i;
+        EXPECT_EQ(list.first().stop.toMSecsSinceEpoch(), kNowMs - 7'200'000);
+        EXPECT_EQ(list.last().start.toMSecsSinceEpoch(), kNowMs + 129'600'000);
+        EXPECT_TRUE(list.first().description.has_value());
+    }
+    EXPECT_EQ(s.xmlBytes, xmltvFeed(feed).size());
 }
 
 TEST(XmltvScanner, StateErrors)
