@@ -66,6 +66,15 @@ public:
         _live -= n;
         _dead += n;
     }
+    // Frees a chunk whose records are no longer needed.
+    void release(qsizetype chunk)
+    {
+        if (chunk < qsizetype(_chunks.size()) - 1 && _chunks[size_t(chunk)]) {
+            _chunks[size_t(chunk)].reset();
+            _allocated -= _size[size_t(chunk)];
+        }
+    }
+    qsizetype chunkCount() const { return qsizetype(_chunks.size()); }
     qint64 live() const { return _live; }
     qint64 dead() const { return _dead; }
     qint64 allocated() const { return _allocated; }
@@ -270,24 +279,46 @@ qsizetype XmltvScanner::tagEnd(qsizetype from, qsizetype limit, bool fallback, T
             w.pos = limit;
         return gt;
     }
+    auto find = [buf](char c, qsizetype from, qsizetype to) -> qsizetype {
+        if (from >= to)
+            return -1;
+        const void* p = std::memchr(buf + from, c, size_t(to - from));
+        return p ? static_cast<const char*>(p) - buf : -1;
+    };
     qsizetype i = w.pos;
     char q = w.quote;
     while (i < limit) {
-        const char c = buf[i];
         if (!q) {
-            if (c == '>')
-                return i;
-            if (c == '"' || c == '\'')
-                q = c;
-        } else if (c == q) {
+            // The first '>' ends the tag unless a quote opens before it.
+            const qsizetype gt = find('>', i, limit);
+            const qsizetype end = gt < 0 ? limit : gt;
+            const qsizetype dq = find('"', i, end);
+            const qsizetype sq = find('\'', i, dq < 0 ? end : dq);
+            const qsizetype open = sq >= 0 ? sq : dq;
+            if (open < 0) {
+                if (gt >= 0)
+                    return gt;
+                i = limit;
+                break;
+            }
+            q = buf[open];
+            i = open + 1;
+        } else {
+            const qsizetype close = find(q, i, limit);
+            const qsizetype lt = find('<', i, close < 0 ? limit : close);
+            if (lt >= 0) {
+                w.broken = true;
+                const qsizetype gt = plainGt(from, limit);
+                w.pos = gt < 0 ? limit : gt;
+                return gt;
+            }
+            if (close < 0) {
+                i = limit;
+                break;
+            }
             q = 0;
-        } else if (c == '<') {
-            w.broken = true;
-            const qsizetype gt = plainGt(from, limit);
-            w.pos = gt < 0 ? limit : gt;
-            return gt;
+            i = close + 1;
         }
-        ++i;
     }
     w.pos = i;
     w.quote = q;
@@ -829,7 +860,10 @@ ScanResult XmltvScanner::encode(qint64 wireBytes)
     }
 
     const EkvLayout l = EkvLayout::compute(C, P, aliases.size(), names.size(), S, T, D);
-    QByteArray image(l.totalLen, '\0');
+    // Every byte is written below (the blob and end padding as zeros), so the
+    // image needs no zero fill up front and its pages fill as the pools'
+    // chunks are freed after their last record is copied.
+    QByteArray image(l.totalLen, Qt::Uninitialized);
     l.writeHeader(image, _o.nowMs, latest, earliest, wireBytes, _fed);
     char* img = image.data();
     qint64 o = EkvLayout::kHeaderLen;
@@ -838,10 +872,33 @@ ScanResult XmltvScanner::encode(qint64 wireBytes)
         std::memcpy(img + o + 2, s.constData(), size_t(s.size()));
         o += s.size() + 2;
     }
+    std::memset(img + o, 0, size_t(EkvLayout::kHeaderLen + S - o));
     for (qsizetype i = 0; i < aliases.size(); ++i)
         qToLittleEndian<quint32>(aliases[i].second, img + l.aliasToOff + 4 * i);
     for (qsizetype i = 0; i < names.size(); ++i)
         qToLittleEndian<quint32>(names[i].second, img + l.nameToOff + 4 * i);
+
+    // The output index after which each pool chunk is no longer read.
+    auto lastUses = [&](const Sink& pool, const std::vector<quint32>& col) {
+        std::vector<qint64> last(size_t(pool.chunkCount()), -1);
+        qint64 k = 0;
+        for (const auto& r : rows)
+            for (quint32 row : r) {
+                if (col[row] != kNone)
+                    last[col[row] >> 20] = k;
+                ++k;
+            }
+        std::vector<std::pair<qint64, qsizetype>> freeAt; // (output index, chunk), by index
+        for (qsizetype c = 0; c < qsizetype(last.size()); ++c)
+            if (last[size_t(c)] >= 0)
+                freeAt.push_back({last[size_t(c)], c});
+        std::sort(freeAt.begin(), freeAt.end());
+        return freeAt;
+    };
+    const auto titleFree = lastUses(*_titles, _colTitle);
+    const auto descFree = lastUses(*_descs, _colDesc);
+    size_t nextTitleFree = 0, nextDescFree = 0;
+
     qint64 k = 0, tOff = 0, dOff = 0;
     for (qint64 c = 0; c < C; ++c) {
         qToLittleEndian<quint32>(quint32(k), img + l.firstProgOff + 4 * c);
@@ -860,9 +917,14 @@ ScanResult XmltvScanner::encode(qint64 wireBytes)
             } else {
                 qToLittleEndian<quint32>(kNone, img + l.descOffOff + 4 * k);
             }
+            for (; nextTitleFree < titleFree.size() && titleFree[nextTitleFree].first == k; ++nextTitleFree)
+                _titles->release(titleFree[nextTitleFree].second);
+            for (; nextDescFree < descFree.size() && descFree[nextDescFree].first == k; ++nextDescFree)
+                _descs->release(descFree[nextDescFree].second);
             ++k;
         }
     }
+    std::memset(img + l.descsOff + D, 0, size_t(l.bodyLen - (l.descsOff + D)));
     qToLittleEndian<quint32>(quint32(P), img + l.firstProgOff + 4 * C);
     l.seal(image);
 
