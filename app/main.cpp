@@ -25,6 +25,7 @@
 #include "services/cache_service.h"
 #include "services/catalog_clear_latch.h"
 #include "services/catalog_database.h"
+#include "services/epg_service.h"
 #include "services/catalog_section_store.h"
 #include "services/catalog_stash.h"
 #include "services/prepared/prepared_catalog_service.h"
@@ -193,6 +194,7 @@ AppProvider* makeAppProvider(QObject* parent)
     job.setStep(QStringLiteral("latch"), [](CatalogClearContext&) { return CatalogClearLatch::instance().set(); });
     attachCatalogStash(job, CatalogStash::instance(), PreparedCatalogService::instance());
     job.setStep(QStringLiteral("database"), [](CatalogClearContext&) { return CatalogDatabase::instance().clear(); });
+    job.setStep(QStringLiteral("epg"), [](CatalogClearContext&) { return EpgService::instance().clearAll(); });
     job.setStep(QStringLiteral("cache"), [](CatalogClearContext&) -> QCoro::Task<void> {
         CacheService::instance().invalidateAll();
         co_return;
