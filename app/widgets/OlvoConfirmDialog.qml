@@ -7,8 +7,8 @@ import Olvo
 FocusScope {
     id: root
     focus: true
-    property OlvoConfirmDialog dialog: fallback
-    OlvoConfirmDialog { id: fallback }
+    property OlvoConfirmDialogController dialog: fallback
+    OlvoConfirmDialogController { id: fallback }
 
     readonly property real cardWidth: Math.min(560, width - 48)
     readonly property bool sideBySide: dialog.sideBySide(cardWidth - 48)

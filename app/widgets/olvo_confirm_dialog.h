@@ -33,7 +33,7 @@ struct OlvoConfirmOptions {
 
 class OlvoConfirmDialog : public QObject {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(OlvoConfirmDialogController)
     Q_PROPERTY(QString icon READ icon WRITE setIcon NOTIFY changed FINAL)
     Q_PROPERTY(QString tone READ toneName WRITE setToneName NOTIFY changed FINAL)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY changed FINAL)
