@@ -42,6 +42,7 @@ FocusScope {
         ownClear: field.ownClear
         textInputAction: field.textInputAction
         textCapitalization: field.textCapitalization
+        availableWidth: field.width
         onTextChanged: (t) => field.textEdited(t)
         onSubmitted: (t) => field.submitted(t)
         onExit: (d) => field.exit(d)
@@ -113,7 +114,7 @@ FocusScope {
             textFormat: Text.PlainText
             color: ctl.hintColor
             font: input.font
-            text: (ctl.hasFocus || ctl.editing || ctl.active || ctl.remoteMode) ? ctl.hintFor(field.width) : ctl.hintFor(field.width)
+            text: ctl.shownHint
         }
         TapHandler { onTapped: ctl.tapped() }
     }

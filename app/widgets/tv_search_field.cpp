@@ -192,6 +192,14 @@ bool TvSearchField::keyboardIconShown() const
     return _remoteMode && (_hasFocus || _active) && !_editing;
 }
 
+void TvSearchField::setAvailableWidth(double w)
+{
+    if (w == _availableWidth)
+        return;
+    _availableWidth = w;
+    emit viewChanged();
+}
+
 QString TvSearchField::hintFor(double availableWidth) const
 {
     const bool useFocused = (_hasFocus || _active) && !_editing && _remoteMode && !_focusedHint.isEmpty();

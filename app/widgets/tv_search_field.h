@@ -130,6 +130,9 @@ class TvSearchField : public QObject {
     Q_PROPERTY(bool inputFocusable READ inputFocusable NOTIFY viewChanged FINAL)
     Q_PROPERTY(bool keyboardIconShown READ keyboardIconShown NOTIFY viewChanged FINAL)
     Q_PROPERTY(bool keyboardOpen READ keyboardOpen NOTIFY viewChanged FINAL)
+    // The field's width as laid out (< 0: unbounded) and the hint it shows.
+    Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY viewChanged FINAL)
+    Q_PROPERTY(QString shownHint READ shownHint NOTIFY viewChanged FINAL)
 public:
     static constexpr qint64 kReattachAfterMs = 600;
     static constexpr qint64 kInsetGraceMs = 400;
@@ -231,6 +234,9 @@ public:
     bool inputFocusable() const;
     bool keyboardIconShown() const;
     bool keyboardOpen() const { return _keyboardOpen; }
+    double availableWidth() const { return _availableWidth; }
+    void setAvailableWidth(double w);
+    QString shownHint() const { return hintFor(_availableWidth); }
     bool typed() const { return _typed; }
     bool reattaching() const { return _reattaching; }
 
@@ -297,6 +303,7 @@ private:
     QSet<int> _typedKeys;
     QSet<int> _tailKeys;
     bool _disposed = false;
+    double _availableWidth = -1;
     QMetaObject::Connection _metrics;
 };
 
