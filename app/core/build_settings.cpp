@@ -124,6 +124,8 @@ BuildSettings BuildSettings::load(const QProcessEnvironment& env)
     pick("OLVO_BACKEND_URL", "backend_base_url", s.backendBaseUrl, false);
     pick("OLVO_BACKEND_APP_KEY", "backend_app_key", s.backendAppKey, true);
     pick("OLVO_WEB_ORIGIN", "web_site_origin", s.webSiteOrigin, false);
+    pick("OLVO_WHATSAPP_BASE", "whatsapp_base_url", s.whatsAppBaseUrl, false);
+    pick("OLVO_TELEGRAM_BASE", "telegram_base_url", s.telegramBaseUrl, false);
     return s;
 }
 
