@@ -208,7 +208,28 @@ void AppProvider::adoptCatalog()
     if (c == _playlistData)
         return;
     _playlistData = c;
+    precacheLogos(c);
     _notify(QStringLiteral("loading"));
+}
+
+void AppProvider::precacheLogos(PlaylistDataPtr catalogue)
+{
+    if (!_deps.scheduleLogoPrecache)
+        return;
+    if (!catalogue)
+        catalogue = std::make_shared<const PlaylistData>();
+    try {
+        QCoro::connect(
+            [](QCoro::Task<void> run) -> QCoro::Task<void> {
+                try {
+                    co_await run;
+                } catch (...) {
+                }
+            }(_deps.scheduleLogoPrecache(std::move(catalogue))),
+            this, [] {});
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Logo precache schedule threw: " + QString::fromUtf8(e.what());
+    }
 }
 
 // ---------------------------------------------------------------- locale
@@ -665,6 +686,7 @@ void AppProvider::registerOwnClearSteps()
             self->_loader->setCatalog(nullptr);
             self->_loader->endReset();
             self->_playlistData = nullptr;
+            self->precacheLogos(nullptr);
             self->_isFirstLoad = false;
             if (self->_repo) {
                 co_await self->_repo->stampCatalogOwner(std::nullopt);

@@ -116,6 +116,9 @@ struct AppProviderDeps {
     std::function<void()> installCheck;
     // The host's language ("de_DE", "nb", ...).
     std::function<QString()> hostLanguage;
+    // Warms the logo cache with a loaded or restored catalogue (an empty one
+    // after a clear only ends the running warm-up); not awaited.
+    std::function<QCoro::Task<void>(PlaylistDataPtr)> scheduleLogoPrecache;
     // Where the last device record is kept (a private file).
     QString cachedRecordPath;
     // Folder of temporary downloads (cleared by the clear job).
@@ -255,6 +258,7 @@ private:
     void onLifecycle(int state);
     void onLoaderChanged();
     void adoptCatalog();
+    void precacheLogos(PlaylistDataPtr catalogue);
     bool hasCatalog() const;
     std::optional<QString> recordSourceKey(const std::optional<AuthStatus>& record) const;
     void registerOwnClearSteps();

@@ -6,6 +6,7 @@
 //   sample_provider [--port 18080] [--app-key KEY] [--media FILE] [--live N]
 #include "fixture/device_web_fixture.h"
 #include "fixture/fixture_server.h"
+#include "fixture/picture_routes.h"
 #include "fixture/sample_backend.h"
 #include "fixture/sample_playlist.h"
 #include "fixture/xtream_panel.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     panelConfig.radioCount = playlist.radioCount;
     panelConfig.movieCount = 12;
     panelConfig.seriesCount = 6;
+    panelConfig.pictureBase = server.baseUrl();
     XtreamPanel panel(panelConfig);
     panel.install(server);
     SampleBackendOptions backend;
@@ -64,6 +66,7 @@ int main(int argc, char** argv)
     installSampleBackend(server, backend);
     devicefixture::installSellerInfo(server, {}, cli.value(key).toUtf8());
     devicefixture::installPlayerProfiles(server);
+    installPictureRoutes(server);
 
     std::printf("sample_provider: listening on %s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);
