@@ -139,8 +139,6 @@ private:
     void writeRows(const QString& key, const QList<CwRow>& rows);
     void bumpRevision();
     QCoro::Task<> removeContinueIn(QString id, QString scope, const char* op);
-    template <typename F>
-    void toSink(const char* event, F&& deliver);
 
     Prefs* _prefs;
     QString _scope;
