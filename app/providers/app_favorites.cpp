@@ -5,6 +5,7 @@
 #include "services/cloudsync/cloudsync_localize.h"
 #include "services/cloudsync/fav_link_store.h"
 #include "services/cw/cw_resolver.h"
+#include "services/master_search.h"
 #include "services/prefs.h"
 
 #include <QDebug>
@@ -49,7 +50,7 @@ AppFavorites::AppFavorites(AppProvider& app, QObject* parent) : QObject(parent),
 AppFavorites::~AppFavorites()
 {
     if (_favLinkStore)
-        _favLinkStore->flushIdent();
+        _favLinkStore->flush();
 }
 
 Prefs& AppFavorites::store() const { return *_app._prefs; }
