@@ -119,11 +119,12 @@ QList<Channel> StorageService::getContinueWatching() const
     return out;
 }
 
-std::optional<CwRow> StorageService::getContinueEntry(const QString& id) const
+std::optional<CwEntry> StorageService::getContinueEntry(const QString& id) const
 {
-    for (const CwRow& r : readRows(scopedKey(kContinue)))
+    for (const CwRow& r : readRows(scopedKey(kContinue))) {
         if (r.channel.id == id)
-            return r;
+            return CwEntry{r.channel, r.extras.isEmpty() ? std::nullopt : CwExtras::fromJson(r.extras)};
+    }
     return std::nullopt;
 }
 

@@ -30,7 +30,7 @@ QString writeFile(const olvotest::TempDir& dir, const QByteArray& json)
 TEST(BuildSettings, EnvironmentOverFileOverDefaults)
 {
     olvotest::TempDir dir;
-    const QString file = writeFile(dir, R"({"backend_base_url": "https://file.example/", "backend_app_key": "file-key", "web_site_origin": "https://site.example"})");
+    const QString file = writeFile(dir, R"({"backend_base_url": "https://file.example/", "backend_app_key": "file-key", "web_site_origin": "https://site.example", "poster_base_url": "https://img.file.example/"})");
 
     const BuildSettings none = BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", dir.file(QStringLiteral("absent.json"))}}));
     EXPECT_EQ(none, BuildSettings::defaults());
@@ -41,6 +41,8 @@ TEST(BuildSettings, EnvironmentOverFileOverDefaults)
     EXPECT_EQ(fromFile.backendBaseUrl, QStringLiteral("https://file.example"));
     EXPECT_EQ(fromFile.backendAppKey, QStringLiteral("file-key"));
     EXPECT_EQ(fromFile.webSiteOrigin, QStringLiteral("https://site.example"));
+    EXPECT_EQ(fromFile.posterBaseUrl, QStringLiteral("https://img.file.example"));
+    EXPECT_EQ(none.posterBaseUrl, QStringLiteral("https://image.tmdb.org"));
     EXPECT_EQ(fromFile.functionUrl(QStringLiteral("auth-mac")), QStringLiteral("https://file.example/functions/v1/auth-mac"));
 
     const BuildSettings fromEnv = BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file},
