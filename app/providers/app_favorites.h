@@ -15,6 +15,7 @@
 #include "services/cw/seen_accounts.h"
 #include "utils/async_result.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -62,6 +63,26 @@ struct SimilarOffer {
     std::optional<Channel> offer;
     bool otherVersion = false;
     bool undecided = false;
+};
+
+// Long loops on the UI loop give it a turn whenever a slice of a few
+// milliseconds is used up (checked every 256 steps).
+class LoopSlice {
+public:
+    static constexpr qint64 kSliceMs = 4;
+    LoopSlice() { _clock.start(); }
+    // True (and a new slice begins) when this step should yield first.
+    bool due()
+    {
+        if ((++_steps & 255) != 0 || _clock.elapsed() < kSliceMs)
+            return false;
+        _clock.restart();
+        return true;
+    }
+
+private:
+    QElapsedTimer _clock;
+    quint32 _steps = 0;
 };
 
 // An insertion-ordered set of texts: a newly added text goes to the end.

@@ -105,10 +105,13 @@ QCoro::Task<QList<Channel>> AppFavorites::resolveFavoriteChannels(int limit)
     const bool newestFirst = limit >= 200;
     if (const PlaylistDataPtr data = _app.playlistData()) {
         const QList<Channel>* lists[2] = {&data->liveTv, &data->radios};
+        LoopSlice slice;
         for (const QList<Channel>* list : lists) {
             for (const Channel& c : *list) {
                 if (out.size() >= limit)
                     break;
+                if (slice.due())
+                    co_await yieldToLoop();
                 if (_ids.contains(c.streamUrl))
                     take(c);
             }

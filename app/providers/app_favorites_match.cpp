@@ -271,10 +271,13 @@ QCoro::Task<QList<Channel>> AppFavorites::resolveChannelsByUrls(QStringList urls
         const QSet<QString> wanted(urls.cbegin(), urls.cend());
         if (const PlaylistDataPtr data = _app.playlistData()) {
             const QList<Channel>* lists[2] = {&data->liveTv, &data->radios};
+            LoopSlice slice;
             for (const QList<Channel>* list : lists) {
                 for (const Channel& c : *list) {
                     if (out.size() >= limit)
                         break;
+                    if (slice.due())
+                        co_await yieldToLoop();
                     if (wanted.contains(c.streamUrl))
                         take(c);
                 }
@@ -412,11 +415,12 @@ QCoro::Task<QSet<QString>> AppFavorites::_matchLiveByName(QList<FavRef> refs, st
         co_return decided;
 
     int seen = 0;
+    LoopSlice slice;
     QString norm;
     const QList<Channel>* lists[2] = {&data->liveTv, &data->radios};
     for (const QList<Channel>* list : lists) {
         for (const Channel& ch : *list) {
-            if (++seen % kLiveScanYield == 0) {
+            if (++seen % kLiveScanYield == 0 || slice.due()) {
                 co_await yieldToLoop();
                 if (late())
                     co_return QSet<QString>();
