@@ -16,7 +16,8 @@
 // (the local sample provider of scripts/run), WhatsApp "https://wa.me",
 // Telegram "https://t.me", app key "mint-gale" (the
 // backend's public client key that every request carries in its "apikey"
-// header; it grants nothing on its own and is no secret).
+// header; it grants nothing on its own and is no secret); the public poster
+// image service's host "image.tmdb.org".
 //
 // An origin must be https, or http on a loopback host (127.0.0.1, ::1,
 // localhost), with no user name, password, query or fragment; a trailing "/"

@@ -60,6 +60,7 @@ AppProvider::AppProvider(AppProviderDeps deps, QObject* parent)
     connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
             [this](AppLifecycleState s) { onLifecycle(static_cast<int>(s)); });
     registerOwnClearSteps();
+    _favorites = std::make_unique<AppFavorites>(*this);
     _refreshScheduler = std::make_unique<PlaylistsRefreshScheduler>(
         [this]() { return refreshPlaylists(); }, [this]() { return _plCanRun(); },
         [this]() { return qMax(_repo ? _repo->checkedAtMs() : 0, _lastRecordAttemptMs.value_or(0)); });
@@ -69,6 +70,7 @@ AppProvider::~AppProvider()
 {
     if (_refreshScheduler)
         _refreshScheduler->cancel();
+    _favorites.reset();
 }
 
 void AppProvider::onLifecycle(int state)
@@ -329,6 +331,10 @@ QCoro::Task<void> AppProvider::init()
     if (_initialised)
         co_return;
     _prefsReady = true;
+    {
+        auto favorites = loadFavorites();
+        co_await favorites;
+    }
     if (_deps.installCheck)
         _deps.installCheck();
     if (_repo) {
@@ -337,6 +343,7 @@ QCoro::Task<void> AppProvider::init()
     }
     loadSavedLocale();
     readCachedRecord();
+    _favorites->_onAccountMaybeChanged();
     if (_record)
         _playlists->attach(_record);
     // The catalogue stored by the last run.
@@ -387,6 +394,7 @@ void AppProvider::_onFreshAuth(const AuthStatus& record)
     _record = record;
     _recordFetchedAtMs = Clock::instance().nowMs();
     writeCachedRecord(record);
+    _favorites->_onAccountMaybeChanged();
     if (_repo) {
         std::optional<QString> fallback;
         const PlaylistsApplied change = _repo->apply(record.playlists, &fallback);
@@ -784,6 +792,7 @@ QCoro::Task<bool> AppProvider::apply(QString id)
         _record = r;
         _playlists->attach(_record);
     }
+    _favorites->_onAccountMaybeChanged();
     _repo->raiseSwitchedNotice(e->name.trimmed().isEmpty() ? _strings.playlistDefault() : e->name.trimmed());
     _notify(QStringLiteral("auth"));
     co_return true;

@@ -11,6 +11,7 @@
 #include "models/playlist_data.h"
 #include "models/playlist_entry.h"
 #include "models/provider_link_state.h"
+#include "providers/app_favorites.h"
 #include "services/catalog_clear_job.h"
 #include "services/playlist_subscription.h"
 #include "services/playlist_switch_service.h"
@@ -55,6 +56,8 @@ public:
     virtual int count() const = 0;
     // The identity keys of every managed playlist.
     virtual QSet<QString> identityKeys() const { return {}; }
+    // The managed playlists in stored order.
+    virtual QList<PlaylistEntry> playlistEntries() const { return {}; }
 
     virtual void restore(Prefs*) {}
     // Wall time of the last managed-list check (0 when never).
@@ -147,6 +150,7 @@ class AppProvider : public QObject, private PlaylistSwitchHost {
     Q_PROPERTY(int seriesCount READ seriesCount NOTIFY changed FINAL)
     Q_PROPERTY(bool playlistSwitching READ playlistSwitching NOTIFY changed FINAL)
     Q_PROPERTY(QVariantMap sellerContact READ sellerContact NOTIFY changed FINAL)
+    Q_PROPERTY(int favoritesCount READ favoritesCount NOTIFY changed FINAL)
 public:
     // Languages the app speaks.
     static const QStringList& supportedLanguages();
@@ -231,10 +235,29 @@ public:
     // The device-record fetch shared by every caller (at most one in flight).
     QCoro::Task<AuthStatus> fetchDeviceRecordShared(QString mac);
 
+    // Favourites (their own part, `AppFavorites`).
+    AppFavorites& favorites() { return *_favorites; }
+    const AppFavorites& favorites() const { return *_favorites; }
+    int favoritesCount() const { return _favorites->count(); }
+    Q_INVOKABLE bool isFavoriteUrl(const QString& streamUrl) const { return _favorites->isFavoriteUrl(streamUrl); }
+    bool isFavorite(const Channel& channel) const { return _favorites->isFavorite(channel); }
+    QCoro::Task<void> loadFavorites() { return _favorites->loadFavorites(); }
+    QCoro::Task<void> toggleFavorite(Channel channel, std::optional<FavExtras> extras = std::nullopt)
+    {
+        return _favorites->toggleFavorite(std::move(channel), std::move(extras));
+    }
+    QCoro::Task<bool> applyRemoteFavorites(QStringList urls) { return _favorites->applyRemoteFavorites(std::move(urls)); }
+    void enrichFavoriteIdentity(const QString& url, const FavExtras& extras, const Channel& channel)
+    {
+        _favorites->enrichFavoriteIdentity(url, extras, channel);
+    }
+
 signals:
     void changed(const QString& tag);
 
 private:
+    friend class AppFavorites;
+
     // Switch host.
     bool hasEntry(const QString& id) const override;
     std::optional<QString> activeId() const override;
@@ -300,4 +323,5 @@ private:
     CatalogClearContext _switchContext;
     bool _firstFetchStarted = false;
     std::unique_ptr<PlaylistsRefreshScheduler> _refreshScheduler;
+    std::unique_ptr<AppFavorites> _favorites;
 };

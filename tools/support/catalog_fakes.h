@@ -72,6 +72,7 @@ public:
         return id ? QStringLiteral("~pl:") + *id : QString();
     }
     int count() const override { return int(entries.size()); }
+    QList<PlaylistEntry> playlistEntries() const override { return entries; }
     QSet<QString> identityKeys() const override
     {
         QSet<QString> keys;
