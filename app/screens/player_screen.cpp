@@ -253,6 +253,13 @@ void PlayerController::start()
         if (_protectedEntry)
             _guardLink = connect(guard, &ParentalGuard::revisionChanged, this, &PlayerController::onGuardRelock);
     }
+    if (_url.isEmpty()) {
+        // Nothing to play: no engine is taken.
+        _errorText = friendlyError(QString());
+        _loading = false;
+        rebuild();
+        return;
+    }
     setupPlayer();
     startSetupDeadline();
     // After the first frame the view gives the screen focus and shows the controls.
@@ -1140,6 +1147,14 @@ bool PlayerController::controlsKey(const TvKeyEvent&)
     // The bars arrive with the controls; until then any key shows them.
     showControls();
     return true;
+}
+
+void PlayerController::toggleControls()
+{
+    if (_controlsVisible)
+        hideControls();
+    else
+        showControls();
 }
 
 void PlayerController::showControls()

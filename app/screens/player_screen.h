@@ -13,6 +13,7 @@
 #include "screens/player_engine.h"
 #include "utils/resume_policy.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -67,6 +68,7 @@ class PlayerController : public QObject {
     Q_PROPERTY(double shownPosition READ shownPositionSecs NOTIFY viewChanged FINAL)
     Q_PROPERTY(double shownDuration READ shownDurationSecs NOTIFY viewChanged FINAL)
     Q_PROPERTY(int fitIndex READ fitIndex NOTIFY viewChanged FINAL)
+    Q_PROPERTY(QColor backdrop READ backdrop CONSTANT FINAL)
 
 public:
     // Everything outside the screen that it reads or calls.
@@ -105,6 +107,8 @@ public:
     Q_INVOKABLE void retry();
     // The engine-stuck card's primary action.
     Q_INVOKABLE void closeApp();
+    // A tap on the picture.
+    Q_INVOKABLE void toggleControls();
 
     // Route arguments and derived values.
     QString url() const { return _url; }
@@ -158,6 +162,7 @@ public:
     double shownPositionSecs() const { return _shownPosMs / 1000.0; }
     double shownDurationSecs() const { return _shownDurMs / 1000.0; }
     int fitIndex() const { return _fitIndex; }
+    QColor backdrop() const { return Qt::black; }
     int retryStep() const { return _retryStep; }
     bool busy() const { return _busy; }
     bool started() const { return _started; }
