@@ -61,9 +61,11 @@ bool EngineStatusCardController::onKey(const TvKeyEvent& e)
         }
         return true;
     }
-    if (e.isDown() && tvRemoteActivateEvent(e)) {
+    if (e.isDown() && tvIsOkPress(e)) {
         if (!armed())
             return false; // left to the screen around the card
+        if (!tvRemoteActivateEvent(e))
+            return true;
         activate(_focus);
         return true;
     }
