@@ -28,7 +28,8 @@ QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::createWith(PlayerEng
     auto* item = qobject_cast<MpvVideoItem*>(surface.data());
     o.vo = !vo.isEmpty() ? vo : (item ? QStringLiteral("libmpv") : QStringLiteral("null"));
     o.ao = ao;
-    o.logLevel = QStringLiteral("error");
+    // Warnings carry the reason of a failed open (an HTTP status).
+    o.logLevel = QStringLiteral("warn");
     o.demuxerMaxBytes = config.demuxerMaxBytes;
     o.hwdec = MpvTuning::hwdec();
     // Films keep their last frame at the end; live streams end their file.
@@ -60,6 +61,7 @@ MpvPlayerEngine::MpvPlayerEngine(std::unique_ptr<MpvEngine> engine, QObject* par
     connect(m, &MpvEngine::startFile, this, [this] {
         _hasMedia = true;
         _loaded = _restarted = _eof = false;
+        _lastError.clear();
         if (_pending)
             _pending->started = true;
         emit changed();
@@ -76,8 +78,13 @@ MpvPlayerEngine::MpvPlayerEngine(std::unique_ptr<MpvEngine> engine, QObject* par
     });
     connect(m, &MpvEngine::endFile, this, &MpvPlayerEngine::onEndFile);
     connect(m, &MpvEngine::logMessage, this, [this](const QString& level, const QString& text) {
-        if (level == QLatin1String("error") || level == QLatin1String("fatal"))
+        if (level == QLatin1String("error") || level == QLatin1String("fatal")) {
+            if (_lastError.isEmpty() || !_lastError.contains(QLatin1String("HTTP error")))
+                _lastError = text;
             emit errorText(text);
+        } else if (text.contains(QLatin1String("HTTP error"))) {
+            _lastError = text;
+        }
     });
 }
 
@@ -136,8 +143,12 @@ void MpvPlayerEngine::onEndFile(MpvEndReason reason, const QString& error)
     _hasMedia = false;
     _loaded = _restarted = false;
     if (_pending && _pending->started && !_pending->latch.set) {
-        _pending->error = reason == MpvEndReason::error ? (error.isEmpty() ? QStringLiteral("loading failed") : error)
-                                                        : QStringLiteral("ended before loading");
+        QString text = reason == MpvEndReason::error ? (error.isEmpty() ? QStringLiteral("loading failed") : error)
+                                                     : QStringLiteral("ended before loading");
+        // The engine's own line says why (an HTTP status, a format).
+        if (!_lastError.isEmpty())
+            text += QStringLiteral(": ") + _lastError;
+        _pending->error = text;
         _pending->latch.fire();
     }
     if (reason == MpvEndReason::eof && wasLoaded) {

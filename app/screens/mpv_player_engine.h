@@ -62,6 +62,7 @@ private:
     std::optional<int> _width;
     std::optional<double> _cacheEnd;
     int _videoTracks = 0;
+    QString _lastError; // the last engine error line since the file started
     // The open in flight: resolved at file-loaded or at an end-file after its start-file.
     struct PendingOpen;
     std::shared_ptr<PendingOpen> _pending;
