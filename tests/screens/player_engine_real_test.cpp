@@ -6,6 +6,7 @@
 
 #include "fixture/fixture_server.h"
 #include "fixture/media_streams.h"
+#include "fixture/stream_routes.h"
 #include "services/mpv_engine.h"
 #include "services/mpv_tuning.h"
 #include "services/player_engine_gate.h"
@@ -26,8 +27,11 @@ protected:
         media = MediaFixtures::ensure(QStringLiteral(OLVO_BINARY_DIR "/media/engine"));
         server = new FixtureServer;
         ASSERT_TRUE(server->startInThread());
-        if (media)
+        if (media) {
             installMediaRoutes(*server, *media);
+            faults = std::make_shared<StreamFaults>();
+            installStreamRoutes(*server, *media, faults);
+        }
     }
     static void TearDownTestSuite()
     {
@@ -38,6 +42,7 @@ protected:
     {
         ASSERT_TRUE(media.has_value()) << "ffmpeg could not make the fixture media";
         PlayerEngineGate::install(nullptr, nullptr);
+        faults->healAll();
     }
 
     std::unique_ptr<PlayerController> player(const QString& path, const QString& type)
@@ -62,6 +67,7 @@ protected:
 
     static inline std::optional<MediaFixtures> media;
     static inline FixtureServer* server = nullptr;
+    static inline std::shared_ptr<StreamFaults> faults;
     QStringList logs;
 };
 
@@ -94,6 +100,9 @@ TEST_F(PlayerEngineRealTest, FixtureStreamsReachPlayback)
         {"/media/live/index.m3u8", "live"},
         {"/media/raw.ts?join=mid", "live"},
         {"/media/clip.mp4", "movie"},
+        {"/live/u/p/7.m3u8", "live"},
+        {"/live/u/p/8.ts?olv=ts", "live"},
+        {"/movie/u/p/9.mp4", "movie"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -117,6 +126,39 @@ TEST_F(PlayerEngineRealTest, ARefusedFilmShowsTheOverlayAfterItsThirdFailure)
     EXPECT_EQ(p->errorText(), "Access denied by provider");
     EXPECT_EQ(logs.filter("recover: open-failed").size(), 3);
     close(p);
+}
+
+TEST_F(PlayerEngineRealTest, InjectedFaultsReachTheirOutcomeAndPlaybackReturnsAfterHealing)
+{
+    // A live channel answering 503 three times: the pill, then playback.
+    faults->set("21", StreamFault::unavailable, 3);
+    auto live = player("/live/u/p/21.m3u8", "live");
+    ASSERT_TRUE(waitUntil([&] { return live->reconnecting(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return live->playing(); }, 20000)) << logs.join('\n').toStdString();
+    EXPECT_FALSE(live->reconnecting());
+    EXPECT_EQ(logs.filter("recover: open-failed").size(), 3);
+
+    // A truncated segment: playback goes on.
+    faults->set("21", StreamFault::truncated, 1);
+    waitUntil([] { return false; }, 4000);
+    EXPECT_TRUE(waitUntil([&] { return live->playing(); }, 10000));
+
+    // The connection stalls: the watchdog reconnects; healed, it plays again.
+    faults->set("21", StreamFault::stall);
+    ASSERT_TRUE(waitUntil([&] { return live->reconnecting(); }, 30000)) << logs.join('\n').toStdString();
+    faults->heal("21");
+    ASSERT_TRUE(waitUntil([&] { return live->playing() && !live->reconnecting(); }, 30000)) << logs.join('\n').toStdString();
+    close(live);
+
+    // A film answering 404: the overlay after three tries; Retry after healing plays.
+    faults->set("31", StreamFault::notFound);
+    auto film = player("/movie/u/p/31.mkv", "movie");
+    ASSERT_TRUE(waitUntil([&] { return film->errorOverlayVisible(); }, 20000));
+    EXPECT_EQ(film->errorText(), "Could not play this stream");
+    faults->heal("31");
+    film->retry();
+    EXPECT_TRUE(waitUntil([&] { return film->playing(); }, 20000));
+    close(film);
 }
 
 } // namespace
