@@ -9,6 +9,7 @@
 #include "fixture/picture_routes.h"
 #include "fixture/sample_backend.h"
 #include "fixture/sample_playlist.h"
+#include "fixture/stream_routes.h"
 #include "fixture/xtream_panel.h"
 
 #include <QCommandLineParser>
@@ -57,6 +58,15 @@ int main(int argc, char** argv)
     panelConfig.pictureBase = server.baseUrl();
     XtreamPanel panel(panelConfig);
     panel.install(server);
+    // Real streams over the fixture media: paced live TS, live HLS, seekable
+    // films. One channel answers 503 and one film 404, to show the player's
+    // reconnect pill and error overlay.
+    auto faults = std::make_shared<StreamFaults>();
+    if (const auto streams = MediaFixtures::ensure(QFileInfo(mediaFile).absolutePath() + QStringLiteral("/streams"))) {
+        installStreamRoutes(server, *streams, faults);
+        faults->set(QStringLiteral("1002"), StreamFault::unavailable);
+        faults->set(QStringLiteral("50001"), StreamFault::notFound);
+    }
     SampleBackendOptions backend;
     backend.appKey = cli.value(key);
     backend.playlistUrl = server.baseUrl() + playlist.playlistPath;
