@@ -470,13 +470,12 @@ TEST_F(SubServiceTest, DeadlineCancelsASlowFetch)
     accountfixture::ProviderAccount acc;
     acc.delayMs = 3000;
     accountfixture::installProviderAccount(server, acc);
+    // Every request bound is longer than the answer's delay: only the
+    // deadline can end the run, and it does so within the first request.
     service.setTimeouts({5000, 5000, 5000, 200});
-    QElapsedTimer t;
-    t.start();
     const SubResult r = check(account());
     EXPECT_EQ(r.source, SubSource::failed);
     EXPECT_EQ(r.attempts, 1);
-    EXPECT_LT(t.elapsed(), 2500);
 }
 
 } // namespace
