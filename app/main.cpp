@@ -28,6 +28,7 @@
 #include "services/catalog_section_store.h"
 #include "services/catalog_stash.h"
 #include "services/prepared/prepared_catalog_service.h"
+#include "services/prepared/section_preparer.h"
 #include "services/playlist_probe.h"
 #include "services/playlists_repository.h"
 #include "services/playlist_subscription.h"
@@ -172,6 +173,7 @@ AppProvider* makeAppProvider(QObject* parent)
     deps.probe = [](PlaylistEntry entry) { return probeVerdict(probe.probe(std::move(entry))); };
     deps.cachedRecordPath = AppPaths::instance().applicationSupportDir() + QStringLiteral("/device_record.json");
     deps.tempDir = AppPaths::instance().temporaryDir();
+    deps.rawDownloadDir = SectionPreparer::instance().rawDir();
     deps.appVersion = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0.0")
                                                                         : QCoreApplication::applicationVersion();
     deps.prepareStoredCatalog = []() -> QCoro::Task<void> {
@@ -192,7 +194,7 @@ AppProvider* makeAppProvider(QObject* parent)
     CatalogClearJob& job = provider->clearJob();
     job.setStep(QStringLiteral("latch"), [](CatalogClearContext&) { return CatalogClearLatch::instance().set(); });
     attachCatalogStash(job, CatalogStash::instance(), PreparedCatalogService::instance());
-    job.setStep(QStringLiteral("database"), [](CatalogClearContext&) { return CatalogDatabase::instance().clear(); });
+    job.setStep(QStringLiteral("database"), [](CatalogClearContext&) { return clearCatalogDatabase(&CatalogDatabase::instance()); });
     job.setStep(QStringLiteral("cache"), [](CatalogClearContext&) -> QCoro::Task<void> {
         CacheService::instance().invalidateAll();
         co_return;

@@ -1250,3 +1250,19 @@ SqlQuery CatalogDatabase::buildSearchPageSql(const QString& section, const QStri
     view.args.append(std::max(offset, 0));
     return view;
 }
+
+QCoro::Task<void> clearCatalogDatabase(CatalogDatabase* db)
+{
+    bool cleared = false;
+    try {
+        auto all = db->clearAll();
+        co_await all;
+        cleared = true;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[CatalogDB] clear failed, resetting the file:" << e.what();
+    }
+    if (!cleared) {
+        auto reset = db->hardReset();
+        co_await reset;
+    }
+}
