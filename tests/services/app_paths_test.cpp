@@ -105,3 +105,26 @@ TEST(InstallGuard, FreshInstallResetsWatchHistoryOnce)
     EXPECT_EQ(syncResets, 1);
     InstallGuard::setSyncReset({});
 }
+
+// A marker that cannot be written would make every start look like the
+// first: the history stays instead of being wiped at each start.
+TEST(InstallGuard, AnUnwritableMarkerKeepsTheHistory)
+{
+    TempDir t;
+    Prefs prefs(t.file("prefs.json"));
+    StorageService storage(&prefs);
+    Channel m;
+    m.id = "m1";
+    m.streamUrl = "http://h/movie/u/p/1.mp4";
+    m.type = "movie";
+    olvotest::run(storage.addRecentlyWatched(m));
+    // The no-backup folder would sit under a plain file: nothing can be made there.
+    QFile blocker(t.file("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString nb = t.file("blocker/nobackup");
+    for (int start = 0; start < 2; ++start) {
+        EXPECT_FALSE(InstallGuard::_resetWatchHistoryOnFreshInstall(nb, storage));
+        EXPECT_EQ(storage.getContinueWatching().size(), 1);
+    }
+}
