@@ -479,3 +479,21 @@ TEST_F(SubServiceTest, DeadlineCancelsASlowFetch)
 }
 
 } // namespace
+
+namespace {
+// A silent panel costs each request the connect bound, not the receive one:
+// the deadline leaves room to ask every endpoint on both schemes.
+TEST_F(SubServiceTest, ASilentPanelIsAskedAtEveryEndpointWithinTheDeadline)
+{
+    for (const char* path : {"/player_api.php", "/panel_api.php", "/api.php"})
+        server.route(QString::fromLatin1(path), [](const FixtureRequest&) {
+            FixtureResponse r;
+            r.neverAnswer = true;
+            return r;
+        });
+    service.setTimeouts({300, 300, 5000, 10000});
+    const SubResult r = check(account());
+    EXPECT_EQ(r.source, SubSource::failed);
+    EXPECT_EQ(r.attempts, 6);
+}
+} // namespace
