@@ -8,6 +8,7 @@
 #include "services/playlists_refresh_scheduler.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
+#include "services/stream_host_prewarm.h"
 #include "utils/app_lifecycle.h"
 #include "utils/clock.h"
 
@@ -356,6 +357,12 @@ QCoro::Task<void> AppProvider::init()
     readCachedRecord();
     if (_record)
         _playlists->attach(_record);
+    // The host of the playlist in use is looked up shortly after start.
+    QPointer<AppProvider> self(this);
+    StreamHostPrewarm::setPlaylistUrlProvider([self]() -> std::optional<QString> {
+        return self ? streamHostNameOf(self->_record) : std::nullopt;
+    });
+    StreamHostPrewarm::scheduleAfterStartup();
     // The catalogue stored by the last run.
     try {
         if (_deps.prepareStoredCatalog)
