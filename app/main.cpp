@@ -298,6 +298,9 @@ extern "C" Q_DECL_EXPORT int olvo_app_main(QQuickWindow* window, BinaryMessenger
     static_assert(std::is_same_v<decltype(&olvo_app_main), OlvoAppEntry>, "the entry must match engine/app_entry.h");
     if (!QCoreApplication::instance())
         return 2;
+    // Before anything is written: the data, cache and config folders are
+    // the user's alone.
+    AppPaths::makePrivate(AppPaths::instance().privateRoots());
     HostMessenger::install(messenger);
     static ChannelHostBridge hostBridge(HostMessenger::get());
     HostBridge::install(&hostBridge);
