@@ -1,6 +1,7 @@
 #include "providers/app_provider.h"
 
 #include "services/branding_service.h"
+#include "services/cache_service.h"
 #include "services/catalog_section_loader.h"
 #include "services/device_performance.h"
 #include "services/mac_service.h"
@@ -633,6 +634,8 @@ QCoro::Task<void> AppProvider::loadPlaylist(bool force)
 
 QCoro::Task<void> AppProvider::runLoad(bool force)
 {
+    // Provider answers cached for the catalogue that was there go with it.
+    CacheService::instance().invalidateAll();
     _isLoading = true;
     _isFirstLoad = !hasCatalog();
     _errorText.reset();

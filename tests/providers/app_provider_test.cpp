@@ -6,6 +6,7 @@
 #include "providers/app_provider.h"
 #include "services/api_service.h"
 #include "services/branding_service.h"
+#include "services/cache_service.h"
 #include "services/catalog_section_loader.h"
 #include "services/device_backend.h"
 #include "services/http_client.h"
@@ -729,6 +730,21 @@ TEST_F(AppProviderLoads, ALiveOnlyPlaylistIsDownloadedOncePerLoad)
     EXPECT_EQ(app.provider->moviesCount(), 0);
     EXPECT_FALSE(app.loader.statusOf(CatalogSection::movies).loading);
     EXPECT_TRUE(app.loader.statusOf(CatalogSection::series).loaded);
+}
+
+TEST_F(AppProviderLoads, ALoadForgetsTheCachedProviderAnswers)
+{
+    CacheService cache(dir.path() + "/cache");
+    CacheService::installInstance(&cache);
+    AppRun app(dir.path(), server.baseUrl(), store, nullptr, [] { return true; });
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    cache.setMemory("vod_info:7", QVariant("old answer"), 60'000);
+    run(cache.setDisk("series_info:9", "old text"));
+    run(app.provider->loadPlaylist());
+    EXPECT_FALSE(cache.getMemory("vod_info:7").has_value());
+    EXPECT_FALSE(run(cache.getDisk("series_info:9")).has_value());
+    CacheService::installInstance(nullptr);
 }
 
 TEST_F(AppProviderLoads, ASecondLoadJoinsTheRunningOne)
