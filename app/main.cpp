@@ -33,6 +33,7 @@
 #include "services/catalog_section_store.h"
 #include "services/catalog_stash.h"
 #include "services/prepared/prepared_catalog_service.h"
+#include "services/prepared/section_preparer.h"
 #include "services/playlist_probe.h"
 #include "services/playlists_repository.h"
 #include "services/playlist_subscription.h"
@@ -178,6 +179,7 @@ AppProvider* makeAppProvider(QObject* parent)
     deps.probe = [](PlaylistEntry entry) { return probeVerdict(probe.probe(std::move(entry))); };
     deps.cachedRecordPath = AppPaths::instance().applicationSupportDir() + QStringLiteral("/device_record.json");
     deps.tempDir = AppPaths::instance().temporaryDir();
+    deps.rawDownloadDir = SectionPreparer::instance().rawDir();
     deps.appVersion = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0.0")
                                                                         : QCoreApplication::applicationVersion();
     deps.prepareStoredCatalog = []() -> QCoro::Task<void> {
@@ -199,7 +201,7 @@ AppProvider* makeAppProvider(QObject* parent)
     CatalogClearJob& job = provider->clearJob();
     job.setStep(QStringLiteral("latch"), [](CatalogClearContext&) { return CatalogClearLatch::instance().set(); });
     attachCatalogStash(job, CatalogStash::instance(), PreparedCatalogService::instance());
-    job.setStep(QStringLiteral("database"), [](CatalogClearContext&) { return CatalogDatabase::instance().clear(); });
+    job.setStep(QStringLiteral("database"), [](CatalogClearContext&) { return clearCatalogDatabase(&CatalogDatabase::instance()); });
     job.setStep(QStringLiteral("epg"), [](CatalogClearContext&) { return EpgService::instance().clearAll(); });
     job.setStep(QStringLiteral("cache"), [](CatalogClearContext&) -> QCoro::Task<void> {
         CacheService::instance().invalidateAll();
@@ -316,6 +318,9 @@ extern "C" Q_DECL_EXPORT int olvo_app_main(QQuickWindow* window, BinaryMessenger
     static_assert(std::is_same_v<decltype(&olvo_app_main), OlvoAppEntry>, "the entry must match engine/app_entry.h");
     if (!QCoreApplication::instance())
         return 2;
+    // Before anything is written: the data, cache and config folders are
+    // the user's alone.
+    AppPaths::makePrivate(AppPaths::instance().privateRoots());
     HostMessenger::install(messenger);
     static ChannelHostBridge hostBridge(HostMessenger::get());
     HostBridge::install(&hostBridge);
