@@ -61,6 +61,8 @@ QVariant BrowserItemsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= _count || !_source.itemAt)
         return {};
+    if (role < NameRole || role > BlockedRole)
+        return {};
     const std::optional<Channel> item = _source.itemAt(index.row());
     if (role == PlaceholderRole)
         return !item.has_value();

@@ -75,7 +75,7 @@ BrowserScreenState::BrowserScreenState(QObject* parent) : QObject(parent), _catM
     });
     _itemModel.setSource({
         [this]() { return chCount(); },
-        [this](int row) { return _chAt(row); },
+        [this](int row) { return itemForView(row); },
         [this](const Channel& c) { return _isChBlocked(c); },
         false,
     });
@@ -114,7 +114,7 @@ void BrowserScreenState::start()
     _section = _screenSection;
     _itemModel.setSource({
         [this]() { return chCount(); },
-        [this](int row) { return _chAt(row); },
+        [this](int row) { return itemForView(row); },
         [this](const Channel& c) { return _isChBlocked(c); },
         isVodSection(),
     });
@@ -567,7 +567,7 @@ void BrowserScreenState::_switchSection(ContentSection section)
     BrowserIndexCache::acquire(data, hideArabic())->clearCategories(section);
     _itemModel.setSource({
         [this]() { return chCount(); },
-        [this](int row) { return _chAt(row); },
+        [this](int row) { return itemForView(row); },
         [this](const Channel& c) { return _isChBlocked(c); },
         isVodSection(),
     });
@@ -911,6 +911,37 @@ std::optional<Channel> BrowserScreenState::_chAt(int index)
     if (rel >= 0 && rel < _dbWindow.size())
         return _dbWindow.at(rel); // a gap stays a placeholder
     _requestDbWindow(index);
+    return std::nullopt;
+}
+
+std::optional<Channel> BrowserScreenState::itemForView(int index)
+{
+    if (!isVodSection())
+        return _chAt(index);
+    if (index < 0 || index >= _dbCount)
+        return std::nullopt;
+    const int rel = index - _dbWindowStart;
+    if (rel >= 0 && rel < _dbWindow.size())
+        return _dbWindow.at(rel);
+    // Views ask while they lay out: the window is asked for once the
+    // layout is done, for the last row asked.
+    _viewWantedIndex = index;
+    if (!_viewRequestQueued) {
+        _viewRequestQueued = true;
+        QPointer<BrowserScreenState> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self]() {
+                if (!self)
+                    return;
+                self->_viewRequestQueued = false;
+                const int wanted = self->_viewWantedIndex;
+                const int rel = wanted - self->_dbWindowStart;
+                if (wanted < self->_dbCount && (rel < 0 || rel >= self->_dbWindow.size()))
+                    self->_requestDbWindow(wanted);
+            },
+            Qt::QueuedConnection);
+    }
     return std::nullopt;
 }
 

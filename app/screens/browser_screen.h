@@ -13,6 +13,7 @@
 // against `_dbGen`.
 
 #include "models/auth_status.h"
+#include "navigation/navigator.h"
 #include "models/content_section.h"
 #include "models/playlist_data.h"
 #include "screens/browser_data.h"
@@ -38,7 +39,6 @@ class CatalogDatabase;
 class CatalogSectionLoader;
 class FrameScheduler;
 class ParentalGuard;
-class Route;
 
 // What the browser reads and calls outside itself. `fromApp` wires the
 // application's services; tests hand in their own.
@@ -235,6 +235,7 @@ private:
     void cancelDebounce() { ++_debounceToken; }
     void setWindow(int start, QVector<std::optional<Channel>> rows);
     void firstFrame();
+    std::optional<Channel> itemForView(int index);
     void commitCategory(int catRow);
 
     static QCoro::Task<void> dbRecompute(QPointer<BrowserScreenState> self, int gen, bool arabicFirst, bool hide,
@@ -300,6 +301,8 @@ private:
     bool _dbFetching = false;
     std::optional<int> _dbPendingIndex;
     int _debounceToken = 0;
+    int _viewWantedIndex = 0;
+    bool _viewRequestQueued = false;
     PreparedCatalogService::ReaderPtr _prepReader;
     std::optional<QString> _prepCat;
     int _prepCatIndex = -1;
