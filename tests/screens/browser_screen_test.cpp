@@ -4,6 +4,7 @@
 #include "fixture/fixture_server.h"
 #include "fixture/xtream_panel.h"
 #include "screens/browser_screen.h"
+#include "services/adult_matcher.h"
 #include "services/catalog_database.h"
 #include "services/catalog_section_loader.h"
 #include "services/parental_service.h"
@@ -260,6 +261,35 @@ TEST_F(BrowserScreenTest, EmptyLiveCatalogueAsksOnceAndWaitsThroughCheckingToThe
     EXPECT_GT(s->chCount(), 0);
     EXPECT_EQ(s->itemModel()->rowCount(), s->chCount());
     EXPECT_EQ(s->headerTitle(), s->cats().first());
+}
+
+TEST_F(BrowserScreenTest, ShowcasePanelCategoriesUnderTheArabicSwitchAndTheAdultLock)
+{
+    panel.config().browserShowcase = true;
+    guard.setAdultMatcher(AdultMatcherFns{&AdultMatcher::isAdultName, &AdultMatcher::isAdultCategory});
+    ASSERT_TRUE(parental.setPin("1234"));
+    playlists.attach(xtreamRecord(server.baseUrl()));
+    run(loader.ensureSectionLoaded(CatalogSection::live));
+    const QString arabic = QString::fromUtf8("\xD9\x82\xD9\x86\xD9\x88\xD8\xA7\xD8\xAA \xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9");
+
+    auto s = open(ContentSection::live);
+    ASSERT_EQ(s->view(), BrowserView::layout);
+    EXPECT_EQ(s->cats().last(), "Uncategorized"); // the blank-named category
+    EXPECT_TRUE(s->cats().contains(arabic));
+    ASSERT_TRUE(s->cats().contains("Adult XXX"));
+    EXPECT_TRUE(s->_isCatBlocked("Adult XXX"));
+    EXPECT_EQ(s->categoryModel()->index(int(s->cats().size()) - 1).data(BrowserCategoryModel::LabelRole).toString(),
+              "Uncategorized");
+    s.reset();
+    testers.clear();
+
+    ContentOrderPref::setHideArabic(true, &prefs);
+    s = open(ContentSection::live);
+    EXPECT_FALSE(s->cats().contains(arabic));
+    EXPECT_EQ(s->cats().last(), "Uncategorized");
+    s->tapCategory(int(s->cats().indexOf("Adult XXX")));
+    EXPECT_TRUE(s->catBlocked());
+    EXPECT_EQ(s->chCount(), 0);
 }
 
 TEST_F(BrowserScreenTest, RadiosWithoutRadiosShowTheEmptyLayout)
