@@ -23,10 +23,14 @@ FocusScope {
     }
 
     Component.onCompleted: {
-        if (!root.injectedState)
+        if (!root.injectedState) {
+            own.attachRoute(root)
             own.start()
+        }
         keys.forceActiveFocus()
     }
+    // Keys of the screen (also those a focused button leaves).
+    Keys.onPressed: (event) => { event.accepted = root.ctl.key(event.key) }
 
     Connections {
         target: root.ctl
@@ -51,10 +55,12 @@ FocusScope {
         objectName: "browserKeys"
         anchors.fill: parent
         focus: true
-        Keys.onPressed: (event) => { event.accepted = root.ctl.key(event.key) }
     }
 
     // ---------------------------------------------------------- waiting states
+
+    // The remote's Back: every state leaves through the screen's one Back path.
+    TvRouteBackHandler { }
 
     // Preparing, failed and checking: the section's loading panel.
     Column {
@@ -98,6 +104,7 @@ FocusScope {
             anchors.horizontalCenter: parent.horizontalCenter
             label: L10n.s.text("retry")
             primary: true
+            autofocus: true
             onActivated: root.ctl._retrySection()
         }
     }
@@ -133,6 +140,7 @@ FocusScope {
             anchors.horizontalCenter: parent.horizontalCenter
             label: L10n.s.text("settingsBack")
             primary: true
+            autofocus: true
             onActivated: root.ctl.navigateBack()
         }
     }
@@ -231,6 +239,7 @@ FocusScope {
                 anchors.horizontalCenter: parent.horizontalCenter
                 label: root.ctl.loadError ? L10n.s.text("retry") : L10n.s.text("refresh")
                 primary: true
+                autofocus: true
                 onActivated: { root.ctl._retrySection(); root.ctl._refocusGridWhenReady(0) }
             }
             BrowserActionButton {

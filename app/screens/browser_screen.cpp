@@ -11,11 +11,13 @@
 #include "services/text_sanitizer.h"
 #include "utils/app_snackbar.h"
 #include "utils/channel_sort.h"
+#include "utils/clock.h"
 #include "utils/exception_text.h"
 #include "utils/frame_scheduler.h"
 #include "utils/page_transitions.h"
 
 #include <QDebug>
+#include <QQuickItem>
 #include <QTimer>
 
 #include <exception>
@@ -39,7 +41,6 @@ BrowserSources BrowserSources::fromApp(AppProvider* provider)
         QCoro::connect(std::move(task), loader, []() {});
     };
     s.prewarmPlaylist = []() { StreamHostPrewarm::prewarmForPlaylist(); };
-    s.navigateBack = []() { Navigator::root().maybePop(); };
     s.snack = [](QString text) { showOlvoSnack(text, std::nullopt, 5000, QStringLiteral("info")); };
     return s;
 }
@@ -828,7 +829,8 @@ QCoro::Task<void> BrowserScreenState::dbRecomputeBody(QPointer<BrowserScreenStat
                 self->postFrame([self]() {
                     if (!self || !self->_mounted)
                         return;
-                    if (self->_src.isCurrentRoute && !self->_src.isCurrentRoute())
+                    if (self->_src.isCurrentRoute ? !self->_src.isCurrentRoute()
+                                                  : (self->_route && !self->_route->isCurrent()))
                         return;
                     if (self->_src.snack) {
                         auto* app = qobject_cast<AppProvider*>(self->_provider.data());
@@ -1167,12 +1169,7 @@ bool BrowserScreenState::key(int qtKey)
     switch (qtKey) {
     case Qt::Key_Back:
     case Qt::Key_Escape:
-    case Qt::Key_Backspace:
-        if (_zone == Zone::ch) {
-            setZone(Zone::cat);
-            return true;
-        }
-        navigateBack();
+        _handleNavigateBack();
         return true;
     case Qt::Key_Up:
         if (_zone == Zone::cat)
@@ -1217,8 +1214,58 @@ bool BrowserScreenState::key(int qtKey)
     }
 }
 
-void BrowserScreenState::navigateBack()
+void BrowserScreenState::attachRoute(QQuickItem* view)
 {
-    if (_mounted && _src.navigateBack)
+    for (QQuickItem* it = view; it; it = it->parentItem()) {
+        const QVariant v = it->property("navRoute");
+        if (v.isValid())
+            if (auto* r = qobject_cast<Route*>(v.value<QObject*>())) {
+                setRoute(r);
+                return;
+            }
+    }
+}
+
+void BrowserScreenState::setRoute(Route* route)
+{
+    _route = route;
+    if (!route)
+        return;
+    QPointer<BrowserScreenState> self(this);
+    route->setWillPop([self]() {
+        if (self)
+            self->_handleNavigateBack();
+        return false;
+    });
+}
+
+void BrowserScreenState::_handleNavigateBack()
+{
+    if (!_mounted)
+        return;
+    const qint64 now = Clock::instance().monotonicMs();
+    if (_lastBackAt && now - *_lastBackAt < 180)
+        return;
+    _lastBackAt = now;
+    if (now < _backGuardUntil)
+        return;
+    _popBrowser();
+}
+
+void BrowserScreenState::_popBrowser()
+{
+    if (_popping || !_mounted)
+        return;
+    _popping = true;
+    if (_src.navigateBack) {
         _src.navigateBack();
+    } else if (_route && _route->navigator()) {
+        _route->setWillPop({});
+        _route->navigator()->popRoute(_route);
+    }
+    QPointer<BrowserScreenState> self(this);
+    after(500, [self]() {
+        if (self && self->_mounted)
+            self->_popping = false;
+    });
 }

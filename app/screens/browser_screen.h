@@ -36,6 +36,7 @@
 
 class AppProvider;
 class CatalogDatabase;
+class QQuickItem;
 class CatalogSectionLoader;
 class FrameScheduler;
 class ParentalGuard;
@@ -203,7 +204,17 @@ public:
     // Simple remote moves until the full key map lands: arrows move the
     // cursor of the focused column, OK enters the items, Back leaves.
     Q_INVOKABLE bool key(int qtKey);
-    Q_INVOKABLE void navigateBack();
+    Q_INVOKABLE void navigateBack() { _handleNavigateBack(); }
+    // The screen's route, found from the view upwards; its own back
+    // requests then go through `_handleNavigateBack` and are refused.
+    Q_INVOKABLE void attachRoute(QQuickItem* view);
+    void setRoute(Route* route);
+    // The one Back path: a second Back within 180 ms and any Back before
+    // the guard instant are dropped; the route is popped once (a second
+    // pop within 500 ms does nothing).
+    void _handleNavigateBack();
+    void _popBrowser();
+    void setBackGuardUntil(qint64 monotonicMs) { _backGuardUntil = monotonicMs; }
     Q_INVOKABLE QString categoryLabel(const QString& name) const;
 
 signals:
@@ -247,6 +258,10 @@ private:
     bool current(int gen) const { return _mounted && gen == _dbGen; }
 
     BrowserSources _src;
+    QPointer<Route> _route;
+    std::optional<qint64> _lastBackAt;
+    qint64 _backGuardUntil = 0;
+    bool _popping = false;
     bool _sourcesSet = false;
     QPointer<QObject> _provider;
     bool _started = false;

@@ -562,6 +562,30 @@ TEST_F(BrowserScreenTest, DisposeDuringAReadChangesNothing)
     olvotest::spin(200);
 }
 
+TEST_F(BrowserScreenTest, BackIsOnePathWithItsGuards)
+{
+    fixedCatalog = std::make_shared<PlaylistData>();
+    Navigator nav;
+    nav.pushRoute(new Route(QUrl("qrc:/home"), {}, RouteTransition{}));
+    Route* route = nav.pushRoute(BrowserScreen::route(ContentSection::live));
+    auto s = open(ContentSection::live);
+    s->setRoute(route);
+
+    // The route's own back requests are refused and go through the one path.
+    s->setBackGuardUntil(clock.monotonicMs() + 350);
+    EXPECT_TRUE(nav.maybePop());
+    EXPECT_EQ(nav.depth(), 2); // inside the guard
+    clock.advance(100);
+    EXPECT_TRUE(nav.maybePop());
+    EXPECT_EQ(nav.depth(), 2); // within 180 ms of the last Back
+    clock.advance(400);
+    s->navigateBack();
+    EXPECT_EQ(nav.depth(), 1);
+    clock.advance(200);
+    s->navigateBack(); // the pop latch holds for 500 ms
+    EXPECT_EQ(nav.depth(), 1);
+}
+
 TEST_F(BrowserScreenTest, RouteOpensTheBrowserInstantly)
 {
     std::unique_ptr<Route> route(BrowserScreen::route(ContentSection::series, true));

@@ -8,7 +8,12 @@ Rectangle {
     id: button
     property string label: ""
     property bool primary: false
+    // Takes focus whenever it is shown.
+    property bool autofocus: false
     signal activated()
+
+    onVisibleChanged: if (visible && autofocus) forceActiveFocus()
+    Component.onCompleted: if (visible && autofocus) forceActiveFocus()
 
     width: 320
     height: labelText.implicitHeight + 26
