@@ -47,6 +47,7 @@
 #include "services/live_engine_prefs.h"
 #include "services/mpv_engine.h"
 #include "utils/app_lifecycle.h"
+#include "utils/channel_sort.h"
 #include "utils/player_lab.h"
 #include "widgets/mpv_video_item.h"
 
@@ -126,12 +127,19 @@ QCoro::Task<void> loadEnginePrefsAndProfiles(StartupContext&)
     CoreStartup::loadDeviceProfiles();
 }
 
-// 8. In parallel, errors ignored: `PlayerLab.load`, `ContentOrderPref.load`
-// (not built yet), `VodEnginePrefs.load`, `EngineLedger.load`. Each load is
+// 8. In parallel, errors ignored: `PlayerLab.load`, `ContentOrderPref.load`,
+// `VodEnginePrefs.load`, `EngineLedger.load`. Each load is
 // synchronous on the preferences store, so running them in turn is the same.
+QCoro::Task<void> loadContentOrder()
+{
+    ContentOrderPref::load();
+    co_return;
+}
+
 QCoro::Task<void> loadPlayerPreferences(StartupContext&)
 {
-    const std::function<QCoro::Task<void>()> loads[] = {PlayerLab::load, VodEnginePrefs::load, EngineLedger::load};
+    const std::function<QCoro::Task<void>()> loads[] = {PlayerLab::load, loadContentOrder, VodEnginePrefs::load,
+                                                        EngineLedger::load};
     for (const auto& load : loads) {
         try {
             QCoro::Task<void> task = load();

@@ -30,7 +30,10 @@ int main(int argc, char** argv)
     const QCommandLineOption key(QStringLiteral("app-key"), QStringLiteral("The backend app key to require (empty: any)."), QStringLiteral("key"), QStringLiteral("mint-gale"));
     const QCommandLineOption media(QStringLiteral("media"), QStringLiteral("The MPEG-TS file every entry plays."), QStringLiteral("file"), QStringLiteral(OLVO_SAMPLE_MEDIA));
     const QCommandLineOption live(QStringLiteral("live"), QStringLiteral("Number of live channels."), QStringLiteral("n"), QStringLiteral("24"));
-    cli.addOptions({port, key, media, live});
+    const QCommandLineOption showcase(QStringLiteral("showcase"),
+                                      QStringLiteral("Add the browser's showcase categories to the panel: blank, Arabic and "
+                                                     "adult live categories and 60 movies in one category."));
+    cli.addOptions({port, key, media, live, showcase});
     cli.process(app);
 
     const QString mediaFile = cli.value(media);
@@ -56,6 +59,7 @@ int main(int argc, char** argv)
     panelConfig.movieCount = 12;
     panelConfig.seriesCount = 6;
     panelConfig.pictureBase = server.baseUrl();
+    panelConfig.browserShowcase = cli.isSet(showcase);
     XtreamPanel panel(panelConfig);
     panel.install(server);
     // Real streams over the fixture media: paced live TS, live HLS, seekable
