@@ -41,7 +41,7 @@ Column {
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, col.width - 160)
+                width: col.width - 28 - 28 - tail.width - 20
                 Text {
                     width: parent.width
                     text: banner.message
