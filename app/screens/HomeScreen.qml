@@ -17,7 +17,9 @@ FocusScope {
         provider: root.provider
         viewWidth: root.width > 0 ? root.width : 1280
         viewHeight: root.height > 0 ? root.height : 820
-        onFocusRequested: keyNode.forceActiveFocus()
+        // Only while the home is the top route: a dialog or screen above
+        // keeps its focus.
+        onFocusRequested: if (!route || route.isCurrent) keyNode.forceActiveFocus()
     }
 
     function findRoute() {
@@ -29,6 +31,14 @@ FocusScope {
     Component.onCompleted: {
         homeCtl.route = findRoute()
         homeCtl.start()
+    }
+    // Back on top: the focus returns to the home's node.
+    Connections {
+        target: homeCtl.route
+        function onCurrentChanged() {
+            if (homeCtl.route.isCurrent)
+                keyNode.forceActiveFocus()
+        }
     }
 
     Rectangle {

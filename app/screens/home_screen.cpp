@@ -602,6 +602,7 @@ void HomeScreen::setFocused(int index)
     if (index == guide || index == catchup)
         _lastPill = index;
     _focused = index;
+    qDebug().noquote() << "[Home] focus" << index;
     emit changed();
 }
 
@@ -676,6 +677,7 @@ void HomeScreen::exitDialog()
 {
     if (!navigator)
         return;
+    qDebug().noquote() << "[Home] exit dialog";
     navigator->pushRoute(new GuardedDialogRoute(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeExitDialog.qml")), {}));
 }
 
@@ -733,6 +735,7 @@ void HomeScreen::nav(const QString& section, bool focusSearch)
     Route* route = sectionRoute(section, focusSearch);
     if (!route)
         return;
+    qDebug().noquote() << "[Home] open" << section;
     QCoro::connect(navTo(QPointer<HomeScreen>(this), route), this, []() {});
 }
 
@@ -746,6 +749,7 @@ QCoro::Task<void> HomeScreen::navTo(QPointer<HomeScreen> self, Route* route)
 
 void HomeScreen::guardAndRefocus()
 {
+    qDebug().noquote() << "[Home] back on home";
     _backIgnoreUntil = monoNow() + kReturnGuardMs;
     emit focusRequested();
 }
@@ -842,6 +846,8 @@ void HomeExitDialog::close(bool exitApp)
 {
     if (_route && _route->navigator())
         _route->navigator()->popRoute(_route);
-    if (exitApp && quitApp())
+    if (exitApp && quitApp()) {
+        qDebug().noquote() << "[Home] exit";
         quitApp()();
+    }
 }
