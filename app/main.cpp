@@ -29,9 +29,11 @@
 #include "services/cache_service.h"
 #include "services/catalog_clear_latch.h"
 #include "services/catalog_database.h"
+#include "services/epg_service.h"
 #include "services/catalog_section_store.h"
 #include "services/catalog_stash.h"
 #include "services/prepared/prepared_catalog_service.h"
+#include "services/prepared/section_preparer.h"
 #include "services/playlist_probe.h"
 #include "services/playlists_repository.h"
 #include "services/playlist_subscription.h"
@@ -45,6 +47,7 @@
 #include "services/live_engine_prefs.h"
 #include "services/mpv_engine.h"
 #include "utils/app_lifecycle.h"
+#include "utils/channel_sort.h"
 #include "utils/player_lab.h"
 #include "widgets/mpv_video_item.h"
 
@@ -124,12 +127,19 @@ QCoro::Task<void> loadEnginePrefsAndProfiles(StartupContext&)
     CoreStartup::loadDeviceProfiles();
 }
 
-// 8. In parallel, errors ignored: `PlayerLab.load`, `ContentOrderPref.load`
-// (not built yet), `VodEnginePrefs.load`, `EngineLedger.load`. Each load is
+// 8. In parallel, errors ignored: `PlayerLab.load`, `ContentOrderPref.load`,
+// `VodEnginePrefs.load`, `EngineLedger.load`. Each load is
 // synchronous on the preferences store, so running them in turn is the same.
+QCoro::Task<void> loadContentOrder()
+{
+    ContentOrderPref::load();
+    co_return;
+}
+
 QCoro::Task<void> loadPlayerPreferences(StartupContext&)
 {
-    const std::function<QCoro::Task<void>()> loads[] = {PlayerLab::load, VodEnginePrefs::load, EngineLedger::load};
+    const std::function<QCoro::Task<void>()> loads[] = {PlayerLab::load, loadContentOrder, VodEnginePrefs::load,
+                                                        EngineLedger::load};
     for (const auto& load : loads) {
         try {
             QCoro::Task<void> task = load();
@@ -177,6 +187,7 @@ AppProvider* makeAppProvider(QObject* parent)
     deps.probe = [](PlaylistEntry entry) { return probeVerdict(probe.probe(std::move(entry))); };
     deps.cachedRecordPath = AppPaths::instance().applicationSupportDir() + QStringLiteral("/device_record.json");
     deps.tempDir = AppPaths::instance().temporaryDir();
+    deps.rawDownloadDir = SectionPreparer::instance().rawDir();
     deps.appVersion = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0.0")
                                                                         : QCoreApplication::applicationVersion();
     deps.prepareStoredCatalog = []() -> QCoro::Task<void> {
@@ -198,7 +209,8 @@ AppProvider* makeAppProvider(QObject* parent)
     CatalogClearJob& job = provider->clearJob();
     job.setStep(QStringLiteral("latch"), [](CatalogClearContext&) { return CatalogClearLatch::instance().set(); });
     attachCatalogStash(job, CatalogStash::instance(), PreparedCatalogService::instance());
-    job.setStep(QStringLiteral("database"), [](CatalogClearContext&) { return CatalogDatabase::instance().clear(); });
+    job.setStep(QStringLiteral("database"), [](CatalogClearContext&) { return clearCatalogDatabase(&CatalogDatabase::instance()); });
+    job.setStep(QStringLiteral("epg"), [](CatalogClearContext&) { return EpgService::instance().clearAll(); });
     job.setStep(QStringLiteral("cache"), [](CatalogClearContext&) -> QCoro::Task<void> {
         CacheService::instance().invalidateAll();
         co_return;
@@ -314,6 +326,9 @@ extern "C" Q_DECL_EXPORT int olvo_app_main(QQuickWindow* window, BinaryMessenger
     static_assert(std::is_same_v<decltype(&olvo_app_main), OlvoAppEntry>, "the entry must match engine/app_entry.h");
     if (!QCoreApplication::instance())
         return 2;
+    // Before anything is written: the data, cache and config folders are
+    // the user's alone.
+    AppPaths::makePrivate(AppPaths::instance().privateRoots());
     HostMessenger::install(messenger);
     static ChannelHostBridge hostBridge(HostMessenger::get());
     HostBridge::install(&hostBridge);

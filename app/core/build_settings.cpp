@@ -48,7 +48,8 @@ QString BuildSettings::functionUrlOf(QString base, const QString& name)
 
 BuildSettings BuildSettings::defaults()
 {
-    return BuildSettings{QStringLiteral("http://127.0.0.1:18080"), QStringLiteral("mint-gale"), QStringLiteral("http://127.0.0.1:18080")};
+    return BuildSettings{QStringLiteral("http://127.0.0.1:18080"), QStringLiteral("mint-gale"), QStringLiteral("http://127.0.0.1:18080"),
+                         QStringLiteral("https://image.tmdb.org")};
 }
 
 QString BuildSettings::defaultConfigPath()
@@ -134,6 +135,8 @@ BuildSettings BuildSettings::load(const QProcessEnvironment& env)
     pick("OLVO_BACKEND_URL", "backend_base_url", s.backendBaseUrl, false);
     pick("OLVO_BACKEND_APP_KEY", "backend_app_key", s.backendAppKey, true);
     pick("OLVO_WEB_ORIGIN", "web_site_origin", s.webSiteOrigin, false);
+    pick("OLVO_WHATSAPP_BASE", "whatsapp_base_url", s.whatsAppBaseUrl, false);
+    pick("OLVO_TELEGRAM_BASE", "telegram_base_url", s.telegramBaseUrl, false);
     const QString hostEnv = env.value(QStringLiteral("OLVO_POSTER_IMAGE_HOST")).trimmed();
     const QString hostFile = file.value(QLatin1String("poster_image_host")).toString().trimmed();
     if (env.contains(QStringLiteral("OLVO_POSTER_IMAGE_HOST")) && isAcceptableHost(hostEnv))

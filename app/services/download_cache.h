@@ -11,6 +11,8 @@
 
 #include <QCoroTask>
 
+#include "utils/shared_flight.h"
+
 #include <deque>
 #include <functional>
 #include <list>
@@ -38,6 +40,10 @@ public:
     virtual ~FileService() = default;
     virtual QCoro::Task<FileServiceResponse> get(QString url, QVariantMap headers) = 0;
 };
+
+// True for http and https URLs with a host (the only ones downloaded; the
+// network layer would also read "file:" and "data:").
+bool isNetworkUrl(const QString& url);
 
 // The validity end of an answer: "Cache-Control: max-age" from now, else
 // 7 days from now.
@@ -95,6 +101,7 @@ public:
     // The file for `url`: the cached one while it is valid, else downloaded
     // (one download per URL at a time; callers of the same URL share it). A
     // failed download gives the stale file when there is one, else none.
+    // Only http and https URLs are fetched; any other gives none.
     QCoro::Task<std::optional<QString>> getSingleFile(QString url, QVariantMap headers = {});
     // The cached file of `url` without any download (valid or not).
     std::optional<QString> cachedPath(const QString& url);
@@ -107,6 +114,8 @@ public:
     void setSaveDelayMs(int ms) { _saveTimer.setInterval(ms); }
     // The pool that writes files and the record (shared, bounded).
     static QThreadPool& ioPool();
+    // One entry as the record holds it.
+    struct Loaded;
 
 private:
     struct Entry {
@@ -119,6 +128,9 @@ private:
     struct Flight;
 
     void ensureLoaded();
+    // Reads the record on the I/O pool (once; callers share it).
+    QCoro::Task<bool> loadAsync();
+    void adopt(QList<Loaded> entries);
     void touch(std::list<Entry>::iterator it);
     void put(Entry entry);
     void evict();
@@ -130,6 +142,7 @@ private:
     DownloadCacheConfig _config;
     std::shared_ptr<FileService> _service;
     bool _loaded = false;
+    SharedFlight<bool> _loadFlight;
     std::list<Entry> _lru; // most recently used first
     QHash<QString, std::list<Entry>::iterator> _index;
     QHash<QString, std::shared_ptr<Flight>> _flights;

@@ -55,6 +55,7 @@ QString httpErrorText(QNetworkReply::NetworkError error, int status)
     case QNetworkReply::TimeoutError: return QStringLiteral("timed out");
     case QNetworkReply::OperationCanceledError: return QStringLiteral("cancelled");
     case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("TLS handshake failed");
+    case QNetworkReply::InsecureRedirectError: return QStringLiteral("redirect from https to http refused");
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("network unavailable");
     case QNetworkReply::ProxyConnectionRefusedError:
@@ -104,6 +105,16 @@ bool leavesOrigin(const QUrl& from, const QUrl& to)
         return true;
     return from.port(from.scheme() == QLatin1String("https") ? 443 : 80) != to.port(to.scheme() == QLatin1String("https") ? 443 : 80);
 }
+}
+
+bool HttpClient::mayFollowRedirect(const QUrl& from, const QUrl& to)
+{
+    if (!to.isValid())
+        return false;
+    const QString fromScheme = from.scheme().toLower(), toScheme = to.scheme().toLower();
+    if (toScheme != QLatin1String("http") && toScheme != QLatin1String("https"))
+        return false;
+    return !(fromScheme == QLatin1String("https") && toScheme != QLatin1String("https"));
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray body, QByteArray contentType,
@@ -237,6 +248,12 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
             if (file) {
                 file->close();
                 file->remove();
+            }
+            if (!mayFollowRedirect(current, next)) {
+                // A secure request never continues in the clear.
+                out.error = QNetworkReply::InsecureRedirectError;
+                out.errorText = httpErrorText(out.error, out.status);
+                co_return out;
             }
             if (leavesOrigin(origin, next)) {
                 QList<QPair<QByteArray, QByteArray>> kept;

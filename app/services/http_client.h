@@ -91,6 +91,11 @@ public:
 
     QNetworkAccessManager* manager() const { return _nam; }
 
+    // Whether a redirect from `from` may be followed to `to`: only to http
+    // or https, and never from https down to http (such a hop ends the
+    // request with InsecureRedirectError before anything is sent).
+    static bool mayFollowRedirect(const QUrl& from, const QUrl& to);
+
 private:
     QCoro::Task<HttpResponse> send(QByteArray verb, QUrl url, QByteArray body, QByteArray contentType,
                                    HttpOptions options, QString filePath, HttpProgress progress);

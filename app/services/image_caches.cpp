@@ -565,6 +565,8 @@ QCoro::Task<FileServiceResponse> ThrottledPosterFileService::fetchOne(QString ur
 {
     if (cappedUrls().contains(url))
         throw PosterFetchError(PosterFetchError::Kind::format, "poster exceeds 8MB cap");
+    if (!isNetworkUrl(url))
+        throw PosterFetchError(PosterFetchError::Kind::transport, "not a network address");
     HttpOptions options;
     options.connectTimeoutMs = _limits.headerTimeoutMs;
     options.receiveTimeoutMs = _limits.bodyStallMs;

@@ -65,6 +65,19 @@ TEST(BuildSettings, BadValuesFallThroughToTheNextSource)
     EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", broken}})), BuildSettings::defaults());
 }
 
+TEST(BuildSettings, ContactCardAddresses)
+{
+    olvotest::TempDir dir;
+    const QString file = writeFile(dir, R"j({"whatsapp_base_url": "https://chat.example/", "telegram_base_url": "javascript:alert(1)"})j");
+    const BuildSettings s = BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file}}));
+    EXPECT_EQ(s.whatsAppBaseUrl, QStringLiteral("https://chat.example"));
+    EXPECT_EQ(s.telegramBaseUrl, QStringLiteral("https://t.me")) << "not an https origin: the default stays";
+    const BuildSettings e = BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file},
+                                                         {"OLVO_TELEGRAM_BASE", QStringLiteral("https://tg.example")}}));
+    EXPECT_EQ(e.telegramBaseUrl, QStringLiteral("https://tg.example"));
+    EXPECT_EQ(BuildSettings::defaults().whatsAppBaseUrl, QStringLiteral("https://wa.me"));
+}
+
 TEST(BuildSettings, OriginRules)
 {
     struct Case {

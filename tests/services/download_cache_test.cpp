@@ -121,6 +121,9 @@ TEST_F(DownloadCacheTest, DownloadsAgainAfterTheValidityEndAndKeepsTheOldFileOnF
     clock.advance(2 * kDay);
     EXPECT_EQ(fetch(*cache, url), renewed);
 
+    // Local files and inline data are never read into the cache.
+    EXPECT_FALSE(fetch(*cache, QStringLiteral("file:///etc/hostname")).has_value());
+    EXPECT_FALSE(fetch(*cache, QStringLiteral("data:image/png;base64,iVBORw0KGgo=")).has_value());
     // A failed first download stores nothing.
     EXPECT_FALSE(fetch(*cache, server.baseUrl() + QStringLiteral("/img/404.jpg")).has_value());
     EXPECT_FALSE(cache->contains(server.baseUrl() + QStringLiteral("/img/404.jpg")));
