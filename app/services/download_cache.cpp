@@ -411,6 +411,29 @@ QCoro::Task<std::optional<QString>> DownloadCache::download(QString url, QVarian
     co_return path;
 }
 
+bool DownloadCache::writeRecord(const QList<Entry>& entries, const QString& path)
+{
+    QJsonArray a;
+    for (const Entry& e : entries)
+        a.append(QJsonObject{{QStringLiteral("url"), e.url},
+                             {QStringLiteral("relativePath"), e.relativePath},
+                             {QStringLiteral("validTill"), double(e.validTillMs)},
+                             {QStringLiteral("touched"), double(e.touchedMs)},
+                             {QStringLiteral("eTag"), e.eTag}});
+    return writePrivateFile(path, QJsonDocument(a).toJson(QJsonDocument::Compact));
+}
+
+void DownloadCache::flushNow()
+{
+    if (!_dirty && !_saveTimer.isActive())
+        return;
+    _saveTimer.stop();
+    _dirty = false;
+    // A write already on the pool lands first; this one, the newest, last.
+    ioPool().waitForDone(5000);
+    writeRecord(QList<Entry>(_lru.begin(), _lru.end()), infoPath());
+}
+
 void DownloadCache::scheduleSave()
 {
     _dirty = true;
@@ -428,16 +451,7 @@ QCoro::Task<void> DownloadCache::save()
         _dirty = false;
         QList<Entry> copy(_lru.begin(), _lru.end());
         const QString path = infoPath();
-        QFuture<bool> write = QtConcurrent::run(&ioPool(), [copy = std::move(copy), path]() {
-            QJsonArray a;
-            for (const Entry& e : copy)
-                a.append(QJsonObject{{QStringLiteral("url"), e.url},
-                                     {QStringLiteral("relativePath"), e.relativePath},
-                                     {QStringLiteral("validTill"), double(e.validTillMs)},
-                                     {QStringLiteral("touched"), double(e.touchedMs)},
-                                     {QStringLiteral("eTag"), e.eTag}});
-            return writePrivateFile(path, QJsonDocument(a).toJson(QJsonDocument::Compact));
-        });
+        QFuture<bool> write = QtConcurrent::run(&ioPool(), [copy = std::move(copy), path]() { return writeRecord(copy, path); });
         co_await write;
         if (!*alive)
             co_return;

@@ -108,8 +108,10 @@ public:
 
     int entryCount() const { return int(_index.size()); }
     bool contains(const QString& url) const { return _index.contains(url); }
-    // Writes the record now and waits for it (tests, quitting).
+    // Writes the record now and waits for it (tests).
     QCoro::Task<void> flush();
+    // Writes a pending record change at once, on this thread (quitting).
+    void flushNow();
     // Delay between a change and the record write (default 500 ms).
     void setSaveDelayMs(int ms) { _saveTimer.setInterval(ms); }
     // The pool that writes files and the record (shared, bounded).
@@ -136,6 +138,7 @@ private:
     void evict();
     void scheduleSave();
     QCoro::Task<void> save();
+    static bool writeRecord(const QList<Entry>& entries, const QString& path);
     QCoro::Task<std::optional<QString>> download(QString url, QVariantMap headers);
     QString pathOf(const Entry& e) const;
 

@@ -80,6 +80,16 @@ TEST_F(DownloadCacheTest, KeepsFilesNamedByUuidInAPrivateFolderAndRecordsThem)
     EXPECT_EQ(qint64(e.value(QLatin1String("validTill")).toDouble()), clock.nowMs() + 86400 * 1000LL);
     EXPECT_EQ(QFile::permissions(cache->infoPath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 
+    // A pending change is written at once when asked (quitting).
+    fetch(*cache, logo(2));
+    cache->setSaveDelayMs(60000);
+    fetch(*cache, logo(3));
+    cache->flushNow();
+    {
+        QFile f(cache->infoPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).array().size(), 3);
+    }
     // A new cache over the same folders finds the entry.
     auto again = makeCache();
     EXPECT_EQ(fetch(*again, logo(1)), path);
