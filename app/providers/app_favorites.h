@@ -205,7 +205,7 @@ public:
     std::optional<Channel> similarOfferFor(const QString& url) const;
     QCoro::Task<std::optional<Channel>> adoptSimilarFavorite(QString url, Channel offer);
     int hiddenFavoriteDuplicates() const { return _hiddenFavoriteDuplicates; }
-    // How long the library waits for the matcher (ms).
+    // How long the library waits for the matcher (ms; 0: it does not wait).
     void setLibraryMatchWaitMs(int ms) { _libraryMatchWaitMs = ms; }
     // Whether a parental PIN is set (default: the parental guard's answer).
     void setPinSetCheck(std::function<bool()> check) { _pinSetCheck = std::move(check); }

@@ -250,7 +250,11 @@ QCoro::Task<LibraryFavorites> AppFavorites::resolveFavoritesForLibrary(int limit
     auto abandoned = std::make_shared<bool>(false);
     if (!refs.isEmpty()) {
         driveLibraryMatch(QPointer<AppFavorites>(this), refs, state, matchNames ? 10 : 0, done, abandoned);
-        const std::optional<bool> finished = co_await AsyncResult<bool>::waitFor(done, _libraryMatchWaitMs);
+        bool finished = done->done();
+        if (!finished && _libraryMatchWaitMs > 0) {
+            const std::optional<bool> waited = co_await AsyncResult<bool>::waitFor(done, _libraryMatchWaitMs);
+            finished = waited.has_value();
+        }
         if (!finished)
             *abandoned = true;
     }

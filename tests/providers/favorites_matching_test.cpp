@@ -224,3 +224,39 @@ TEST_F(FavoritesMatchingTest, AnOfferIsAdoptedInPlaceAndWhileAPinIsSetUncategori
     EXPECT_FALSE(fav().similarOfferFor(lighthouse).has_value());
     EXPECT_EQ(run(fav().rederiveSimilarOffer(lighthouse)).undecided, false);
 }
+
+TEST_F(FavoritesMatchingTest, NamesOnlyWhenAskedAndALateMatcherStillRelinks)
+{
+    LibraryFavorites lib = run(fav().resolveFavoritesForLibrary(200));
+    EXPECT_TRUE(lib.found.isEmpty());
+    EXPECT_TRUE(lib.unavailable.isEmpty());
+    EXPECT_EQ(fav().hiddenFavoriteDuplicates(), 0);
+
+    // A tokenised link pulled from another device is matched by name; one
+    // that needs a name lookup is left alone while names are off.
+    const QString tokenised = "http://cdn.example/hls/alpha/index.m3u8?token=old";
+    const QString beta = "http://old.example/live/u/p/4.ts";
+    pull({pulled(tokenised, "Alpha News", "live"), pulled(beta, "Beta Sport", "live")});
+    lib = run(fav().resolveFavoritesForLibrary(200, false));
+    EXPECT_TRUE(lib.found.isEmpty());
+    EXPECT_TRUE(lib.unavailable.isEmpty()) << "nothing was examined";
+    EXPECT_EQ(fav().favoriteIds().list(), (QStringList{tokenised, beta}));
+
+    // The library does not wait; the matcher's relinks land later and are
+    // notified.
+    fav().setLibraryMatchWaitMs(0);
+    int notes = 0;
+    QObject::connect(provider.get(), &AppProvider::changed, [&notes](const QString& tag) {
+        if (tag == AppFavorites::kFavoritesKey)
+            ++notes;
+    });
+    // The library answers with what had been matched when it stopped
+    // waiting (the newest favourite); the rest is relinked afterwards.
+    lib = run(fav().resolveFavoritesForLibrary(200));
+    EXPECT_EQ(lib.found, QList<Channel>{kBeta});
+    EXPECT_EQ(fav().favoriteIds().list(), (QStringList{tokenised, kBeta.streamUrl}));
+    EXPECT_EQ(notes, 1);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return fav().isFavoriteUrl(kAlpha.streamUrl); }));
+    EXPECT_EQ(fav().favoriteIds().list(), (QStringList{kAlpha.streamUrl, kBeta.streamUrl}));
+    EXPECT_EQ(notes, 2);
+}
