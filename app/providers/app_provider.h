@@ -16,6 +16,7 @@
 #include "services/playlist_subscription.h"
 #include "services/playlist_switch_service.h"
 #include "services/xtream_client.h"
+#include "utils/app_lifecycle.h"
 #include "utils/shared_flight.h"
 
 #include <QJsonObject>
@@ -71,6 +72,9 @@ public:
         return PlaylistsApplied::none;
     }
     virtual QCoro::Task<void> stampCatalogOwner(std::optional<QString>) { co_return; }
+    // The identity key the stored catalogue was stamped with (none when
+    // unknown or cleared).
+    virtual std::optional<QString> catalogOwner() const { return std::nullopt; }
     virtual void setCatalogStale(bool) {}
     virtual void raiseChangedNotice(const QString&) {}
     virtual void raiseSwitchedNotice(const QString&) {}
@@ -119,10 +123,15 @@ struct AppProviderDeps {
     std::function<void()> installCheck;
     // The host's language ("de_DE", "nb", ...).
     std::function<QString()> hostLanguage;
+    // Warms the logo cache with a loaded or restored catalogue (an empty one
+    // after a clear only ends the running warm-up); not awaited.
+    std::function<QCoro::Task<void>(PlaylistDataPtr)> scheduleLogoPrecache;
     // Where the last device record is kept (a private file).
     QString cachedRecordPath;
     // Folder of temporary downloads (cleared by the clear job).
     QString tempDir;
+    // The movies and series preparer's folder of raw lists (cleared too).
+    QString rawDownloadDir;
     QString appVersion = QStringLiteral("1.0.0");
 };
 
@@ -266,6 +275,8 @@ private:
 
     void _notify(const QString& tag);
     QCoro::Task<void> runStartupSync();
+    QCoro::Task<void> runLoad(bool force);
+    QCoro::Task<void> refreshBrandingAndReport(QString mac, QString reseller);
     QCoro::Task<AuthStatus> doFetchRecord(QString mac);
     void _onFreshAuth(const AuthStatus& record);
     void readCachedRecord();
@@ -278,9 +289,12 @@ private:
     void onLifecycle(int state);
     void onLoaderChanged();
     void adoptCatalog();
+    void precacheLogos(PlaylistDataPtr catalogue);
     bool hasCatalog() const;
+    AuthStatus withActiveSource(AuthStatus record) const;
     std::optional<QString> recordSourceKey(const std::optional<AuthStatus>& record) const;
     void registerOwnClearSteps();
+    QCoro::Task<CatalogClearResult> runClearJob(CatalogClearContext& context);
 
     AppProviderDeps _deps;
     Prefs* _prefs;
@@ -310,9 +324,11 @@ private:
     bool _syncRunning = false;
     std::optional<qint64> _lastQuietRefreshMs;
     bool _loadingRest = false;
+    AppLifecycleState _lifecycle = AppLifecycleState::resumed;
 
     SharedFlight<AuthStatus> _recordFlight;
     SharedFlight<bool> _syncFlight;
+    SharedFlight<bool> _loadFlight;
     SharedFlight<bool> _firstFetchFlight;
     PlaylistSwitchService _switch;
     CatalogClearJob _clearJob;

@@ -54,6 +54,8 @@ PlaylistsApplied RepositoryPlaylists::apply(const std::optional<PlaylistsSnapsho
     return PlaylistsApplied::none;
 }
 
+std::optional<QString> RepositoryPlaylists::catalogOwner() const { return _repo->catalogOwner(); }
+
 QCoro::Task<void> RepositoryPlaylists::stampCatalogOwner(std::optional<QString> key)
 {
     co_await _repo->stampCatalogOwner(std::move(key));

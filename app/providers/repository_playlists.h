@@ -23,6 +23,7 @@ public:
     qint64 checkedAtMs() const override;
     PlaylistsApplied apply(const std::optional<PlaylistsSnapshot>& snapshot, std::optional<QString>* fallbackId) override;
     QCoro::Task<void> stampCatalogOwner(std::optional<QString> key) override;
+    std::optional<QString> catalogOwner() const override;
     void setCatalogStale(bool stale) override;
     void raiseChangedNotice(const QString& name) override;
     void raiseSwitchedNotice(const QString& name) override;

@@ -30,7 +30,7 @@ QString writeFile(const olvotest::TempDir& dir, const QByteArray& json)
 TEST(BuildSettings, EnvironmentOverFileOverDefaults)
 {
     olvotest::TempDir dir;
-    const QString file = writeFile(dir, R"({"backend_base_url": "https://file.example/", "backend_app_key": "file-key", "web_site_origin": "https://site.example", "poster_base_url": "https://img.file.example/"})");
+    const QString file = writeFile(dir, R"({"backend_base_url": "https://file.example/", "backend_app_key": "file-key", "web_site_origin": "https://site.example"})");
 
     const BuildSettings none = BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", dir.file(QStringLiteral("absent.json"))}}));
     EXPECT_EQ(none, BuildSettings::defaults());
@@ -41,8 +41,6 @@ TEST(BuildSettings, EnvironmentOverFileOverDefaults)
     EXPECT_EQ(fromFile.backendBaseUrl, QStringLiteral("https://file.example"));
     EXPECT_EQ(fromFile.backendAppKey, QStringLiteral("file-key"));
     EXPECT_EQ(fromFile.webSiteOrigin, QStringLiteral("https://site.example"));
-    EXPECT_EQ(fromFile.posterBaseUrl, QStringLiteral("https://img.file.example"));
-    EXPECT_EQ(none.posterBaseUrl, QStringLiteral("https://image.tmdb.org"));
     EXPECT_EQ(fromFile.functionUrl(QStringLiteral("auth-mac")), QStringLiteral("https://file.example/functions/v1/auth-mac"));
 
     const BuildSettings fromEnv = BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file},
@@ -67,6 +65,19 @@ TEST(BuildSettings, BadValuesFallThroughToTheNextSource)
     EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", broken}})), BuildSettings::defaults());
 }
 
+TEST(BuildSettings, ContactCardAddresses)
+{
+    olvotest::TempDir dir;
+    const QString file = writeFile(dir, R"j({"whatsapp_base_url": "https://chat.example/", "telegram_base_url": "javascript:alert(1)"})j");
+    const BuildSettings s = BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file}}));
+    EXPECT_EQ(s.whatsAppBaseUrl, QStringLiteral("https://chat.example"));
+    EXPECT_EQ(s.telegramBaseUrl, QStringLiteral("https://t.me")) << "not an https origin: the default stays";
+    const BuildSettings e = BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file},
+                                                         {"OLVO_TELEGRAM_BASE", QStringLiteral("https://tg.example")}}));
+    EXPECT_EQ(e.telegramBaseUrl, QStringLiteral("https://tg.example"));
+    EXPECT_EQ(BuildSettings::defaults().whatsAppBaseUrl, QStringLiteral("https://wa.me"));
+}
+
 TEST(BuildSettings, OriginRules)
 {
     struct Case {
@@ -83,4 +94,20 @@ TEST(BuildSettings, OriginRules)
     EXPECT_FALSE(BuildSettings::isAcceptableKey(QStringLiteral("a b")));
     EXPECT_FALSE(BuildSettings::isAcceptableKey(QString(257, QLatin1Char('k'))));
     EXPECT_TRUE(BuildSettings::isAcceptableKey(QStringLiteral("mint-gale")));
+}
+
+TEST(BuildSettings, PosterImageHostFromEnvironmentOrFile)
+{
+    olvotest::TempDir dir;
+    const QString file = writeFile(dir, R"({"poster_image_host": "posters.example"})");
+    EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", dir.file(QStringLiteral("absent.json"))}})).posterImageHost,
+              QStringLiteral("image.tmdb.org"));
+    EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file}})).posterImageHost, QStringLiteral("posters.example"));
+    EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file}, {"OLVO_POSTER_IMAGE_HOST", QStringLiteral("127.0.0.1")}}))
+                  .posterImageHost,
+              QStringLiteral("127.0.0.1"));
+    // A value that is not a plain host name falls through to the next source.
+    EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file}, {"OLVO_POSTER_IMAGE_HOST", QStringLiteral("a.example/t/p")}}))
+                  .posterImageHost,
+              QStringLiteral("posters.example"));
 }

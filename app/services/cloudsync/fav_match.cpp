@@ -1044,7 +1044,7 @@ QStringList FavMatch::candidateUrls(const QString& url, const QList<SyncLine>& l
     return out;
 }
 
-QString FavMatch::posterImageHost() { return QUrl(BuildSettings::instance().posterBaseUrl).host(); }
+QString FavMatch::posterImageHost() { return BuildSettings::instance().posterImageHost; }
 
 std::optional<QString> FavMatch::logoKey(const std::optional<QString>& logoUrl)
 {

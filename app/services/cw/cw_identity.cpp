@@ -267,10 +267,7 @@ std::optional<QString> CwIdentity::_posterUrl(const std::optional<QString>& key)
 {
     if (!key || key->isEmpty())
         return std::nullopt;
-    QString base = BuildSettings::instance().posterBaseUrl;
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    return base + QStringLiteral("/t/p/w342/") + *key + QStringLiteral(".jpg");
+    return QStringLiteral("https://") + BuildSettings::instance().posterImageHost + QStringLiteral("/t/p/w342/") + *key + QStringLiteral(".jpg");
 }
 
 namespace {
