@@ -170,10 +170,21 @@ struct World {
     PlaylistDataPtr data;
 };
 
+std::map<Refresh, std::unique_ptr<World>>& worlds()
+{
+    static std::map<Refresh, std::unique_ptr<World>> all;
+    return all;
+}
+
 World& world(Refresh refresh)
 {
-    static std::map<Refresh, std::unique_ptr<World>> worlds;
-    auto& w = worlds[refresh];
+    // Gone while the application object still stands.
+    static const bool cleanup = [] {
+        qAddPostRoutine([] { worlds().clear(); });
+        return true;
+    }();
+    (void)cleanup;
+    auto& w = worlds()[refresh];
     if (!w)
         w = std::make_unique<World>(refresh);
     return *w;

@@ -185,7 +185,11 @@ TEST_F(AppFavoritesTest, ToggleBeforeInitPersistsWithoutIdentityAndLoadsBackInOr
 {
     {
         FavApp app(dir.path());
+        StepSink sink(app);
+        setActiveSyncSink(&sink);
         run(app.provider->toggleFavorite(movie("3")));
+        EXPECT_EQ(sink.seen, QStringList{"3 added=1 member=1 ident=0 local=0 stored=0 notes=0"});
+        setActiveSyncSink(nullptr);
         run(app.provider->toggleFavorite(movie("1")));
         run(app.provider->toggleFavorite(movie("2")));
         EXPECT_EQ(app.fav()._links(), nullptr);
