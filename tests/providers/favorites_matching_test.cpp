@@ -260,3 +260,39 @@ TEST_F(FavoritesMatchingTest, NamesOnlyWhenAskedAndALateMatcherStillRelinks)
     EXPECT_EQ(fav().favoriteIds().list(), (QStringList{kAlpha.streamUrl, kBeta.streamUrl}));
     EXPECT_EQ(notes, 2);
 }
+
+TEST_F(FavoritesMatchingTest, StaleLinksGoOnlyAfterALookupThatFoundOthersAndCrowdedNamesStayOpen)
+{
+    const QString gone = "http://old.example/live/u/p/1.ts";
+    const QString kept = "http://old.example/live/u/p/2.ts";
+    pull({pulled(gone, "?", "live"), pulled(kept, "?", "live")});
+    FavLinkStore* links = fav()._links();
+    links->link(gone, "http://prov.example/me/pw/999.ts");
+
+    // Only the dead link asked: nothing came back, so nothing is known.
+    auto state = std::make_shared<ForeignMatch>();
+    run(fav().matchForeignTitles({*links->refOf(gone)}, state, false, 0));
+    EXPECT_TRUE(links->linkOf(gone).has_value());
+
+    // After a reload, asked with a link that resolves: the dead one is dropped.
+    reload({kAlpha, kBeta});
+    links->link(kept, kBeta.streamUrl);
+    state = std::make_shared<ForeignMatch>();
+    run(fav().matchForeignTitles({*links->refOf(gone), *links->refOf(kept)}, state, false, 0));
+    EXPECT_FALSE(links->linkOf(gone).has_value());
+    EXPECT_EQ(links->linkOf(kept), kBeta.streamUrl);
+    ASSERT_NE(state->into.find(kept), nullptr);
+    EXPECT_EQ(*state->into.find(kept), kBeta);
+
+    // More than 1000 channels of the same title: no answer in this call.
+    QList<Channel> crowd;
+    for (int i = 0; i < 1001; ++i)
+        crowd.append(item(QString::number(i), "Alpha News", QStringLiteral("http://prov.example/me/pw/%1.ts").arg(5000 + i)));
+    reload(crowd);
+    const FavRef alpha = pulled("http://old.example/live/u/p/3.ts", "Alpha News", "live");
+    state = std::make_shared<ForeignMatch>();
+    run(fav().matchForeignTitles({alpha}, state));
+    EXPECT_TRUE(state->into.isEmpty());
+    EXPECT_FALSE(state->examined.contains(alpha.url));
+    EXPECT_FALSE(state->results.contains(alpha.url));
+}
