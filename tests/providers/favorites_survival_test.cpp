@@ -284,8 +284,11 @@ TEST_F(FavoritesSurvivalTest, FavouritesKeepTheirPlacesThroughEveryCatalogueChan
     }
     {
         SCOPED_TRACE("the clear job emptied the catalogue");
-        run(CatalogDatabase(dir.file("db")).clear());
         AppRun r(dir.path(), &repo);
+        CatalogDatabase* db = &r.db;
+        r.provider->clearJob().setStep("database", [db](CatalogClearContext&) { return db->clear(); });
+        run(r.provider->clearCatalogCache());
+        EXPECT_EQ(r.provider->liveCount(), 0);
         const LibraryFavorites lib = r.library();
         EXPECT_TRUE(lib.found.isEmpty());
         EXPECT_EQ(r.fav().favoriteIds().list(),
