@@ -2,6 +2,7 @@
 
 #include "l10n/l10n_qml.h"
 #include "widgets/guarded_dialog_route.h"
+#include "widgets/playlists/playlist_card.h"
 
 PlaylistActionSheet::PlaylistActionSheet(QObject* parent) : QObject(parent) {}
 
@@ -29,6 +30,11 @@ QCoro::Task<std::optional<int>> PlaylistActionSheet::show(QString title, QList<i
     if (v.typeId() != QMetaType::Int)
         co_return std::nullopt;
     co_return v.toInt();
+}
+
+QString PlaylistActionSheet::initial() const
+{
+    return PlaylistMonogram::initialOf(_title);
 }
 
 void PlaylistActionSheet::setTitle(const QString& t)

@@ -20,6 +20,7 @@ class PlaylistActionSheet : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(PlaylistActionSheetController)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY changed FINAL)
+    Q_PROPERTY(QString initial READ initial NOTIFY changed FINAL)
     // Each row: {act, key ("playlist-sheet-switchTo"), label, icon}.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed FINAL)
 public:
@@ -35,6 +36,7 @@ public:
     static QCoro::Task<std::optional<int>> show(QString title, QList<int> actions);
 
     QString title() const { return _title; }
+    QString initial() const;
     void setTitle(const QString& t);
     QList<int> actions() const { return _actions; }
     Q_INVOKABLE void setActions(const QList<int>& a);
