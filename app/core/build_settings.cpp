@@ -65,6 +65,16 @@ bool BuildSettings::isAcceptableOrigin(const QString& text)
     return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
 }
 
+bool BuildSettings::isAcceptableHost(const QString& host)
+{
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    for (const QChar c : host)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('.') && c != QLatin1Char('-'))
+            return false;
+    return true;
+}
+
 bool BuildSettings::isAcceptableKey(const QString& key)
 {
     if (key.isEmpty() || key.size() > 256)
@@ -126,6 +136,12 @@ BuildSettings BuildSettings::load(const QProcessEnvironment& env)
     pick("OLVO_WEB_ORIGIN", "web_site_origin", s.webSiteOrigin, false);
     pick("OLVO_WHATSAPP_BASE", "whatsapp_base_url", s.whatsAppBaseUrl, false);
     pick("OLVO_TELEGRAM_BASE", "telegram_base_url", s.telegramBaseUrl, false);
+    const QString hostEnv = env.value(QStringLiteral("OLVO_POSTER_IMAGE_HOST")).trimmed();
+    const QString hostFile = file.value(QLatin1String("poster_image_host")).toString().trimmed();
+    if (env.contains(QStringLiteral("OLVO_POSTER_IMAGE_HOST")) && isAcceptableHost(hostEnv))
+        s.posterImageHost = hostEnv;
+    else if (file.value(QLatin1String("poster_image_host")).isString() && isAcceptableHost(hostFile))
+        s.posterImageHost = hostFile;
     return s;
 }
 

@@ -95,3 +95,19 @@ TEST(BuildSettings, OriginRules)
     EXPECT_FALSE(BuildSettings::isAcceptableKey(QString(257, QLatin1Char('k'))));
     EXPECT_TRUE(BuildSettings::isAcceptableKey(QStringLiteral("mint-gale")));
 }
+
+TEST(BuildSettings, PosterImageHostFromEnvironmentOrFile)
+{
+    olvotest::TempDir dir;
+    const QString file = writeFile(dir, R"({"poster_image_host": "posters.example"})");
+    EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", dir.file(QStringLiteral("absent.json"))}})).posterImageHost,
+              QStringLiteral("image.tmdb.org"));
+    EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file}})).posterImageHost, QStringLiteral("posters.example"));
+    EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file}, {"OLVO_POSTER_IMAGE_HOST", QStringLiteral("127.0.0.1")}}))
+                  .posterImageHost,
+              QStringLiteral("127.0.0.1"));
+    // A value that is not a plain host name falls through to the next source.
+    EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file}, {"OLVO_POSTER_IMAGE_HOST", QStringLiteral("a.example/t/p")}}))
+                  .posterImageHost,
+              QStringLiteral("posters.example"));
+}
