@@ -7,6 +7,7 @@ import Olvo
 // registered as its zone.
 FocusScope {
     id: root
+    focus: true
     property PlaylistsScreen screen: null
 
     PlaylistsBackdrop { anchors.fill: parent }
@@ -25,12 +26,13 @@ FocusScope {
             id: content
             focus: true
             readonly property PlaylistsScreen s: root.screen
-            PlaylistsLayout { id: layout; windowWidth: content.width; windowHeight: content.height }
+            PlaylistsLayout { id: pl; windowWidth: content.width; windowHeight: content.height }
 
             Keys.onPressed: (e) => { e.accepted = content.s.keyPressed(e.key, e.nativeScanCode, e.isAutoRepeat, content.Window.activeFocusItem) }
             function checkFocus() {
                 const f = content.Window.activeFocusItem
-                content.s.ensureFocus(!f || f === content || f === root)
+                // A focus scope alone counts as nothing focused.
+                content.s.ensureFocus(!f || !f.activeFocusOnTab)
             }
             Connections {
                 target: content.s
@@ -49,7 +51,7 @@ FocusScope {
                 boundsBehavior: Flickable.StopAtBounds
                 Column {
                     id: column
-                    width: Math.min(layout.wide ? 1100 * layout.scale : 720, content.width - 48)
+                    width: Math.min(pl.wide ? 1100 * pl.scale : 720, content.width - 48)
                     x: (content.width - width) / 2
                     y: 24
                     spacing: 16
@@ -60,7 +62,7 @@ FocusScope {
                         OlvoBackChip {
                             id: backChip
                             objectName: "playlists-back"
-                            size: layout.backSize
+                            size: pl.backSize
                             hasTap: true
                             semanticLabel: L10n.s.text("settingsBack")
                             onTapped: content.s.back()
@@ -72,7 +74,7 @@ FocusScope {
                                 objectName: "playlists-title"
                                 textFormat: Text.PlainText
                                 color: Theme.text
-                                font.pixelSize: layout.titleSize
+                                font.pixelSize: pl.titleSize
                                 font.weight: Font.Bold
                                 text: content.s.title
                             }
@@ -83,7 +85,7 @@ FocusScope {
                                 elide: Text.ElideRight
                                 width: column.width - backChip.width - 14
                                 color: Theme.secondaryText
-                                font.pixelSize: layout.subtitleSize
+                                font.pixelSize: pl.subtitleSize
                                 text: content.s.subtitle
                             }
                         }
@@ -114,8 +116,8 @@ FocusScope {
                             Column {
                                 width: banner.width - 74
                                 spacing: 2
-                                Text { visible: banner.heading !== ""; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: layout.bodySize; font.weight: Font.DemiBold; text: banner.heading }
-                                Text { width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; color: Theme.secondaryText; font.pixelSize: layout.hintSize; text: banner.body }
+                                Text { visible: banner.heading !== ""; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: pl.bodySize; font.weight: Font.DemiBold; text: banner.heading }
+                                Text { width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; color: Theme.secondaryText; font.pixelSize: pl.hintSize; text: banner.body }
                             }
                         }
                     }
@@ -144,7 +146,7 @@ FocusScope {
                             objectName: "playlist-row-" + modelData.id
                             width: column.width
                             card: modelData
-                            layout: layout
+                            layout: pl
                             inUseLabel: L10n.s.text("playlistInUse")
                             defaultLabel: L10n.s.text("orderDefault")
                             moreLabel: L10n.s.text("playlistMore")
@@ -162,7 +164,7 @@ FocusScope {
                         wrapMode: Text.Wrap
                         textFormat: Text.PlainText
                         color: Theme.mutedText
-                        font.pixelSize: layout.hintSize
+                        font.pixelSize: pl.hintSize
                         text: L10n.s.text("playlistDefaultHint")
                     }
 
@@ -177,8 +179,8 @@ FocusScope {
                             color: Theme.alpha(Theme.brandAccent, 0.18)
                             Text { anchors.centerIn: parent; textFormat: Text.PlainText; color: Theme.brandAccent; font.pixelSize: 28; text: "\u2295" }
                         }
-                        Text { anchors.horizontalCenter: parent.horizontalCenter; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: layout.nameSize; font.weight: Font.DemiBold; text: L10n.s.text("playlistEmptyTitle") }
-                        Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; textFormat: Text.PlainText; color: Theme.secondaryText; font.pixelSize: layout.bodySize; text: content.s.emptyBody }
+                        Text { anchors.horizontalCenter: parent.horizontalCenter; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: pl.nameSize; font.weight: Font.DemiBold; text: L10n.s.text("playlistEmptyTitle") }
+                        Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; textFormat: Text.PlainText; color: Theme.secondaryText; font.pixelSize: pl.bodySize; text: content.s.emptyBody }
                         Rectangle {
                             objectName: "playlists-mac"
                             visible: content.s.mac !== ""
@@ -188,7 +190,7 @@ FocusScope {
                             radius: 17
                             color: Theme.raisedSurface
                             LayoutMirroring.enabled: false
-                            Text { id: macText; anchors.centerIn: parent; textFormat: Text.PlainText; color: Theme.text; font.family: "monospace"; font.pixelSize: layout.bodySize; text: content.s.mac }
+                            Text { id: macText; anchors.centerIn: parent; textFormat: Text.PlainText; color: Theme.text; font.family: "monospace"; font.pixelSize: pl.bodySize; text: content.s.mac }
                         }
                     }
 
@@ -196,7 +198,7 @@ FocusScope {
                         id: webRow
                         objectName: "playlists-web"
                         width: column.width
-                        height: webTexts.implicitHeight + 2 * layout.padV + 8
+                        height: webTexts.implicitHeight + 2 * pl.padV + 8
                         tone: 0
                         revealOnFocus: true
                         RepeatInertFocus.enabled: true
@@ -206,27 +208,27 @@ FocusScope {
                         Component.onCompleted: content.s.registerZone(5, 0, webRow)
                         PlaylistMonogram {
                             id: globe
-                            x: layout.padH
+                            x: pl.padH
                             anchors.verticalCenter: parent.verticalCenter
-                            size: layout.badge
+                            size: pl.badge
                             icon: "\uD83C\uDF10"
                         }
                         Column {
                             id: webTexts
                             anchors.left: globe.right
-                            anchors.leftMargin: layout.gapBadge
+                            anchors.leftMargin: pl.gapBadge
                             anchors.right: parent.right
-                            anchors.rightMargin: layout.endSlot
+                            anchors.rightMargin: pl.endSlot
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 4
-                            Text { width: parent.width; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: layout.nameSize; font.weight: Font.DemiBold; text: L10n.s.text("settingsPlaylistWebTitle") }
-                            Text { width: parent.width; wrapMode: Text.Wrap; maximumLineCount: 3; elide: Text.ElideRight; textFormat: Text.PlainText; color: Theme.secondaryText; font.pixelSize: layout.hintSize; text: content.s.webHint }
+                            Text { width: parent.width; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: pl.nameSize; font.weight: Font.DemiBold; text: L10n.s.text("settingsPlaylistWebTitle") }
+                            Text { width: parent.width; wrapMode: Text.Wrap; maximumLineCount: 3; elide: Text.ElideRight; textFormat: Text.PlainText; color: Theme.secondaryText; font.pixelSize: pl.hintSize; text: content.s.webHint }
                         }
                         Rectangle {
                             anchors.right: parent.right
-                            anchors.rightMargin: layout.moreInset
+                            anchors.rightMargin: pl.moreInset
                             anchors.verticalCenter: parent.verticalCenter
-                            width: layout.moreSize; height: width; radius: width / 2
+                            width: pl.moreSize; height: width; radius: width / 2
                             color: Theme.raisedSurface
                             Text { anchors.centerIn: parent; textFormat: Text.PlainText; color: Theme.text; text: "\u2197"; font.pixelSize: parent.width * 0.46 }
                         }
@@ -265,7 +267,7 @@ FocusScope {
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     color: Theme.text
-                    font.pixelSize: layout.bodySize
+                    font.pixelSize: pl.bodySize
                     text: content.s.failedMessage
                 }
                 component PanelButton: CinemaFocusCard {
@@ -276,7 +278,7 @@ FocusScope {
                     RepeatInertFocus.enabled: true
                     Accessible.role: Accessible.Button
                     Accessible.name: label
-                    Text { anchors.centerIn: parent; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: layout.bodySize; font.weight: Font.DemiBold; text: pb.label; elide: Text.ElideRight; width: Math.min(implicitWidth, pb.width - 24) }
+                    Text { anchors.centerIn: parent; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: pl.bodySize; font.weight: Font.DemiBold; text: pb.label; elide: Text.ElideRight; width: Math.min(implicitWidth, pb.width - 24) }
                 }
                 PanelButton {
                     id: retryButton
