@@ -659,8 +659,15 @@ void PlayerController::onPlaybackUpdate()
         if (playing && !buffering && !_liveEdgeJumped) {
             _liveEdgeJumped = true;
             _liveEdgeTimer = startTimer(350, false, [this] {
-                if (mounted() && _engine && _engine->duration() * 1000 >= 1)
-                    _engine->seek(_engine->duration());
+                if (!mounted() || !_engine || _engine->duration() * 1000 < 1)
+                    return;
+                // The engine's duration of a live stream is the end of what it
+                // has buffered: a seek to exactly there leaves nothing to play
+                // and the picture waits (a stall the watchdog would reopen).
+                // Jump only when well behind, and keep a little in hand.
+                const double edge = _engine->duration();
+                if (edge - _engine->position() > kLiveEdgeSlackSecs + 1)
+                    _engine->seek(edge - kLiveEdgeSlackSecs);
             });
         }
         return;

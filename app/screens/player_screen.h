@@ -38,6 +38,11 @@ enum class DecodeRung { embed, copyBack };
 class PlayerController : public QObject {
     Q_OBJECT
     QML_ELEMENT
+public:
+    // What the jump to the live edge keeps buffered (seconds).
+    static constexpr double kLiveEdgeSlackSecs = 2.0;
+
+private:
     // Route arguments.
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY argsChanged FINAL)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY argsChanged FINAL)
