@@ -7,6 +7,8 @@
 #include "services/mpv_tuning.h"
 #include "services/parental_service.h"
 #include "services/player_engine_gate.h"
+#include "services/screen_wake_lock.h"
+#include "utils/app_lifecycle.h"
 #include "services/storage_service.h"
 #include "utils/app_restart.h"
 #include "utils/bounded_wait.h"
@@ -253,6 +255,11 @@ void PlayerController::start()
         if (_protectedEntry)
             _guardLink = connect(guard, &ParentalGuard::revisionChanged, this, &PlayerController::onGuardRelock);
     }
+    // Leaving the front pauses a playing picture; it is not resumed on return.
+    _lifecycleLink = connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, [this](AppLifecycleState state) {
+        if ((state == AppLifecycleState::paused || state == AppLifecycleState::detached) && _engine && _playing)
+            _engine->setPaused(true);
+    });
     if (_url.isEmpty()) {
         // Nothing to play: no engine is taken.
         _errorText = friendlyError(QString());
@@ -633,6 +640,7 @@ void PlayerController::onPlaybackUpdate()
 
     _loading = next.loading;
     _playing = next.playing;
+    updateWakeLock();
     if (!live()) {
         _shownPosMs = qint64(std::llround(position * 1000));
         _shownDurMs = qint64(std::llround(duration * 1000));
@@ -1031,6 +1039,9 @@ void PlayerController::dispose()
     const bool wasStarted = _started0;
     if (_guardLink)
         disconnect(_guardLink);
+    if (_lifecycleLink)
+        disconnect(_lifecycleLink);
+    ScreenWakeLock::instance().release(this);
     persistVodProgress(true);
     detachStreamListeners();
     cancel(_progressTimer);
@@ -1154,6 +1165,14 @@ bool PlayerController::controlsKey(const TvKeyEvent&)
     // The bars arrive with the controls; until then any key shows them.
     showControls();
     return true;
+}
+
+void PlayerController::updateWakeLock()
+{
+    if (_playing && mounted())
+        ScreenWakeLock::instance().hold(this);
+    else
+        ScreenWakeLock::instance().release(this);
 }
 
 void PlayerController::toggleControls()

@@ -205,6 +205,8 @@ private:
     void detachStreamListeners();
     void logPlayer(const QString& event) const;
     void onGuardRelock();
+    // The screen stays awake while the picture plays.
+    void updateWakeLock();
 
     // Opening.
     QCoro::Task<void> openStream();
@@ -253,6 +255,7 @@ private:
     int _guardEpoch = 0;
     bool _protectedEntry = false;
     QMetaObject::Connection _guardLink;
+    QMetaObject::Connection _lifecycleLink;
 
     int _openGen = 0;
     bool _busy = false;

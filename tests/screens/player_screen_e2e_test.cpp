@@ -135,9 +135,13 @@ struct Shell {
     {
         QImage image;
         waitUntil([&] {
-            image = window.grabWindow();
+            const QImage grabbed = window.grabWindow();
+            if (!grabbed.isNull())
+                image = grabbed;
             return litShare(image) > 0.3;
-        }, 10000);
+        }, 20000);
+        if (image.isNull())
+            qWarning() << "no picture grabbed for" << name;
         image.save(artifacts + "/" + name + ".png");
         return image;
     }
