@@ -44,8 +44,9 @@ QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::createWith(PlayerEng
     item = qobject_cast<MpvVideoItem*>(surface.data());
     if (item && o.vo == QLatin1String("libmpv")) {
         item->setEngine(engine->mpv());
-        // The render context must exist before the first open (at most 3 s).
-        for (int i = 0; i < 150 && surface && !item->renderReady(); ++i) {
+        // The render context must exist before the first open: without it
+        // libmpv plays the sound alone. At most 10 s (a busy software GL).
+        for (int i = 0; i < 500 && surface && !item->renderReady(); ++i) {
             auto pause = bounded::timerSleep(20);
             co_await pause;
         }

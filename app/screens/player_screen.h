@@ -86,6 +86,8 @@ public:
         std::function<QString(const QString& quality)> hlsBitrateFor;
         std::function<void()> closeApp;
         std::function<void(const QString& line)> log;
+        // The 2 s notice of a resumed title.
+        std::function<void(const QString& text)> notice;
     };
     static Deps defaultDeps();
 
@@ -167,6 +169,12 @@ public:
     double shownPositionSecs() const { return _shownPosMs / 1000.0; }
     double shownDurationSecs() const { return _shownDurMs / 1000.0; }
     int fitIndex() const { return _fitIndex; }
+    bool finished() const { return _finished; }
+    std::optional<qint64> resumeTarget() const { return _resumeTarget; }
+    bool resumeSettled() const { return _resumeSettled; }
+    bool resumeGaveUp() const { return _resumeGaveUp; }
+    // Minutes and seconds, two digits each, hours in front from one hour on.
+    static QString formatResumeTime(qint64 ms);
     QColor backdrop() const { return Qt::black; }
     int retryStep() const { return _retryStep; }
     bool busy() const { return _busy; }
@@ -232,11 +240,13 @@ private:
     // Hooks filled by resume, progress and controls.
     QCoro::Task<void> loadResumePosition();
     void rearmResume();
-    void recordWatch() {}
-    void maybeApplyResume() {}
-    void confirmOrRetryResume() {}
-    void persistVodProgress(bool force = false) { Q_UNUSED(force); }
-    void onVodEof() {}
+    void recordWatch();
+    void maybeApplyResume();
+    void confirmOrRetryResume();
+    void announceResume(qint64 targetMs);
+    void persistVodProgress(bool force = false);
+    void onVodEof();
+    void markFinished();
     bool controlsKey(const TvKeyEvent& e);
     void showControls();
     void hideControls();
@@ -297,6 +307,12 @@ private:
     // Resume (filled in with progress saving).
     bool _resumeLoadDone = false;
     std::optional<qint64> _resumeTarget;
+    std::optional<qint64> _loadedTarget;
+    bool _resumeAnnounced = false;
+    bool _finished = false;
+    NearEndHold _nearEndHold;
+    bool _watchRecorded = false;
+    qint64 _lastSaved = 0;
     bool _startPending = false;
     bool _resumeSeekIssued = false;
     bool _resumeSettled = false;
