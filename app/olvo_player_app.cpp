@@ -7,6 +7,7 @@
 #include "services/crash/crash_reporter.h"
 #include "navigation/app_navigation.h"
 #include "utils/page_transitions.h"
+#include "widgets/pin_pad.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -20,6 +21,8 @@ OlvoPlayerApp::OlvoPlayerApp(QObject* parent) : QObject(parent)
 {
     _sinceStart.start();
     Navigator::setRoot(&_navigator);
+    // A PIN check shows the pad over the current screen.
+    installPinPadView(&_navigator);
     _navigator.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SplashScreen.qml")), {},
                                    PageTransitions::fadeSlideRoute()));
     connect(&_splash, &SplashController::finished, this, [this]() { setScreen(QStringLiteral("home")); });
