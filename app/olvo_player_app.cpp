@@ -1,6 +1,7 @@
 #include "olvo_player_app.h"
 
 #include "branding/brand_theme.h"
+#include "design/olvo_tokens.h"
 #include "l10n/l10n_qml.h"
 #include "providers/app_provider.h"
 #include "services/branding_service.h"
@@ -23,6 +24,10 @@ OlvoPlayerApp::OlvoPlayerApp(QObject* parent) : QObject(parent)
     Navigator::setRoot(&_navigator);
     // A PIN check shows the pad over the current screen.
     installPinPadView(&_navigator);
+    // Texts without a font of their own still reach the Noto fonts for the
+    // scripts and emoji the type scale's font lacks.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setFont(OlvoType::withFontFallback(QGuiApplication::font()));
     _navigator.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SplashScreen.qml")), {},
                                    PageTransitions::fadeSlideRoute()));
     connect(&_splash, &SplashController::finished, this, [this]() { setScreen(QStringLiteral("home")); });
