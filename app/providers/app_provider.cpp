@@ -82,6 +82,7 @@ AppProvider::AppProvider(AppProviderDeps deps, QObject* parent)
             [this](AppLifecycleState s) { onLifecycle(static_cast<int>(s)); });
     _lifecycle = AppLifecycle::instance().state();
     registerOwnClearSteps();
+    _favorites = std::make_unique<AppFavorites>(*this);
     _refreshScheduler = std::make_unique<PlaylistsRefreshScheduler>(
         [this]() { return refreshPlaylists(); }, [this]() { return _plCanRun(); },
         [this]() { return qMax(_repo ? _repo->checkedAtMs() : 0, _lastRecordAttemptMs.value_or(0)); });
@@ -91,6 +92,7 @@ AppProvider::~AppProvider()
 {
     if (_refreshScheduler)
         _refreshScheduler->cancel();
+    _favorites.reset();
 }
 
 void AppProvider::onLifecycle(int state)
@@ -248,7 +250,28 @@ void AppProvider::adoptCatalog()
     if (c == _playlistData)
         return;
     _playlistData = c;
+    precacheLogos(c);
     _notify(QStringLiteral("loading"));
+}
+
+void AppProvider::precacheLogos(PlaylistDataPtr catalogue)
+{
+    if (!_deps.scheduleLogoPrecache)
+        return;
+    if (!catalogue)
+        catalogue = std::make_shared<const PlaylistData>();
+    try {
+        QCoro::connect(
+            [](QCoro::Task<void> run) -> QCoro::Task<void> {
+                try {
+                    co_await run;
+                } catch (...) {
+                }
+            }(_deps.scheduleLogoPrecache(std::move(catalogue))),
+            this, [] {});
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Logo precache schedule threw: " + QString::fromUtf8(e.what());
+    }
 }
 
 // ---------------------------------------------------------------- locale
@@ -348,6 +371,10 @@ QCoro::Task<void> AppProvider::init()
     if (_initialised)
         co_return;
     _prefsReady = true;
+    {
+        auto favorites = loadFavorites();
+        co_await favorites;
+    }
     if (_deps.installCheck)
         _deps.installCheck();
     if (_repo) {
@@ -356,6 +383,7 @@ QCoro::Task<void> AppProvider::init()
     }
     loadSavedLocale();
     readCachedRecord();
+    _favorites->_onAccountMaybeChanged();
     if (_record)
         _playlists->attach(_record);
     // The host of the playlist in use is looked up shortly after start.
@@ -412,6 +440,7 @@ void AppProvider::_onFreshAuth(const AuthStatus& record)
     _record = record;
     _recordFetchedAtMs = Clock::instance().nowMs();
     writeCachedRecord(record);
+    _favorites->_onAccountMaybeChanged();
     if (_repo) {
         std::optional<QString> fallback;
         const PlaylistsApplied change = _repo->apply(record.playlists, &fallback);
@@ -742,6 +771,7 @@ void AppProvider::registerOwnClearSteps()
         return [](AppProvider* self) -> QCoro::Task<void> {
             self->_loader->setCatalog(nullptr);
             self->_playlistData = nullptr;
+            self->precacheLogos(nullptr);
             self->_isFirstLoad = false;
             if (self->_repo) {
                 co_await self->_repo->stampCatalogOwner(std::nullopt);
@@ -851,6 +881,7 @@ QCoro::Task<bool> AppProvider::apply(QString id)
         _record = r;
         _playlists->attach(_record);
     }
+    _favorites->_onAccountMaybeChanged();
     _repo->raiseSwitchedNotice(e->name.trimmed().isEmpty() ? _strings.playlistDefault() : e->name.trimmed());
     _notify(QStringLiteral("auth"));
     co_return true;

@@ -11,6 +11,7 @@
 #include "models/playlist_data.h"
 #include "models/playlist_entry.h"
 #include "models/provider_link_state.h"
+#include "providers/app_favorites.h"
 #include "services/catalog_clear_job.h"
 #include "services/playlist_subscription.h"
 #include "services/playlist_switch_service.h"
@@ -56,6 +57,8 @@ public:
     virtual int count() const = 0;
     // The identity keys of every managed playlist.
     virtual QSet<QString> identityKeys() const { return {}; }
+    // The managed playlists in stored order.
+    virtual QList<PlaylistEntry> playlistEntries() const { return {}; }
 
     virtual void restore(Prefs*) {}
     // Wall time of the last managed-list check (0 when never).
@@ -120,6 +123,9 @@ struct AppProviderDeps {
     std::function<void()> installCheck;
     // The host's language ("de_DE", "nb", ...).
     std::function<QString()> hostLanguage;
+    // Warms the logo cache with a loaded or restored catalogue (an empty one
+    // after a clear only ends the running warm-up); not awaited.
+    std::function<QCoro::Task<void>(PlaylistDataPtr)> scheduleLogoPrecache;
     // Where the last device record is kept (a private file).
     QString cachedRecordPath;
     // Folder of temporary downloads (cleared by the clear job).
@@ -150,6 +156,7 @@ class AppProvider : public QObject, private PlaylistSwitchHost {
     Q_PROPERTY(int seriesCount READ seriesCount NOTIFY changed FINAL)
     Q_PROPERTY(bool playlistSwitching READ playlistSwitching NOTIFY changed FINAL)
     Q_PROPERTY(QVariantMap sellerContact READ sellerContact NOTIFY changed FINAL)
+    Q_PROPERTY(int favoritesCount READ favoritesCount NOTIFY changed FINAL)
 public:
     // Languages the app speaks.
     static const QStringList& supportedLanguages();
@@ -234,10 +241,29 @@ public:
     // The device-record fetch shared by every caller (at most one in flight).
     QCoro::Task<AuthStatus> fetchDeviceRecordShared(QString mac);
 
+    // Favourites (their own part, `AppFavorites`).
+    AppFavorites& favorites() { return *_favorites; }
+    const AppFavorites& favorites() const { return *_favorites; }
+    int favoritesCount() const { return _favorites->count(); }
+    Q_INVOKABLE bool isFavoriteUrl(const QString& streamUrl) const { return _favorites->isFavoriteUrl(streamUrl); }
+    bool isFavorite(const Channel& channel) const { return _favorites->isFavorite(channel); }
+    QCoro::Task<void> loadFavorites() { return _favorites->loadFavorites(); }
+    QCoro::Task<void> toggleFavorite(Channel channel, std::optional<FavExtras> extras = std::nullopt)
+    {
+        return _favorites->toggleFavorite(std::move(channel), std::move(extras));
+    }
+    QCoro::Task<bool> applyRemoteFavorites(QStringList urls) { return _favorites->applyRemoteFavorites(std::move(urls)); }
+    void enrichFavoriteIdentity(const QString& url, const FavExtras& extras, const Channel& channel)
+    {
+        _favorites->enrichFavoriteIdentity(url, extras, channel);
+    }
+
 signals:
     void changed(const QString& tag);
 
 private:
+    friend class AppFavorites;
+
     // Switch host.
     bool hasEntry(const QString& id) const override;
     std::optional<QString> activeId() const override;
@@ -263,6 +289,7 @@ private:
     void onLifecycle(int state);
     void onLoaderChanged();
     void adoptCatalog();
+    void precacheLogos(PlaylistDataPtr catalogue);
     bool hasCatalog() const;
     AuthStatus withActiveSource(AuthStatus record) const;
     std::optional<QString> recordSourceKey(const std::optional<AuthStatus>& record) const;
@@ -308,4 +335,5 @@ private:
     CatalogClearContext _switchContext;
     bool _firstFetchStarted = false;
     std::unique_ptr<PlaylistsRefreshScheduler> _refreshScheduler;
+    std::unique_ptr<AppFavorites> _favorites;
 };

@@ -18,6 +18,7 @@ public:
     QString scopeSuffixFor(const std::optional<QString>& id) const override;
     int count() const override;
     QSet<QString> identityKeys() const override;
+    QList<PlaylistEntry> playlistEntries() const override;
     void restore(Prefs* prefs) override;
     qint64 checkedAtMs() const override;
     PlaylistsApplied apply(const std::optional<PlaylistsSnapshot>& snapshot, std::optional<QString>* fallbackId) override;

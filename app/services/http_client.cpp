@@ -154,6 +154,8 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
         bool writeFailed = false;
         bool gotAnswer = false;
         bool timedOut = false;
+        bool capped = false;
+        bool skippedBody = false;
         qint64 received = 0;
 
         QTimer idle;
@@ -174,13 +176,30 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
             gotAnswer = true;
             idle.setInterval(options.receiveTimeoutMs);
             idle.start();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (!toFile && options.skipErrorBodies && status >= 400) {
+                skippedBody = true;
+                reply->abort();
+                return;
+            }
+            const QVariant len = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (!toFile && options.maxBodyBytes > 0 && len.isValid() && len.toLongLong() > options.maxBodyBytes &&
+                (status < 300 || status >= 400)) {
+                capped = true;
+                reply->abort();
+            }
         });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
             gotAnswer = true;
             idle.setInterval(options.receiveTimeoutMs);
             idle.start();
-            if (!toFile)
+            if (!toFile) {
+                if (options.maxBodyBytes > 0 && reply->bytesAvailable() > options.maxBodyBytes) {
+                    capped = true;
+                    reply->abort();
+                }
                 return;
+            }
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (status >= 300 && status < 400)
                 return; // redirect bodies are not kept
@@ -252,6 +271,15 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
             continue;
         }
 
+        if ((capped || skippedBody) && !toFile) {
+            out.capped = capped;
+            out.error = capped ? QNetworkReply::UnknownContentError : QNetworkReply::NoError;
+            out.timedOut = false;
+            out.cancelled = false;
+            out.errorText = capped ? QStringLiteral("body over the size cap") : httpErrorText(QNetworkReply::NoError, out.status);
+            reply->deleteLater();
+            co_return out;
+        }
         if (!toFile) {
             out.body = reply->readAll();
             out.receivedBytes = out.body.size();

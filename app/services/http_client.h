@@ -44,6 +44,12 @@ struct HttpOptions {
     // host or goes from https to http. Secrets never travel on such hops.
     QList<QByteArray> sensitiveHeaders = {"apikey", "authorization", "cookie"};
     CancelToken cancel;
+    // Bodies longer than this (announced or read) end the request with
+    // `capped` set; 0 means no cap. Applies to bodies kept in memory.
+    qint64 maxBodyBytes = 0;
+    // An answer of status 400 or more ends the request once its headers are
+    // in, without reading its body (the response carries no error).
+    bool skipErrorBodies = false;
 };
 
 struct HttpResponse {
@@ -54,6 +60,7 @@ struct HttpResponse {
     QString errorText;  // never carries the request URL
     bool timedOut = false;
     bool cancelled = false;
+    bool capped = false; // the body went over `maxBodyBytes`
     QUrl finalUrl;
     qint64 receivedBytes = 0;
 

@@ -84,6 +84,10 @@ struct AppRun {
             co_return false;
         };
         d.probe = [this](PlaylistEntry e) { return probeFor(e); };
+        d.scheduleLogoPrecache = [this](PlaylistDataPtr c) {
+            precached.append(c);
+            return []() -> QCoro::Task<void> { co_return; }();
+        };
         provider = std::make_unique<AppProvider>(d);
     }
     using RestoreFn = std::function<QCoro::Task<std::optional<qint64>>(CatalogClearContext)>;
@@ -98,6 +102,7 @@ struct AppRun {
     RestoreFn restore;
     int latchReleases = 0;
     QList<QSet<QString>> keptOwners;
+    QList<PlaylistDataPtr> precached; // catalogues handed to the logo warm-up
     // The check of a switch's target; a delay lets other work overtake it.
     int probeDelayMs = 0;
     QCoro::Task<PlaylistProbeVerdict> probeFor(PlaylistEntry)
@@ -385,6 +390,11 @@ TEST_F(AppProviderTest, ClearingTheCatalogueKeepsTheRecord)
     EXPECT_FALSE(QFile::exists(raw.fileName()));
     EXPECT_FALSE(QFile::exists(prepRaw.fileName()));
     EXPECT_EQ(app.provider->providerState(), ProviderLinkState::ready);
+    // The loaded catalogue warmed the logos; the clear ended that with an empty one.
+    ASSERT_GE(app.precached.size(), 2);
+    EXPECT_EQ(app.precached.first()->liveCount(), 12);
+    ASSERT_NE(app.precached.last(), nullptr);
+    EXPECT_TRUE(app.precached.last()->isEmpty());
 }
 
 TEST_F(AppProviderTest, SwitchMakesTheTargetActiveAndLoadsIt)

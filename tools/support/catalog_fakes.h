@@ -72,6 +72,7 @@ public:
         return id ? QStringLiteral("~pl:") + *id : QString();
     }
     int count() const override { return int(entries.size()); }
+    QList<PlaylistEntry> playlistEntries() const override { return entries; }
     // The catalogue owner stamp, as the repository keeps it.
     std::optional<QString> owner;
     QCoro::Task<void> stampCatalogOwner(std::optional<QString> key) override

@@ -217,6 +217,23 @@ void FavLinkStore::flushIdent()
     saveIdent();
 }
 
+void FavLinkStore::flush()
+{
+    if (_linksScheduled) {
+        _linksScheduled = false;
+        saveLinks();
+    }
+    if (_metaScheduled) {
+        _metaScheduled = false;
+        saveMeta();
+    }
+    if (_localScheduled) {
+        _localScheduled = false;
+        saveLocal();
+    }
+    flushIdent();
+}
+
 // ---- reading
 
 std::optional<QString> FavLinkStore::linkOf(const QString& favUrl)
