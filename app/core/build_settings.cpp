@@ -48,7 +48,6 @@ QString BuildSettings::functionUrlOf(QString base, const QString& name)
 
 BuildSettings BuildSettings::defaults()
 {
-    // The contact and picture addresses keep their member defaults.
     return BuildSettings{QStringLiteral("http://127.0.0.1:18080"), QStringLiteral("mint-gale"), QStringLiteral("http://127.0.0.1:18080")};
 }
 
