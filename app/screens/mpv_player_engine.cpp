@@ -1,5 +1,7 @@
 #include "screens/mpv_player_engine.h"
 
+#include <QTimer>
+
 #include "services/mpv_engine.h"
 #include "services/mpv_safety.h"
 #include "services/mpv_tuning.h"
@@ -12,7 +14,15 @@ struct MpvPlayerEngine::PendingOpen {
     bounded::Latch latch;
     bool started = false;
     QString error;
+    // The file ended with an error before the engine's own line about it
+    // arrived (libmpv hands log lines out after queued events).
+    bool awaitingReason = false;
 };
+
+namespace {
+// How long a failed open waits for the engine's line that says why.
+constexpr int kReasonGraceMs = 300;
+}
 
 QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::create(PlayerEngineConfig config)
 {
@@ -83,17 +93,31 @@ MpvPlayerEngine::MpvPlayerEngine(std::unique_ptr<MpvEngine> engine, QObject* par
     });
     connect(m, &MpvEngine::endFile, this, &MpvPlayerEngine::onEndFile);
     connect(m, &MpvEngine::logMessage, this, [this](const QString& level, const QString& text) {
-        if (level == QLatin1String("error") || level == QLatin1String("fatal")) {
+        const bool isError = level == QLatin1String("error") || level == QLatin1String("fatal");
+        if (isError) {
             if (_lastError.isEmpty() || !_lastError.contains(QLatin1String("HTTP error")))
                 _lastError = text;
             emit errorText(text);
         } else if (text.contains(QLatin1String("HTTP error"))) {
             _lastError = text;
         }
+        // The failed open that waited for its reason ends with it.
+        if (isError && _pending && _pending->awaitingReason)
+            finishFailedOpen(_pending);
     });
 }
 
 MpvPlayerEngine::~MpvPlayerEngine() = default;
+
+void MpvPlayerEngine::finishFailedOpen(const std::shared_ptr<PendingOpen>& pending)
+{
+    if (!pending || pending->latch.set)
+        return;
+    pending->awaitingReason = false;
+    if (!_lastError.isEmpty() && _pending == pending)
+        pending->error += QStringLiteral(": ") + _lastError;
+    pending->latch.fire();
+}
 
 bool MpvPlayerEngine::buffering() const { return _loaded && !_eof && (!_restarted || _stalled); }
 
@@ -162,20 +186,22 @@ void MpvPlayerEngine::onEndFile(MpvEndReason reason, const QString& error)
     const bool wasLoaded = _loaded;
     _hasMedia = false;
     _loaded = _restarted = false;
-    if (_pending && _pending->started && !_pending->latch.set) {
+    if (_pending && _pending->started && !_pending->latch.set && !_pending->awaitingReason) {
         QString text = reason == MpvEndReason::error ? (error.isEmpty() ? QStringLiteral("loading failed") : error)
                                                      : QStringLiteral("ended before loading");
-        // The engine's log lines come after its events: read the one that
-        // says why (an HTTP status, a format) once this batch is drained.
-        auto pending = _pending;
-        QPointer<MpvPlayerEngine> self(this);
-        QTimer::singleShot(0, this, [self, pending, text] {
-            QString full = text;
-            if (self && !self->_lastError.isEmpty())
-                full += QStringLiteral(": ") + self->_lastError;
-            pending->error = full;
-            pending->latch.fire();
-        });
+        _pending->error = text;
+        if (reason == MpvEndReason::error && _lastError.isEmpty()) {
+            // The engine's own line says why (an HTTP status, a format); it
+            // may still be on its way.
+            _pending->awaitingReason = true;
+            std::weak_ptr<PendingOpen> weak = _pending;
+            QTimer::singleShot(kReasonGraceMs, this, [this, weak]() {
+                if (auto p = weak.lock())
+                    finishFailedOpen(p);
+            });
+        } else {
+            finishFailedOpen(_pending);
+        }
     }
     if (reason == MpvEndReason::eof && wasLoaded) {
         _eof = true;

@@ -75,5 +75,6 @@ private:
     QString _lastError; // the last engine error line since the file started
     // The open in flight: resolved at file-loaded or at an end-file after its start-file.
     struct PendingOpen;
+    void finishFailedOpen(const std::shared_ptr<PendingOpen>& pending);
     std::shared_ptr<PendingOpen> _pending;
 };

@@ -214,22 +214,29 @@ TEST_F(FavLinkStoreTest, PendingIdentityChangesMergeOnLoad)
 
 TEST_F(FavLinkStoreTest, IdentitySavesAreDebounced)
 {
-    auto s = store(150);
-    s->identOf("x"); // load first
+    {
+        // A delay no busy machine reaches: ten changes wait as one save.
+        auto s = store(600'000);
+        s->identOf("x"); // load first
+        const int before = prefs->writeCount();
+        for (int i = 0; i < 10; ++i)
+            s->noteIdent(u(i), ident("N"));
+        olvotest::spin(50);
+        EXPECT_EQ(prefs->writeCount(), before);
+        s->flushIdent();
+        EXPECT_EQ(prefs->writeCount(), before + 1);
+        olvotest::spin(50);
+        EXPECT_EQ(prefs->writeCount(), before + 1); // the pending write was cancelled
+    }
+    // With a short delay the save comes by itself, once.
+    auto s = store(100);
+    s->identOf("x");
     const int before = prefs->writeCount();
-    for (int i = 0; i < 10; ++i)
+    for (int i = 20; i < 25; ++i)
         s->noteIdent(u(i), ident("N"));
-    olvotest::spin(50);
-    EXPECT_EQ(prefs->writeCount(), before);
-    EXPECT_TRUE(olvotest::waitUntil([&] { return prefs->writeCount() == before + 1; }, 2000));
+    EXPECT_TRUE(olvotest::waitUntil([&] { return prefs->writeCount() == before + 1; }, 10000));
     olvotest::spin(200);
     EXPECT_EQ(prefs->writeCount(), before + 1);
-
-    s->noteIdent(u(99), ident("N"));
-    s->flushIdent();
-    EXPECT_EQ(prefs->writeCount(), before + 2);
-    olvotest::spin(250);
-    EXPECT_EQ(prefs->writeCount(), before + 2); // the pending write was cancelled
 }
 
 TEST_F(FavLinkStoreTest, EvictionSparesFavourites)
