@@ -30,17 +30,30 @@ FocusScope {
         keys.forceActiveFocus()
     }
     // Keys of the screen (also those a focused button leaves).
-    Keys.onPressed: (event) => { event.accepted = root.ctl.key(event.key) }
+    Keys.onPressed: (event) => {
+        event.accepted = root.ctl.onKey(event.isAutoRepeat ? 2 : 0, event.key, event.nativeScanCode)
+    }
+    Keys.onReleased: (event) => {
+        if (!event.isAutoRepeat)
+            event.accepted = root.ctl.onKey(1, event.key, event.nativeScanCode)
+    }
 
     Connections {
         target: root.ctl
         function onFocusRequested() { keys.forceActiveFocus() }
-        function onCatFocusChanged() { catList.positionViewAtIndex(root.ctl.catFocus, ListView.Contain) }
-        function onChFocusChanged() {
-            if (root.ctl.isVod)
-                grid.positionViewAtIndex(root.ctl.chFocus, GridView.Contain)
-            else
-                channelList.positionViewAtIndex(root.ctl.chFocus, ListView.Contain)
+        function onRootFocusRequested() { keys.forceActiveFocus() }
+        function onSearchFocusRequested(node) {
+            if (node === 1)
+                catInput.forceActiveFocus()
+        }
+        // Rows are centred by arithmetic on their fixed extents.
+        function onScrollRequested(list, index) {
+            if (list === 0)
+                catList.positionViewAtIndex(index, ListView.Center)
+            else if (list === 1)
+                channelList.positionViewAtIndex(index, ListView.Center)
+            else if (list === 2)
+                grid.positionViewAtIndex(index, GridView.Center)
         }
     }
 
@@ -316,8 +329,8 @@ FocusScope {
                         maximumLength: 100
                         clip: true
                         onTextEdited: root.ctl.setCatQuery(text)
+                        onActiveFocusChanged: root.ctl.setTyping(activeFocus)
                         onAccepted: keys.forceActiveFocus()
-                        Keys.onEscapePressed: keys.forceActiveFocus()
                         Keys.onDownPressed: keys.forceActiveFocus()
                     }
                     Text {

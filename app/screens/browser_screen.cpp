@@ -172,6 +172,7 @@ void BrowserScreenState::dispose()
         disconnect(c);
     _connections.clear();
     cancelDebounce();
+    ++_catStepToken;
     _started = true; // a disposed state never starts again
 }
 
@@ -241,13 +242,17 @@ bool BrowserScreenState::_isChBlocked(const Channel& c) const
     return _src.guard && _src.guard->isBlocked(c.groupTitle, c.name);
 }
 
+AppLocalizations BrowserScreenState::strings() const
+{
+    if (auto* app = qobject_cast<AppProvider*>(_provider.data()))
+        return app->strings();
+    return AppLocalizations::forLanguageCode(QStringLiteral("en"));
+}
+
 QString BrowserScreenState::categoryLabel(const QString& name) const
 {
-    if (name == Channel::kUncategorized) {
-        if (auto* app = qobject_cast<AppProvider*>(_provider.data()))
-            return app->strings().text("uncategorized");
-        return AppLocalizations::forLanguageCode(QStringLiteral("en")).text("uncategorized");
-    }
+    if (name == Channel::kUncategorized)
+        return strings().text("uncategorized");
     return TextSanitizer::clean(name);
 }
 
@@ -832,12 +837,8 @@ QCoro::Task<void> BrowserScreenState::dbRecomputeBody(QPointer<BrowserScreenStat
                     if (self->_src.isCurrentRoute ? !self->_src.isCurrentRoute()
                                                   : (self->_route && !self->_route->isCurrent()))
                         return;
-                    if (self->_src.snack) {
-                        auto* app = qobject_cast<AppProvider*>(self->_provider.data());
-                        const AppLocalizations strings =
-                            app ? app->strings() : AppLocalizations::forLanguageCode(QStringLiteral("en"));
-                        self->_src.snack(strings.text("orderProviderUnavailable"));
-                    }
+                    if (self->_src.snack)
+                        self->_src.snack(self->strings().text("orderProviderUnavailable"));
                 });
             }
         }
@@ -1158,60 +1159,6 @@ void BrowserScreenState::tapItem(int index)
         return;
     setChFocus(index);
     setZone(Zone::ch);
-}
-
-bool BrowserScreenState::key(int qtKey)
-{
-    if (!_mounted)
-        return false;
-    const bool vod = isVodSection();
-    const int cols = vod ? std::max(1, _gridColumns) : 1;
-    switch (qtKey) {
-    case Qt::Key_Back:
-    case Qt::Key_Escape:
-        _handleNavigateBack();
-        return true;
-    case Qt::Key_Up:
-        if (_zone == Zone::cat)
-            setCatFocus(std::max(0, _catFocus - 1));
-        else if (_chFocus - cols >= 0)
-            setChFocus(_chFocus - cols);
-        return true;
-    case Qt::Key_Down:
-        if (_zone == Zone::cat)
-            setCatFocus(std::min(std::max(0, int(_cats.size()) - 1), _catFocus + 1));
-        else if (_chFocus + cols < chCount())
-            setChFocus(_chFocus + cols);
-        return true;
-    case Qt::Key_Left:
-        if (_zone == Zone::ch) {
-            if (vod && _chFocus % cols != 0)
-                setChFocus(_chFocus - 1);
-            else
-                setZone(Zone::cat);
-        }
-        return true;
-    case Qt::Key_Right:
-        if (_zone == Zone::cat) {
-            if (_catFocus != _catIndex)
-                commitCategory(_catFocus);
-            if (chCount() > 0)
-                setZone(Zone::ch);
-        } else if (vod && _chFocus % cols != cols - 1 && _chFocus + 1 < chCount()) {
-            setChFocus(_chFocus + 1);
-        }
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Select:
-        if (_zone == Zone::cat) {
-            commitCategory(_catFocus);
-            if (chCount() > 0)
-                setZone(Zone::ch);
-        }
-        return true;
-    default: return false;
-    }
 }
 
 void BrowserScreenState::attachRoute(QQuickItem* view)

@@ -12,7 +12,9 @@
 // checked against the screen still living and, for movies and series,
 // against `_dbGen`.
 
+#include "l10n/app_localizations.h"
 #include "models/auth_status.h"
+#include "navigation/browser_search_nav.h"
 #include "navigation/navigator.h"
 #include "models/content_section.h"
 #include "models/playlist_data.h"
@@ -22,6 +24,8 @@
 #include "services/device_performance.h"
 #include "services/prepared/prepared_catalog_service.h"
 #include "utils/channel_sort_mode.h"
+#include "utils/library_ok_gesture.h"
+#include "utils/tv_remote_keys.h"
 
 #include <QObject>
 #include <QPointer>
@@ -67,9 +71,20 @@ struct BrowserSources {
     std::function<void(QString)> snack;
     // The screen's route is the current one.
     std::function<bool()> isCurrentRoute;
+    // Actions the keys reach: play an item, the movie options, the
+    // category lock dialog (completes when it closes), the section picker
+    // and the favourite toggle.
+    std::function<void(const Channel&)> play;
+    std::function<void(const Channel&)> movieOptions;
+    std::function<QCoro::Task<void>(QString)> lockDialog;
+    std::function<void()> sectionPicker;
+    std::function<void(const Channel&)> toggleFavorite;
 
     static BrowserSources fromApp(AppProvider* provider);
 };
+
+// The scrolling lists of the browser and their fixed row extents.
+enum class BrowserList { categories = 0, items = 1, grid = 2, master = 3 };
 
 class BrowserScreen {
 public:
@@ -201,9 +216,19 @@ public:
     // Taps: a category row (select it and move to the items), an item.
     Q_INVOKABLE void tapCategory(int row);
     Q_INVOKABLE void tapItem(int index);
-    // Simple remote moves until the full key map lands: arrows move the
-    // cursor of the focused column, OK enters the items, Back leaves.
-    Q_INVOKABLE bool key(int qtKey);
+    // The screen's key handler. `type`: 0 down, 1 up, 2 repeat.
+    Q_INVOKABLE bool onKey(int type, int key, quint32 nativeScanCode = 0);
+    // A key pressed and released (tests).
+    bool key(int qtKey);
+    bool _onKey(const TvKeyEvent& event);
+    // The view tells whether a search field is being typed into.
+    Q_INVOKABLE void setTyping(bool typing);
+    void setLayoutDirection(Qt::LayoutDirection dir);
+    static bool _isArrowKey(int key);
+    static bool _isOkEvent(const TvKeyEvent& e);
+    int previewAction() const { return _previewAction; }
+    bool lockDialogOpen() const { return _lockDialogOpen; }
+    const std::optional<QString>& heldOkCat() const { return _heldOkCat; }
     Q_INVOKABLE void navigateBack() { _handleNavigateBack(); }
     // The screen's route, found from the view upwards; its own back
     // requests then go through `_handleNavigateBack` and are refused.
@@ -224,6 +249,12 @@ signals:
     void chFocusChanged();
     // The view should take focus (first frame, refocus after Retry).
     void focusRequested();
+    // Focus back to the screen's key handler, or into a search field.
+    void rootFocusRequested();
+    void searchFocusRequested(int node);
+    // Bring row `index` of a list (a BrowserList) into the middle.
+    void scrollRequested(int list, int index);
+    void playRequested(const QString& name);
 
 private:
     void rebuild();
@@ -246,6 +277,27 @@ private:
     void cancelDebounce() { ++_debounceToken; }
     void setWindow(int start, QVector<std::optional<Channel>> rows);
     void firstFrame();
+    bool _catKey(int key, const TvKeyEvent& event);
+    void _catStep(int delta);
+    void _commitCatStep();
+    QCoro::Task<void> _enterChannelZoneFromCategoryByIndex(int row, bool leaveSearch);
+    QCoro::Task<bool> _ensureCategoryAllowed(QString category);
+    static QCoro::Task<void> enterCategory(QPointer<BrowserScreenState> self, int idx, std::optional<QString> name);
+    void enteredCategory(int idx, const std::optional<QString>& name);
+    static QCoro::Task<bool> answer(bool value);
+    static QCoro::Task<void> unlockRun(QPointer<BrowserScreenState> self, QString name);
+    static QCoro::Task<void> lockDialogRun(QPointer<BrowserScreenState> self, QString category);
+    void _chKey(int key, const TvKeyEvent& event);
+    void _chGridKey(int key, const TvKeyEvent& event);
+    void _movieOkEvent(const TvKeyEvent& event);
+    void _movieOkUp();
+    void _previewKey(int key, const TvKeyEvent& event);
+    void _topKey(int key, const TvKeyEvent& event);
+    void _goToNode(BrowserNode node);
+    void _onChannelActivate(const Channel& channel);
+    void _play(const Channel& channel);
+    void _unlockSelectedCategory();
+    AppLocalizations strings() const;
     std::optional<Channel> itemForView(int index);
     void commitCategory(int catRow);
 
@@ -262,6 +314,15 @@ private:
     std::optional<qint64> _lastBackAt;
     qint64 _backGuardUntil = 0;
     bool _popping = false;
+    bool _typing = false;
+    Qt::LayoutDirection _layoutDirection = Qt::LeftToRight;
+    int _catStepToken = 0;
+    std::optional<QString> _heldOkCat;
+    bool _lockDialogOpen = false;
+    LibraryOkGesture _okGesture;
+    bool _okHeld = false;
+    int _previewAction = 0;
+    std::optional<BrowserNode> _lastSearchNode;
     bool _sourcesSet = false;
     QPointer<QObject> _provider;
     bool _started = false;
