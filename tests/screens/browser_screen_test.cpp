@@ -522,7 +522,10 @@ TEST_F(BrowserScreenTest, DatabaseWindowsServeOnlyTheLastRequestMadeDuringARead)
     ASSERT_TRUE(settle(*s));
     EXPECT_EQ(s->dbCount(), 1000);
     EXPECT_EQ(s->dbWindowLength(), 300);
-    s->_chAt(450);
+    // The model checks may have moved the window meanwhile: ask outside it.
+    olvotest::spin(20);
+    ASSERT_TRUE(settle(*s));
+    s->_chAt(s->dbWindowStart() == 0 ? 450 : 0);
     ASSERT_TRUE(s->dbFetching());
     for (int i : {500, 700, 900})
         EXPECT_FALSE(s->_chAt(i).has_value());
