@@ -55,6 +55,8 @@ public:
     QCoro::Task<> stampCatalogOwner(std::optional<QString> key);
     void setCatalogStale(bool stale);
     void raiseNotice(const PlaylistNotice& notice);
+    // The notice was shown: none is pending any more (no notification).
+    void clearNotice() { _notice.reset(); }
 
     const std::optional<PlaylistsSnapshot>& snapshot() const { return _snapshot; }
     const std::optional<QString>& activeId() const { return _activeId; }

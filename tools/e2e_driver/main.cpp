@@ -6,6 +6,11 @@
 // player to exit. Prints one JSON object; exits 0 when every stage passed.
 //
 //   e2e_driver --player build/bin/Vantu_Player --out build/artifacts [--idle-ms 1000] [--timeout-ms 20000]
+//
+// With --script, once home is shown it runs steps separated by ";" in
+// order: "key:<X keysym name>" presses and releases a key, "sleep:<ms>",
+// "line:<text>" waits for a log line holding the text, "shot:<name>" saves
+// a screenshot. A player that exits during the script is not closed again.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,6 +27,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cstdio>
 #include <optional>
@@ -79,6 +85,30 @@ void closeWindow(Display* dpy, Window w)
     XFlush(dpy);
 }
 
+// A key press and release as the X server would deliver them to the window.
+void sendKey(Display* dpy, Window w, const QByteArray& name)
+{
+    const KeySym sym = XStringToKeysym(name.constData());
+    if (sym == NoSymbol)
+        return;
+    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    XKeyEvent ev{};
+    ev.display = dpy;
+    ev.window = w;
+    ev.root = DefaultRootWindow(dpy);
+    ev.subwindow = None;
+    ev.time = CurrentTime;
+    ev.same_screen = True;
+    ev.keycode = XKeysymToKeycode(dpy, sym);
+    ev.type = KeyPress;
+    XSendEvent(dpy, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&ev));
+    XFlush(dpy);
+    QThread::msleep(40);
+    ev.type = KeyRelease;
+    XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
+    XFlush(dpy);
+}
+
 qint64 residentKb(qint64 pid)
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
@@ -102,7 +132,8 @@ int main(int argc, char** argv)
     const QCommandLineOption timeout(QStringLiteral("timeout-ms"), QStringLiteral("Bound of every stage."), QStringLiteral("ms"), QStringLiteral("20000"));
     const QCommandLineOption waitLine(QStringLiteral("wait-line"),
                                       QStringLiteral("A log line (its start) to wait for once home is shown."), QStringLiteral("text"));
-    cli.addOptions({player, out, idle, timeout, waitLine});
+    const QCommandLineOption script(QStringLiteral("script"), QStringLiteral("Steps to run once home is shown."), QStringLiteral("steps"));
+    cli.addOptions({player, out, idle, timeout, waitLine, script});
     cli.process(app);
 
     QJsonObject report;
@@ -116,6 +147,9 @@ int main(int argc, char** argv)
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy)
         return finish(QStringLiteral("no X display"));
+    // A key released after the player closed its window targets a window
+    // that is gone: not a failure of the run.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const QString outDir = cli.value(out);
     if (!outDir.isEmpty())
         QDir().mkpath(outDir);
@@ -200,11 +234,38 @@ int main(int argc, char** argv)
         shoot("waited");
     }
 
-    QThread::msleep(cli.value(idle).toUInt());
-    report.insert(QStringLiteral("idle_rss_kb"), residentKb(proc.processId()));
+    bool exitedInScript = false;
+    if (cli.isSet(script)) {
+        QJsonArray done;
+        for (const QString& step : cli.value(script).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString kind = step.section(QLatin1Char(':'), 0, 0);
+            const QString arg = step.section(QLatin1Char(':'), 1);
+            if (kind == QLatin1String("key"))
+                sendKey(dpy, *window, arg.toLatin1());
+            else if (kind == QLatin1String("sleep"))
+                QThread::msleep(arg.toUInt());
+            else if (kind == QLatin1String("shot"))
+                shoot(arg.toUtf8().constData());
+            else if (kind == QLatin1String("line") && !waitForLine(arg.toUtf8())) {
+                report.insert(QStringLiteral("script_done"), done);
+                if (proc.state() != QProcess::NotRunning)
+                    return finish(QStringLiteral("script: no line \"%1\"; log:\n%2").arg(arg, QString::fromUtf8(logTail)));
+                exitedInScript = true;
+                break;
+            }
+            done.append(step);
+        }
+        report.insert(QStringLiteral("script_done"), done);
+        if (proc.state() == QProcess::NotRunning || proc.waitForFinished(300))
+            exitedInScript = true;
+    }
 
-    closeWindow(dpy, *window);
-    if (!proc.waitForFinished(bound)) {
+    if (!exitedInScript) {
+        QThread::msleep(cli.value(idle).toUInt());
+        report.insert(QStringLiteral("idle_rss_kb"), residentKb(proc.processId()));
+        closeWindow(dpy, *window);
+    }
+    if (proc.state() != QProcess::NotRunning && !proc.waitForFinished(bound)) {
         proc.kill();
         proc.waitForFinished(2000);
         return finish(QStringLiteral("player did not exit after its window closed"));

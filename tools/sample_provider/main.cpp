@@ -6,8 +6,10 @@
 //   sample_provider [--port 18080] [--app-key KEY] [--media FILE] [--live N]
 #include "fixture/device_web_fixture.h"
 #include "fixture/fixture_server.h"
+#include "fixture/picture_routes.h"
 #include "fixture/sample_backend.h"
 #include "fixture/sample_playlist.h"
+#include "fixture/stream_routes.h"
 #include "fixture/xtream_panel.h"
 
 #include <QCommandLineParser>
@@ -56,9 +58,19 @@ int main(int argc, char** argv)
     panelConfig.radioCount = playlist.radioCount;
     panelConfig.movieCount = 12;
     panelConfig.seriesCount = 6;
+    panelConfig.pictureBase = server.baseUrl();
     panelConfig.browserShowcase = cli.isSet(showcase);
     XtreamPanel panel(panelConfig);
     panel.install(server);
+    // Real streams over the fixture media: paced live TS, live HLS, seekable
+    // films. One channel answers 503 and one film 404, to show the player's
+    // reconnect pill and error overlay.
+    auto faults = std::make_shared<StreamFaults>();
+    if (const auto streams = MediaFixtures::ensure(QFileInfo(mediaFile).absolutePath() + QStringLiteral("/streams"))) {
+        installStreamRoutes(server, *streams, faults);
+        faults->set(QStringLiteral("1002"), StreamFault::unavailable);
+        faults->set(QStringLiteral("50001"), StreamFault::notFound);
+    }
     SampleBackendOptions backend;
     backend.appKey = cli.value(key);
     backend.playlistUrl = server.baseUrl() + playlist.playlistPath;
@@ -68,6 +80,7 @@ int main(int argc, char** argv)
     installSampleBackend(server, backend);
     devicefixture::installSellerInfo(server, {}, cli.value(key).toUtf8());
     devicefixture::installPlayerProfiles(server);
+    installPictureRoutes(server);
 
     std::printf("sample_provider: listening on %s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);

@@ -1,0 +1,86 @@
+import QtQuick
+import Olvo
+
+// The TV home layout: hero text over the hero picture, the section tiles,
+// the footer line, and the slots of the nav bar, hero art and actions and
+// the continue-watching rail. Everything is placed in one screen.
+Item {
+    id: view
+    objectName: "homeV2View"
+    property QtObject home: null
+
+    readonly property real mW: width > 0 ? width : 1920
+    readonly property real mH: height > 0 ? height : 1080
+    readonly property real s: Math.min(mW / 1920, mH / 1080)
+    readonly property real m: 0.05 * mW
+    readonly property real t1: 0.118 * mH
+    readonly property real t2: 0.434 * mH - 40 * s
+    readonly property real columnH: Math.max(t2 - 34 * s - t1, 0)
+    readonly property bool hasBanner: banners.anyShown
+    readonly property real bannerGap: hasBanner ? Math.min(12 * s, columnH) : 0
+    readonly property real footerSize: Math.max(11 * s, 11)
+    readonly property bool pending: home ? home.resumePending : true
+
+    Rectangle {
+        anchors.fill: parent
+        color: HomeV2Colors.background
+    }
+
+    // Hero text column (with the banners above it).
+    Item {
+        id: heroColumn
+        visible: !(view.pending && !view.hasBanner)
+        x: view.m
+        y: view.t1
+        width: view.mW - 2 * view.m
+        height: view.columnH
+        HomeBanners {
+            id: banners
+            home: view.home
+            scale_: view.s
+            width: parent.width
+            height: Math.min(implicitHeight, Math.max(view.columnH - view.bannerGap, 0))
+            clip: true
+        }
+        HomeV2HeroText {
+            id: heroText
+            visible: !view.pending
+            s: view.s
+            kicker: view.home ? view.home.heroKicker : ""
+            title: view.home ? view.home.heroTitle : ""
+            subtitle: view.home ? view.home.heroSubtitle : ""
+            width: 0.4 * view.mW
+            available: Math.max(view.columnH - (view.hasBanner ? banners.height + view.bannerGap : 0), 0)
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+        }
+    }
+
+    HomeV2Tiles {
+        id: tiles
+        x: view.m
+        y: 0.519 * view.mH
+        width: view.mW - 2 * view.m
+        height: 155 * view.s
+        home: view.home
+        viewWidth: view.mW
+        viewHeight: view.mH
+    }
+
+    Text {
+        objectName: "homeV2.footer"
+        x: view.m
+        width: view.mW - 2 * view.m
+        y: view.mH - 0.014 * view.mH - height
+        horizontalAlignment: Text.AlignHCenter
+        text: L10n.s.text("footerDisclaimer")
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        color: HomeV2Colors.alpha("white", 0.30)
+        font.family: "Inter"
+        font.weight: Font.Normal
+        font.pixelSize: view.footerSize
+        lineHeight: 1.2
+    }
+}

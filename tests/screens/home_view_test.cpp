@@ -1,0 +1,148 @@
+// The home's views loaded offscreen: the TV layout with a seeded movie's
+// hero text and the section tiles, the classic layout at a size the host
+// window never has (800 × 290), and the exit dialog over the home.
+// Screenshots go to build/artifacts/.
+#include "navigation/navigator.h"
+#include "screens/home_screen.h"
+#include "services/prefs.h"
+#include "services/storage_service.h"
+#include "support/quick_items.h"
+#include "support/test_support.h"
+#include "widgets/guarded_dialog_route.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+using olvotest::findItem;
+using olvotest::run;
+
+namespace {
+
+const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+
+struct HomeWindow {
+    explicit HomeWindow(QSize size)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) {
+            for (const QQmlError& e : w)
+                warnings.append(e.toString());
+        });
+        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
+        root.reset(c.create());
+        window = qobject_cast<QQuickWindow*>(root.get());
+        window->resize(size);
+        stack = root->property("stack").value<QQuickItem*>();
+        stack->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&nav)));
+        nav.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {}, PageTransitions::fadeSlideRoute()));
+        olvotest::waitUntil([this] { return findItem(stack, QStringLiteral("homeScreen")) != nullptr; }, 3000);
+        screen = findItem(stack, QStringLiteral("homeScreen"));
+        home = screen ? qobject_cast<HomeScreen*>(screen->property("controller").value<QObject*>()) : nullptr;
+        olvotest::spin(100);
+    }
+    QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
+    void save(const QString& name)
+    {
+        QDir().mkpath(kArtifacts);
+        const QImage shot = window->grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(kArtifacts + QLatin1Char('/') + name));
+    }
+
+    QQmlEngine engine;
+    QStringList warnings;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+    QQuickItem* stack = nullptr;
+    QQuickItem* screen = nullptr;
+    HomeScreen* home = nullptr;
+    Navigator nav;
+};
+
+class HomeViewTest : public ::testing::Test {
+protected:
+    HomeViewTest() : prefs(dir.file(QStringLiteral("prefs.json"))), storage(&prefs)
+    {
+        StorageService::installInstance(&storage);
+    }
+    ~HomeViewTest() override { StorageService::installInstance(nullptr); }
+    void seedMovie()
+    {
+        Channel c;
+        c.id = QStringLiteral("m1");
+        c.name = QStringLiteral("Dune (2021)");
+        c.type = QStringLiteral("movie");
+        c.groupTitle = QStringLiteral("Sci-Fi");
+        c.streamUrl = QStringLiteral("http://127.0.0.1/m1.mp4");
+        run(storage.addRecentlyWatched(c));
+        run(storage.setVodPosition(c.id, 30 * 60'000, true));
+        run(storage.setVodDuration(c.id, 155 * 60'000));
+    }
+    olvotest::TempDir dir;
+    Prefs prefs;
+    StorageService storage;
+};
+
+} // namespace
+
+TEST_F(HomeViewTest, TvLayoutShowsTheSeededMoviesHeroTextAndTheTiles)
+{
+    seedMovie();
+    HomeWindow w(QSize(1280, 820));
+    ASSERT_TRUE(w.home);
+    EXPECT_EQ(w.home->layout(), HomeV2Layout::tv);
+    ASSERT_TRUE(w.item(QStringLiteral("homeV2View")));
+    QQuickItem* title = w.item(QStringLiteral("homeV2.heroTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Dune")) << "the year is stripped";
+    QQuickItem* detail = w.item(QStringLiteral("homeV2.heroDetail"));
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->property("text").toString(), QStringLiteral("Sci-Fi \u00B7 2h 5m left"));
+    EXPECT_EQ(w.item(QStringLiteral("homeV2.heroLabel"))->property("text").toString(), QStringLiteral("CONTINUE WATCHING"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.%1").arg(i))) << i;
+
+    // A tap on the Series tile moves nothing by itself but runs its action;
+    // focus is the controller's.
+    w.home->setFocused(2);
+    olvotest::spin(50);
+    EXPECT_GT(w.item(QStringLiteral("homeV2.node.2"))->scale(), 1.0) << "a lit tile is drawn at 103 %";
+    EXPECT_DOUBLE_EQ(w.item(QStringLiteral("homeV2.node.1"))->scale(), 1.0);
+    w.save(QStringLiteral("home_tv_hero.png"));
+    EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
+}
+
+TEST_F(HomeViewTest, ClassicLayoutOnAShortWindow)
+{
+    HomeWindow w(QSize(800, 290));
+    ASSERT_TRUE(w.home);
+    EXPECT_EQ(w.home->layout(), HomeV2Layout::none);
+    ASSERT_TRUE(w.item(QStringLiteral("homeClassic")));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(w.item(QStringLiteral("homeClassic.card.%1").arg(i))) << i;
+    EXPECT_TRUE(w.item(QStringLiteral("homeClassic.guide.10")));
+    w.save(QStringLiteral("home_classic.png"));
+    EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
+}
+
+TEST_F(HomeViewTest, ExitDialogOverTheHome)
+{
+    HomeWindow w(QSize(1280, 820));
+    ASSERT_TRUE(w.home);
+    w.nav.pushRoute(new GuardedDialogRoute(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeExitDialog.qml")), {}));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return w.item(QStringLiteral("homeExitDialog")) != nullptr; }, 3000));
+    olvotest::spin(500); // its entrance ends
+    QQuickItem* exit = w.item(QStringLiteral("homeExit.exit"));
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->property("chosen").toBool(), true);
+    w.save(QStringLiteral("home_exit_dialog.png"));
+    EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
+}
