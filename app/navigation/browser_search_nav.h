@@ -26,3 +26,34 @@ inline BrowserNode browserTopReturn(std::optional<BrowserNode> node)
     }
     return BrowserNode::catRail;
 }
+
+// Where focus goes when it leaves a search field (or the top bar) by an
+// exit, with `saved` the search node last left for the top bar; none: it
+// stays.
+template <class Exit>
+std::optional<BrowserNode> browserSearchTarget(BrowserNode from, Exit exit, std::optional<BrowserNode> saved)
+{
+    switch (from) {
+    case BrowserNode::top:
+        if (exit == Exit::down || exit == Exit::back)
+            return browserTopReturn(saved);
+        return std::nullopt;
+    case BrowserNode::catSearch:
+        switch (exit) {
+        case Exit::up: return BrowserNode::top;
+        case Exit::down: return BrowserNode::catRail;
+        case Exit::right: return BrowserNode::chSearch;
+        case Exit::back: return BrowserNode::catRail;
+        default: return std::nullopt;
+        }
+    case BrowserNode::chSearch:
+        switch (exit) {
+        case Exit::up: return BrowserNode::top;
+        case Exit::down: return BrowserNode::chResults;
+        case Exit::left: return BrowserNode::catSearch;
+        case Exit::back: return BrowserNode::chResults;
+        default: return std::nullopt;
+        }
+    default: return std::nullopt;
+    }
+}

@@ -2,7 +2,9 @@
 // category cursor with its delayed commit, and the movie OK tap and hold.
 #include "screens/browser_screen.h"
 
+#include "screens/browser_metrics.h"
 #include "services/catalog_section_loader.h"
+#include "services/text_sanitizer.h"
 #include "services/parental_service.h"
 #include "utils/clock.h"
 #include "utils/dpad_direction.h"
@@ -401,7 +403,9 @@ void BrowserScreenState::_previewKey(int key, const TvKeyEvent& event)
         if (_previewAction == 1) {
             if (_src.toggleFavorite)
                 _src.toggleFavorite(*channel);
-        } else if (_previewAction != 2) {
+        } else if (_previewAction == 2) {
+            _togglePreviewMute();
+        } else {
             _onChannelActivate(*channel);
         }
     }
@@ -490,3 +494,70 @@ QCoro::Task<void> BrowserScreenState::lockDialogRun(QPointer<BrowserScreenState>
 void BrowserScreenState::setTyping(bool typing) { _typing = typing; }
 
 void BrowserScreenState::setLayoutDirection(Qt::LayoutDirection dir) { _layoutDirection = dir; }
+
+// ---------------------------------------------------------------- search fields
+
+void BrowserScreenState::clearCatQuery()
+{
+    _catSearchCtl.clear();
+    setCatQuery(QString());
+}
+
+void BrowserScreenState::onSearchExit(int node, int exit)
+{
+    if (node < int(BrowserNode::top) || node > int(BrowserNode::preview) || exit < 0 || exit > int(TvSearchExit::back))
+        return;
+    _onSearchExit(BrowserNode(node), TvSearchExit(exit));
+}
+
+void BrowserScreenState::_onSearchExit(BrowserNode node, TvSearchExit exit)
+{
+    if (!_mounted)
+        return;
+    if (exit == TvSearchExit::back)
+        _backGuardUntil = Clock::instance().monotonicMs() + 350;
+    if (_layoutDirection == Qt::RightToLeft) {
+        if (exit == TvSearchExit::left)
+            exit = TvSearchExit::right;
+        else if (exit == TvSearchExit::right)
+            exit = TvSearchExit::left;
+    }
+    const std::optional<BrowserNode> target = browserSearchTarget(node, exit, _lastSearchNode);
+    if (!target)
+        return;
+    if (*target == BrowserNode::top)
+        _lastSearchNode = node;
+    _typing = false;
+    _goToNode(*target);
+}
+
+// ---------------------------------------------------------------- preview pane
+
+QVariantMap BrowserScreenState::focusedInfo()
+{
+    if (isVodSection())
+        return {};
+    const auto c = _focusedChannel();
+    if (!c)
+        return {};
+    return {{QStringLiteral("name"), TextSanitizer::clean(c->name)},
+            {QStringLiteral("group"), c->groupTitle.trimmed()},
+            {QStringLiteral("picture"), browser_metrics::fetchablePictureUrl(c->logoUrl.value_or(QString()))},
+            {QStringLiteral("letter"), browser_metrics::logoLetter(c->name)},
+            {QStringLiteral("hint"), c->tvgProgram.value_or(QString()).trimmed()}};
+}
+
+void BrowserScreenState::_togglePreviewMute()
+{
+    _previewMuted = !_previewMuted;
+    rebuild();
+}
+
+void BrowserScreenState::tapPreview()
+{
+    if (!_mounted || isVodSection())
+        return;
+    _previewAction = 0;
+    setZone(Zone::preview);
+    rebuild();
+}

@@ -353,6 +353,12 @@ void BrowserScreenState::rebuild()
     if (!_mounted)
         return;
     syncModels();
+    if (!_loggedView || *_loggedView != _view) {
+        _loggedView = _view;
+        static const char* names[] = {"layout", "preparing", "failed", "checking", "busy", "loading", "empty"};
+        qDebug().noquote() << "[Browser]" << catalogSectionKey(loaderSectionOf()) + (_section == ContentSection::radios ? QStringLiteral("/radios") : QString())
+                           << names[int(_view)];
+    }
     emit changed();
 }
 
@@ -437,6 +443,7 @@ void BrowserScreenState::syncModels()
         _shownItems = identity;
         _shownVod = vod;
         _itemModel.reset();
+        emit chFocusChanged(); // the preview shows the new list's focused item
     }
 }
 

@@ -19,6 +19,7 @@
 #include "models/content_section.h"
 #include "models/playlist_data.h"
 #include "screens/browser_data.h"
+#include "screens/browser_metrics.h"
 #include "screens/browser_models.h"
 #include "screens/browser_states.h"
 #include "services/device_performance.h"
@@ -26,6 +27,7 @@
 #include "utils/channel_sort_mode.h"
 #include "utils/library_ok_gesture.h"
 #include "utils/tv_remote_keys.h"
+#include "widgets/tv_search_field.h"
 
 #include <QObject>
 #include <QPointer>
@@ -121,6 +123,10 @@ class BrowserScreenState : public QObject {
     Q_PROPERTY(int gridColumns READ gridColumns NOTIFY changed FINAL)
     Q_PROPERTY(double gridRowExtent READ gridRowExtent NOTIFY changed FINAL)
     Q_PROPERTY(QObject* categories READ categoriesModel CONSTANT FINAL)
+    Q_PROPERTY(OlvoTextController* catSearchCtl READ catSearchCtl CONSTANT FINAL)
+    Q_PROPERTY(QVariantMap focused READ focusedInfo NOTIFY chFocusChanged FINAL)
+    Q_PROPERTY(int previewAction READ previewAction NOTIFY changed FINAL)
+    Q_PROPERTY(bool previewMuted READ previewMuted NOTIFY changed FINAL)
     Q_PROPERTY(QObject* items READ itemsModel CONSTANT FINAL)
 public:
     enum class Zone { cat = 0, ch = 1, preview = 2, top = 3 };
@@ -176,6 +182,7 @@ public:
     BrowserItemsModel* itemModel() { return &_itemModel; }
     QObject* categoriesModel() { return &_catModel; }
     QObject* itemsModel() { return &_itemModel; }
+    OlvoTextController* catSearchCtl() { return &_catSearchCtl; }
 
     // ---- state the other browser parts drive ----
     bool dataReady() const { return _dataReady; }
@@ -211,8 +218,15 @@ public:
     // ---- view input ----
     // The grid's width: writes the column count and the row extent.
     Q_INVOKABLE void setGridWidth(double width);
+    Q_INVOKABLE double previewWidthFor(double width, double height) const
+    {
+        return browser_metrics::previewWidth(width, height);
+    }
     Q_INVOKABLE void setCatQuery(const QString& text);
-    Q_INVOKABLE void clearCatQuery() { setCatQuery(QString()); }
+    Q_INVOKABLE void clearCatQuery();
+    // A search field hands focus back: `node` a BrowserNode, `exit` a TvSearchExit.
+    Q_INVOKABLE void onSearchExit(int node, int exit);
+    void _onSearchExit(BrowserNode node, TvSearchExit exit);
     // Taps: a category row (select it and move to the items), an item.
     Q_INVOKABLE void tapCategory(int row);
     Q_INVOKABLE void tapItem(int index);
@@ -227,6 +241,12 @@ public:
     static bool _isArrowKey(int key);
     static bool _isOkEvent(const TvKeyEvent& e);
     int previewAction() const { return _previewAction; }
+    bool previewMuted() const { return _previewMuted; }
+    // The focused channel of live and radios for the preview pane: name,
+    // group, picture, letter, hint; empty without one.
+    QVariantMap focusedInfo();
+    Q_INVOKABLE void _togglePreviewMute();
+    Q_INVOKABLE void tapPreview();
     bool lockDialogOpen() const { return _lockDialogOpen; }
     const std::optional<QString>& heldOkCat() const { return _heldOkCat; }
     Q_INVOKABLE void navigateBack() { _handleNavigateBack(); }
@@ -322,6 +342,7 @@ private:
     LibraryOkGesture _okGesture;
     bool _okHeld = false;
     int _previewAction = 0;
+    bool _previewMuted = false;
     std::optional<BrowserNode> _lastSearchNode;
     bool _sourcesSet = false;
     QPointer<QObject> _provider;
@@ -332,6 +353,7 @@ private:
     ContentSection _screenSection = ContentSection::live;
     bool _focusSearch = false;
     BrowserView _view = BrowserView::layout;
+    std::optional<BrowserView> _loggedView;
     BrowserWindowSpec _window;
     std::vector<QMetaObject::Connection> _connections;
 
@@ -394,6 +416,7 @@ private:
     const void* _shownItems = nullptr;
     bool _shownVod = false;
 
+    OlvoTextController _catSearchCtl;
     BrowserCategoryModel _catModel;
     BrowserItemsModel _itemModel;
 };

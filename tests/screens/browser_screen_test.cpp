@@ -6,6 +6,7 @@
 #include "screens/browser_screen.h"
 #include "services/adult_matcher.h"
 #include "services/catalog_database.h"
+#include "services/sqlite_db.h"
 #include "services/catalog_section_loader.h"
 #include "services/parental_service.h"
 #include "services/playlist_service.h"
@@ -17,6 +18,8 @@
 #include "utils/frame_scheduler.h"
 
 #include <QAbstractItemModelTester>
+
+#include <QThread>
 
 #include <atomic>
 
@@ -522,14 +525,22 @@ TEST_F(BrowserScreenTest, DatabaseWindowsServeOnlyTheLastRequestMadeDuringARead)
     ASSERT_TRUE(settle(*s));
     EXPECT_EQ(s->dbCount(), 1000);
     EXPECT_EQ(s->dbWindowLength(), 300);
-    // The model checks may have moved the window meanwhile: ask outside it.
+    // The model checks may have moved the window meanwhile: ask outside it,
+    // with the database held busy so that the read stays in flight.
     olvotest::spin(20);
     ASSERT_TRUE(settle(*s));
+    std::atomic<bool> hold{true};
+    auto blocker = goodDb.withConnection([&hold](SqliteDb&) {
+        while (hold.load())
+            QThread::msleep(1);
+    });
     s->_chAt(s->dbWindowStart() == 0 ? 450 : 0);
     ASSERT_TRUE(s->dbFetching());
     for (int i : {500, 700, 900})
         EXPECT_FALSE(s->_chAt(i).has_value());
     EXPECT_EQ(s->dbPendingIndex(), 900);
+    hold = false;
+    run(std::move(blocker));
     ASSERT_TRUE(olvotest::waitUntil([&] { return !s->dbFetching() && s->dbWindowStart() == 780; }, 30000));
     EXPECT_FALSE(s->dbPendingIndex().has_value());
     EXPECT_EQ(s->dbWindowLength(), 220); // rows 780..999
