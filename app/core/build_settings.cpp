@@ -48,8 +48,7 @@ QString BuildSettings::functionUrlOf(QString base, const QString& name)
 
 BuildSettings BuildSettings::defaults()
 {
-    return BuildSettings{QStringLiteral("http://127.0.0.1:18080"), QStringLiteral("mint-gale"), QStringLiteral("http://127.0.0.1:18080"),
-                         QStringLiteral("https://image.tmdb.org")};
+    return BuildSettings{QStringLiteral("http://127.0.0.1:18080"), QStringLiteral("mint-gale"), QStringLiteral("http://127.0.0.1:18080")};
 }
 
 QString BuildSettings::defaultConfigPath()
