@@ -4,6 +4,9 @@
 
 #include "screens/browser_metrics.h"
 #include "services/catalog_section_loader.h"
+#include "services/live_engine_router.h"
+#include "services/xtream_client.h"
+#include "utils/page_transitions.h"
 #include "services/text_sanitizer.h"
 #include "services/parental_service.h"
 #include "utils/clock.h"
@@ -454,9 +457,82 @@ void BrowserScreenState::_onChannelActivate(const Channel& channel) { _play(chan
 
 void BrowserScreenState::_play(const Channel& channel)
 {
-    if (_src.play)
-        _src.play(channel);
     emit playRequested(channel.name);
+    if (_src.play) {
+        _src.play(channel);
+        return;
+    }
+    auto task = playRun(QPointer<BrowserScreenState>(this), channel);
+    QCoro::connect(std::move(task), this, []() {});
+}
+
+Route* BrowserScreen::playerRoute(const Channel& channel, const QString& type)
+{
+    const QVariantMap fields{{QStringLiteral("url"), channel.streamUrl},
+                             {QStringLiteral("title"), channel.name},
+                             {QStringLiteral("type"), type},
+                             {QStringLiteral("logoUrl"), channel.logoUrl.value_or(QString())},
+                             {QStringLiteral("programmeHint"), channel.tvgProgram.value_or(QString())},
+                             {QStringLiteral("storageId"), channel.id},
+                             {QStringLiteral("posterUrl"), channel.logoUrl.value_or(QString())},
+                             {QStringLiteral("groupTitle"), channel.groupTitle}};
+    return new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/PlayerScreen.qml")), fields,
+                     PageTransitions::fadeSlideRoute(true));
+}
+
+QCoro::Task<void> BrowserScreenState::playRun(QPointer<BrowserScreenState> self, Channel channel)
+{
+    // 1. The parental check.
+    if (self->_src.guard) {
+        auto allowed = self->_src.guard->ensureAllowed(self.data(), channel.groupTitle, channel.name);
+        const bool ok = co_await allowed;
+        if (!ok || !self || !self->_mounted)
+            co_return;
+    }
+    // 2.
+    if (self->_src.prewarmStream)
+        self->_src.prewarmStream(channel.streamUrl);
+    // 3. No preview stream ever runs in the pane: nothing to stop.
+    // 4. Series open their page of seasons and episodes (not built here yet).
+    if (self->_section == ContentSection::series)
+        co_return;
+    // 5.
+    if (!XtreamClient::isValidStreamUrl(channel.streamUrl)) {
+        if (self->_src.snack)
+            self->_src.snack(self->strings().text("streamUnavailable"));
+        co_return;
+    }
+    Channel played = channel;
+    QString type = QStringLiteral("live");
+    if (self->_section == ContentSection::movies) {
+        type = QStringLiteral("movie");
+        Channel copy;
+        copy.id = channel.id;
+        copy.name = channel.name;
+        copy.streamUrl = channel.streamUrl;
+        copy.logoUrl = channel.logoUrl;
+        copy.groupTitle = channel.groupTitle;
+        copy.type = QStringLiteral("movie");
+        played = copy;
+    }
+    played = LiveEngineRouter::channelForDirectPush(played);
+    Navigator* nav = self->_route && self->_route->navigator() ? self->_route->navigator() : &Navigator::root();
+    self->_backGuardUntil = Clock::instance().monotonicMs() + 1000;
+    Route* route = BrowserScreen::playerRoute(played, type);
+    auto pushed = nav->push(route);
+    co_await pushed;
+    if (!self || !self->_mounted)
+        co_return;
+    // 6.
+    self->setZone(Zone::ch);
+    self->rebuild();
+    self->postFrame([self]() {
+        if (!self || !self->_mounted)
+            return;
+        self->emit scrollRequested(int(self->isVodSection() ? BrowserList::grid : BrowserList::items), self->_chFocus);
+        self->emit rootFocusRequested();
+    });
+    self->_backGuardUntil = Clock::instance().monotonicMs() + 1000;
 }
 
 void BrowserScreenState::_unlockSelectedCategory()

@@ -41,6 +41,7 @@ BrowserSources BrowserSources::fromApp(AppProvider* provider)
         QCoro::connect(std::move(task), loader, []() {});
     };
     s.prewarmPlaylist = []() { StreamHostPrewarm::prewarmForPlaylist(); };
+    s.prewarmStream = [](QString url) { StreamHostPrewarm::prewarm(url); };
     s.snack = [](QString text) { showOlvoSnack(text, std::nullopt, 5000, QStringLiteral("info")); };
     return s;
 }

@@ -63,6 +63,7 @@ struct BrowserSources {
     // Asks the loader for a section (forceRefresh with Retry).
     std::function<void(CatalogSection, bool force)> requestLoad;
     std::function<void()> prewarmPlaylist;
+    std::function<void(QString)> prewarmStream;
     // The guide restore after the first frame: the guide URL of the
     // catalogue and record, and the restore of that URL's stored guide.
     std::function<std::optional<QString>(const PlaylistDataPtr&, const std::optional<AuthStatus>&)> guideUrl;
@@ -93,6 +94,8 @@ public:
     // The browser of `section` in an instant page route (not pushed yet).
     static Route* route(ContentSection section, bool focusSearch = false);
     static QUrl viewUrl();
+    // The standard player's route for an item, with its fields in order.
+    static Route* playerRoute(const Channel& channel, const QString& type);
 };
 
 class BrowserScreenState : public QObject {
@@ -305,6 +308,7 @@ private:
     static QCoro::Task<void> enterCategory(QPointer<BrowserScreenState> self, int idx, std::optional<QString> name);
     void enteredCategory(int idx, const std::optional<QString>& name);
     static QCoro::Task<bool> answer(bool value);
+    static QCoro::Task<void> playRun(QPointer<BrowserScreenState> self, Channel channel);
     static QCoro::Task<void> unlockRun(QPointer<BrowserScreenState> self, QString name);
     static QCoro::Task<void> lockDialogRun(QPointer<BrowserScreenState> self, QString category);
     void _chKey(int key, const TvKeyEvent& event);

@@ -791,6 +791,62 @@ TEST_F(BrowserScreenTest, EscapeWhileTypingOnlyLeavesTheFieldAndGuardsTheNextBac
     EXPECT_EQ(pops, 1);
 }
 
+TEST_F(BrowserScreenTest, PlayPushesThePlayerWithItsFieldsAndGuardsBackOnReturn)
+{
+    auto data = std::make_shared<PlaylistData>();
+    for (const char* url : {"http://h/live/u/p/1.ts", "http://h/live/u/p/bad name.ts"}) {
+        Channel c;
+        c.id = QStringLiteral("id-%1").arg(data->liveTv.size());
+        c.name = QStringLiteral("News %1").arg(data->liveTv.size());
+        c.streamUrl = url;
+        c.logoUrl = QStringLiteral("http://h/logo.png");
+        c.groupTitle = "News";
+        c.tvgProgram = QStringLiteral("Evening");
+        c.type = "live";
+        data->liveTv.append(c);
+    }
+    fixedCatalog = data;
+    Navigator nav;
+    nav.pushRoute(new Route(QUrl("qrc:/home"), {}, RouteTransition{}));
+    Route* route = nav.pushRoute(BrowserScreen::route(ContentSection::live));
+    auto s = open(ContentSection::live);
+    s->setRoute(route);
+
+    s->key(Qt::Key_Right);
+    clock.advance(1000);
+    s->key(Qt::Key_Return);
+    ASSERT_EQ(nav.depth(), 3);
+    Route* player = nav.current();
+    EXPECT_EQ(player->source(), QUrl("qrc:/Olvo/screens/PlayerScreen.qml"));
+    const QVariantMap f = player->properties();
+    EXPECT_TRUE(f.value("url").toString().startsWith("http://h/live/u/p/1.ts"));
+    EXPECT_EQ(f.value("title").toString(), "News 0");
+    EXPECT_EQ(f.value("type").toString(), "live");
+    EXPECT_EQ(f.value("logoUrl").toString(), "http://h/logo.png");
+    EXPECT_EQ(f.value("programmeHint").toString(), "Evening");
+    EXPECT_EQ(f.value("storageId").toString(), "id-0");
+    EXPECT_EQ(f.value("groupTitle").toString(), "News");
+    EXPECT_EQ(player->transition().style, RouteTransition::Instant);
+
+    s->key(Qt::Key_Left); // focus moves while the player is up
+    nav.pop();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s->zone() == BrowserScreenState::Zone::ch; }));
+    s->navigateBack(); // the Back that left the player does not close the browser
+    EXPECT_EQ(nav.depth(), 2);
+    clock.advance(1100);
+    s->navigateBack();
+    EXPECT_EQ(nav.depth(), 1);
+
+    // A URL that is no stream URL: a snack, no player.
+    nav.pushRoute(BrowserScreen::route(ContentSection::live));
+    s->key(Qt::Key_Down);
+    clock.advance(1000);
+    s->key(Qt::Key_Return);
+    EXPECT_EQ(nav.depth(), 2);
+    ASSERT_FALSE(snacks.isEmpty());
+    EXPECT_EQ(snacks.last(), "Stream not available");
+}
+
 TEST_F(BrowserScreenTest, RouteOpensTheBrowserInstantly)
 {
     std::unique_ptr<Route> route(BrowserScreen::route(ContentSection::series, true));
