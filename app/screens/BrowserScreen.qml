@@ -45,6 +45,8 @@ FocusScope {
         function onSearchFocusRequested(node) {
             if (node === 1)
                 catSearch.forceActiveFocus()
+            else if (node === 3)
+                chSearch.forceActiveFocus()
         }
         // Rows are centred by arithmetic on their fixed extents.
         function onScrollRequested(list, index) {
@@ -54,6 +56,8 @@ FocusScope {
                 channelList.positionViewAtIndex(index, ListView.Center)
             else if (list === 2)
                 grid.positionViewAtIndex(index, GridView.Center)
+            else if (list === 3)
+                masterList.positionViewAtIndex(index, ListView.Center)
         }
     }
 
@@ -420,7 +424,9 @@ FocusScope {
                             id: countText
                             anchors.centerIn: parent
                             textFormat: Text.PlainText
-                            text: String(root.ctl.chCount)
+                            text: root.ctl.masterActive && root.ctl.master
+                                  ? String(root.ctl.master.countShown) + (root.ctl.master.capped || (root.ctl.master.total < 0 && root.ctl.master.hasMore) ? "+" : "")
+                                  : String(root.ctl.chCount)
                             color: Theme.secondaryText
                             font: Theme.caption
                         }
@@ -432,12 +438,45 @@ FocusScope {
                         color: Theme.outline
                     }
                 }
-                Text {
-                    id: holdHint
+                TvSearchField {
+                    id: chSearch
+                    objectName: "browserItemSearch"
                     anchors.top: header.bottom
+                    anchors.topMargin: 8
+                    x: 12
+                    width: parent.width - 24
+                    textController: root.ctl.chSearchCtl
+                    hint: root.ctl.section === 1 ? L10n.s.text("searchMoviesHint")
+                        : root.ctl.section === 2 ? L10n.s.text("searchSeriesHint") : L10n.s.text("searchChannelsHint")
+                    focusedHint: L10n.s.text("pressOkToType")
+                    clearTooltip: L10n.s.text("guideSearchClear")
+                    maxLength: 100
+                    textInputAction: 0
+                    textCapitalization: 0
+                    onTextEdited: (text) => root.ctl.setChQuery(text)
+                    onSubmitted: root.ctl.submitChQuery()
+                    onClearRequested: root.ctl.clearChQuery()
+                    onExit: (direction) => root.ctl.onSearchExit(3, direction)
+                    onEditingChanged: root.ctl.setTyping(editing)
+                }
+                Text {
+                    id: minCharsHint
+                    anchors.top: chSearch.bottom
                     x: 16
                     height: visible ? 22 : 0
-                    visible: root.ctl.section === 1 && !root.ctl.catBlocked && root.ctl.chCount > 0
+                    visible: root.ctl.chQuery.trim().length === 1
+                    verticalAlignment: Text.AlignVCenter
+                    textFormat: Text.PlainText
+                    text: L10n.s.text("masterSearchMinChars")
+                    color: Theme.mutedText
+                    font: Theme.caption
+                }
+                Text {
+                    id: holdHint
+                    anchors.top: minCharsHint.bottom
+                    x: 16
+                    height: visible ? 22 : 0
+                    visible: root.ctl.section === 1 && !root.ctl.masterActive && !root.ctl.catBlocked && root.ctl.chCount > 0
                     verticalAlignment: Text.AlignVCenter
                     textFormat: Text.PlainText
                     text: L10n.s.text("movieHoldHint")
@@ -452,9 +491,74 @@ FocusScope {
                     width: parent.width
 
                     // The locked category.
+                    // Master search: its results replace the grid.
+                    Item {
+                        objectName: "browserMasterResults"
+                        visible: root.ctl.masterActive
+                        anchors.fill: parent
+                        Column {
+                            anchors.centerIn: parent
+                            visible: root.ctl.master !== null && root.ctl.master.hitCount === 0
+                            spacing: 12
+                            BusyIndicatorRing {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                visible: root.ctl.master !== null && (root.ctl.master.loading || root.ctl.master.loadingMore)
+                                width: 26
+                                height: 26
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                text: root.ctl.master !== null && (root.ctl.master.loading || root.ctl.master.failed)
+                                      ? L10n.s.text("masterSearchPreparing") : L10n.s.text("noResults")
+                                color: Theme.secondaryText
+                                font: Theme.body
+                            }
+                        }
+                        Text {
+                            id: cappedLine
+                            x: 16
+                            height: visible ? 22 : 0
+                            visible: root.ctl.master !== null && root.ctl.master.capped && root.ctl.master.hitCount > 0
+                            textFormat: Text.PlainText
+                            text: L10n.s.text("masterSearchCapped")
+                            color: Theme.mutedText
+                            font: Theme.caption
+                        }
+                        ListView {
+                            id: masterList
+                            objectName: "browserMasterList"
+                            anchors.top: cappedLine.bottom
+                            anchors.bottom: parent.bottom
+                            x: 8
+                            width: parent.width - 16
+                            clip: true
+                            cacheBuffer: Motion.lowTier ? 300 : 800
+                            boundsBehavior: Flickable.StopAtBounds
+                            model: root.ctl.masterHits
+                            delegate: Item {
+                                id: hitRow
+                                required property int index
+                                width: ListView.view.width
+                                height: 80
+                                MasterResultRowController {
+                                    id: rowCtl
+                                    rowFocused: root.ctl.masterFocus === hitRow.index && root.ctl.zone === 1
+                                    actionFocused: rowFocused && root.ctl.masterCol === 1
+                                    onActivated: root.ctl.tapMasterRow(hitRow.index)
+                                }
+                                Component.onCompleted: root.ctl.configureMasterRow(rowCtl, hitRow.index)
+                                MasterResultRow {
+                                    width: parent.width
+                                    height: 76
+                                    row: rowCtl
+                                }
+                            }
+                        }
+                    }
+
                     Column {
                         objectName: "browserLockedCard"
-                        visible: root.ctl.catBlocked
+                        visible: root.ctl.catBlocked && !root.ctl.masterActive
                         anchors.centerIn: parent
                         spacing: 8
                         Text {
@@ -481,7 +585,7 @@ FocusScope {
                     }
 
                     Text {
-                        visible: !root.ctl.catBlocked && root.ctl.chCount === 0
+                        visible: !root.ctl.catBlocked && !root.ctl.masterActive && root.ctl.chCount === 0
                         anchors.centerIn: parent
                         textFormat: Text.PlainText
                         text: root.ctl.isVod ? L10n.s.text("noResults") : L10n.s.text("noChannels")
@@ -521,7 +625,7 @@ FocusScope {
                     GridView {
                         id: grid
                         objectName: "browserPosterGrid"
-                        visible: root.ctl.isVod && !root.ctl.catBlocked && root.ctl.chCount > 0
+                        visible: root.ctl.isVod && !root.ctl.masterActive && !root.ctl.catBlocked && root.ctl.chCount > 0
                         anchors.fill: parent
                         leftMargin: 12
                         topMargin: 12

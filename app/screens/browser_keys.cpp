@@ -131,8 +131,10 @@ bool BrowserScreenState::_catKey(int key, const TvKeyEvent& event)
         return true;
     }
     if (key == Qt::Key_Right || ok) {
-        if (isVodSection() && _cats.isEmpty() && _catQuery.trimmed().size() >= 2)
-            return true; // the master search takes the query (with the search)
+        if (isVodSection() && _cats.isEmpty() && _catQuery.trimmed().size() >= 2) {
+            _carryCatQueryToMaster();
+            return true;
+        }
         if (ok && !_cats.isEmpty()) {
             const QString name = _cats.at(std::clamp(_catFocus, 0, int(_cats.size()) - 1));
             _heldOkCat = _isCatBlocked(name) ? std::nullopt : std::optional<QString>(name);
@@ -189,7 +191,13 @@ void BrowserScreenState::_commitCatStep()
 
 QCoro::Task<void> BrowserScreenState::_enterChannelZoneFromCategoryByIndex(int row, bool leaveSearch)
 {
-    Q_UNUSED(leaveSearch); // search results stay with the search
+    // Arrow Right keeps master results on screen and only moves focus.
+    if (!leaveSearch && isVodSection() && masterActive()) {
+        setZone(Zone::ch);
+        rebuild();
+        return answerVoid();
+    }
+    _enterLeavesSearch = leaveSearch;
     int idx = 0;
     std::optional<QString> name;
     if (!_cats.isEmpty()) {
@@ -213,6 +221,8 @@ QCoro::Task<void> BrowserScreenState::enterCategory(QPointer<BrowserScreenState>
 
 void BrowserScreenState::enteredCategory(int idx, const std::optional<QString>& name)
 {
+    if (isVodSection() && masterActive() && _enterLeavesSearch)
+        _clearMaster();
     setCatFocus(idx);
     bool changed = _catIndex != idx;
     if (isVodSection() && name && _selCatName != name)
@@ -241,12 +251,17 @@ QCoro::Task<bool> BrowserScreenState::_ensureCategoryAllowed(QString category)
 
 QCoro::Task<bool> BrowserScreenState::answer(bool value) { co_return value; }
 
+QCoro::Task<void> BrowserScreenState::answerVoid() { co_return; }
+
 // ---------------------------------------------------------------- items
 
 void BrowserScreenState::_chKey(int key, const TvKeyEvent& event)
 {
     if (isVodSection()) {
-        _chGridKey(key, event);
+        if (masterActive())
+            _masterKey(key, event);
+        else
+            _chGridKey(key, event);
         return;
     }
     const bool ok = tvRemoteActivateEvent(event) && event.isDown();

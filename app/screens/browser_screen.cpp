@@ -65,7 +65,8 @@ QSet<QString>& providerOrderNoticed()
 }
 } // namespace
 
-BrowserScreenState::BrowserScreenState(QObject* parent) : QObject(parent), _catModel(this), _itemModel(this)
+BrowserScreenState::BrowserScreenState(QObject* parent)
+    : QObject(parent), _catModel(this), _itemModel(this), _masterModel(this)
 {
     _order = ContentOrderPref::current();
     _catModel.setSource({
@@ -132,6 +133,7 @@ void BrowserScreenState::start()
             connect(_src.guard, &ParentalGuard::revisionChanged, this, &BrowserScreenState::onGuardChanged));
     if (auto* app = qobject_cast<AppProvider*>(_provider.data()))
         _connections.push_back(connect(app, &AppProvider::changed, this, [this](const QString&) { rebuild(); }));
+    makeMaster();
     _order = ContentOrderPref::current();
     // 3. The probe captures nothing of the screen and outlives it.
     if (_src.prepared && _src.loader) {
@@ -174,6 +176,10 @@ void BrowserScreenState::dispose()
     _connections.clear();
     cancelDebounce();
     ++_catStepToken;
+    if (_master) {
+        disconnect(_master.get(), nullptr, this, nullptr);
+        _master->dispose();
+    }
     _started = true; // a disposed state never starts again
 }
 
@@ -259,6 +265,8 @@ QString BrowserScreenState::categoryLabel(const QString& name) const
 
 QString BrowserScreenState::headerTitle() const
 {
+    if (masterActive())
+        return strings().text("masterSearchTitle");
     QString label;
     if (isVodSection()) {
         label = _selCatName.value_or(QString());
@@ -488,6 +496,8 @@ void BrowserScreenState::onGuardChanged()
 {
     if (!_mounted)
         return;
+    if (isVodSection() && _master && _master->query().size() >= 2)
+        _master->refresh(_src.guard && _src.guard->restricting());
     _dataDirty = true;
     rebuild();
 }
@@ -575,6 +585,12 @@ void BrowserScreenState::_switchSection(ContentSection section)
     _requestedSections.clear();
     _items.clear();
     _cats.clear();
+    _catSearchCtl.clear();
+    _chSearchCtl.clear();
+    _chQuery.clear();
+    if (_master)
+        _master->reset();
+    setMasterFocus(0);
     if (isVodSection())
         _dataReady = false;
     const PlaylistDataPtr data = _src.catalog ? _src.catalog() : nullptr;
@@ -1204,6 +1220,10 @@ void BrowserScreenState::_handleNavigateBack()
     _lastBackAt = now;
     if (now < _backGuardUntil)
         return;
+    if (wideWindow() && masterActive()) {
+        _clearMaster();
+        return;
+    }
     _popBrowser();
 }
 

@@ -23,7 +23,9 @@
 #include "screens/browser_models.h"
 #include "screens/browser_states.h"
 #include "services/device_performance.h"
+#include "services/master_search.h"
 #include "services/prepared/prepared_catalog_service.h"
+#include "screens/master_search_ui/master_search_controller.h"
 #include "utils/channel_sort_mode.h"
 #include "utils/library_ok_gesture.h"
 #include "utils/tv_remote_keys.h"
@@ -82,6 +84,10 @@ struct BrowserSources {
     std::function<QCoro::Task<void>(QString)> lockDialog;
     std::function<void()> sectionPicker;
     std::function<void(const Channel&)> toggleFavorite;
+    // The master search's timers (a real timer when unset) and the window's
+    // shortest side (the primary screen's when unset).
+    MasterSearchController::TimerFactory masterTimers;
+    std::function<double()> shortestSide;
 
     static BrowserSources fromApp(AppProvider* provider);
 };
@@ -126,6 +132,13 @@ class BrowserScreenState : public QObject {
     Q_PROPERTY(int gridColumns READ gridColumns NOTIFY changed FINAL)
     Q_PROPERTY(double gridRowExtent READ gridRowExtent NOTIFY changed FINAL)
     Q_PROPERTY(QObject* categories READ categoriesModel CONSTANT FINAL)
+    Q_PROPERTY(QObject* masterHits READ masterHitsModel CONSTANT FINAL)
+    Q_PROPERTY(OlvoTextController* chSearchCtl READ chSearchCtl CONSTANT FINAL)
+    Q_PROPERTY(bool masterActive READ masterActive NOTIFY changed FINAL)
+    Q_PROPERTY(QObject* master READ masterObject NOTIFY changed FINAL)
+    Q_PROPERTY(int masterFocus READ masterFocus NOTIFY masterFocusChanged FINAL)
+    Q_PROPERTY(int masterCol READ masterCol NOTIFY changed FINAL)
+    Q_PROPERTY(QString chQuery READ chQuery NOTIFY changed FINAL)
     Q_PROPERTY(OlvoTextController* catSearchCtl READ catSearchCtl CONSTANT FINAL)
     Q_PROPERTY(QVariantMap focused READ focusedInfo NOTIFY chFocusChanged FINAL)
     Q_PROPERTY(int previewAction READ previewAction NOTIFY changed FINAL)
@@ -186,6 +199,28 @@ public:
     QObject* categoriesModel() { return &_catModel; }
     QObject* itemsModel() { return &_itemModel; }
     OlvoTextController* catSearchCtl() { return &_catSearchCtl; }
+    OlvoTextController* chSearchCtl() { return &_chSearchCtl; }
+    QObject* masterHitsModel() { return &_masterModel; }
+    BrowserItemsModel* masterModel() { return &_masterModel; }
+    MasterSearchController* master() const { return _master.get(); }
+    QObject* masterObject() const { return _master.get(); }
+    bool masterActive() const;
+    int masterFocus() const { return _masterFocus; }
+    int masterCol() const { return _masterCol; }
+    const QString& chQuery() const { return _chQuery; }
+    // The item column's search field: text changed, submitted, cleared.
+    Q_INVOKABLE void setChQuery(const QString& text);
+    Q_INVOKABLE void submitChQuery();
+    Q_INVOKABLE void clearChQuery();
+    // Gives a result row's controller its hit (and asks for more pages
+    // near the end); a tap on a result row.
+    Q_INVOKABLE void configureMasterRow(QObject* row, int index);
+    Q_INVOKABLE void tapMasterRow(int index);
+    void _clearMaster();
+    void _carryCatQueryToMaster();
+    static QCoro::Task<std::optional<MasterPageResult>> masterFetch(QPointer<BrowserScreenState> self, QString query,
+                                                                    int offset, int limit,
+                                                                    std::function<bool()> isStale);
 
     // ---- state the other browser parts drive ----
     bool dataReady() const { return _dataReady; }
@@ -278,6 +313,7 @@ signals:
     // Bring row `index` of a list (a BrowserList) into the middle.
     void scrollRequested(int list, int index);
     void playRequested(const QString& name);
+    void masterFocusChanged();
 
 private:
     void rebuild();
@@ -308,6 +344,7 @@ private:
     static QCoro::Task<void> enterCategory(QPointer<BrowserScreenState> self, int idx, std::optional<QString> name);
     void enteredCategory(int idx, const std::optional<QString>& name);
     static QCoro::Task<bool> answer(bool value);
+    static QCoro::Task<void> answerVoid();
     static QCoro::Task<void> playRun(QPointer<BrowserScreenState> self, Channel channel);
     static QCoro::Task<void> unlockRun(QPointer<BrowserScreenState> self, QString name);
     static QCoro::Task<void> lockDialogRun(QPointer<BrowserScreenState> self, QString category);
@@ -317,6 +354,11 @@ private:
     void _movieOkUp();
     void _previewKey(int key, const TvKeyEvent& event);
     void _topKey(int key, const TvKeyEvent& event);
+    void _masterKey(int key, const TvKeyEvent& event);
+    void makeMaster();
+    void onMasterChanged();
+    void setMasterFocus(int v);
+    bool wideWindow() const;
     void _goToNode(BrowserNode node);
     void _onChannelActivate(const Channel& channel);
     void _play(const Channel& channel);
@@ -345,6 +387,7 @@ private:
     bool _lockDialogOpen = false;
     LibraryOkGesture _okGesture;
     bool _okHeld = false;
+    bool _enterLeavesSearch = true;
     int _previewAction = 0;
     bool _previewMuted = false;
     std::optional<BrowserNode> _lastSearchNode;
@@ -421,6 +464,13 @@ private:
     bool _shownVod = false;
 
     OlvoTextController _catSearchCtl;
+    OlvoTextController _chSearchCtl;
+    QString _chQuery;
+    std::unique_ptr<MasterSearchController> _master;
+    std::unique_ptr<SqliteMasterSearchBackend> _masterBackend;
+    int _masterFocus = 0;
+    int _masterCol = 0;
+    BrowserItemsModel _masterModel;
     BrowserCategoryModel _catModel;
     BrowserItemsModel _itemModel;
 };

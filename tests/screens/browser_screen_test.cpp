@@ -847,6 +847,85 @@ TEST_F(BrowserScreenTest, PlayPushesThePlayerWithItsFieldsAndGuardsBackOnReturn)
     EXPECT_EQ(snacks.last(), "Stream not available");
 }
 
+namespace {
+struct HeldTimer : MasterSearchTimer {
+    std::shared_ptr<bool> live = std::make_shared<bool>(true);
+    void cancel() override { *live = false; }
+};
+} // namespace
+
+TEST_F(BrowserScreenTest, MasterSearchLeavesBlockedCategoriesOutOnBothStores)
+{
+    ASSERT_TRUE(parental.setPin("1234"));
+    parental.setLockedGroups({"Night"});
+    writePrepared(prepDir.path(), "movies", {{"Matrix", 30}, {"Night", 5}, {"Other", 5}});
+    QList<Channel> rows;
+    for (int i = 0; i < 20; ++i)
+        for (const char* cat : {"Matrix", "Night"}) {
+            Channel c;
+            c.id = QStringLiteral("%1-%2").arg(cat).arg(i);
+            c.name = QStringLiteral("%1 %2").arg(cat).arg(i, 4, 10, QLatin1Char('0'));
+            c.streamUrl = QStringLiteral("http://h/movie/u/p/%1.mkv").arg(c.id);
+            c.groupTitle = cat;
+            c.type = "movie";
+            rows.append(c);
+        }
+    run(goodDb.replaceSection("movies", rows));
+    counts.counts.insert("movies", int(rows.size()));
+
+    for (bool database : {false, true}) {
+        if (database)
+            playlists.attach(m3uRecord());
+        run(loader.refreshStatuses());
+        std::vector<std::pair<std::shared_ptr<bool>, std::function<void()>>> fires;
+        double shortest = 700;
+        auto s = std::make_unique<BrowserScreenState>();
+        BrowserSources src = sources();
+        src.masterTimers = [&fires](int, std::function<void()> fire) -> std::unique_ptr<MasterSearchTimer> {
+            auto t = std::make_unique<HeldTimer>();
+            fires.emplace_back(t->live, std::move(fire));
+            return t;
+        };
+        src.shortestSide = [&shortest]() { return shortest; };
+        int pops = 0;
+        src.navigateBack = [&pops]() { ++pops; };
+        s->setSources(src);
+        s->setSection(ContentSection::movies);
+        s->start();
+        ASSERT_TRUE(settle(*s)) << database;
+
+        s->setChQuery("m");
+        EXPECT_FALSE(s->masterActive());
+        s->setChQuery("matrix 000");
+        EXPECT_TRUE(s->masterActive());
+        EXPECT_EQ(s->headerTitle(), "Master search");
+        for (auto& [live, fire] : fires)
+            if (*live)
+                fire();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return !s->master()->loading() && s->master()->hitCount() > 0; }, 30000))
+            << database;
+        for (const MasterHit& hit : s->master()->hits())
+            EXPECT_EQ(hit.categoryName, "Matrix") << hit.channel.name.toStdString();
+        EXPECT_EQ(s->master()->hitCount(), 10) << database; // Matrix 0000..0009
+        EXPECT_EQ(s->masterModel()->rowCount(), 10);
+
+        s->key(Qt::Key_Right);
+        s->key(Qt::Key_Down);
+        s->key(Qt::Key_Down);
+        EXPECT_EQ(s->masterFocus(), 2);
+        // A wide window's first Back clears the search; a narrow one leaves.
+        clock.advance(1000);
+        s->key(Qt::Key_Escape);
+        EXPECT_FALSE(s->masterActive());
+        EXPECT_EQ(pops, 0);
+        s->setChQuery("matrix");
+        shortest = 599;
+        clock.advance(1000);
+        s->key(Qt::Key_Escape);
+        EXPECT_EQ(pops, 1);
+    }
+}
+
 TEST_F(BrowserScreenTest, RouteOpensTheBrowserInstantly)
 {
     std::unique_ptr<Route> route(BrowserScreen::route(ContentSection::series, true));
