@@ -1,5 +1,7 @@
 #include "screens/home_screen.h"
 
+#include "screens/browser_screen.h"
+
 #include "l10n/app_localizations.h"
 #include "providers/app_provider.h"
 #include "screens/home_classic.h"
@@ -208,6 +210,14 @@ void HomeScreen::start()
         repo = &PlaylistsRepository::instance();
     if (!typing)
         typing = []() { return tvPrimaryFocusInsideEditableText(); };
+    if (!sectionRoute)
+        sectionRoute = [](const QString& section, bool focusSearch) -> Route* {
+            const ContentSection s = section == QLatin1String("movies")   ? ContentSection::movies
+                                     : section == QLatin1String("series") ? ContentSection::series
+                                     : section == QLatin1String("radios") ? ContentSection::radios
+                                                                          : ContentSection::live;
+            return BrowserScreen::route(s, focusSearch);
+        };
     connect(store, &StorageService::revisionChanged, this, &HomeScreen::onStoreChanged);
     connect(guard, &ParentalGuard::revisionChanged, this, &HomeScreen::onStoreChanged);
     connect(repo, &PlaylistsRepository::changed, this, &HomeScreen::onPlaylistsChanged);
