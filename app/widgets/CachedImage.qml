@@ -7,8 +7,8 @@ import Olvo
 // there is no URL; `fallback` children show on failure instead.
 //
 // Posters: decodeWidth = ImageSources.posterMemWidth(), headers from the
-// item's poster art. Logos: decodeWidth = ImageSources.logoMemPx() and no
-// height, the size the logo warm-up decodes them at.
+// item's poster art. Logos: decodeWidth and decodeHeight both
+// ImageSources.logoMemPx(), the box the logo warm-up decodes them in.
 Item {
     id: root
     property string url
