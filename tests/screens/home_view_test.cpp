@@ -109,6 +109,12 @@ TEST_F(HomeViewTest, TvLayoutShowsTheSeededMoviesHeroTextAndTheTiles)
     EXPECT_EQ(w.item(QStringLiteral("homeV2.heroLabel"))->property("text").toString(), QStringLiteral("CONTINUE WATCHING"));
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.%1").arg(i))) << i;
+    QQuickItem* picture = w.item(QStringLiteral("homeV2.heroPicture"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->property("status").toInt(), 1) << "the bundled hero picture decodes";
+    EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.40"))) << "Resume for the hero title";
+    EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.-1"))) << "the rail's entry";
+    EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.-2"))) << "and its See all";
 
     // A tap on the Series tile moves nothing by itself but runs its action;
     // focus is the controller's.
