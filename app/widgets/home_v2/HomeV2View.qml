@@ -95,6 +95,7 @@ Item {
     readonly property real railRoom: view.mH - HomeV2RailRules.geometry(view.mW, view.mH).bottom - 1.2 * view.footerSize - 2
     readonly property bool railShown: view.home !== null && view.home.resumeCount > 0
     Text {
+        id: footer
         objectName: "homeV2.footer"
         visible: !view.railShown || view.railRoom >= 2
         x: view.m
@@ -110,5 +111,14 @@ Item {
         font.weight: Font.Normal
         font.pixelSize: view.footerSize
         lineHeight: 1.2
+    }
+
+    HomeV2NavBar {
+        x: view.m
+        width: view.mW - 2 * view.m
+        y: 0.0669 * view.mH - height / 2
+        home: view.home
+        viewWidth: view.mW
+        viewHeight: view.mH
     }
 }
