@@ -17,7 +17,11 @@
 #include "services/device_backend.h"
 #include "services/device_performance.h"
 #include "services/device_profiles.h"
+#include "services/cached_image_provider.h"
 #include "services/http_client.h"
+#include "services/image_cache_maintenance.h"
+#include "services/image_memory_cache.h"
+#include "services/logo_precache_service.h"
 #include "services/install_guard.h"
 #include "services/mac_service.h"
 #include "services/parental_service.h"
@@ -25,9 +29,11 @@
 #include "services/cache_service.h"
 #include "services/catalog_clear_latch.h"
 #include "services/catalog_database.h"
+#include "services/epg_service.h"
 #include "services/catalog_section_store.h"
 #include "services/catalog_stash.h"
 #include "services/prepared/prepared_catalog_service.h"
+#include "services/prepared/section_preparer.h"
 #include "services/playlist_probe.h"
 #include "services/playlists_repository.h"
 #include "services/playlist_subscription.h"
@@ -40,6 +46,8 @@
 #include "services/live_engine_policy.h"
 #include "services/live_engine_prefs.h"
 #include "services/mpv_engine.h"
+#include "utils/app_lifecycle.h"
+#include "utils/channel_sort.h"
 #include "utils/player_lab.h"
 #include "widgets/mpv_video_item.h"
 
@@ -119,12 +127,19 @@ QCoro::Task<void> loadEnginePrefsAndProfiles(StartupContext&)
     CoreStartup::loadDeviceProfiles();
 }
 
-// 8. In parallel, errors ignored: `PlayerLab.load`, `ContentOrderPref.load`
-// (not built yet), `VodEnginePrefs.load`, `EngineLedger.load`. Each load is
+// 8. In parallel, errors ignored: `PlayerLab.load`, `ContentOrderPref.load`,
+// `VodEnginePrefs.load`, `EngineLedger.load`. Each load is
 // synchronous on the preferences store, so running them in turn is the same.
+QCoro::Task<void> loadContentOrder()
+{
+    ContentOrderPref::load();
+    co_return;
+}
+
 QCoro::Task<void> loadPlayerPreferences(StartupContext&)
 {
-    const std::function<QCoro::Task<void>()> loads[] = {PlayerLab::load, VodEnginePrefs::load, EngineLedger::load};
+    const std::function<QCoro::Task<void>()> loads[] = {PlayerLab::load, loadContentOrder, VodEnginePrefs::load,
+                                                        EngineLedger::load};
     for (const auto& load : loads) {
         try {
             QCoro::Task<void> task = load();
@@ -172,6 +187,7 @@ AppProvider* makeAppProvider(QObject* parent)
     deps.probe = [](PlaylistEntry entry) { return probeVerdict(probe.probe(std::move(entry))); };
     deps.cachedRecordPath = AppPaths::instance().applicationSupportDir() + QStringLiteral("/device_record.json");
     deps.tempDir = AppPaths::instance().temporaryDir();
+    deps.rawDownloadDir = SectionPreparer::instance().rawDir();
     deps.appVersion = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0.0")
                                                                         : QCoreApplication::applicationVersion();
     deps.prepareStoredCatalog = []() -> QCoro::Task<void> {
@@ -187,12 +203,14 @@ AppProvider* makeAppProvider(QObject* parent)
     deps.restoreSetAside = [](CatalogClearContext) { return restoreSetAsideCatalogue(&CatalogStash::instance()); };
     deps.releaseClearLatch = []() { return CatalogClearLatch::instance().clear(); };
     deps.dropSetAsideUnless = [](QSet<QString> owners) { return CatalogStash::instance().dropUnless(std::move(owners)); };
+    deps.scheduleLogoPrecache = [](PlaylistDataPtr catalogue) { return LogoPrecacheService::instance().schedule(std::move(catalogue)); };
     auto* provider = new AppProvider(std::move(deps), parent);
     // The catalogue parts of the clear job that this build has.
     CatalogClearJob& job = provider->clearJob();
     job.setStep(QStringLiteral("latch"), [](CatalogClearContext&) { return CatalogClearLatch::instance().set(); });
     attachCatalogStash(job, CatalogStash::instance(), PreparedCatalogService::instance());
-    job.setStep(QStringLiteral("database"), [](CatalogClearContext&) { return CatalogDatabase::instance().clear(); });
+    job.setStep(QStringLiteral("database"), [](CatalogClearContext&) { return clearCatalogDatabase(&CatalogDatabase::instance()); });
+    job.setStep(QStringLiteral("epg"), [](CatalogClearContext&) { return EpgService::instance().clearAll(); });
     job.setStep(QStringLiteral("cache"), [](CatalogClearContext&) -> QCoro::Task<void> {
         CacheService::instance().invalidateAll();
         co_return;
@@ -200,9 +218,16 @@ AppProvider* makeAppProvider(QObject* parent)
     return provider;
 }
 
-// 10. Image-cache limits from the device tier. Empty until the image caches
-// land.
-QCoro::Task<void> applyImageCacheLimits(StartupContext&) { co_return; }
+// 10. Image-cache limits from the device tier: the memory cache of decoded
+// images (entries and megabytes by tier), and the image providers of the
+// three disk caches on the QML engine.
+QCoro::Task<void> applyImageCacheLimits(StartupContext& ctx)
+{
+    DevicePerformance& perf = DevicePerformance::instance();
+    ImageMemoryCache::instance().setLimits(perf.imageCacheEntries(), qint64(perf.imageCacheMb()) << 20);
+    CachedImageProvider::installAll(ctx.engine);
+    co_return;
+}
 
 // 11. Preferred orientations and system UI mode. A desktop window has
 // neither: there is nothing to set on this platform.
@@ -223,9 +248,14 @@ QCoro::Task<void> runRootObject(StartupContext& ctx)
     co_return;
 }
 
-// 13. Right after the root: image-cache maintenance (once). Empty until the
-// image caches land.
-QCoro::Task<void> scheduleImageCacheMaintenance(StartupContext&) { co_return; }
+// 13. Right after the root: image-cache maintenance (once). The main window
+// reports the app as hidden when it is minimised or hidden.
+QCoro::Task<void> scheduleImageCacheMaintenance(StartupContext& ctx)
+{
+    AppLifecycle::instance().watchWindow(ctx.window);
+    ImageCacheMaintenance::instance().scheduleAfterStartup();
+    co_return;
+}
 
 // 14. `DisplayInfo.probeAndLog`, not awaited. Empty until the display probe
 // lands.
@@ -263,10 +293,10 @@ QList<StartupStep> startupSteps()
         {QStringLiteral("LiveEnginePrefs.load, DeviceProfiles.loadCached"), true, loadEnginePrefsAndProfiles},
         {QStringLiteral("PlayerLab, ContentOrderPref, VodEnginePrefs, EngineLedger load"), true, loadPlayerPreferences},
         {QStringLiteral("ParentalGuard.init"), true, initParentalGuard},
-        {QStringLiteral("image cache limits"), false, applyImageCacheLimits},
+        {QStringLiteral("image cache limits"), true, applyImageCacheLimits},
         {QStringLiteral("orientations and system UI mode"), true, setOrientationsAndSystemUi},
         {QStringLiteral("OlvoPlayerApp"), true, runRootObject},
-        {QStringLiteral("image cache maintenance"), false, scheduleImageCacheMaintenance},
+        {QStringLiteral("image cache maintenance"), true, scheduleImageCacheMaintenance},
         {QStringLiteral("DisplayInfo.probeAndLog"), false, probeDisplay},
         {QStringLiteral("device profiles refresh after 6 s"), true, refreshDeviceProfilesLater},
         {QStringLiteral("DeviceDiagnostics.scheduleStartSnapshot"), false, scheduleDiagnosticsSnapshot},
@@ -296,6 +326,9 @@ extern "C" Q_DECL_EXPORT int olvo_app_main(QQuickWindow* window, BinaryMessenger
     static_assert(std::is_same_v<decltype(&olvo_app_main), OlvoAppEntry>, "the entry must match engine/app_entry.h");
     if (!QCoreApplication::instance())
         return 2;
+    // Before anything is written: the data, cache and config folders are
+    // the user's alone.
+    AppPaths::makePrivate(AppPaths::instance().privateRoots());
     HostMessenger::install(messenger);
     static ChannelHostBridge hostBridge(HostMessenger::get());
     HostBridge::install(&hostBridge);

@@ -48,7 +48,8 @@ QString BuildSettings::functionUrlOf(QString base, const QString& name)
 
 BuildSettings BuildSettings::defaults()
 {
-    return BuildSettings{QStringLiteral("http://127.0.0.1:18080"), QStringLiteral("mint-gale"), QStringLiteral("http://127.0.0.1:18080")};
+    return BuildSettings{QStringLiteral("http://127.0.0.1:18080"), QStringLiteral("mint-gale"), QStringLiteral("http://127.0.0.1:18080"),
+                         QStringLiteral("https://image.tmdb.org")};
 }
 
 QString BuildSettings::defaultConfigPath()
@@ -63,6 +64,16 @@ bool BuildSettings::isAcceptableOrigin(const QString& text)
         return false;
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
+}
+
+bool BuildSettings::isAcceptableHost(const QString& host)
+{
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    for (const QChar c : host)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('.') && c != QLatin1Char('-'))
+            return false;
+    return true;
 }
 
 bool BuildSettings::isAcceptableKey(const QString& key)
@@ -124,6 +135,14 @@ BuildSettings BuildSettings::load(const QProcessEnvironment& env)
     pick("OLVO_BACKEND_URL", "backend_base_url", s.backendBaseUrl, false);
     pick("OLVO_BACKEND_APP_KEY", "backend_app_key", s.backendAppKey, true);
     pick("OLVO_WEB_ORIGIN", "web_site_origin", s.webSiteOrigin, false);
+    pick("OLVO_WHATSAPP_BASE", "whatsapp_base_url", s.whatsAppBaseUrl, false);
+    pick("OLVO_TELEGRAM_BASE", "telegram_base_url", s.telegramBaseUrl, false);
+    const QString hostEnv = env.value(QStringLiteral("OLVO_POSTER_IMAGE_HOST")).trimmed();
+    const QString hostFile = file.value(QLatin1String("poster_image_host")).toString().trimmed();
+    if (env.contains(QStringLiteral("OLVO_POSTER_IMAGE_HOST")) && isAcceptableHost(hostEnv))
+        s.posterImageHost = hostEnv;
+    else if (file.value(QLatin1String("poster_image_host")).isString() && isAcceptableHost(hostFile))
+        s.posterImageHost = hostFile;
     return s;
 }
 

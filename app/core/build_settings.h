@@ -3,16 +3,21 @@
 // Settings of the build: where the backend and its web site are, and the
 // backend's app key. Read once at start from, in this order of precedence:
 //
-//   1. the environment: OLVO_BACKEND_URL, OLVO_BACKEND_APP_KEY, OLVO_WEB_ORIGIN
+//   1. the environment: OLVO_BACKEND_URL, OLVO_BACKEND_APP_KEY, OLVO_WEB_ORIGIN,
+//      OLVO_WHATSAPP_BASE, OLVO_TELEGRAM_BASE, OLVO_POSTER_IMAGE_HOST
 //   2. a JSON file: the path in OLVO_SETTINGS_FILE, else
 //      "<config dir>/OlvoPlayer/build_settings.json", with the members
-//      "backend_base_url", "backend_app_key", "web_site_origin" (all optional)
+//      "backend_base_url", "backend_app_key", "web_site_origin",
+//      "whatsapp_base_url", "telegram_base_url", "poster_image_host"
+//      (all optional)
 //   3. the defaults below
 //
 // Defaults: backend base URL and web site origin "http://127.0.0.1:18080"
-// (the local sample provider of scripts/run), app key "mint-gale" (the
+// (the local sample provider of scripts/run), WhatsApp "https://wa.me",
+// Telegram "https://t.me", app key "mint-gale" (the
 // backend's public client key that every request carries in its "apikey"
-// header; it grants nothing on its own and is no secret).
+// header; it grants nothing on its own and is no secret); the public poster
+// image service's host "image.tmdb.org".
 //
 // An origin must be https, or http on a loopback host (127.0.0.1, ::1,
 // localhost), with no user name, password, query or fragment; a trailing "/"
@@ -27,6 +32,12 @@ struct BuildSettings {
     QString backendBaseUrl;
     QString backendAppKey;
     QString webSiteOrigin;
+    // Where the contact card sends a phone number (WhatsApp's click-to-chat
+    // address, the digits as the path) and a bare Telegram handle.
+    QString whatsAppBaseUrl = QStringLiteral("https://wa.me");
+    QString telegramBaseUrl = QStringLiteral("https://t.me");
+    // Host of the public movie-poster image service (image paths "/t/p/<size>/...").
+    QString posterImageHost = QStringLiteral("image.tmdb.org");
 
     // "<base>/functions/v1/<name>".
     QString functionUrl(const QString& name) const;
@@ -42,6 +53,8 @@ struct BuildSettings {
 
     static bool isAcceptableOrigin(const QString& url);
     static bool isAcceptableKey(const QString& key);
+    // A host name or IPv4 address: 1 to 253 characters of letters, digits, "." and "-".
+    static bool isAcceptableHost(const QString& host);
 
     bool operator==(const BuildSettings&) const = default;
 };

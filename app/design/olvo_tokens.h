@@ -52,6 +52,9 @@ class ThemeTokens : public QObject {
     Q_PROPERTY(QColor mutedText READ mutedText CONSTANT FINAL)
     Q_PROPERTY(QColor softText READ softText CONSTANT FINAL)
     Q_PROPERTY(QColor accent READ accent CONSTANT FINAL)
+    Q_PROPERTY(QColor dim READ dim CONSTANT FINAL)
+    Q_PROPERTY(QColor whatsApp READ whatsApp CONSTANT FINAL)
+    Q_PROPERTY(QColor telegram READ telegram CONSTANT FINAL)
     Q_PROPERTY(QColor brandAccent READ brandAccent NOTIFY brandChanged FINAL)
     Q_PROPERTY(QColor brandBackground READ brandBackground NOTIFY brandChanged FINAL)
     Q_PROPERTY(QColor brandSurface READ brandSurface NOTIFY brandChanged FINAL)
@@ -86,6 +89,9 @@ public:
     QColor mutedText() const { return Palette::mutedText; }
     QColor softText() const { return Palette::softText; }
     QColor accent() const { return Palette::accent; }
+    QColor dim() const { return Palette::dim; }
+    QColor whatsApp() const { return Palette::whatsApp; }
+    QColor telegram() const { return Palette::telegram; }
     QColor brandAccent() const { return _brand.accent; }
     QColor brandBackground() const { return _brand.background; }
     QColor brandSurface() const { return _brand.surface; }

@@ -1,6 +1,7 @@
 #include "providers/app_provider.h"
 
 #include "services/branding_service.h"
+#include "services/cache_service.h"
 #include "services/catalog_section_loader.h"
 #include "services/device_performance.h"
 #include "services/mac_service.h"
@@ -8,6 +9,7 @@
 #include "services/playlists_refresh_scheduler.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
+#include "services/stream_host_prewarm.h"
 #include "utils/app_lifecycle.h"
 #include "utils/clock.h"
 
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QUrl>
@@ -29,6 +32,24 @@
 
 namespace {
 constexpr const char* kLocaleKey = "app_locale";
+
+// Puts a managed playlist's source and login in place of the record's. A
+// provider login whose panel address is only in `url` keeps it as its panel
+// address (as the probe and the stored entry read it).
+void applyEntrySource(AuthStatus& r, const PlaylistEntry& e)
+{
+    r.playlistType = playlistTypeName(e.type);
+    r.playlistUrl = e.url;
+    if (e.type == PlaylistType::xtream) {
+        r.xtreamUrl = (e.xtreamUrl && !e.xtreamUrl->trimmed().isEmpty()) ? *e.xtreamUrl : e.url;
+        r.xtreamUsername = e.username;
+        r.xtreamPassword = e.password;
+    } else {
+        r.xtreamUrl.reset();
+        r.xtreamUsername.reset();
+        r.xtreamPassword.reset();
+    }
+}
 
 } // namespace
 
@@ -59,7 +80,9 @@ AppProvider::AppProvider(AppProviderDeps deps, QObject* parent)
     connect(&_switch, &PlaylistSwitchService::runningChanged, this, [this]() { _notify(QStringLiteral("switch")); });
     connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
             [this](AppLifecycleState s) { onLifecycle(static_cast<int>(s)); });
+    _lifecycle = AppLifecycle::instance().state();
     registerOwnClearSteps();
+    _favorites = std::make_unique<AppFavorites>(*this);
     _refreshScheduler = std::make_unique<PlaylistsRefreshScheduler>(
         [this]() { return refreshPlaylists(); }, [this]() { return _plCanRun(); },
         [this]() { return qMax(_repo ? _repo->checkedAtMs() : 0, _lastRecordAttemptMs.value_or(0)); });
@@ -69,11 +92,19 @@ AppProvider::~AppProvider()
 {
     if (_refreshScheduler)
         _refreshScheduler->cancel();
+    _favorites.reset();
 }
 
 void AppProvider::onLifecycle(int state)
 {
-    if (static_cast<AppLifecycleState>(state) != AppLifecycleState::resumed || !_initialised)
+    const auto next = static_cast<AppLifecycleState>(state);
+    const AppLifecycleState previous = _lifecycle;
+    _lifecycle = next;
+    if (next != AppLifecycleState::resumed || !_initialised)
+        return;
+    // Only a return from hidden or minimised is a resume: a window that
+    // merely lost focus to another one (inactive) comes back without one.
+    if (previous == AppLifecycleState::resumed || previous == AppLifecycleState::inactive)
         return;
     if (_repo && _repo->count() >= 2)
         _refreshScheduler->scheduleResume();
@@ -176,6 +207,17 @@ bool AppProvider::_plCanRun() const
                     AppLifecycle::instance().state() == AppLifecycleState::resumed);
 }
 
+AuthStatus AppProvider::withActiveSource(AuthStatus record) const
+{
+    if (!_repo || record.isUnknown())
+        return record;
+    if (auto active = _repo->activeId()) {
+        if (auto e = _repo->byId(*active))
+            applyEntrySource(record, *e);
+    }
+    return record;
+}
+
 bool AppProvider::hasCatalog() const
 {
     return _playlistData && !_playlistData->isEmpty();
@@ -208,7 +250,28 @@ void AppProvider::adoptCatalog()
     if (c == _playlistData)
         return;
     _playlistData = c;
+    precacheLogos(c);
     _notify(QStringLiteral("loading"));
+}
+
+void AppProvider::precacheLogos(PlaylistDataPtr catalogue)
+{
+    if (!_deps.scheduleLogoPrecache)
+        return;
+    if (!catalogue)
+        catalogue = std::make_shared<const PlaylistData>();
+    try {
+        QCoro::connect(
+            [](QCoro::Task<void> run) -> QCoro::Task<void> {
+                try {
+                    co_await run;
+                } catch (...) {
+                }
+            }(_deps.scheduleLogoPrecache(std::move(catalogue))),
+            this, [] {});
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Logo precache schedule threw: " + QString::fromUtf8(e.what());
+    }
 }
 
 // ---------------------------------------------------------------- locale
@@ -280,7 +343,7 @@ void AppProvider::readCachedRecord()
     AuthStatus r = AuthStatus::fromJson(o.value(QStringLiteral("record")).toObject());
     if (r.isUnknown())
         return;
-    _record = r;
+    _record = withActiveSource(r);
     const QJsonValue at = o.value(QStringLiteral("fetched_at_ms"));
     if (at.isDouble())
         _recordFetchedAtMs = static_cast<qint64>(at.toDouble());
@@ -308,6 +371,10 @@ QCoro::Task<void> AppProvider::init()
     if (_initialised)
         co_return;
     _prefsReady = true;
+    {
+        auto favorites = loadFavorites();
+        co_await favorites;
+    }
     if (_deps.installCheck)
         _deps.installCheck();
     if (_repo) {
@@ -316,8 +383,15 @@ QCoro::Task<void> AppProvider::init()
     }
     loadSavedLocale();
     readCachedRecord();
+    _favorites->_onAccountMaybeChanged();
     if (_record)
         _playlists->attach(_record);
+    // The host of the playlist in use is looked up shortly after start.
+    QPointer<AppProvider> self(this);
+    StreamHostPrewarm::setPlaylistUrlProvider([self]() -> std::optional<QString> {
+        return self ? streamHostNameOf(self->_record) : std::nullopt;
+    });
+    StreamHostPrewarm::scheduleAfterStartup();
     // The catalogue stored by the last run.
     try {
         if (_deps.prepareStoredCatalog)
@@ -366,9 +440,12 @@ void AppProvider::_onFreshAuth(const AuthStatus& record)
     _record = record;
     _recordFetchedAtMs = Clock::instance().nowMs();
     writeCachedRecord(record);
+    _favorites->_onAccountMaybeChanged();
     if (_repo) {
         std::optional<QString> fallback;
         const PlaylistsApplied change = _repo->apply(record.playlists, &fallback);
+        // The record stands for the playlist in use, not the backend's default.
+        _record = withActiveSource(record);
         if (_deps.dropSetAsideUnless && record.playlists)
             QCoro::connect(_deps.dropSetAsideUnless(_repo->identityKeys()), this, [](bool) {});
         if ((change == PlaylistsApplied::activeEdited || change == PlaylistsApplied::activeRemoved) && hasCatalog())
@@ -445,20 +522,10 @@ QCoro::Task<void> AppProvider::runStartupSync()
         _firstFetchDone = true;
         _notify(QStringLiteral("auth"));
 
+        // The seller's branding and the one-time device report go on in the
+        // background: a slow backend never holds the catalogue up.
         const QString reseller = _record ? _record->resellerId.value_or(QString()) : QString();
-        try {
-            if (co_await _branding->refresh(mac, reseller)) {
-                if (auto m = _branding->sellerMapForUi())
-                    _sellerMap = *m;
-            }
-        } catch (...) {
-        }
-        if (_deps.sendDeviceReport) {
-            try {
-                co_await _deps.sendDeviceReport(deviceReport(mac));
-            } catch (...) {
-            }
-        }
+        QCoro::connect(refreshBrandingAndReport(mac, reseller), this, []() {});
 
         if (_record && _record->hasPlaylist()) {
             if (_playlists->attachedRecord() != _record)
@@ -478,6 +545,31 @@ QCoro::Task<void> AppProvider::runStartupSync()
     if (auto m = _branding->sellerMapForUi())
         _sellerMap = *m;
     _notify(QStringLiteral("sync_done"));
+}
+
+QCoro::Task<void> AppProvider::refreshBrandingAndReport(QString mac, QString reseller)
+{
+    QPointer<AppProvider> self(this);
+    BrandingService* branding = _branding;
+    std::function<QCoro::Task<bool>(QJsonObject)> send = _deps.sendDeviceReport;
+    const QJsonObject report = deviceReport(mac);
+    try {
+        auto refresh = branding->refresh(mac, reseller);
+        if (co_await refresh && self) {
+            if (auto m = branding->sellerMapForUi()) {
+                self->_sellerMap = *m;
+                self->_notify(QStringLiteral("branding"));
+            }
+        }
+    } catch (...) {
+    }
+    if (!self || !send)
+        co_return;
+    try {
+        auto sent = send(report);
+        co_await sent;
+    } catch (...) {
+    }
 }
 
 QCoro::Task<void> AppProvider::ensureAuthReady()
@@ -559,8 +651,20 @@ QCoro::Task<bool> AppProvider::tryLoadPlaylist()
 
 QCoro::Task<void> AppProvider::loadPlaylist(bool force)
 {
-    if (_isLoading)
-        co_return;
+    // A call while a load runs joins it and ends with it.
+    auto maker = [this, force]() -> QCoro::Task<bool> {
+        return [](AppProvider* self, bool f) -> QCoro::Task<bool> {
+            co_await self->runLoad(f);
+            co_return true;
+        }(this, force);
+    };
+    co_await _loadFlight.join(maker);
+}
+
+QCoro::Task<void> AppProvider::runLoad(bool force)
+{
+    // Provider answers cached for the catalogue that was there go with it.
+    CacheService::instance().invalidateAll();
     _isLoading = true;
     _isFirstLoad = !hasCatalog();
     _errorText.reset();
@@ -654,17 +758,20 @@ QCoro::Task<void> AppProvider::loadRemainingSections()
 void AppProvider::registerOwnClearSteps()
 {
     _clearJob.setStep(QStringLiteral("temp"), [this](CatalogClearContext&) -> QCoro::Task<void> {
-        return [](QString dir) -> QCoro::Task<void> {
+        // The section downloads and the preparer's raw lists: both hold
+        // stream URLs with the provider login.
+        return [](QString dir, QString rawDir) -> QCoro::Task<void> {
             deleteRawDownloads(dir);
+            if (!rawDir.isEmpty() && QDir::cleanPath(rawDir) != QDir::cleanPath(dir))
+                deleteRawDownloads(rawDir);
             co_return;
-        }(_deps.tempDir.isEmpty() ? _playlists->workDir() : _deps.tempDir);
+        }(_deps.tempDir.isEmpty() ? _playlists->workDir() : _deps.tempDir, _deps.rawDownloadDir);
     });
     _clearJob.setStep(QStringLiteral("reset"), [this](CatalogClearContext&) -> QCoro::Task<void> {
         return [](AppProvider* self) -> QCoro::Task<void> {
-            self->_loader->beginReset();
             self->_loader->setCatalog(nullptr);
-            self->_loader->endReset();
             self->_playlistData = nullptr;
+            self->precacheLogos(nullptr);
             self->_isFirstLoad = false;
             if (self->_repo) {
                 co_await self->_repo->stampCatalogOwner(std::nullopt);
@@ -675,10 +782,26 @@ void AppProvider::registerOwnClearSteps()
     });
 }
 
+QCoro::Task<CatalogClearResult> AppProvider::runClearJob(CatalogClearContext& context)
+{
+    // The loader's reset spans every step: a load that ends meanwhile
+    // stores nothing, adopts nothing and releases no clear.
+    _loader->beginReset();
+    CatalogClearResult r;
+    try {
+        r = co_await _clearJob.run(context);
+    } catch (...) {
+        _loader->endReset();
+        throw;
+    }
+    _loader->endReset();
+    co_return r;
+}
+
 QCoro::Task<CatalogClearResult> AppProvider::clearCatalogCache()
 {
     CatalogClearContext context;
-    CatalogClearResult r = co_await _clearJob.run(context);
+    CatalogClearResult r = co_await runClearJob(context);
     co_return r;
 }
 
@@ -714,10 +837,10 @@ void AppProvider::prepare(const QString& id)
     _switchContext = CatalogClearContext{};
     _switchContext.switching = true;
     if (_repo) {
-        if (auto active = _repo->activeId(); active && _loader->liveCount() > 0) {
-            if (auto e = _repo->byId(*active))
-                _switchContext.currentOwner = e->identityKey();
-        }
+        // The stored catalogue's owner as stamped when it was loaded: an
+        // entry edited since (a new login) does not own it.
+        if (_loader->liveCount() > 0)
+            _switchContext.currentOwner = _repo->catalogOwner();
         if (auto e = _repo->byId(id))
             _switchContext.incomingOwner = e->identityKey();
     }
@@ -736,7 +859,7 @@ QCoro::Task<PlaylistProbeVerdict> AppProvider::probe(QString id)
 
 QCoro::Task<CatalogClearResult> AppProvider::clear(QString)
 {
-    CatalogClearResult r = co_await _clearJob.run(_switchContext);
+    CatalogClearResult r = co_await runClearJob(_switchContext);
     co_return r;
 }
 
@@ -754,14 +877,11 @@ QCoro::Task<bool> AppProvider::apply(QString id)
     _storage->setScope(_repo->scopeSuffixFor(id));
     if (_record) {
         AuthStatus r = *_record;
-        r.playlistType = playlistTypeName(e->type);
-        r.playlistUrl = e->url;
-        r.xtreamUrl = e->xtreamUrl;
-        r.xtreamUsername = e->username;
-        r.xtreamPassword = e->password;
+        applyEntrySource(r, *e);
         _record = r;
         _playlists->attach(_record);
     }
+    _favorites->_onAccountMaybeChanged();
     _repo->raiseSwitchedNotice(e->name.trimmed().isEmpty() ? _strings.playlistDefault() : e->name.trimmed());
     _notify(QStringLiteral("auth"));
     co_return true;
@@ -815,8 +935,10 @@ QCoro::Task<bool> AppProvider::load(QString, StageFn stage)
     }
     // A load already running (a start-up sync) ends first: this one is for
     // the new playlist.
-    while (_isLoading)
-        co_await qCoro(this, &AppProvider::changed);
+    while (_loadFlight.running()) {
+        auto running = loadPlaylist(false);
+        co_await running;
+    }
     auto relay = connect(_loader, &CatalogSectionLoader::changed, this, [this, stage]() {
         const SectionStatus st = _loader->statusOf(CatalogSection::live);
         if (st.loading && stage)

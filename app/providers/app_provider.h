@@ -11,10 +11,12 @@
 #include "models/playlist_data.h"
 #include "models/playlist_entry.h"
 #include "models/provider_link_state.h"
+#include "providers/app_favorites.h"
 #include "services/catalog_clear_job.h"
 #include "services/playlist_subscription.h"
 #include "services/playlist_switch_service.h"
 #include "services/xtream_client.h"
+#include "utils/app_lifecycle.h"
 #include "utils/shared_flight.h"
 
 #include <QJsonObject>
@@ -55,6 +57,8 @@ public:
     virtual int count() const = 0;
     // The identity keys of every managed playlist.
     virtual QSet<QString> identityKeys() const { return {}; }
+    // The managed playlists in stored order.
+    virtual QList<PlaylistEntry> playlistEntries() const { return {}; }
 
     virtual void restore(Prefs*) {}
     // Wall time of the last managed-list check (0 when never).
@@ -68,6 +72,9 @@ public:
         return PlaylistsApplied::none;
     }
     virtual QCoro::Task<void> stampCatalogOwner(std::optional<QString>) { co_return; }
+    // The identity key the stored catalogue was stamped with (none when
+    // unknown or cleared).
+    virtual std::optional<QString> catalogOwner() const { return std::nullopt; }
     virtual void setCatalogStale(bool) {}
     virtual void raiseChangedNotice(const QString&) {}
     virtual void raiseSwitchedNotice(const QString&) {}
@@ -116,10 +123,15 @@ struct AppProviderDeps {
     std::function<void()> installCheck;
     // The host's language ("de_DE", "nb", ...).
     std::function<QString()> hostLanguage;
+    // Warms the logo cache with a loaded or restored catalogue (an empty one
+    // after a clear only ends the running warm-up); not awaited.
+    std::function<QCoro::Task<void>(PlaylistDataPtr)> scheduleLogoPrecache;
     // Where the last device record is kept (a private file).
     QString cachedRecordPath;
     // Folder of temporary downloads (cleared by the clear job).
     QString tempDir;
+    // The movies and series preparer's folder of raw lists (cleared too).
+    QString rawDownloadDir;
     QString appVersion = QStringLiteral("1.0.0");
 };
 
@@ -144,6 +156,7 @@ class AppProvider : public QObject, private PlaylistSwitchHost {
     Q_PROPERTY(int seriesCount READ seriesCount NOTIFY changed FINAL)
     Q_PROPERTY(bool playlistSwitching READ playlistSwitching NOTIFY changed FINAL)
     Q_PROPERTY(QVariantMap sellerContact READ sellerContact NOTIFY changed FINAL)
+    Q_PROPERTY(int favoritesCount READ favoritesCount NOTIFY changed FINAL)
 public:
     // Languages the app speaks.
     static const QStringList& supportedLanguages();
@@ -228,10 +241,29 @@ public:
     // The device-record fetch shared by every caller (at most one in flight).
     QCoro::Task<AuthStatus> fetchDeviceRecordShared(QString mac);
 
+    // Favourites (their own part, `AppFavorites`).
+    AppFavorites& favorites() { return *_favorites; }
+    const AppFavorites& favorites() const { return *_favorites; }
+    int favoritesCount() const { return _favorites->count(); }
+    Q_INVOKABLE bool isFavoriteUrl(const QString& streamUrl) const { return _favorites->isFavoriteUrl(streamUrl); }
+    bool isFavorite(const Channel& channel) const { return _favorites->isFavorite(channel); }
+    QCoro::Task<void> loadFavorites() { return _favorites->loadFavorites(); }
+    QCoro::Task<void> toggleFavorite(Channel channel, std::optional<FavExtras> extras = std::nullopt)
+    {
+        return _favorites->toggleFavorite(std::move(channel), std::move(extras));
+    }
+    QCoro::Task<bool> applyRemoteFavorites(QStringList urls) { return _favorites->applyRemoteFavorites(std::move(urls)); }
+    void enrichFavoriteIdentity(const QString& url, const FavExtras& extras, const Channel& channel)
+    {
+        _favorites->enrichFavoriteIdentity(url, extras, channel);
+    }
+
 signals:
     void changed(const QString& tag);
 
 private:
+    friend class AppFavorites;
+
     // Switch host.
     bool hasEntry(const QString& id) const override;
     std::optional<QString> activeId() const override;
@@ -243,6 +275,8 @@ private:
 
     void _notify(const QString& tag);
     QCoro::Task<void> runStartupSync();
+    QCoro::Task<void> runLoad(bool force);
+    QCoro::Task<void> refreshBrandingAndReport(QString mac, QString reseller);
     QCoro::Task<AuthStatus> doFetchRecord(QString mac);
     void _onFreshAuth(const AuthStatus& record);
     void readCachedRecord();
@@ -255,9 +289,12 @@ private:
     void onLifecycle(int state);
     void onLoaderChanged();
     void adoptCatalog();
+    void precacheLogos(PlaylistDataPtr catalogue);
     bool hasCatalog() const;
+    AuthStatus withActiveSource(AuthStatus record) const;
     std::optional<QString> recordSourceKey(const std::optional<AuthStatus>& record) const;
     void registerOwnClearSteps();
+    QCoro::Task<CatalogClearResult> runClearJob(CatalogClearContext& context);
 
     AppProviderDeps _deps;
     Prefs* _prefs;
@@ -287,13 +324,16 @@ private:
     bool _syncRunning = false;
     std::optional<qint64> _lastQuietRefreshMs;
     bool _loadingRest = false;
+    AppLifecycleState _lifecycle = AppLifecycleState::resumed;
 
     SharedFlight<AuthStatus> _recordFlight;
     SharedFlight<bool> _syncFlight;
+    SharedFlight<bool> _loadFlight;
     SharedFlight<bool> _firstFetchFlight;
     PlaylistSwitchService _switch;
     CatalogClearJob _clearJob;
     CatalogClearContext _switchContext;
     bool _firstFetchStarted = false;
     std::unique_ptr<PlaylistsRefreshScheduler> _refreshScheduler;
+    std::unique_ptr<AppFavorites> _favorites;
 };

@@ -29,6 +29,13 @@ QSet<QString> RepositoryPlaylists::identityKeys() const
     return keys;
 }
 
+QList<PlaylistEntry> RepositoryPlaylists::playlistEntries() const
+{
+    if (const auto& snapshot = _repo->snapshot())
+        return snapshot->playlists;
+    return {};
+}
+
 void RepositoryPlaylists::restore(Prefs* prefs) { _repo->restore(prefs); }
 
 qint64 RepositoryPlaylists::checkedAtMs() const { return _repo->checkedAtMs(); }
@@ -46,6 +53,8 @@ PlaylistsApplied RepositoryPlaylists::apply(const std::optional<PlaylistsSnapsho
     }
     return PlaylistsApplied::none;
 }
+
+std::optional<QString> RepositoryPlaylists::catalogOwner() const { return _repo->catalogOwner(); }
 
 QCoro::Task<void> RepositoryPlaylists::stampCatalogOwner(std::optional<QString> key)
 {

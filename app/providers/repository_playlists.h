@@ -18,10 +18,12 @@ public:
     QString scopeSuffixFor(const std::optional<QString>& id) const override;
     int count() const override;
     QSet<QString> identityKeys() const override;
+    QList<PlaylistEntry> playlistEntries() const override;
     void restore(Prefs* prefs) override;
     qint64 checkedAtMs() const override;
     PlaylistsApplied apply(const std::optional<PlaylistsSnapshot>& snapshot, std::optional<QString>* fallbackId) override;
     QCoro::Task<void> stampCatalogOwner(std::optional<QString> key) override;
+    std::optional<QString> catalogOwner() const override;
     void setCatalogStale(bool stale) override;
     void raiseChangedNotice(const QString& name) override;
     void raiseSwitchedNotice(const QString& name) override;

@@ -70,9 +70,9 @@ QCoro::Task<AuthStatus> ApiService::_postAuth(QJsonObject body)
         const HttpResponse resp = co_await client.post(QUrl(s.functionUrl(QStringLiteral("auth-mac"))),
                                                        QJsonDocument(body).toJson(QJsonDocument::Compact),
                                                        "application/json", opts);
-        if (resp.status <= 0) {
-            // No HTTP answer at all: the client's own error text (it never
-            // carries the URL).
+        if (resp.status <= 0 || resp.timedOut) {
+            // No HTTP answer at all, or a body cut off by the receive bound:
+            // the client's own error text (it never carries the URL).
             const QString text = resp.errorText.isEmpty() ? QStringLiteral("Request failed (-1)") : resp.errorText;
             co_return AuthStatus::failure(text);
         }

@@ -4,10 +4,13 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 namespace {
 std::atomic<AppPaths*> g_installed{nullptr};
@@ -48,12 +51,66 @@ AppPaths::Dirs AppPaths::platformDirs()
     QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (support.isEmpty())
         support = QDir::homePath() + QStringLiteral("/.local/share/olvoplayer");
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache/olvoplayer");
     Dirs d;
     d.applicationSupport = support;
     // The application's own documents, not the user's documents folder.
     d.documents = support + QStringLiteral("/documents");
-    d.temporary = QDir::tempPath() + QStringLiteral("/olvoplayer");
+    // Downloads in progress hold logins: under the user's own cache folder,
+    // never under a predictable name in the shared temporary folder.
+    d.temporary = cache + QStringLiteral("/tmp");
+    d.cache = cache;
+    d.config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/OlvoPlayer");
     return d;
+}
+
+QStringList AppPaths::privateRoots() const
+{
+    QStringList roots;
+    for (const QString& r : {_dirs.applicationSupport, _dirs.cache, _dirs.config, _dirs.temporary})
+        if (!r.isEmpty() && !roots.contains(r))
+            roots << r;
+    return roots;
+}
+
+namespace {
+constexpr QFileDevice::Permissions kPrivateDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void tighten(const QString& dirPath)
+{
+    QFile::setPermissions(dirPath, kPrivateDir);
+    const QFileInfoList entries =
+        QDir(dirPath).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& fi : entries) {
+        if (fi.isSymLink())
+            continue;
+        if (fi.isDir())
+            tighten(fi.filePath());
+        else if (fi.isFile())
+            QFile::setPermissions(fi.filePath(), kPrivateFile);
+    }
+}
+} // namespace
+
+void AppPaths::makePrivate(const QStringList& roots)
+{
+    ::umask(0077);
+    for (const QString& root : roots) {
+        if (root.isEmpty())
+            continue;
+        const QFileInfo fi(root);
+        if (fi.isSymLink())
+            continue;
+        if (!fi.exists() && !QDir().mkpath(root)) {
+            qWarning().noquote() << "[AppPaths] folder not created";
+            continue;
+        }
+        if (QFileInfo(root).isDir())
+            tighten(root);
+    }
 }
 
 QString AppPaths::applicationSupportDir() const { return ensured(_dirs.applicationSupport); }

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,6 +16,9 @@ public:
         QString applicationSupport;
         QString documents;
         QString temporary;
+        // The application's cache and configuration folders.
+        QString cache;
+        QString config;
     };
 
     // Paths over `dirs` and `prefs` (the process-wide store when null).
@@ -36,6 +40,14 @@ public:
     // created; otherwise the application-support folder, whose path is then
     // stored (a failure to store is ignored). Kept for the rest of the run.
     QString noBackupDir();
+
+    // The folders hold stream URLs with provider logins: from here on the
+    // process creates folders 0700 and files 0600 (umask 077), each of
+    // `roots` is made when missing, and what already lies in them is
+    // tightened to the same modes (symbolic links are left alone).
+    static void makePrivate(const QStringList& roots);
+    // The application's data, cache, configuration and temporary folders.
+    QStringList privateRoots() const;
 
 private:
     Dirs _dirs;

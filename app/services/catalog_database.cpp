@@ -7,6 +7,8 @@
 
 #include <QCoroFuture>
 #include <QDebug>
+
+#include "utils/olvo_perf.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -969,11 +971,14 @@ QCoro::Task<std::optional<QString>> CatalogDatabase::getMeta(QString key)
 QCoro::Task<QList<Channel>> CatalogDatabase::sectionPage(QString section, std::optional<QString> category,
                                                          bool descending, bool hideArabic, int limit, int offset)
 {
+    OlvoPerfSpan span = OlvoPerf::begin(QStringLiteral("db.page"), {{QStringLiteral("section"), section}});
     co_await _ready();
     auto pending = _submit([=](CatalogConnection& c) {
         return c.page(section, category, descending, hideArabic, limit, offset);
     });
-    co_return co_await pending;
+    QList<Channel> rows = co_await pending;
+    span.end({{QStringLiteral("count"), int(rows.size())}});
+    co_return rows;
 }
 
 QCoro::Task<int> CatalogDatabase::sectionViewCount(QString section, std::optional<QString> category, bool hideArabic)
@@ -1003,18 +1008,24 @@ QCoro::Task<CatalogSearchPage> CatalogDatabase::sectionSearchPage(QString sectio
     if (!anyToken || limit < 1)
         co_return CatalogSearchPage{};
     offset = std::max(offset, 0);
+    OlvoPerfSpan span = OlvoPerf::begin(QStringLiteral("db.search"), {{QStringLiteral("section"), section}});
     co_await _ready();
     auto pending = _submit([=](CatalogConnection& c) {
         return c.search(section, tokens, excludeCategories, hideArabic, limit, offset);
     });
-    co_return co_await pending;
+    CatalogSearchPage page = co_await pending;
+    span.end();
+    co_return page;
 }
 
 QCoro::Task<QList<CatalogCategory>> CatalogDatabase::sectionCategories(QString section, bool hideArabic)
 {
+    OlvoPerfSpan span = OlvoPerf::begin(QStringLiteral("db.categories"), {{QStringLiteral("section"), section}});
     co_await _ready();
     auto pending = _submit([=](CatalogConnection& c) { return c.categories(section, hideArabic); });
-    co_return co_await pending;
+    QList<CatalogCategory> categories = co_await pending;
+    span.end({{QStringLiteral("count"), int(categories.size())}});
+    co_return categories;
 }
 
 QCoro::Task<QList<Channel>> CatalogDatabase::channelsByStreamUrls(QStringList streamUrls)
@@ -1249,4 +1260,20 @@ SqlQuery CatalogDatabase::buildSearchPageSql(const QString& section, const QStri
     view.args.append(limit + 1);
     view.args.append(std::max(offset, 0));
     return view;
+}
+
+QCoro::Task<void> clearCatalogDatabase(CatalogDatabase* db)
+{
+    bool cleared = false;
+    try {
+        auto all = db->clearAll();
+        co_await all;
+        cleared = true;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[CatalogDB] clear failed, resetting the file:" << e.what();
+    }
+    if (!cleared) {
+        auto reset = db->hardReset();
+        co_await reset;
+    }
 }

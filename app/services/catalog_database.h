@@ -203,3 +203,8 @@ private:
     bool _pathReady = false;
     std::optional<QFuture<void>> _resetRun;
 };
+
+// The clear job's database step: every row and the file's free pages
+// (`clearAll`); when that fails, the file itself goes (`hardReset`) so no
+// stream URL of the cleared catalogue stays behind.
+QCoro::Task<void> clearCatalogDatabase(CatalogDatabase* db);

@@ -1,5 +1,6 @@
 #include "services/catalog_section_loader.h"
 #include "services/prepared/prepared_loader_hookup.h"
+#include "services/prepared/prepared_store.h"
 #include "services/prepared/section_preparer.h"
 
 #include "services/catalog_clear_latch.h"
@@ -142,7 +143,14 @@ bool CatalogSectionLoader::usePreparedFor(CatalogSection section) const
     return PlaylistService::xtreamCredsFor(*_playlists->attachedRecord()).has_value();
 }
 
-void CatalogSectionLoader::beginReset() { ++_resetDepth; }
+void CatalogSectionLoader::beginReset()
+{
+    ++_resetDepth;
+    // Loads running now belong to the catalogue being reset: none of them
+    // stores, adopts or commits a prepared section from here on.
+    ++_generation;
+    PreparedCommitFence::advance();
+}
 
 void CatalogSectionLoader::endReset()
 {
@@ -187,7 +195,7 @@ QCoro::Task<void> CatalogSectionLoader::ensureSectionLoaded(CatalogSection secti
         while (_resetDepth > 0 && waited.elapsed() < _resetWaitMs)
             co_await QCoro::sleepFor(std::chrono::milliseconds(50));
     }
-    if (!forceRefresh && statusOf(section).hasData)
+    if (!forceRefresh && (statusOf(section).hasData || statusOf(section).loaded))
         co_return;
     if (_running == section)
         co_return;
@@ -252,6 +260,7 @@ QCoro::Task<void> CatalogSectionLoader::runJob(CatalogSection section, bool forc
     st.errorCode.reset();
     st.count = result.count;
     st.hasData = result.count > 0;
+    st.loaded = true;
     st.lastSync = Clock::instance().nowMs();
     _lastError.reset();
     qDebug().noquote() << "[SectionLoader]" << key << "loaded:" << result.count << "items";
@@ -334,11 +343,19 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std:
     stage(live, QStringLiteral("saving"));
     bool stored = false;
     if (_store) {
+        // Each write checks the generation first: a reset that began during
+        // an earlier write stops the rest.
         stored = co_await _store->replaceSectionIfChanged(QStringLiteral("live"), channels);
+        if (generation != _generation)
+            co_return JobResult{};
         stored = (co_await _store->replaceSectionIfChanged(QStringLiteral("radios"), radios)) || stored;
         if (m3u) {
             // A playlist file carries every section: keep its movies and series too.
+            if (generation != _generation)
+                co_return JobResult{};
             const bool movies = co_await _store->replaceSectionIfChanged(QStringLiteral("movies"), m3u->movies);
+            if (generation != _generation)
+                co_return JobResult{};
             const bool series = co_await _store->replaceSectionIfChanged(QStringLiteral("series"), m3u->series);
             stored = stored || movies || series;
         }
@@ -359,6 +376,7 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std:
             SectionStatus st = statusOf(s);
             st.count = int(list->size());
             st.hasData = st.count > 0;
+            st.loaded = true; // the same download: empty means none, not "not yet"
             st.lastSync = Clock::instance().nowMs();
             setStatus(s, std::move(st), false);
         }

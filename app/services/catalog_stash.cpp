@@ -1,4 +1,5 @@
 #include "services/catalog_stash.h"
+#include "utils/olvo_perf.h"
 #include "utils/exception_text.h"
 
 #include "services/app_paths.h"
@@ -205,6 +206,7 @@ QCoro::Task<bool> CatalogStash::timedMove(bool out, QString path)
 
 QCoro::Task<StashSwapResult> CatalogStash::swapOut(std::optional<QString> currentOwner, QString incomingOwner)
 {
+    OlvoPerfSpan span = OlvoPerf::begin(QStringLiteral("stash.swapOut"));
     StashSwapResult result;
     try {
         const QString root = stashDir();
@@ -316,6 +318,7 @@ QCoro::Task<bool> CatalogStash::saveCurrent(QString owner)
 
 QCoro::Task<StashRestoreResult> CatalogStash::restoreIncoming()
 {
+    OlvoPerfSpan span = OlvoPerf::begin(QStringLiteral("stash.restore"));
     StashRestoreResult result;
     const QString incoming = stashDir() + QStringLiteral("/incoming");
     try {

@@ -55,6 +55,7 @@ QString httpErrorText(QNetworkReply::NetworkError error, int status)
     case QNetworkReply::TimeoutError: return QStringLiteral("timed out");
     case QNetworkReply::OperationCanceledError: return QStringLiteral("cancelled");
     case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("TLS handshake failed");
+    case QNetworkReply::InsecureRedirectError: return QStringLiteral("redirect from https to http refused");
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("network unavailable");
     case QNetworkReply::ProxyConnectionRefusedError:
@@ -106,6 +107,16 @@ bool leavesOrigin(const QUrl& from, const QUrl& to)
 }
 }
 
+bool HttpClient::mayFollowRedirect(const QUrl& from, const QUrl& to)
+{
+    if (!to.isValid())
+        return false;
+    const QString fromScheme = from.scheme().toLower(), toScheme = to.scheme().toLower();
+    if (toScheme != QLatin1String("http") && toScheme != QLatin1String("https"))
+        return false;
+    return !(fromScheme == QLatin1String("https") && toScheme != QLatin1String("https"));
+}
+
 QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray body, QByteArray contentType,
                                            HttpOptions options, QString filePath, HttpProgress progress)
 {
@@ -143,6 +154,8 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
         bool writeFailed = false;
         bool gotAnswer = false;
         bool timedOut = false;
+        bool capped = false;
+        bool skippedBody = false;
         qint64 received = 0;
 
         QTimer idle;
@@ -163,13 +176,30 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
             gotAnswer = true;
             idle.setInterval(options.receiveTimeoutMs);
             idle.start();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (!toFile && options.skipErrorBodies && status >= 400) {
+                skippedBody = true;
+                reply->abort();
+                return;
+            }
+            const QVariant len = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (!toFile && options.maxBodyBytes > 0 && len.isValid() && len.toLongLong() > options.maxBodyBytes &&
+                (status < 300 || status >= 400)) {
+                capped = true;
+                reply->abort();
+            }
         });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
             gotAnswer = true;
             idle.setInterval(options.receiveTimeoutMs);
             idle.start();
-            if (!toFile)
+            if (!toFile) {
+                if (options.maxBodyBytes > 0 && reply->bytesAvailable() > options.maxBodyBytes) {
+                    capped = true;
+                    reply->abort();
+                }
                 return;
+            }
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (status >= 300 && status < 400)
                 return; // redirect bodies are not kept
@@ -219,6 +249,12 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
                 file->close();
                 file->remove();
             }
+            if (!mayFollowRedirect(current, next)) {
+                // A secure request never continues in the clear.
+                out.error = QNetworkReply::InsecureRedirectError;
+                out.errorText = httpErrorText(out.error, out.status);
+                co_return out;
+            }
             if (leavesOrigin(origin, next)) {
                 QList<QPair<QByteArray, QByteArray>> kept;
                 for (const auto& h : headers)
@@ -235,6 +271,15 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
             continue;
         }
 
+        if ((capped || skippedBody) && !toFile) {
+            out.capped = capped;
+            out.error = capped ? QNetworkReply::UnknownContentError : QNetworkReply::NoError;
+            out.timedOut = false;
+            out.cancelled = false;
+            out.errorText = capped ? QStringLiteral("body over the size cap") : httpErrorText(QNetworkReply::NoError, out.status);
+            reply->deleteLater();
+            co_return out;
+        }
         if (!toFile) {
             out.body = reply->readAll();
             out.receivedBytes = out.body.size();

@@ -44,6 +44,12 @@ struct HttpOptions {
     // host or goes from https to http. Secrets never travel on such hops.
     QList<QByteArray> sensitiveHeaders = {"apikey", "authorization", "cookie"};
     CancelToken cancel;
+    // Bodies longer than this (announced or read) end the request with
+    // `capped` set; 0 means no cap. Applies to bodies kept in memory.
+    qint64 maxBodyBytes = 0;
+    // An answer of status 400 or more ends the request once its headers are
+    // in, without reading its body (the response carries no error).
+    bool skipErrorBodies = false;
 };
 
 struct HttpResponse {
@@ -54,6 +60,7 @@ struct HttpResponse {
     QString errorText;  // never carries the request URL
     bool timedOut = false;
     bool cancelled = false;
+    bool capped = false; // the body went over `maxBodyBytes`
     QUrl finalUrl;
     qint64 receivedBytes = 0;
 
@@ -83,6 +90,11 @@ public:
     QCoro::Task<HttpResponse> downloadToFile(QUrl url, QString path, HttpProgress progress = {}, HttpOptions options = {});
 
     QNetworkAccessManager* manager() const { return _nam; }
+
+    // Whether a redirect from `from` may be followed to `to`: only to http
+    // or https, and never from https down to http (such a hop ends the
+    // request with InsecureRedirectError before anything is sent).
+    static bool mayFollowRedirect(const QUrl& from, const QUrl& to);
 
 private:
     QCoro::Task<HttpResponse> send(QByteArray verb, QUrl url, QByteArray body, QByteArray contentType,

@@ -27,11 +27,14 @@ bool InstallGuard::_resetWatchHistoryOnFreshInstall(const QString& noBackupDir, 
             return false;
         QDir().mkpath(noBackupDir);
         QFile f(marker);
-        if (!f.open(QIODevice::WriteOnly)) {
-            qWarning() << "[InstallGuard] cannot create the install marker";
-        } else {
-            f.write("1");
-            f.close();
+        bool written = f.open(QIODevice::WriteOnly) && f.write("1") == 1;
+        f.close();
+        written = written && f.error() == QFileDevice::NoError && QFile::exists(marker);
+        if (!written) {
+            // Without a marker every start would look like the first: the
+            // history stays rather than being wiped again and again.
+            qWarning() << "[InstallGuard] cannot create the install marker; watch history kept";
+            return false;
         }
         // Runs at once: nothing else holds the write queue at start-up.
         storage.clearRecentlyWatched();

@@ -18,7 +18,9 @@ bool MpvSafety::isAllowedUrl(const QString& url)
 
 QString MpvSafety::protocolWhitelist()
 {
-    return QStringLiteral("http,https,tcp,tls,udp,rtp,crypto,data");
+    // Every scheme `isAllowedUrl` admits opens through this list (rtsp runs
+    // over tcp, tls, udp and rtp; mpv hands "mms" to mmsh).
+    return QStringLiteral("http,https,tcp,tls,udp,rtp,crypto,data,rtmp,rtmps,srt,mmsh,mmst");
 }
 
 QMap<QString, QString> MpvSafety::parseKeyValues(const QString& text)

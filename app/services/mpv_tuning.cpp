@@ -59,3 +59,19 @@ MpvTuning::PropertyList MpvTuning::firstFrameProperties()
     // software and cut the channel-change time by about a tenth.
     return {{"vd-lavc-threads", "4"}};
 }
+
+MpvTuning::PropertyList MpvTuning::subtitleOptions()
+{
+    return {
+        {"sub-font-size", "32"},
+        {"sub-color", "#FFFFFFFF"},
+        {"sub-back-color", "#AA000000"},
+        {"sub-border-size", "0"},
+        {"sub-shadow-offset", "4"},
+        {"sub-spacing", "0"},
+        {"sub-bold", "no"},
+        {"sub-align-x", "center"},
+        {"sub-align-y", "bottom"},
+        {"sub-margin-y", "36"},
+    };
+}

@@ -22,4 +22,6 @@ PropertyList streamProperties(bool live, bool uhd, const QString& hlsBitrate);
 PropertyList qualityProperties();
 // Set after the stream properties: what shortens the time to the first frame.
 PropertyList firstFrameProperties();
+// How subtitles look: white 32 px text on a #AA000000 box near the bottom.
+PropertyList subtitleOptions();
 }

@@ -128,8 +128,8 @@ QCoro::Task<M3uFetchResult> PlaylistService::fetchM3u(QString url, QString mac)
         // A 200 answer that is no playlist (an HTML error page): try the proxy.
         out = std::move(parsed);
     } else {
-        out.error = direct.status > 0 ? QStringLiteral("HTTP %1 for playlist").arg(direct.status)
-                                      : QStringLiteral("Request failed (%1)").arg(direct.errorText);
+        out.error = (direct.status > 0 && !direct.timedOut) ? QStringLiteral("HTTP %1 for playlist").arg(direct.status)
+                                                            : QStringLiteral("Request failed (%1)").arg(direct.errorText);
         out.code = failureCodeFor(direct);
     }
 

@@ -283,9 +283,11 @@ QCoro::Task<std::optional<QJsonObject>> PlaylistSubscriptionService::_fetchWithF
     paths << QStringLiteral("/player_api.php") << QStringLiteral("/panel_api.php") << QStringLiteral("/api.php");
 
     HttpOptions opts;
-    // The answer must begin within the receive bound; the connect and send
-    // bounds fall inside it for a request without a body.
-    opts.connectTimeoutMs = _timeouts.receiveMs;
+    // The answer must begin within the connect bound (a request without a
+    // body is sent at once); the receive bound then holds between the bytes
+    // of the answer. A silent server costs each request the connect bound
+    // only, so the deadline leaves room for the other endpoints.
+    opts.connectTimeoutMs = _timeouts.connectMs;
     opts.receiveTimeoutMs = _timeouts.receiveMs;
     opts.userAgent = QStringLiteral("okhttp/4.9.0");
     opts.headers = {{"Accept", "application/json"}, {"Connection", "keep-alive"}};

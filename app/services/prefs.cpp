@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
+#include <QMutex>
+#include <QSet>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -106,12 +108,43 @@ QByteArray serialize(const QHash<QString, QByteArray>& encoded, qsizetype bytesH
 }
 
 
+namespace {
+// Every store alive, so that the process's end can write what is pending.
+QMutex g_liveLock;
+QSet<Prefs*>& liveStores()
+{
+    static QSet<Prefs*> stores;
+    return stores;
+}
+}
+
 Prefs::Prefs(QString filePath, QObject* parent) : QObject(parent), _path(std::move(filePath))
 {
     load();
+    {
+        QMutexLocker l(&g_liveLock);
+        liveStores().insert(this);
+    }
+    // A normal quit writes pending changes before the event loop is gone.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this]() { flush(); }, Qt::DirectConnection);
 }
 
-Prefs::~Prefs() { flush(); }
+Prefs::~Prefs()
+{
+    {
+        QMutexLocker l(&g_liveLock);
+        liveStores().remove(this);
+    }
+    flush();
+}
+
+void Prefs::flushAll()
+{
+    QMutexLocker l(&g_liveLock);
+    for (Prefs* p : std::as_const(liveStores()))
+        p->flush();
+}
 
 Prefs& Prefs::instance()
 {

@@ -39,6 +39,9 @@ struct SectionStatus {
     std::optional<double> fraction;    // 0..1
     std::optional<qint64> lastSync;    // ms since the epoch; none before the first sync
     std::optional<QString> errorCode;  // short code of the last failure
+    // Loaded from the provider this run, even when it came back empty (a
+    // playlist file without movies): asked again only with a refresh.
+    bool loaded = false;
 
     bool operator==(const SectionStatus&) const = default;
 };

@@ -88,21 +88,6 @@ void StorageService::bumpRevision()
     emit revisionChanged(_revision);
 }
 
-template <typename F>
-void StorageService::toSink(const char* event, F&& deliver)
-{
-    SyncSink* sink = activeSyncSink();
-    if (!sink)
-        return;
-    try {
-        deliver(*sink);
-    } catch (const std::exception& e) {
-        qWarning() << "[StorageService] sync sink failed in" << event << ":" << e.what();
-    } catch (...) {
-        qWarning() << "[StorageService] sync sink failed in" << event;
-    }
-}
-
 QList<CwRow> StorageService::readRows(const QString& key) const
 {
     QList<CwRow> out;
@@ -134,11 +119,12 @@ QList<Channel> StorageService::getContinueWatching() const
     return out;
 }
 
-std::optional<CwRow> StorageService::getContinueEntry(const QString& id) const
+std::optional<CwEntry> StorageService::getContinueEntry(const QString& id) const
 {
-    for (const CwRow& r : readRows(scopedKey(kContinue)))
+    for (const CwRow& r : readRows(scopedKey(kContinue))) {
         if (r.channel.id == id)
-            return r;
+            return CwEntry{r.channel, r.extras.isEmpty() ? std::nullopt : CwExtras::fromJson(r.extras)};
+    }
     return std::nullopt;
 }
 
@@ -176,7 +162,7 @@ QCoro::Task<> StorageService::setVodPosition(QString id, qint64 positionMs, bool
         qWarning() << "[StorageService] setVodPosition failed";
         co_return;
     }
-    toSink("onPosition", [&](SyncSink& s) { s.onPosition(id, positionMs, force); });
+    toSink("StorageService", "onPosition", [&](SyncSink& s) { s.onPosition(id, positionMs, force); });
 }
 
 QCoro::Task<> StorageService::setVodDuration(QString id, qint64 durationMs)
@@ -191,7 +177,7 @@ QCoro::Task<> StorageService::setVodDuration(QString id, qint64 durationMs)
         qWarning() << "[StorageService] setVodDuration failed";
         co_return;
     }
-    toSink("onDuration", [&](SyncSink& s) { s.onDuration(id, durationMs); });
+    toSink("StorageService", "onDuration", [&](SyncSink& s) { s.onDuration(id, durationMs); });
 }
 
 QCoro::Task<> StorageService::addRecentlyWatched(Channel channel)
@@ -263,12 +249,12 @@ QCoro::Task<> StorageService::addRecentlyWatched(Channel channel)
 
         // One synchronous step, in the order cloud sync relies on.
         for (const Channel& from : replaced)
-            toSink("onContinueRehomed", [&](SyncSink& s) { s.onContinueRehomed(from, row, scope); });
-        toSink("onWatch", [&](SyncSink& s) { s.onWatch(row); });
+            toSink("StorageService", "onContinueRehomed", [&](SyncSink& s) { s.onContinueRehomed(from, row, scope); });
+        toSink("StorageService", "onWatch", [&](SyncSink& s) { s.onWatch(row); });
         if (auto dur = prefs().getInt(durationKey(row.id, scope)))
-            toSink("onDuration", [&](SyncSink& s) { s.onDuration(row.id, *dur); });
+            toSink("StorageService", "onDuration", [&](SyncSink& s) { s.onDuration(row.id, *dur); });
         if (auto pos = prefs().getInt(positionKey(row.id, scope)))
-            toSink("onPosition", [&](SyncSink& s) { s.onPosition(row.id, *pos, true); });
+            toSink("StorageService", "onPosition", [&](SyncSink& s) { s.onPosition(row.id, *pos, true); });
     } catch (...) {
         qWarning() << "[StorageService] addRecentlyWatched failed";
     }
@@ -305,7 +291,7 @@ QCoro::Task<> StorageService::removeContinueIn(QString id, QString scope, const 
             writeRows(key, rows);
         bumpRevision();
         if (!removed.isEmpty())
-            toSink("onContinueRemoved", [&](SyncSink& s) { s.onContinueRemoved(removed, scope); });
+            toSink("StorageService", "onContinueRemoved", [&](SyncSink& s) { s.onContinueRemoved(removed, scope); });
     } catch (...) {
         qWarning() << "[StorageService]" << op << "failed";
     }
@@ -352,8 +338,8 @@ QCoro::Task<> StorageService::clearRecentlyWatched()
         p.removeAll(doomed);
         bumpRevision();
         if (!removed.isEmpty())
-            toSink("onContinueRemoved", [&](SyncSink& s) { s.onContinueRemoved(removed, QString()); });
-        toSink("onContinueCleared", [&](SyncSink& s) { s.onContinueCleared(); });
+            toSink("StorageService", "onContinueRemoved", [&](SyncSink& s) { s.onContinueRemoved(removed, QString()); });
+        toSink("StorageService", "onContinueCleared", [&](SyncSink& s) { s.onContinueCleared(); });
     } catch (...) {
         qWarning() << "[StorageService] clearRecentlyWatched failed";
     }

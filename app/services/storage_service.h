@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/channel.h"
+#include "services/cw/cw_entry.h"
 #include "utils/async_mutex.h"
 
 #include <QDateTime>
@@ -66,7 +67,9 @@ public:
 
     // Viewing state of the current scope.
     QList<Channel> getContinueWatching() const;
-    std::optional<CwRow> getContinueEntry(const QString& id) const;
+    // The row with that id and its extras (`CwExtras::fromJson` of the
+    // stored object; none when there are none or they do not read).
+    std::optional<CwEntry> getContinueEntry(const QString& id) const;
     QList<Channel> getRecentlyWatchedLive() const;
     std::optional<qint64> getVodPosition(const QString& id) const;
     std::optional<qint64> getVodDuration(const QString& id) const;
@@ -139,8 +142,6 @@ private:
     void writeRows(const QString& key, const QList<CwRow>& rows);
     void bumpRevision();
     QCoro::Task<> removeContinueIn(QString id, QString scope, const char* op);
-    template <typename F>
-    void toSink(const char* event, F&& deliver);
 
     Prefs* _prefs;
     QString _scope;

@@ -21,6 +21,11 @@ inline const QColor secondaryText{0xB3, 0xA9, 0xC4};
 inline const QColor mutedText{0x97, 0x8C, 0xA8};
 inline const QColor softText{0xD2, 0xCA, 0xDF};
 inline const QColor accent{0xA8, 0x55, 0xF7};
+// Step markers still to come.
+inline const QColor dim{0x35, 0x2A, 0x45};
+// The messaging apps' own colours on the contact card.
+inline const QColor whatsApp{0x25, 0xD3, 0x66};
+inline const QColor telegram{0x22, 0x9E, 0xD9};
 }
 
 struct TextRole {

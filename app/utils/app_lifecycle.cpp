@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWindow>
 
 AppLifecycle::AppLifecycle()
 {
@@ -30,4 +31,16 @@ void AppLifecycle::setState(AppLifecycleState state)
         return;
     _state = state;
     emit stateChanged(state);
+}
+
+void AppLifecycle::watchWindow(QWindow* window)
+{
+    if (!window)
+        return;
+    connect(window, &QWindow::visibilityChanged, this, [this](QWindow::Visibility v) {
+        if (v == QWindow::Minimized || v == QWindow::Hidden)
+            setState(AppLifecycleState::hidden);
+        else if (_state == AppLifecycleState::hidden)
+            setState(AppLifecycleState::resumed);
+    });
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QWindow;
+
 // The application's lifecycle as the services see it.
 enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
 
@@ -16,6 +18,9 @@ public:
     // True when the app is in front (resumed or merely inactive).
     bool inFront() const { return _state == AppLifecycleState::resumed || _state == AppLifecycleState::inactive; }
     void setState(AppLifecycleState state);
+    // A desktop toolkit never reports a suspended app: the main window going
+    // minimised or hidden reports `hidden`, and its return `resumed`.
+    void watchWindow(QWindow* window);
 
 signals:
     void stateChanged(AppLifecycleState state);

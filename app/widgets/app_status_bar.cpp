@@ -1,6 +1,8 @@
 #include "widgets/app_status_bar.h"
 
 #include "design/olvo_tokens.h"
+#include "providers/app_provider.h"
+#include "services/playlist_subscription.h"
 #include "utils/app_clock.h"
 
 QString appStatusKindText(AppStatusKind kind)
@@ -107,6 +109,47 @@ void ConnectedStatusChip::update(const std::optional<DeviceRecordView>& record,
     if (kindMoved)
         emit kindChanged();
     relabel();
+}
+
+void ConnectedStatusChip::setSource(QObject* source)
+{
+    if (_source == source)
+        return;
+    QObject::disconnect(_sourceConnection);
+    _source = source;
+    if (auto* provider = qobject_cast<AppProvider*>(source))
+        _sourceConnection = connect(provider, &AppProvider::changed, this, [this](const QString&) { refreshFromSource(); });
+    refreshFromSource();
+    emit sourceChanged();
+}
+
+void ConnectedStatusChip::refreshFromSource()
+{
+    auto* provider = qobject_cast<AppProvider*>(_source.data());
+    if (!provider) {
+        update(std::nullopt, std::nullopt);
+        return;
+    }
+    const AppLocalizations& l = provider->strings();
+    AppStatusTexts texts;
+    texts.active = l.active();
+    texts.providerExpired = l.providerExpired();
+    texts.banned = l.subStatusBanned();
+    _texts = texts;
+    std::optional<DeviceRecordView> record;
+    if (const auto& r = provider->deviceRecord())
+        record = DeviceRecordView{r->isUnknown() ? QStringLiteral("unknown") : r->status};
+    std::optional<ProviderAccountView> account;
+    if (const auto& sub = provider->playlistSub()) {
+        ProviderAccountView a;
+        a.banned = sub->banned;
+        a.expired = sub->expired;
+        a.remainingSeconds = sub->secondsLeft;
+        a.disabled = SubscriptionText::isDisabled(*sub);
+        a.statusText = SubscriptionText::status(*sub, l);
+        account = a;
+    }
+    update(record, account);
 }
 
 void ConnectedStatusChip::setTexts(const AppStatusTexts& texts)

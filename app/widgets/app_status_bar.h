@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QLocale>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -89,8 +90,15 @@ class ConnectedStatusChip : public QObject {
     Q_PROPERTY(bool shown READ shown NOTIFY kindChanged FINAL)
     Q_PROPERTY(QColor color READ color NOTIFY kindChanged FINAL)
     Q_PROPERTY(QString label READ label NOTIFY labelChanged FINAL)
+    // The application state it follows (`appProvider` in the views).
+    Q_PROPERTY(QObject* source READ source WRITE setSource NOTIFY sourceChanged FINAL)
 public:
     explicit ConnectedStatusChip(QObject* parent = nullptr) : QObject(parent) {}
+
+    // Follows the device record, the provider account and the language of
+    // `source` (an AppProvider); anything else, or none, hides the chip.
+    void setSource(QObject* source);
+    QObject* source() const { return _source; }
 
     // Called whenever the app core notifies.
     void update(const std::optional<DeviceRecordView>& record, const std::optional<ProviderAccountView>& account);
@@ -106,9 +114,13 @@ public:
 signals:
     void kindChanged();
     void labelChanged();
+    void sourceChanged();
 
 private:
     void relabel();
+    void refreshFromSource();
+    QPointer<QObject> _source;
+    QMetaObject::Connection _sourceConnection;
     AppStatusModel _model;
     AppStatusTexts _texts;
     QString _label;

@@ -6,13 +6,16 @@
 
 #include <QPointer>
 #include <QQuickFramebufferObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 
-class MpvEngine;
+#include "services/mpv_engine.h"
 
 class MpvVideoItem : public QQuickFramebufferObject {
     Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int framesRendered READ framesRendered NOTIFY frameRendered FINAL)
 public:
     // Makes the item known to QML as MpvVideoItem of "Olvo.Media".
     static void registerQmlType();

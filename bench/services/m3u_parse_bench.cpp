@@ -4,6 +4,7 @@
 #include "support/bench_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -79,6 +80,34 @@ void BM_ParseM3uFile(benchmark::State& state)
     state.counters["rss_growth_x_file"] = double(peakGrowth) / double(size);
 }
 BENCHMARK(BM_ParseM3uFile)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// Linearity: the time per entry of a 100,000-entry playlist over that of a
+// 10,000-entry one (best of each iteration's runs); near 1 means linear.
+void BM_PerEntryRatio100kTo10k(benchmark::State& state)
+{
+    const QByteArray small = makePlaylist(10000), large = makePlaylist(100000);
+    auto perEntryNs = [](const QByteArray& text, int n) {
+        QElapsedTimer timer;
+        timer.start();
+        const M3uPlaylist p = parseM3u(text);
+        benchmark::DoNotOptimize(p.records.data());
+        return p.size() == n ? double(timer.nsecsElapsed()) / n : -1.0;
+    };
+    double bestSmall = 1e18, bestLarge = 1e18;
+    for (auto _ : state) {
+        const double a = perEntryNs(small, 10000), b = perEntryNs(large, 100000);
+        if (a < 0 || b < 0) {
+            state.SkipWithError("wrong entry count");
+            return;
+        }
+        bestSmall = qMin(bestSmall, a);
+        bestLarge = qMin(bestLarge, b);
+    }
+    state.counters["ns_per_entry_10k"] = bestSmall;
+    state.counters["ns_per_entry_100k"] = bestLarge;
+    state.counters["ratio_100k_to_10k"] = bestLarge / bestSmall;
+}
+BENCHMARK(BM_PerEntryRatio100kTo10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

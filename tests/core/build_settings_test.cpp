@@ -65,6 +65,19 @@ TEST(BuildSettings, BadValuesFallThroughToTheNextSource)
     EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", broken}})), BuildSettings::defaults());
 }
 
+TEST(BuildSettings, ContactCardAddresses)
+{
+    olvotest::TempDir dir;
+    const QString file = writeFile(dir, R"j({"whatsapp_base_url": "https://chat.example/", "telegram_base_url": "javascript:alert(1)"})j");
+    const BuildSettings s = BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file}}));
+    EXPECT_EQ(s.whatsAppBaseUrl, QStringLiteral("https://chat.example"));
+    EXPECT_EQ(s.telegramBaseUrl, QStringLiteral("https://t.me")) << "not an https origin: the default stays";
+    const BuildSettings e = BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file},
+                                                         {"OLVO_TELEGRAM_BASE", QStringLiteral("https://tg.example")}}));
+    EXPECT_EQ(e.telegramBaseUrl, QStringLiteral("https://tg.example"));
+    EXPECT_EQ(BuildSettings::defaults().whatsAppBaseUrl, QStringLiteral("https://wa.me"));
+}
+
 TEST(BuildSettings, OriginRules)
 {
     struct Case {
@@ -81,4 +94,20 @@ TEST(BuildSettings, OriginRules)
     EXPECT_FALSE(BuildSettings::isAcceptableKey(QStringLiteral("a b")));
     EXPECT_FALSE(BuildSettings::isAcceptableKey(QString(257, QLatin1Char('k'))));
     EXPECT_TRUE(BuildSettings::isAcceptableKey(QStringLiteral("mint-gale")));
+}
+
+TEST(BuildSettings, PosterImageHostFromEnvironmentOrFile)
+{
+    olvotest::TempDir dir;
+    const QString file = writeFile(dir, R"({"poster_image_host": "posters.example"})");
+    EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", dir.file(QStringLiteral("absent.json"))}})).posterImageHost,
+              QStringLiteral("image.tmdb.org"));
+    EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file}})).posterImageHost, QStringLiteral("posters.example"));
+    EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file}, {"OLVO_POSTER_IMAGE_HOST", QStringLiteral("127.0.0.1")}}))
+                  .posterImageHost,
+              QStringLiteral("127.0.0.1"));
+    // A value that is not a plain host name falls through to the next source.
+    EXPECT_EQ(BuildSettings::load(envWith({{"OLVO_SETTINGS_FILE", file}, {"OLVO_POSTER_IMAGE_HOST", QStringLiteral("a.example/t/p")}}))
+                  .posterImageHost,
+              QStringLiteral("posters.example"));
 }

@@ -93,3 +93,31 @@ TEST_F(QmlTexts, LanguageChangeSignalsOnlyOnARealChange)
     EXPECT_EQ(L10nQml::instance().text(QStringLiteral("liveTv")), QStringLiteral("Live TV"));
     QObject::disconnect(&L10nQml::instance(), &L10nQml::languageChanged, nullptr, nullptr);
 }
+
+// QML's fill gives the texts of the C++ accessors: two-digit minutes,
+// signs and the isolated name.
+TEST_F(QmlTexts, FillFormatsLikeTheAccessors)
+{
+    auto o = load(R"(
+QtObject {
+    property string hrMin: L10n.s.fill("homeHrMinLeft", { h: 1, m: 5 })
+    property string subHours: L10n.s.fill("subTimeLeftHours", { h: 3, m: 7 })
+    property string shift: L10n.s.fill("catchupShiftValue", { h: 2 })
+    property string clock: L10n.s.fill("connClockOff", { m: -4 })
+    property string similar: L10n.s.fill("favSimilarConfirmBody", { name: "قناة 1" })
+}
+)");
+    ASSERT_TRUE(o);
+    for (const char* lang : {"en", "ar"}) {
+        L10nQml::instance().setLanguage(QString::fromLatin1(lang));
+        const AppLocalizations& l = L10nQml::instance().strings();
+        SCOPED_TRACE(lang);
+        EXPECT_EQ(o->property("hrMin").toString(), l.homeHrMinLeft(1, 5));
+        EXPECT_TRUE(o->property("hrMin").toString().contains(QStringLiteral("05")));
+        EXPECT_EQ(o->property("subHours").toString(), l.subTimeLeftHours(3, 7));
+        EXPECT_EQ(o->property("shift").toString(), l.catchupShiftValue(2));
+        EXPECT_EQ(o->property("clock").toString(), l.connClockOff(-4));
+        EXPECT_EQ(o->property("similar").toString(), l.favSimilarConfirmBody(QStringLiteral("قناة 1")));
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}

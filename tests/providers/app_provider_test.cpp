@@ -2,9 +2,11 @@
 #include "fixture/fixture_server.h"
 #include "fixture/sample_backend.h"
 #include "fixture/sample_playlist.h"
+#include "fixture/xtream_panel.h"
 #include "providers/app_provider.h"
 #include "services/api_service.h"
 #include "services/branding_service.h"
+#include "services/cache_service.h"
 #include "services/catalog_section_loader.h"
 #include "services/device_backend.h"
 #include "services/http_client.h"
@@ -19,6 +21,7 @@
 #include "utils/clock.h"
 
 #include <QCoroTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -69,6 +72,7 @@ struct AppRun {
         d.hostLanguage = [] { return QStringLiteral("de_DE"); };
         d.cachedRecordPath = dir + "/device_record.json";
         d.tempDir = dir;
+        d.rawDownloadDir = dir + "/prepare_tmp";
         d.catalogCleared = cleared;
         d.restoreSetAside = [this](CatalogClearContext c) { return restoreFor(c); };
         d.releaseClearLatch = [this]() -> QCoro::Task<void> {
@@ -80,6 +84,10 @@ struct AppRun {
             co_return false;
         };
         d.probe = [this](PlaylistEntry e) { return probeFor(e); };
+        d.scheduleLogoPrecache = [this](PlaylistDataPtr c) {
+            precached.append(c);
+            return []() -> QCoro::Task<void> { co_return; }();
+        };
         provider = std::make_unique<AppProvider>(d);
     }
     using RestoreFn = std::function<QCoro::Task<std::optional<qint64>>(CatalogClearContext)>;
@@ -94,6 +102,7 @@ struct AppRun {
     RestoreFn restore;
     int latchReleases = 0;
     QList<QSet<QString>> keptOwners;
+    QList<PlaylistDataPtr> precached; // catalogues handed to the logo warm-up
     // The check of a switch's target; a delay lets other work overtake it.
     int probeDelayMs = 0;
     QCoro::Task<PlaylistProbeVerdict> probeFor(PlaylistEntry)
@@ -174,8 +183,9 @@ TEST_F(AppProviderTest, FirstStartLoadsTheCatalogueAndTheNextRestoresIt)
         EXPECT_FALSE(p.errorText().has_value());
         EXPECT_FALSE(p.isLoading());
         EXPECT_EQ(p.liveLoadState(), 2);
+        // Branding and the device report run beside the catalogue load.
+        EXPECT_TRUE(olvotest::waitUntil([&] { return controls->deviceInfoCalls.load() == 1; }));
         EXPECT_EQ(p.sellerContact().value("store_name").toString(), "Sample TV Store");
-        EXPECT_EQ(controls->deviceInfoCalls.load(), 1);
         {
             std::lock_guard<std::mutex> lock(controls->mutex);
             EXPECT_EQ(controls->lastDeviceInfo.value("mac").toString(), *p.deviceId());
@@ -327,6 +337,11 @@ TEST_F(AppProviderTest, ResumeRunsTheSyncAndAFreshStoredRecordArmsTheListRefresh
 
     int syncs = 0;
     QObject::connect(app.provider.get(), &AppProvider::changed, [&](const QString& t) { syncs += t == "sync_done"; });
+    // Another window taking the focus is no resume.
+    AppLifecycle::instance().setState(AppLifecycleState::inactive);
+    AppLifecycle::instance().setState(AppLifecycleState::resumed);
+    olvotest::spin(20);
+    EXPECT_EQ(syncs, 0);
     AppLifecycle::instance().setState(AppLifecycleState::paused);
     EXPECT_EQ(syncs, 0);
     AppLifecycle::instance().setState(AppLifecycleState::resumed);
@@ -361,6 +376,11 @@ TEST_F(AppProviderTest, ClearingTheCatalogueKeepsTheRecord)
     QFile raw(dir.path() + "/olv_live_raw_0001.json");
     ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
     raw.close();
+    // The movies preparer's raw list lives in a folder of its own.
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/prepare_tmp"));
+    QFile prepRaw(dir.path() + "/prepare_tmp/olv_movies_raw.json");
+    ASSERT_TRUE(prepRaw.open(QIODevice::WriteOnly));
+    prepRaw.close();
     const int revision = app.loader.revision();
     const CatalogClearResult r = run(app.provider->clearCatalogCache());
     EXPECT_TRUE(r.ok);
@@ -368,7 +388,13 @@ TEST_F(AppProviderTest, ClearingTheCatalogueKeepsTheRecord)
     EXPECT_FALSE(app.provider->isFirstLoad());
     EXPECT_GT(app.loader.revision(), revision);
     EXPECT_FALSE(QFile::exists(raw.fileName()));
+    EXPECT_FALSE(QFile::exists(prepRaw.fileName()));
     EXPECT_EQ(app.provider->providerState(), ProviderLinkState::ready);
+    // The loaded catalogue warmed the logos; the clear ended that with an empty one.
+    ASSERT_GE(app.precached.size(), 2);
+    EXPECT_EQ(app.precached.first()->liveCount(), 12);
+    ASSERT_NE(app.precached.last(), nullptr);
+    EXPECT_TRUE(app.precached.last()->isEmpty());
 }
 
 TEST_F(AppProviderTest, SwitchMakesTheTargetActiveAndLoadsIt)
@@ -558,4 +584,220 @@ TEST(AppProviderRules, StreamHostName)
     EXPECT_EQ(AppProvider::streamHostNameOf(bare), std::optional<QString>("provider.test"));
     EXPECT_EQ(AppProvider::streamHostNameOf(AuthStatus{}), std::nullopt);
     EXPECT_EQ(AppProvider::streamHostNameOf(std::nullopt), std::nullopt);
+}
+
+// One playlist's data never lands in another's place: the device record,
+// the login and the stored catalogue follow the active playlist through a
+// fresh record, a restart, a switch and a clear.
+class AppProviderPlaylistFencing : public AppProviderTest {};
+
+TEST_F(AppProviderPlaylistFencing, AFreshRecordAndARestartFollowTheActivePlaylist)
+{
+    FakeRepo repo;
+    fillAB(repo);
+    repo.active = "b"; // the backend's default source is a's
+    const QString bUrl = server.baseUrl() + "/playlists/second.m3u";
+    {
+        AppRun app(dir.path(), server.baseUrl(), store, &repo);
+        run(app.provider->init());
+        run(app.provider->startupSync());
+        ASSERT_TRUE(app.playlists.attachedRecord().has_value());
+        EXPECT_EQ(app.playlists.attachedRecord()->playlistUrl, bUrl);
+        EXPECT_EQ(app.provider->liveCount(), 5);
+        EXPECT_EQ(server.requestCount("/playlists/sample.m3u"), 0);
+
+        // A quiet refresh of the record keeps b's source too.
+        run(app.provider->refreshDeviceRecordQuietly());
+        EXPECT_EQ(app.provider->deviceRecord()->playlistUrl, bUrl);
+        EXPECT_EQ(app.playlists.attachedRecord()->playlistUrl, bUrl);
+    }
+    // The next start reads the stored record as b's before any fetch.
+    AppRun again(dir.path(), server.baseUrl(), store, &repo);
+    run(again.provider->init());
+    ASSERT_TRUE(again.playlists.attachedRecord().has_value());
+    EXPECT_EQ(again.playlists.attachedRecord()->playlistUrl, bUrl);
+    EXPECT_EQ(server.requestCount("/playlists/sample.m3u"), 0);
+}
+
+TEST_F(AppProviderPlaylistFencing, AProviderLoginGivenOnlyAsUrlSurvivesTheSwitch)
+{
+    XtreamPanel panel;
+    panel.install(server);
+    FakeRepo repo;
+    fillAB(repo);
+    PlaylistEntry x;
+    x.id = "x";
+    x.type = PlaylistType::xtream;
+    x.url = server.baseUrl(); // the panel address, no separate Xtream URL
+    x.username = "demo";
+    x.password = "demo";
+    repo.entries.append(x);
+    AppRun app(dir.path(), server.baseUrl(), store, &repo);
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    ASSERT_EQ(app.provider->liveCount(), 12);
+
+    EXPECT_EQ(run(app.provider->switchPlaylist("x")), PlaylistSwitchResult::ok);
+    const auto creds = app.provider->creds();
+    ASSERT_TRUE(creds.has_value());
+    EXPECT_EQ(creds->username, "demo");
+    EXPECT_EQ(app.provider->liveCount(), panel.config().liveCount);
+}
+
+TEST_F(AppProviderPlaylistFencing, AnEditedLoginDoesNotOwnTheStoredCatalogue)
+{
+    FakeRepo repo;
+    fillAB(repo);
+    std::optional<QString> setAsideFor;
+    AppRun app(dir.path(), server.baseUrl(), store, &repo);
+    app.provider->clearJob().setStep("stash", [&](CatalogClearContext& c) -> QCoro::Task<void> {
+        setAsideFor = c.currentOwner;
+        return []() -> QCoro::Task<void> { co_return; }();
+    });
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    ASSERT_EQ(app.provider->liveCount(), 12);
+    const QString loadedAs = repo.entries[0].identityKey();
+    ASSERT_EQ(repo.owner, loadedAs);
+
+    // The login of a changes after its catalogue was stored.
+    repo.entries[0].url += "?edited=1";
+    EXPECT_EQ(run(app.provider->switchPlaylist("b")), PlaylistSwitchResult::ok);
+    EXPECT_EQ(setAsideFor, loadedAs) << "set aside for the login that loaded it";
+}
+
+TEST_F(AppProviderPlaylistFencing, ALoadThatEndsDuringAClearStoresNothing)
+{
+    // The playlist answers late; the clear's database step outlasts it.
+    server.route("/playlists/slow.m3u", [base = server.baseUrl()](const FixtureRequest&) {
+        SamplePlaylistOptions o;
+        o.liveCount = 7;
+        FixtureResponse r = FixtureResponse::text(sampleM3u(base, o), 200, "audio/x-mpegurl");
+        r.delayMs = 1000;
+        return r;
+    });
+    FixtureServer other;
+    ASSERT_TRUE(other.listen());
+    options.playlistUrl = server.baseUrl() + "/playlists/slow.m3u";
+    installSampleBackend(other, options, controls);
+    devicefixture::installSellerInfo(other, devicefixture::Seller{}, kKey);
+
+    bool cleared = false;
+    int storedCalls = 0;
+    AppRun app(dir.path(), other.baseUrl(), store, nullptr, [&] { return cleared; });
+    app.loader.setOnSectionStored([&](CatalogSection) { ++storedCalls; });
+    app.provider->clearJob().setStep("latch", [&](CatalogClearContext&) -> QCoro::Task<void> {
+        cleared = true;
+        return []() -> QCoro::Task<void> { co_return; }();
+    });
+    app.provider->clearJob().setStep("database", [&](CatalogClearContext&) -> QCoro::Task<void> {
+        store.sections.clear();
+        return []() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(3000)); }();
+    });
+    run(app.provider->init());
+    run(app.provider->refreshAuthStatus());
+    bool loadDone = false;
+    auto load = [](AppProvider* p, bool* done) -> QCoro::Task<void> {
+        co_await p->tryLoadPlaylist();
+        *done = true;
+    }(app.provider.get(), &loadDone);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return server.requestCount("/playlists/slow.m3u") > 0; }));
+    const CatalogClearResult r = run(app.provider->clearCatalogCache());
+    EXPECT_TRUE(r.ok);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return loadDone; }));
+    EXPECT_TRUE(store.sections.value("live").isEmpty()) << "nothing stored after the clear";
+    EXPECT_EQ(storedCalls, 0) << "the clear latch is not released";
+    EXPECT_EQ(app.provider->playlistData(), nullptr);
+    EXPECT_EQ(app.provider->liveCount(), 0);
+}
+
+// Loads ask the provider once and wait for nobody but the provider.
+class AppProviderLoads : public AppProviderTest {};
+
+TEST_F(AppProviderLoads, ALiveOnlyPlaylistIsDownloadedOncePerLoad)
+{
+    SamplePlaylistOptions liveOnly;
+    liveOnly.liveCount = 4;
+    liveOnly.movieCount = 0;
+    liveOnly.episodeCount = 0;
+    liveOnly.playlistPath = "/playlists/live_only.m3u";
+    installSamplePlaylist(server, liveOnly);
+    FixtureServer other;
+    ASSERT_TRUE(other.listen());
+    options.playlistUrl = server.baseUrl() + liveOnly.playlistPath;
+    installSampleBackend(other, options, controls);
+    AppRun app(dir.path(), other.baseUrl(), store, nullptr, [] { return true; }); // no load at start
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    ASSERT_EQ(server.requestCount(liveOnly.playlistPath), 0);
+
+    EXPECT_TRUE(run(app.provider->tryLoadPlaylist()));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !app.provider->sectionLoading(); }));
+    olvotest::spin(50);
+    EXPECT_EQ(server.requestCount(liveOnly.playlistPath), 1);
+    EXPECT_EQ(app.provider->liveCount(), 4);
+    // Its empty movies and series count as loaded and empty.
+    EXPECT_EQ(app.provider->moviesCount(), 0);
+    EXPECT_FALSE(app.loader.statusOf(CatalogSection::movies).loading);
+    EXPECT_TRUE(app.loader.statusOf(CatalogSection::series).loaded);
+}
+
+TEST_F(AppProviderLoads, ALoadForgetsTheCachedProviderAnswers)
+{
+    CacheService cache(dir.path() + "/cache");
+    CacheService::installInstance(&cache);
+    AppRun app(dir.path(), server.baseUrl(), store, nullptr, [] { return true; });
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    cache.setMemory("vod_info:7", QVariant("old answer"), 60'000);
+    run(cache.setDisk("series_info:9", "old text"));
+    run(app.provider->loadPlaylist());
+    EXPECT_FALSE(cache.getMemory("vod_info:7").has_value());
+    EXPECT_FALSE(run(cache.getDisk("series_info:9")).has_value());
+    CacheService::installInstance(nullptr);
+}
+
+TEST_F(AppProviderLoads, ASecondLoadJoinsTheRunningOne)
+{
+    AppRun app(dir.path(), server.baseUrl(), store, nullptr, [] { return true; });
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    bool firstDone = false;
+    auto first = [](AppProvider* p, bool* done) -> QCoro::Task<void> {
+        co_await p->loadPlaylist();
+        *done = true;
+    }(app.provider.get(), &firstDone);
+    ASSERT_TRUE(app.provider->isLoading());
+    run(app.provider->loadPlaylist());
+    // The joined call ends with the load: the catalogue is there.
+    ASSERT_NE(app.provider->playlistData(), nullptr);
+    EXPECT_EQ(app.provider->playlistData()->liveCount(), 12);
+    EXPECT_TRUE(firstDone);
+    EXPECT_EQ(server.requestCount("/playlists/sample.m3u"), 1);
+}
+
+TEST_F(AppProviderLoads, ASlowBackendDoesNotHoldTheCatalogueUp)
+{
+    // The seller's logo and the device report never answer.
+    for (const char* path : {"/functions/v1/seller-info", "/functions/v1/device-info"})
+        server.route("POST", QString::fromLatin1(path), [](const FixtureRequest&) {
+            FixtureResponse r;
+            r.neverAnswer = true;
+            return r;
+        });
+    AppRun app(dir.path(), server.baseUrl(), store);
+    run(app.provider->init());
+    bool synced = false;
+    auto sync = [](AppProvider* p, bool* done) -> QCoro::Task<void> {
+        co_await p->startupSync();
+        *done = true;
+    }(app.provider.get(), &synced);
+    // Far below the backend calls' own time bounds.
+    ASSERT_TRUE(olvotest::waitUntil([&] { return synced; }, 8000));
+    ASSERT_NE(app.provider->playlistData(), nullptr);
+    EXPECT_EQ(app.provider->playlistData()->liveCount(), 12);
+    // Closing the server ends the pending calls before the services go.
+    EXPECT_EQ(server.requestCount("/functions/v1/seller-info"), 1);
+    server.close();
+    olvotest::spin(500);
 }

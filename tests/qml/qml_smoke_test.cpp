@@ -2,7 +2,10 @@
 // frames and fails on any QML warning or error.
 #include "olvo_player_app.h"
 #include "l10n/app_localizations.h"
+#include "screens/browser_screen.h"
 #include "screens/master_search_ui/master_result_row.h"
+#include "services/catalog_section_loader.h"
+#include "utils/frame_scheduler.h"
 
 #include "support/test_support.h"
 
@@ -76,6 +79,32 @@ QVariantMap propertiesFor(const QString& view, QObject* owner)
              row->setHit(hit, AppLocalizations::forLanguageCode(QStringLiteral("en")), false);
              row->setRowFocused(true);
              return QVariantMap{{QStringLiteral("row"), QVariant::fromValue<QObject*>(row)}};
+         }},
+        {QStringLiteral("screens/BrowserScreen.qml"),
+         [](QObject* owner) {
+             // A live section of a small catalogue, with sources of its own.
+             auto data = std::make_shared<PlaylistData>();
+             for (int i = 0; i < 30; ++i) {
+                 Channel c;
+                 c.id = QString::number(i);
+                 c.name = QStringLiteral("<i>Channel</i> %1 FHD").arg(i);
+                 c.streamUrl = QStringLiteral("http://127.0.0.1:1/%1.ts").arg(i);
+                 c.groupTitle = i % 3 == 0 ? QString() : QStringLiteral("News %1").arg(i % 3);
+                 c.type = QStringLiteral("live");
+                 data->liveTv.append(c);
+             }
+             static ManualFrameScheduler frames;
+             BrowserSources sources;
+             PlaylistDataPtr catalog = data;
+             sources.catalog = [catalog]() { return catalog; };
+             sources.loader = new CatalogSectionLoader(owner);
+             sources.frames = &frames;
+             sources.tier = DeviceTier::mid;
+             auto* state = new BrowserScreenState(owner);
+             state->setSources(sources);
+             state->setSection(ContentSection::live);
+             state->start();
+             return QVariantMap{{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state)}};
          }},
     };
     const auto it = table.constFind(view);

@@ -57,10 +57,12 @@ TEST(SupportScreen, ShowsTheIdentityAndTheSellerContact)
     std::unique_ptr<QObject> page(component.create());
     ASSERT_NE(page, nullptr) << component.errorString().toStdString();
     EXPECT_EQ(textOf(page.get(), QStringLiteral("supportMac")), "MAC: VN:12:34:56:78:9A:BC");
-    EXPECT_EQ(textOf(page.get(), QStringLiteral("supportContact_store_name")), "Sample TV Store");
-    EXPECT_EQ(textOf(page.get(), QStringLiteral("supportContact_phone")), "+1 555 0100");
-    EXPECT_EQ(textOf(page.get(), QStringLiteral("supportContact_support_email")), "<hidden>");
-    EXPECT_EQ(textOf(page.get(), QStringLiteral("supportContact_telegram")), "<hidden>");
+    EXPECT_EQ(textOf(page.get(), QStringLiteral("contact-store-name")), "Sample TV Store");
+    EXPECT_EQ(textOf(page.get(), QStringLiteral("contact-phone-text")), "+1 555 0100");
+    EXPECT_EQ(textOf(page.get(), QStringLiteral("contact-email")), "<hidden>");
+    QQuickItem* telegram = findItem(qobject_cast<QQuickItem*>(page.get()), QStringLiteral("contact-telegram"));
+    ASSERT_TRUE(telegram);
+    EXPECT_FALSE(telegram->isVisible());
 
     // The identity arrives after the page opened.
     state.deviceId = QStringLiteral("VN:AA:BB:CC:DD:EE:FF");

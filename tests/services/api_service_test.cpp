@@ -101,6 +101,16 @@ TEST_F(ApiServiceTest, SilentServerTimesOutIntoTheUnknownRecord)
     const AuthStatus a = fetch();
     EXPECT_TRUE(a.isUnknown());
     EXPECT_EQ(a.message, QStringLiteral("timed out"));
+
+    // The headers came, then the body stalled: the same timeout text.
+    server.route("POST", QStringLiteral("/functions/v1/auth-mac"), [](const FixtureRequest&) {
+        FixtureResponse r = FixtureResponse::json(accountfixture::sampleDeviceRecord());
+        r.stallAfterBytes = 10;
+        return r;
+    });
+    s.receiveTimeoutMs = 300;
+    api.setSettings(s);
+    EXPECT_EQ(fetch().message, QStringLiteral("timed out"));
 }
 
 TEST_F(ApiServiceTest, UnreachableBackendGivesTheClientsErrorWithoutTheUrl)

@@ -1,4 +1,5 @@
 #include "services/app_paths.h"
+#include "services/catalog_database.h"
 #include "services/install_guard.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using olvotest::TempDir;
 
@@ -104,4 +107,71 @@ TEST(InstallGuard, FreshInstallResetsWatchHistoryOnce)
     EXPECT_TRUE(InstallGuard::_resetWatchHistoryOnFreshInstall(t2.file("nb"), storage));
     EXPECT_EQ(syncResets, 1);
     InstallGuard::setSyncReset({});
+}
+
+// A marker that cannot be written would make every start look like the
+// first: the history stays instead of being wiped at each start.
+TEST(InstallGuard, AnUnwritableMarkerKeepsTheHistory)
+{
+    TempDir t;
+    Prefs prefs(t.file("prefs.json"));
+    StorageService storage(&prefs);
+    Channel m;
+    m.id = "m1";
+    m.streamUrl = "http://h/movie/u/p/1.mp4";
+    m.type = "movie";
+    olvotest::run(storage.addRecentlyWatched(m));
+    // The no-backup folder would sit under a plain file: nothing can be made there.
+    QFile blocker(t.file("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString nb = t.file("blocker/nobackup");
+    for (int start = 0; start < 2; ++start) {
+        EXPECT_FALSE(InstallGuard::_resetWatchHistoryOnFreshInstall(nb, storage));
+        EXPECT_EQ(storage.getContinueWatching().size(), 1);
+    }
+}
+
+// The data folder holds stream URLs with logins: with the usual umask of 022
+// the folders still end up 0700 and every file 0600, old ones included.
+TEST(AppPathsPrivacy, FoldersAndFilesAreTheUsersAlone)
+{
+    struct UmaskGuard {
+        mode_t before = ::umask(022);
+        ~UmaskGuard() { ::umask(before); }
+    } umaskGuard;
+    TempDir t;
+    const QString data = t.file("data"), fresh = t.file("cache/new");
+    ASSERT_TRUE(QDir().mkpath(data + "/prepared"));
+    QFile old(data + "/prepared/movies.meta");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    QFile outside(t.file("elsewhere.txt"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    ASSERT_TRUE(QFile::link(outside.fileName(), data + "/link"));
+    const auto groupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    ASSERT_NE(QFileInfo(old.fileName()).permissions() & groupOrOther, QFileDevice::Permissions());
+
+    AppPaths::makePrivate({data, fresh});
+    for (const QString& dir : {data, data + "/prepared", fresh})
+        EXPECT_EQ(QFileInfo(dir).permissions() & groupOrOther, QFileDevice::Permissions()) << dir.toStdString();
+    EXPECT_EQ(QFileInfo(old.fileName()).permissions() & groupOrOther, QFileDevice::Permissions());
+    // A link is not followed out of the folder.
+    EXPECT_NE(QFileInfo(outside.fileName()).permissions() & groupOrOther, QFileDevice::Permissions());
+
+    // What the services write from now on is private too.
+    {
+        CatalogDatabase db(data);
+        olvotest::run(db.replaceSection("live", {}));
+    }
+    Prefs prefs(data + "/prefs.json");
+    prefs.setString("k", "v");
+    prefs.flush();
+    QDir().mkpath(data + "/tmp/sub");
+    for (const QString& path : {data + "/catalog.db", data + "/prefs.json", data + "/tmp", data + "/tmp/sub"}) {
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path).permissions() & groupOrOther, QFileDevice::Permissions()) << path.toStdString();
+    }
 }

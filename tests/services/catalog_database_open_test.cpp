@@ -253,3 +253,25 @@ TEST(CatalogDatabaseReset, ClearAndClearAllEmptyEveryTable)
     run(db.clearAll());
     EXPECT_LT(QFileInfo(dir.file("catalog.db")).size(), before);
 }
+
+// The clear job's database step: rows and free pages go; when the rows
+// cannot be deleted the file itself goes, so no stream URL stays behind.
+TEST(CatalogDatabaseReset, TheClearStepFallsBackToAHardReset)
+{
+    TempDir dir;
+    CatalogDatabase db(dir.path());
+    run(db.replaceSection("live", numbered(20)));
+    run(clearCatalogDatabase(&db));
+    EXPECT_TRUE(run(db.isEmpty()));
+    EXPECT_TRUE(QFile::exists(dir.file("catalog.db")));
+
+    run(db.replaceSection("live", numbered(20)));
+    // A file whose rows refuse to be deleted.
+    run(db.withConnection([](SqliteDb& c) {
+        c.exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON channels BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+    }));
+    EXPECT_THROW(run(db.clearAll()), std::exception);
+    run(clearCatalogDatabase(&db));
+    EXPECT_TRUE(run(db.isEmpty()));
+    EXPECT_EQ(rawRows(db, "SELECT count(*) FROM sqlite_master WHERE type='trigger'"), (QList<QStringList>{{"0"}}));
+}

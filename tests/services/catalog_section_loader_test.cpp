@@ -3,6 +3,9 @@
 #include "services/catalog_load_diagnostics.h"
 #include "services/catalog_section_loader.h"
 #include "services/playlist_service.h"
+#include "services/prepared/prepared_loader_hookup.h"
+#include "services/prepared/prepared_store_reader.h"
+#include "services/prepared/section_preparer.h"
 #include "support/test_support.h"
 
 #include <QHash>
@@ -181,4 +184,37 @@ TEST_F(LoaderTest, AnotherSectionRunningDropsTheRequestAndResetWaits)
     loader.endReset();
     EXPECT_FALSE(loader.statusOf(CatalogSection::live).hasData);
     EXPECT_TRUE(loader.catalog()->liveTv.isEmpty());
+}
+
+// A movies build that is still running when the catalogue is reset (a
+// playlist switch, a clear) never commits into the store folder, and a
+// later read of the statuses sees nothing of it.
+TEST_F(LoaderTest, AResetDuringAMoviesBuildCommitsNothing)
+{
+    const QString storeDir = dir.path() + "/prepared";
+    SectionPreparer preparer(&http, dir.path() + "/raw");
+    attachPreparedStore(loader, preparer, storeDir);
+    playlists.attach(xtreamRecord(server.baseUrl()));
+    // The reset happens while the provider is answering the item list.
+    bool reset = false;
+    const QByteArray movies = XtreamPanel::vodStreamsJson(panel.config());
+    panel.overrideAction("get_vod_streams", [&, movies](const FixtureRequest&) {
+        if (!reset) {
+            reset = true;
+            loader.beginReset();
+            loader.endReset();
+        }
+        return FixtureResponse::json(movies);
+    });
+    run(loader.ensureSectionLoaded(CatalogSection::movies));
+    ASSERT_TRUE(reset);
+    EXPECT_FALSE(PreparedStoreReader::readMetaSync(storeDir, "movies").has_value());
+    run(loader.refreshStatuses());
+    EXPECT_EQ(loader.statusOf(CatalogSection::movies).count, 0);
+    EXPECT_FALSE(loader.statusOf(CatalogSection::movies).hasData);
+
+    // The next build, after the reset, commits as usual.
+    run(loader.ensureSectionLoaded(CatalogSection::movies));
+    EXPECT_EQ(loader.statusOf(CatalogSection::movies).count, panel.config().movieCount);
+    EXPECT_TRUE(PreparedStoreReader::readMetaSync(storeDir, "movies").has_value());
 }

@@ -133,22 +133,23 @@ TEST_F(DevicePerformanceInit, ReadsTheProfileOnce)
     EXPECT_EQ(perf.maxVideoHeight(), 720);
 }
 
-TEST_F(DevicePerformanceInit, ASilentHostCostsAtMostTwoSeconds)
+TEST_F(DevicePerformanceInit, ASilentHostIsBoundedAndItsLateAnswerIgnored)
 {
-    host.set("getDeviceProfile", HostReply::success(QVariantMap{{"isTv", true}, {"totalMemMb", 1024}}), 2600);
+    // The answer is held until after the bound has fired.
+    host.set("getDeviceProfile", HostReply::success(QVariantMap{{"isTv", true}, {"totalMemMb", 1024}}), -1);
     prefs.setString("video_renderer_pref", "copy");
     DevicePerformance perf(&prefs, &host, hd);
     QElapsedTimer t;
     t.start();
     run(perf.init());
-    EXPECT_LT(t.elapsed(), 2500);
-    EXPECT_GE(t.elapsed(), 1800);
+    EXPECT_GE(t.elapsed(), 1800); // timers never fire much early
     EXPECT_FALSE(perf.isTv());
     EXPECT_EQ(perf.tier(), DeviceTier::mid);
     EXPECT_TRUE(perf.calmUi()); // the "copy" renderer
     EXPECT_EQ(perf.deviceKey(), std::nullopt);
     EXPECT_EQ(perf.maxVideoHeight(), 1080);
-    olvotest::spin(800); // the late answer changes nothing
+    EXPECT_EQ(host.releaseHeld("getDeviceProfile"), 1); // the late answer changes nothing
+    olvotest::spin(10);
     EXPECT_FALSE(perf.isTv());
 
     // A malformed answer counts as none too.

@@ -106,3 +106,32 @@ TEST_F(HttpClientTest, ServerInItsOwnThreadAndRangeRequests)
     EXPECT_EQ(r.status, 206);
     EXPECT_EQ(r.body, "2345");
 }
+
+TEST(HttpClientRedirects, NeverFromHttpsDownToHttp)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        bool follow;
+    };
+    const Case cases[] = {
+        {"https://a.example/x", "http://a.example/y", false},
+        {"https://a.example/x", "HTTP://b.example/y", false},
+        {"https://a.example/x", "https://b.example/y", true},
+        {"http://a.example/x", "https://a.example/y", true},
+        {"http://a.example/x", "http://b.example/y", true},
+        {"http://a.example/x", "file:///etc/passwd", false},
+        {"http://a.example/x", "ftp://a.example/y", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HttpClient::mayFollowRedirect(QUrl(c.from), QUrl(c.to)), c.follow) << c.from << " -> " << c.to;
+}
+
+TEST_F(HttpClientTest, ARedirectToAnotherSchemeIsNotFollowed)
+{
+    server.route("/jump", [](const FixtureRequest&) { return FixtureResponse::code(302).withHeader("Location", "file:///etc/passwd"); });
+    const HttpResponse r = run(http.get(server.url("/jump")));
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.error, QNetworkReply::InsecureRedirectError);
+    EXPECT_TRUE(r.body.isEmpty());
+}

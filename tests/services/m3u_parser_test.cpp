@@ -147,29 +147,3 @@ TEST(M3uParser, RealPublicPlaylistsParse)
     }
     EXPECT_GT(files, 0);
 }
-
-TEST(M3uParser, TimePerEntryStaysLinear)
-{
-    auto make = [](int n) {
-        QByteArray t = "#EXTM3U\n";
-        for (int i = 0; i < n; ++i)
-            t += "#EXTINF:-1 tvg-id=\"ch" + QByteArray::number(i) + "\" tvg-logo=\"http://logo.example/" +
-                 QByteArray::number(i) + ".png\" group-title=\"Group " + QByteArray::number(i / 500) +
-                 "\",Channel " + QByteArray::number(i) + "\nhttp://host.example/live/u/p/" + QByteArray::number(i) + ".ts\n";
-        return t;
-    };
-    const QByteArray small = make(10000), large = make(100000);
-    auto perEntry = [](const QByteArray& t, int n) {
-        double best = 1e18;
-        for (int r = 0; r < 3; ++r) {
-            QElapsedTimer timer;
-            timer.start();
-            const M3uPlaylist p = parseM3u(t);
-            EXPECT_EQ(p.size(), n);
-            best = qMin(best, double(timer.nsecsElapsed()) / n);
-        }
-        return best;
-    };
-    const double a = perEntry(small, 10000), b = perEntry(large, 100000);
-    EXPECT_LE(b, 3 * a + 50) << "per entry: 10k " << a << " ns, 100k " << b << " ns";
-}

@@ -11,6 +11,8 @@
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -290,4 +292,36 @@ TEST(EngineLockTest, ExceptionOfAnOperationReachesTheCallerAndFreesTheLock)
     };
     EXPECT_TRUE(run(attempt(&lock)));
     EXPECT_FALSE(lock.isHeld());
+}
+
+// Every scheme the engine's allow-list admits gets past FFmpeg's protocol
+// whitelist: it fails on the closed port, not on a refused protocol.
+TEST_F(MpvEngineTest, EveryAdmittedSchemeOpensThroughTheProtocolWhitelist)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString port = QString::number(probe.serverPort());
+    probe.close(); // nothing listens there now
+    const char* schemes[] = {"http", "https", "rtmp", "rtmps", "rtsp", "rtsps", "udp", "rtp", "srt", "mms", "mmsh", "mmst"};
+    for (const char* scheme : schemes) {
+        const QString url = QStringLiteral("%1://127.0.0.1:%2/live/stream").arg(QString::fromLatin1(scheme), port);
+        SCOPED_TRACE(url.toStdString());
+        ASSERT_TRUE(MpvSafety::isAllowedUrl(url));
+        auto engine = create();
+        ASSERT_TRUE(engine);
+        QStringList refusals;
+        bool ended = false;
+        QObject::connect(engine.get(), &MpvEngine::logMessage, [&](const QString&, const QString& text) {
+            if (text.contains(QLatin1String("whitelist")) || text.contains(QLatin1String("No protocol handler")))
+                refusals << text;
+        });
+        QObject::connect(engine.get(), &MpvEngine::endFile, [&](MpvEndReason, const QString&) { ended = true; });
+        ASSERT_TRUE(run(engine->open(url)));
+        // A refused protocol ends the open at once; a socket that waits for
+        // data (udp, rtp) is stopped after a while.
+        waitUntil([&] { return ended; }, 3000);
+        EXPECT_TRUE(refusals.isEmpty()) << refusals.join(QLatin1Char('\n')).toStdString();
+        run(engine->stop());
+        run(engine->dispose());
+    }
 }

@@ -470,13 +470,30 @@ TEST_F(SubServiceTest, DeadlineCancelsASlowFetch)
     accountfixture::ProviderAccount acc;
     acc.delayMs = 3000;
     accountfixture::installProviderAccount(server, acc);
+    // Every request bound is longer than the answer's delay: only the
+    // deadline can end the run, and it does so within the first request.
     service.setTimeouts({5000, 5000, 5000, 200});
-    QElapsedTimer t;
-    t.start();
     const SubResult r = check(account());
     EXPECT_EQ(r.source, SubSource::failed);
     EXPECT_EQ(r.attempts, 1);
-    EXPECT_LT(t.elapsed(), 2500);
 }
 
+} // namespace
+
+namespace {
+// A silent panel costs each request the connect bound, not the receive one:
+// the deadline leaves room to ask every endpoint on both schemes.
+TEST_F(SubServiceTest, ASilentPanelIsAskedAtEveryEndpointWithinTheDeadline)
+{
+    for (const char* path : {"/player_api.php", "/panel_api.php", "/api.php"})
+        server.route(QString::fromLatin1(path), [](const FixtureRequest&) {
+            FixtureResponse r;
+            r.neverAnswer = true;
+            return r;
+        });
+    service.setTimeouts({300, 300, 5000, 10000});
+    const SubResult r = check(account());
+    EXPECT_EQ(r.source, SubSource::failed);
+    EXPECT_EQ(r.attempts, 6);
+}
 } // namespace

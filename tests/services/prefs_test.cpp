@@ -1,10 +1,16 @@
 #include "services/prefs.h"
 #include "support/test_support.h"
+#include "utils/app_restart.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using olvotest::TempDir;
 
@@ -150,4 +156,29 @@ TEST(Prefs, TextsRoundTripByteForByte)
     EXPECT_EQ(p.getStringList("list"), texts);
     EXPECT_EQ(p.getInt("big"), 9'007'199'254'740'000LL);
     EXPECT_EQ(p.getInt("neg"), -42);
+}
+
+// Pending writes reach the file when the application quits the normal way,
+// and before the process ends itself at once.
+TEST(Prefs, PendingWritesAreFlushedAtQuitAndBeforeTheProcessEnds)
+{
+    TempDir dir;
+    const QString path = dir.file("quit.json");
+    {
+        Prefs p(path);
+        p.setString("k", "v"); // coalesced: written at the end of this turn
+        EXPECT_FALSE(Prefs(path).contains("k"));
+        ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        EXPECT_EQ(Prefs(path).getString("k"), QString("v"));
+    }
+
+    const QString killed = dir.file("killed.json");
+    EXPECT_EXIT(
+        {
+            Prefs p(killed);
+            p.setString("last", "words");
+            closeAppNow();
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(Prefs(killed).getString("last"), QString("words"));
 }

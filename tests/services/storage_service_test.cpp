@@ -186,14 +186,15 @@ TEST_F(StorageServiceTest, DamagedRowsAreSkippedOnReadAndDroppedOnWrite)
     const QString good = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
     prefs->setStringList("continue_watching", {"{not json", good, "[1,2]", "{\"name\":\"no id\"}"});
     EXPECT_EQ(idsOf(storage->getContinueWatching()), QStringList({"good"}));
-    EXPECT_EQ(storage->getContinueEntry("good"), std::optional<CwRow>(kept));
+    const CwExtras year{.y = 2004};
+    EXPECT_EQ(storage->getContinueEntry("good"), (std::optional<CwEntry>(CwEntry{kept.channel, year})));
     EXPECT_FALSE(storage->getContinueEntry("other"));
 
     // Watching the same title again keeps its stored extras.
     run(storage->addRecentlyWatched(item("new", "movie")));
     run(storage->addRecentlyWatched(item("good", "movie")));
     EXPECT_EQ(prefs->getStringList("continue_watching")->size(), 2);
-    EXPECT_EQ(storage->getContinueEntry("good")->extras, kept.extras);
+    EXPECT_EQ(storage->getContinueEntry("good")->extras, year);
 }
 
 TEST_F(StorageServiceTest, PositionsAndDurations)

@@ -7,8 +7,12 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 // A host that answers each method with a set reply after a set delay
-// (immediately for 0; never for a negative delay). Unknown methods get the
+// (immediately for 0). A negative delay holds the answer until the test
+// calls `releaseHeld`, so a "late" answer comes strictly after the caller's
+// time bound without racing two timers. Unknown methods get the
 // not-implemented answer.
 class FakeHostBridge : public HostBridge {
 public:
@@ -28,8 +32,10 @@ public:
             return;
         }
         const Answer a = it.value();
-        if (a.delayMs < 0)
+        if (a.delayMs < 0) {
+            _held[method].append([done, a] { done(a.reply); });
             return;
+        }
         if (a.delayMs == 0) {
             done(a.reply);
             return;
@@ -37,7 +43,17 @@ public:
         QTimer::singleShot(a.delayMs, &_context, [done, a] { done(a.reply); });
     }
 
+    // Delivers every held answer of `method`; returns how many there were.
+    int releaseHeld(const QString& method)
+    {
+        const QList<std::function<void()>> held = _held.take(method);
+        for (const auto& deliver : held)
+            deliver();
+        return int(held.size());
+    }
+
 private:
+    QHash<QString, QList<std::function<void()>>> _held;
     QHash<QString, Answer> _answers;
     QHash<QString, int> _calls;
     QObject _context;

@@ -51,7 +51,8 @@ TEST(SampleProvider, DeviceRecordLeadsToThePlaylistAndItsStream)
 
     const HttpResponse m3u = olvotest::run(p.http.get(QUrl(playlistUrl)));
     ASSERT_EQ(m3u.status, 200);
-    ASSERT_TRUE(m3u.body.startsWith("#EXTM3U\n"));
+    // The header names the sample guide.
+    ASSERT_TRUE(m3u.body.startsWith("#EXTM3U url-tvg=\"" + p.server.baseUrl().toUtf8() + "/playlists/sample.xml\"\n"));
     const QList<QByteArray> lines = m3u.body.split('\n');
     const int entries = int(std::count_if(lines.begin(), lines.end(), [](const QByteArray& l) { return l.startsWith("#EXTINF:"); }));
     EXPECT_EQ(entries, p.playlist.liveCount + p.playlist.radioCount + p.playlist.movieCount + p.playlist.episodeCount);

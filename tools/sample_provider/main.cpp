@@ -6,8 +6,10 @@
 //   sample_provider [--port 18080] [--app-key KEY] [--media FILE] [--live N]
 #include "fixture/device_web_fixture.h"
 #include "fixture/fixture_server.h"
+#include "fixture/picture_routes.h"
 #include "fixture/sample_backend.h"
 #include "fixture/sample_playlist.h"
+#include "fixture/stream_routes.h"
 #include "fixture/xtream_panel.h"
 
 #include <QCommandLineParser>
@@ -28,7 +30,10 @@ int main(int argc, char** argv)
     const QCommandLineOption key(QStringLiteral("app-key"), QStringLiteral("The backend app key to require (empty: any)."), QStringLiteral("key"), QStringLiteral("mint-gale"));
     const QCommandLineOption media(QStringLiteral("media"), QStringLiteral("The MPEG-TS file every entry plays."), QStringLiteral("file"), QStringLiteral(OLVO_SAMPLE_MEDIA));
     const QCommandLineOption live(QStringLiteral("live"), QStringLiteral("Number of live channels."), QStringLiteral("n"), QStringLiteral("24"));
-    cli.addOptions({port, key, media, live});
+    const QCommandLineOption showcase(QStringLiteral("showcase"),
+                                      QStringLiteral("Add the browser's showcase categories to the panel: blank, Arabic and "
+                                                     "adult live categories and 60 movies in one category."));
+    cli.addOptions({port, key, media, live, showcase});
     cli.process(app);
 
     const QString mediaFile = cli.value(media);
@@ -53,8 +58,19 @@ int main(int argc, char** argv)
     panelConfig.radioCount = playlist.radioCount;
     panelConfig.movieCount = 12;
     panelConfig.seriesCount = 6;
+    panelConfig.pictureBase = server.baseUrl();
+    panelConfig.browserShowcase = cli.isSet(showcase);
     XtreamPanel panel(panelConfig);
     panel.install(server);
+    // Real streams over the fixture media: paced live TS, live HLS, seekable
+    // films. One channel answers 503 and one film 404, to show the player's
+    // reconnect pill and error overlay.
+    auto faults = std::make_shared<StreamFaults>();
+    if (const auto streams = MediaFixtures::ensure(QFileInfo(mediaFile).absolutePath() + QStringLiteral("/streams"))) {
+        installStreamRoutes(server, *streams, faults);
+        faults->set(QStringLiteral("1002"), StreamFault::unavailable);
+        faults->set(QStringLiteral("50001"), StreamFault::notFound);
+    }
     SampleBackendOptions backend;
     backend.appKey = cli.value(key);
     backend.playlistUrl = server.baseUrl() + playlist.playlistPath;
@@ -64,6 +80,7 @@ int main(int argc, char** argv)
     installSampleBackend(server, backend);
     devicefixture::installSellerInfo(server, {}, cli.value(key).toUtf8());
     devicefixture::installPlayerProfiles(server);
+    installPictureRoutes(server);
 
     std::printf("sample_provider: listening on %s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);

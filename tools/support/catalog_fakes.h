@@ -72,6 +72,15 @@ public:
         return id ? QStringLiteral("~pl:") + *id : QString();
     }
     int count() const override { return int(entries.size()); }
+    QList<PlaylistEntry> playlistEntries() const override { return entries; }
+    // The catalogue owner stamp, as the repository keeps it.
+    std::optional<QString> owner;
+    QCoro::Task<void> stampCatalogOwner(std::optional<QString> key) override
+    {
+        owner = std::move(key);
+        co_return;
+    }
+    std::optional<QString> catalogOwner() const override { return owner; }
     QSet<QString> identityKeys() const override
     {
         QSet<QString> keys;

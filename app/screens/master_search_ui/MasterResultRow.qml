@@ -20,24 +20,24 @@ Item {
         onClicked: root.row.tap()
     }
 
-    Rectangle {
+    // The poster thumbnail: decoded at 96 px, no fade-in; the dark box
+    // stands in while it loads, when it fails and when there is none.
+    CachedImage {
         id: poster
+        objectName: "resultPoster"
         anchors.left: parent.left
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        width: 48
-        height: 72
+        width: 46
+        height: 64
         radius: 6
-        color: "#1a1d24"
         clip: true
-        Image {
-            anchors.fill: parent
-            source: root.row.posterUrl
-            sourceSize.width: 96
-            asynchronous: true
-            fillMode: Image.PreserveAspectCrop
-            visible: status === Image.Ready
-        }
+        url: root.row.posterUrl
+        type: root.row.posterType
+        headers: root.row.posterHeaders
+        decodeWidth: 96
+        fillMode: Image.PreserveAspectCrop
+        placeholderColor: Theme.surface
     }
 
     Column {

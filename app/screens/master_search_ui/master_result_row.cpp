@@ -2,37 +2,15 @@
 
 #include "l10n/app_localizations.h"
 #include "services/display_title.h"
+#include "services/image_caches.h"
 #include "services/text_sanitizer.h"
-
-#include <QRegularExpression>
-
-QString thumbPosterUrl(const QString& posterUrl, bool lowTier)
-{
-    static const QRegularExpression size(QStringLiteral("/t/p/[^/?#]+/"));
-    QString out = posterUrl;
-    const QString width = lowTier ? QStringLiteral("/t/p/w92/") : QStringLiteral("/t/p/w154/");
-    const auto m = size.match(out);
-    if (m.hasMatch())
-        out.replace(m.capturedStart(), m.capturedLength(), width);
-    return out;
-}
-
-std::optional<QVariantMap> posterHeadersFor(const QString& rewrittenUrl, const QString& sourceUrl)
-{
-    const QString source = sourceUrl.trimmed();
-    if (source.isEmpty() || source == rewrittenUrl.trimmed())
-        return std::nullopt;
-    QVariantMap h;
-    h.insert(QStringLiteral("x-olvo-poster-original"), source);
-    return h;
-}
 
 MasterResultRowData MasterResultRowData::of(const MasterHit& hit, const AppLocalizations& l10n, bool lowTier)
 {
     MasterResultRowData d;
     const QString logo = hit.channel.logoUrl.value_or(QString()).trimmed();
     if (!logo.isEmpty()) {
-        d.posterUrl = thumbPosterUrl(logo, lowTier);
+        d.posterUrl = posterUrlForWidth(logo, lowTier ? QStringLiteral("w92") : QStringLiteral("w154"));
         if (const auto h = posterHeadersFor(d.posterUrl, logo))
             d.posterHeaders = *h;
     }

@@ -11,22 +11,17 @@
 
 class AppLocalizations;
 
-// The poster URL rewritten to the thumbnail width: "w92" on the low device
-// tier, "w154" otherwise, for URLs carrying a "/t/p/<size>/" image path.
-QString thumbPosterUrl(const QString& posterUrl, bool lowTier);
-// {"x-olvo-poster-original": source} when the trimmed source is not empty
-// and differs from the trimmed rewritten URL; else none.
-std::optional<QVariantMap> posterHeadersFor(const QString& rewrittenUrl, const QString& sourceUrl);
-
 // What one master search result row shows.
 struct MasterResultRowData {
     QString posterUrl;          // empty: the dark stand-in box
     QVariantMap posterHeaders;  // request headers of the poster
     bool seriesPoster = false;  // series poster cache, else the movie one
+    QString posterType() const { return seriesPoster ? QStringLiteral("series") : QStringLiteral("movie"); }
     QString title;              // cleaned display title with its year
     QString categoryText;       // "Uncategorized" localised
     QString goToCategoryText;
 
+    // The poster at the thumbnail width of the tier (w92 low, w154 otherwise).
     static MasterResultRowData of(const MasterHit& hit, const AppLocalizations& l10n, bool lowTier);
 };
 
@@ -38,6 +33,8 @@ class MasterResultRowController : public QObject {
     Q_PROPERTY(QString posterUrl READ posterUrl NOTIFY hitChanged FINAL)
     Q_PROPERTY(QVariantMap posterHeaders READ posterHeaders NOTIFY hitChanged FINAL)
     Q_PROPERTY(bool seriesPoster READ seriesPoster NOTIFY hitChanged FINAL)
+    // The item type that picks the poster cache ("series" or "movie").
+    Q_PROPERTY(QString posterType READ posterType NOTIFY hitChanged FINAL)
     Q_PROPERTY(QString title READ title NOTIFY hitChanged FINAL)
     Q_PROPERTY(QString categoryText READ categoryText NOTIFY hitChanged FINAL)
     Q_PROPERTY(QString goToCategoryText READ goToCategoryText NOTIFY hitChanged FINAL)
@@ -55,6 +52,7 @@ public:
     QString posterUrl() const { return _data.posterUrl; }
     QVariantMap posterHeaders() const { return _data.posterHeaders; }
     bool seriesPoster() const { return _data.seriesPoster; }
+    QString posterType() const { return _data.posterType(); }
     QString title() const { return _data.title; }
     QString categoryText() const { return _data.categoryText; }
     QString goToCategoryText() const { return _data.goToCategoryText; }

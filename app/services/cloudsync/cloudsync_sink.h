@@ -2,8 +2,11 @@
 
 #include "models/channel.h"
 
+#include <QDebug>
 #include <QList>
 #include <QString>
+
+#include <exception>
 
 // The narrow interface through which storage and favourites tell cloud sync
 // what the user did. Events arrive synchronously on the UI thread inside the
@@ -33,3 +36,22 @@ public:
 // is not active (events are then dropped).
 SyncSink* activeSyncSink();
 void setActiveSyncSink(SyncSink* sink);
+
+// The one guarded emit step of every emitter: with no sink the event is
+// dropped; otherwise it is delivered at once and a failure of the sink is
+// caught and logged (`from` and `event` name the emitter and the event).
+template <typename F>
+void toSink(const char* from, const char* event, F&& deliver)
+{
+    SyncSink* sink = activeSyncSink();
+    if (!sink)
+        return;
+    try {
+        deliver(*sink);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[%1] sync sink failed in %2: %3")
+                                    .arg(QLatin1String(from), QLatin1String(event), QString::fromUtf8(e.what()));
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("[%1] sync sink failed in %2").arg(QLatin1String(from), QLatin1String(event));
+    }
+}

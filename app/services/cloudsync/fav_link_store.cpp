@@ -50,7 +50,18 @@ FavLinkStore::FavLinkStore(Prefs& prefs, int identSaveDelayMs, QObject* parent)
     connect(&_identTimer, &QTimer::timeout, this, &FavLinkStore::saveIdent);
 }
 
-FavLinkStore::~FavLinkStore() = default;
+FavLinkStore::~FavLinkStore()
+{
+    // Saves still waiting for their turn are written now.
+    if (_linksScheduled)
+        saveLinks();
+    if (_metaScheduled)
+        saveMeta();
+    if (_localScheduled)
+        saveLocal();
+    _identTimer.stop();
+    saveIdent();
+}
 
 std::unique_ptr<FavLinkStore> FavLinkStore::load(Prefs& prefs) { return std::make_unique<FavLinkStore>(prefs); }
 
@@ -204,6 +215,23 @@ void FavLinkStore::flushIdent()
 {
     _identTimer.stop();
     saveIdent();
+}
+
+void FavLinkStore::flush()
+{
+    if (_linksScheduled) {
+        _linksScheduled = false;
+        saveLinks();
+    }
+    if (_metaScheduled) {
+        _metaScheduled = false;
+        saveMeta();
+    }
+    if (_localScheduled) {
+        _localScheduled = false;
+        saveLocal();
+    }
+    flushIdent();
 }
 
 // ---- reading

@@ -139,6 +139,9 @@ public:
     void unmarkLocal(const QString& url);
     // Writes a pending identity save at once.
     void flushIdent();
+    // Writes every pending save at once (links, meta, local marks and
+    // identities); the store's owner calls it at disposal.
+    void flush();
     // Empties links and meta; identities and local marks stay.
     void clear();
 

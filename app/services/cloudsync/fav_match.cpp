@@ -1,5 +1,7 @@
 #include "services/cloudsync/fav_match.h"
 
+#include "core/build_settings.h"
+
 #include "services/search_keys.h"
 #include "services/cloudsync/cloudsync_localize.h"
 #include "services/cloudsync/fav_ident.h"
@@ -810,10 +812,6 @@ QString FavMatch::categoryLang(const QString& category)
 // ---------------------------------------------------------------------------
 // Stream URLs, provider families and line state
 
-#ifndef OLVO_POSTER_IMAGE_HOST
-#define OLVO_POSTER_IMAGE_HOST "image.tmdb.org"
-#endif
-
 namespace {
 
 constexpr auto kCi = QRegularExpression::CaseInsensitiveOption;
@@ -836,7 +834,7 @@ const QRegularExpression& bareRe()
 const QRegularExpression& tmdbFileRe()
 {
     static const QRegularExpression re(
-        QStringLiteral("^https?://") + QRegularExpression::escape(QStringLiteral(OLVO_POSTER_IMAGE_HOST))
+        QStringLiteral("^https?://") + QRegularExpression::escape(FavMatch::posterImageHost())
             + QStringLiteral("(?::[0-9]{1,5})?/t/p/[^/?#]+/([A-Za-z0-9_-]{10,})\\.[A-Za-z0-9]{3,4}(?:[?#][\\s\\S]*)?\\z"),
         kCi);
     return re;
@@ -1046,7 +1044,7 @@ QStringList FavMatch::candidateUrls(const QString& url, const QList<SyncLine>& l
     return out;
 }
 
-QString FavMatch::posterImageHost() { return QStringLiteral(OLVO_POSTER_IMAGE_HOST); }
+QString FavMatch::posterImageHost() { return BuildSettings::instance().posterImageHost; }
 
 std::optional<QString> FavMatch::logoKey(const std::optional<QString>& logoUrl)
 {

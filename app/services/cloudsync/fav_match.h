@@ -116,7 +116,8 @@ public:
                                      const std::optional<SyncLine>& activeLine);
     // The poster file key of a movie-poster image URL, or none.
     static std::optional<QString> logoKey(const std::optional<QString>& logoUrl);
-    // The image host that `logoKey` recognises.
+    // The host of the poster image service (a build setting), which
+    // `logoKey` recognises.
     static QString posterImageHost();
 
     // Cross-playlist matching.

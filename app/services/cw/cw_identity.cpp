@@ -1,5 +1,7 @@
 #include "services/cw/cw_identity.h"
 
+#include "core/build_settings.h"
+
 #include "services/cloudsync/fav_match.h"
 #include "services/cloudsync/identity_codec.h"
 #include "models/json_read.h"
@@ -257,4 +259,105 @@ QString CwIdentity::cwxId() const
 {
     return QStringLiteral("cwx_")
         + QString::fromLatin1(QCryptographicHash::hash(ik().toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+}
+
+// ---------------------------------------------------------------- same title
+
+std::optional<QString> CwIdentity::_posterUrl(const std::optional<QString>& key)
+{
+    if (!key || key->isEmpty())
+        return std::nullopt;
+    return QStringLiteral("https://") + BuildSettings::instance().posterImageHost + QStringLiteral("/t/p/w342/") + *key + QStringLiteral(".jpg");
+}
+
+namespace {
+
+Channel probeChannel(const QString& name, const std::optional<QString>& logo)
+{
+    Channel c;
+    c.id = QStringLiteral("_");
+    c.name = name;
+    c.streamUrl = QStringLiteral("_");
+    c.logoUrl = logo;
+    c.type = QStringLiteral("movie");
+    return c;
+}
+
+bool found(const MatchResult& r) { return std::holds_alternative<MatchFound>(r); }
+
+} // namespace
+
+bool CwIdentity::_matcherAccepts(const CwIdentity& other) const
+{
+    if (info.tag.isEmpty() != other.info.tag.isEmpty()) {
+        if (!logoKey || logoKey->isEmpty() || logoKey != other.logoKey)
+            return false;
+    }
+    FavRef ref;
+    ref.kind = QStringLiteral("movie");
+    ref.name = title;
+    ref.logo = _posterUrl(logoKey);
+    ref.year = year;
+    return found(FavMatch::match(ref, {probeChannel(other.title, _posterUrl(other.logoKey))}));
+}
+
+bool CwIdentity::same(const CwIdentity& other) const
+{
+    return !info.key.isEmpty() && !other.info.key.isEmpty() && kind == other.kind && baseKey() == other.baseKey()
+        && _matcherAccepts(other);
+}
+
+bool CwIdentity::sameForAlias(const CwIdentity& other) const
+{
+    if (info.key.isEmpty() || other.info.key.isEmpty() || kind != other.kind)
+        return false;
+    const bool yearOnOneSide = kind == CwKind::movie && info.key == other.info.key
+        && (info.year.has_value() != other.info.year.has_value());
+    if (baseKey() != other.baseKey() && !yearOnOneSide)
+        return false;
+    return _matcherAccepts(other);
+}
+
+bool CwIdentity::isEpisodeOf(const QString& seriesTitle, const std::optional<QString>& seriesLogoUrl) const
+{
+    if (kind != CwKind::episode || info.key.isEmpty())
+        return false;
+    const TitleInfo series = FavMatch::info(seriesTitle);
+    if (info.tag.isEmpty() != series.tag.isEmpty()) {
+        const auto seriesKey = FavMatch::logoKey(seriesLogoUrl);
+        if (!seriesKey || seriesKey != logoKey)
+            return false;
+    }
+    FavRef ref;
+    ref.kind = QStringLiteral("movie");
+    ref.name = seriesTitle;
+    ref.logo = seriesLogoUrl;
+    return found(FavMatch::match(ref, {probeChannel(title, _posterUrl(logoKey))}));
+}
+
+CwExtras CwIdentity::toExtras() const
+{
+    CwExtras x;
+    x.c = group;
+    x.h = host;
+    x.i = streamId;
+    x.x = ext;
+    x.y = year;
+    x.s = season;
+    x.e = episode;
+    if (kind == CwKind::episode)
+        x.sn = title;
+    return x;
+}
+
+FavRef CwIdentity::toRef(const std::optional<QString>& logoUrl, const QString& url) const
+{
+    FavRef r;
+    r.url = url;
+    r.kind = kind == CwKind::movie ? QStringLiteral("movie") : QStringLiteral("series");
+    r.name = title;
+    r.logo = logoUrl;
+    r.category = group.value_or(QString());
+    r.year = year;
+    return r;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/channel.h"
+#include "services/cloudsync/fav_ident.h"
 #include "services/cloudsync/fav_match.h"
 #include "services/cloudsync/title_identity.h"
 
@@ -74,4 +75,19 @@ public:
     QString ik() const;
     // "cwx_" and 12 hexadecimal characters of the identity key's digest.
     QString cwxId() const;
+
+    // The same title: equal kinds and base keys, and the matcher accepts.
+    bool same(const CwIdentity& other) const;
+    // As `same`, but a film whose year is known on one side only counts too.
+    bool sameForAlias(const CwIdentity& other) const;
+    // This episode belongs to the series of that title and poster.
+    bool isEpisodeOf(const QString& seriesTitle, const std::optional<QString>& seriesLogoUrl) const;
+    // The persisted extras.
+    CwExtras toExtras() const;
+    // The reference with which the title is looked up on a line.
+    FavRef toRef(const std::optional<QString>& logoUrl, const QString& url = QString()) const;
+
+    bool _matcherAccepts(const CwIdentity& other) const;
+    // The poster image (width 342) of a poster key; none for an empty key.
+    static std::optional<QString> _posterUrl(const std::optional<QString>& key);
 };

@@ -451,10 +451,37 @@ QCoro::Task<void> PreparedStoreWriter::deleteSectionAsync(QString dir, QString s
     }
 }
 
+namespace {
+std::mutex g_fenceLock;
+quint64 g_fenceEpoch = 0;
+}
+
+quint64 PreparedCommitFence::epoch()
+{
+    const std::lock_guard<std::mutex> lock(g_fenceLock);
+    return g_fenceEpoch;
+}
+
+void PreparedCommitFence::advance()
+{
+    const std::lock_guard<std::mutex> lock(g_fenceLock);
+    ++g_fenceEpoch;
+}
+
+bool PreparedCommitFence::commitIf(quint64 epoch, const std::function<void()>& commit)
+{
+    const std::lock_guard<std::mutex> lock(g_fenceLock);
+    if (epoch != g_fenceEpoch)
+        return false;
+    commit();
+    return true;
+}
+
 PreparedMeta PreparedStoreWriter::writeAll(const QVector<PreparedCategory>& categories, const QString& dir,
                                            const Progress& progress, const QVector<quint32>& providerPositions,
                                            qint64 prepareTimeMs, const QVector<PreparedRecord>& records,
-                                           const QString& section, qint64 sourceBytes)
+                                           const QString& section, qint64 sourceBytes,
+                                           std::optional<quint64> commitEpoch)
 {
     using prepared::filePath;
     if (!QDir().mkpath(dir))
@@ -535,15 +562,25 @@ PreparedMeta PreparedStoreWriter::writeAll(const QVector<PreparedCategory>& cate
         mf.syncAndClose();
     }
 
-    _deleteQuietly(filePath(dir, section, "names"));
-    _deleteQuietly(filePath(dir, section, "prov"));
-    renameInto(filePath(dir, section, "data.part"), filePath(dir, section, "data"));
-    renameInto(filePath(dir, section, "index.part"), filePath(dir, section, "index"));
-    renameInto(filePath(dir, section, "categories.part"), filePath(dir, section, "categories"));
-    if (namesOk)
-        renameInto(filePath(dir, section, "names.part"), filePath(dir, section, "names"));
-    if (provBytes > 0)
-        renameInto(filePath(dir, section, "prov.part"), filePath(dir, section, "prov"));
-    renameInto(filePath(dir, section, "meta.part"), filePath(dir, section, "meta"));
+    auto commit = [&]() {
+        _deleteQuietly(filePath(dir, section, "names"));
+        _deleteQuietly(filePath(dir, section, "prov"));
+        renameInto(filePath(dir, section, "data.part"), filePath(dir, section, "data"));
+        renameInto(filePath(dir, section, "index.part"), filePath(dir, section, "index"));
+        renameInto(filePath(dir, section, "categories.part"), filePath(dir, section, "categories"));
+        if (namesOk)
+            renameInto(filePath(dir, section, "names.part"), filePath(dir, section, "names"));
+        if (provBytes > 0)
+            renameInto(filePath(dir, section, "prov.part"), filePath(dir, section, "prov"));
+        renameInto(filePath(dir, section, "meta.part"), filePath(dir, section, "meta"));
+    };
+    if (!commitEpoch) {
+        commit();
+        return meta;
+    }
+    if (!PreparedCommitFence::commitIf(*commitEpoch, commit)) {
+        sweepPartFiles(dir, section);
+        throw PreparedStoreError("the catalogue was reset while the section was prepared");
+    }
     return meta;
 }

@@ -153,6 +153,19 @@ bool deletePreparedSectionUnlessWriting(const QString& storeDir, const QString& 
 // Deletes the file if it exists; every failure is ignored.
 void _deleteQuietly(const QString& path);
 
+// Fences the commit of prepared sections against catalogue resets (a clear,
+// a playlist switch). A build takes the epoch when it starts; its files are
+// moved into place only while that epoch is current, under a lock that
+// `advance` takes too, so no build that started before a reset commits after
+// it began.
+class PreparedCommitFence {
+public:
+    static quint64 epoch();
+    static void advance();
+    // Runs `commit` under the lock when `epoch` is current; answers whether it ran.
+    static bool commitIf(quint64 epoch, const std::function<void()>& commit);
+};
+
 class PreparedStoreWriter {
 public:
     using Progress = std::function<void(double fraction)>;
@@ -160,11 +173,14 @@ public:
     // Writes one complete section, replacing the previous one, and answers
     // the meta it wrote. Records come in ordinal order. Data, index,
     // categories and meta failures throw PreparedStoreError; the committed
-    // section stays as it was until the meta is renamed.
+    // section stays as it was until the meta is renamed. With
+    // `commitEpoch`, a reset since that epoch leaves the committed section
+    // alone and throws PreparedStoreError.
     static PreparedMeta writeAll(const QVector<PreparedCategory>& categories, const QString& storeDir,
                                  const Progress& progress, const QVector<quint32>& providerPositions,
                                  qint64 prepareTimeMs, const QVector<PreparedRecord>& records,
-                                 const QString& sectionKey, qint64 sourceBytes);
+                                 const QString& sectionKey, qint64 sourceBytes,
+                                 std::optional<quint64> commitEpoch = std::nullopt);
 
     static void deleteSection(const QString& storeDir, const QString& sectionKey);
     // Deletes the meta first, so a reader that starts meanwhile finds nothing.

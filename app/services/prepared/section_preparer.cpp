@@ -156,6 +156,8 @@ QCoro::Task<PreparedMeta> SectionPreparer::prepare(XtreamCredentials credentials
     if (_retry)
         client.setRetryPolicy(*_retry);
 
+    // A catalogue reset from here on supersedes this build.
+    const quint64 commitEpoch = PreparedCommitFence::epoch();
     stage(PrepareStage::checking);
     if (forceRefresh)
         client.invalidateSectionCache(sectionKey);
@@ -203,6 +205,7 @@ QCoro::Task<PreparedMeta> SectionPreparer::prepare(XtreamCredentials credentials
     args.username = credentials.username;
     args.password = credentials.password;
     args.sourceBytes = sourceBytes;
+    args.commitEpoch = commitEpoch;
 
     const WorkerResult result = co_await QtConcurrent::run(workerEntry, args, port);
 
@@ -420,5 +423,5 @@ PreparedMeta SectionPreparer::_prepareSectionImpl(const _PrepareSectionArgs& arg
                 progress(QStringLiteral("saving"), f);
         };
     return PreparedStoreWriter::writeAll(categories, args.storeDir, writeProgress, positions, watch.elapsed(), records,
-                                         args.sectionKey, args.sourceBytes);
+                                         args.sectionKey, args.sourceBytes, args.commitEpoch);
 }

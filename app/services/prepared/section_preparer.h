@@ -31,6 +31,8 @@ struct _PrepareSectionArgs {
     QString username;
     QString password;
     qint64 sourceBytes = 0;
+    // The commit fence's epoch when the build began.
+    std::optional<quint64> commitEpoch;
 };
 
 // One record before sorting.

@@ -1,5 +1,6 @@
 // The master search controller on injected timers and a scripted fetch, and
 // what a result row shows.
+#include "core/build_settings.h"
 #include "screens/master_search_ui/master_result_row.h"
 #include "screens/master_search_ui/master_search_controller.h"
 
@@ -410,6 +411,9 @@ TEST(MasterSearchController, BackendPagesMapToAnswers)
 
 TEST(MasterResultRow, ShowsCleanTitleCategoryAndThumbnail)
 {
+    BuildSettings settings = BuildSettings::defaults();
+    settings.posterImageHost = QStringLiteral("img.example");
+    BuildSettings::install(settings);
     const AppLocalizations en = AppLocalizations::forLanguageCode(QStringLiteral("en"));
     MasterHit h = hit(1, QStringLiteral("| The Matrix (1999) :"));
     h.channel.logoUrl = QStringLiteral("  https://img.example/t/p/w600_and_h900_bestv2/abc.jpg ");
@@ -424,6 +428,9 @@ TEST(MasterResultRow, ShowsCleanTitleCategoryAndThumbnail)
               QStringLiteral("https://img.example/t/p/w600_and_h900_bestv2/abc.jpg"));
     EXPECT_FALSE(d.seriesPoster);
     EXPECT_EQ(MasterResultRowData::of(h, en, true).posterUrl, QStringLiteral("https://img.example/t/p/w92/abc.jpg"));
+    // Another host is never rewritten.
+    h.channel.logoUrl = QStringLiteral("https://elsewhere.example/t/p/w600_and_h900_bestv2/abc.jpg");
+    EXPECT_EQ(MasterResultRowData::of(h, en, false).posterUrl, h.channel.logoUrl->trimmed());
 
     // A series, a URL that needs no rewrite, no logo, a named category.
     h.channel.type = QStringLiteral("series");

@@ -341,3 +341,24 @@ TEST_F(FavLinkStoreTest, ClearForeignsAndLocalMarks)
     settle();
     EXPECT_EQ(QJsonDocument::fromJson(stored(FavLinkStore::kLocalKey).toUtf8()).array().size(), 2999);
 }
+
+// A store that goes away (the app quits) writes every map still waiting
+// for its save.
+TEST_F(FavLinkStoreTest, DestroyingTheStoreWritesPendingSaves)
+{
+    {
+        auto s = store(60'000);
+        s->identOf("x");
+        s->link("fav", "local");
+        s->noteAll({meta("m", "Name")});
+        s->markLocal("mine");
+        s->noteIdent(u(1), ident("Ident"));
+        // No event-loop turn: every save is still pending.
+    }
+    for (const QString& key : {FavLinkStore::kLinksKey, FavLinkStore::kMetaKey, FavLinkStore::kLocalKey, FavLinkStore::kIdentKey})
+        EXPECT_FALSE(stored(key).isEmpty()) << key.toStdString();
+    auto again = store();
+    EXPECT_EQ(again->linkOf("fav"), QString("local"));
+    EXPECT_TRUE(again->isLocal("mine"));
+    ASSERT_TRUE(again->identOf(u(1)).has_value());
+}

@@ -1,0 +1,338 @@
+#pragma once
+
+// The TV browser of one catalogue section: a category column, an item
+// column (a channel list for live and radios, a poster grid for movies and
+// series) and the waiting states around them. `BrowserScreen` opens it as
+// a route; `BrowserScreenState` is the screen's state and the controller
+// its view (BrowserScreen.qml) binds to.
+//
+// Live channels and radios come from the catalogue in memory; movies and
+// series are read window by window around the focused item from the
+// prepared store or the catalogue database. Every asynchronous result is
+// checked against the screen still living and, for movies and series,
+// against `_dbGen`.
+
+#include "models/auth_status.h"
+#include "navigation/navigator.h"
+#include "models/content_section.h"
+#include "models/playlist_data.h"
+#include "screens/browser_data.h"
+#include "screens/browser_models.h"
+#include "screens/browser_states.h"
+#include "services/device_performance.h"
+#include "services/prepared/prepared_catalog_service.h"
+#include "utils/channel_sort_mode.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppProvider;
+class CatalogDatabase;
+class QQuickItem;
+class CatalogSectionLoader;
+class FrameScheduler;
+class ParentalGuard;
+
+// What the browser reads and calls outside itself. `fromApp` wires the
+// application's services; tests hand in their own.
+struct BrowserSources {
+    std::function<PlaylistDataPtr()> catalog;
+    std::function<std::optional<AuthStatus>()> record;
+    CatalogSectionLoader* loader = nullptr;
+    PreparedCatalogService* prepared = nullptr;
+    CatalogDatabase* database = nullptr;
+    ParentalGuard* guard = nullptr;
+    FrameScheduler* frames = nullptr;
+    // Runs `fn` once after `ms` milliseconds (a real timer by default).
+    std::function<void(int ms, std::function<void()> fn)> delay;
+    std::optional<DeviceTier> tier;
+    // Asks the loader for a section (forceRefresh with Retry).
+    std::function<void(CatalogSection, bool force)> requestLoad;
+    std::function<void()> prewarmPlaylist;
+    // The guide restore after the first frame: the guide URL of the
+    // catalogue and record, and the restore of that URL's stored guide.
+    std::function<std::optional<QString>(const PlaylistDataPtr&, const std::optional<AuthStatus>&)> guideUrl;
+    std::function<void(QString)> restoreGuide;
+    // Leaves the screen (pops its route).
+    std::function<void()> navigateBack;
+    // A notice for 5 s with the info icon.
+    std::function<void(QString)> snack;
+    // The screen's route is the current one.
+    std::function<bool()> isCurrentRoute;
+
+    static BrowserSources fromApp(AppProvider* provider);
+};
+
+class BrowserScreen {
+public:
+    // The browser of `section` in an instant page route (not pushed yet).
+    static Route* route(ContentSection section, bool focusSearch = false);
+    static QUrl viewUrl();
+};
+
+class BrowserScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int section READ sectionIndex WRITE setSectionIndex NOTIFY changed FINAL)
+    Q_PROPERTY(bool focusSearch READ focusSearch WRITE setFocusSearch NOTIFY changed FINAL)
+    Q_PROPERTY(QObject* provider READ provider WRITE setProvider NOTIFY changed FINAL)
+    Q_PROPERTY(int view READ viewIndex NOTIFY changed FINAL)
+    Q_PROPERTY(bool isVod READ isVodSection NOTIFY changed FINAL)
+    Q_PROPERTY(QString sectionTitleKey READ sectionTitleKey NOTIFY changed FINAL)
+    Q_PROPERTY(QString runningTitleKey READ runningTitleKey NOTIFY changed FINAL)
+    Q_PROPERTY(QString stage READ panelStage NOTIFY changed FINAL)
+    Q_PROPERTY(double received READ panelReceived NOTIFY changed FINAL)
+    Q_PROPERTY(double total READ panelTotal NOTIFY changed FINAL)
+    Q_PROPERTY(double fraction READ panelFraction NOTIFY changed FINAL)
+    Q_PROPERTY(bool loadError READ loadError NOTIFY changed FINAL)
+    Q_PROPERTY(QString errorCode READ errorCode NOTIFY changed FINAL)
+    Q_PROPERTY(int zone READ zoneIndex NOTIFY zoneChanged FINAL)
+    Q_PROPERTY(int catIndex READ catIndex NOTIFY changed FINAL)
+    Q_PROPERTY(int catFocus READ catFocus NOTIFY catFocusChanged FINAL)
+    Q_PROPERTY(int chFocus READ chFocus NOTIFY chFocusChanged FINAL)
+    Q_PROPERTY(QString catQuery READ catQuery NOTIFY changed FINAL)
+    Q_PROPERTY(bool catBlocked READ catBlocked NOTIFY changed FINAL)
+    Q_PROPERTY(bool catsEmpty READ catsEmpty NOTIFY changed FINAL)
+    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed FINAL)
+    Q_PROPERTY(int chCount READ chCount NOTIFY changed FINAL)
+    Q_PROPERTY(int gridColumns READ gridColumns NOTIFY changed FINAL)
+    Q_PROPERTY(double gridRowExtent READ gridRowExtent NOTIFY changed FINAL)
+    Q_PROPERTY(QObject* categories READ categoriesModel CONSTANT FINAL)
+    Q_PROPERTY(QObject* items READ itemsModel CONSTANT FINAL)
+public:
+    enum class Zone { cat = 0, ch = 1, preview = 2, top = 3 };
+    Q_ENUM(Zone)
+
+    explicit BrowserScreenState(QObject* parent = nullptr);
+    ~BrowserScreenState() override;
+
+    // Before `start`: the sources (else the application's, from `provider`).
+    void setSources(BrowserSources sources) { _src = std::move(sources); _sourcesSet = true; }
+    void setSection(ContentSection s) { if (!_started) _screenSection = s; }
+    void setSectionIndex(int i);
+    void setFocusSearch(bool on) { if (!_started) _focusSearch = on; }
+    void setProvider(QObject* p);
+
+    // Starts listening and schedules the first-frame work. Once.
+    Q_INVOKABLE void start();
+    // Stops everything; later results are dropped. Also run by the destructor.
+    Q_INVOKABLE void dispose();
+
+    // ---- what the view shows ----
+    ContentSection section() const { return _section; }
+    int sectionIndex() const { return int(_started ? _section : _screenSection); }
+    bool focusSearch() const { return _focusSearch; }
+    QObject* provider() const;
+    BrowserView view() const { return _view; }
+    int viewIndex() const { return int(_view); }
+    bool isVodSection() const { return content_section::isVod(_section); }
+    CatalogSection loaderSectionOf() const { return content_section::loaderSection(_section); }
+    QString sectionTitleKey() const { return content_section::titleKey(_section); }
+    QString runningTitleKey() const;
+    QString panelStage() const;
+    double panelReceived() const;
+    double panelTotal() const;
+    double panelFraction() const;
+    bool loadError() const;
+    QString errorCode() const;
+    Zone zone() const { return _zone; }
+    int zoneIndex() const { return int(_zone); }
+    int catIndex() const { return _catIndex; }
+    int catFocus() const { return _catFocus; }
+    int chFocus() const { return _chFocus; }
+    const QString& catQuery() const { return _catQuery; }
+    bool catBlocked() const { return _catBlocked; }
+    bool catsEmpty() const { return _cats.isEmpty(); }
+    const QStringList& cats() const { return _cats; }
+    const std::optional<QString>& selCatName() const { return _selCatName; }
+    QString headerTitle() const;
+    int chCount() const { return isVodSection() ? _dbCount : int(_items.size()); }
+    int gridColumns() const { return _gridColumns; }
+    double gridRowExtent() const { return _gridRowExtent; }
+    BrowserCategoryModel* categoryModel() { return &_catModel; }
+    BrowserItemsModel* itemModel() { return &_itemModel; }
+    QObject* categoriesModel() { return &_catModel; }
+    QObject* itemsModel() { return &_itemModel; }
+
+    // ---- state the other browser parts drive ----
+    bool dataReady() const { return _dataReady; }
+    bool dataDirty() const { return _dataDirty; }
+    bool dbBusy() const { return _dbBusy; }
+    int dbGen() const { return _dbGen; }
+    int dbCount() const { return _dbCount; }
+    int dbWindowStart() const { return _dbWindowStart; }
+    int dbWindowLength() const { return int(_dbWindow.size()); }
+    bool dbFetching() const { return _dbFetching; }
+    std::optional<int> dbPendingIndex() const { return _dbPendingIndex; }
+    const QList<Channel>& items() const { return _items; }
+    bool requested(CatalogSection s) const { return _requestedSections.contains(int(s)); }
+    BrowserWindowSpec windowSpec() const { return _window; }
+    ChannelSortMode order() const { return _order; }
+
+    std::optional<Channel> _chAt(int index);
+    std::optional<Channel> _focusedChannel();
+    int _chCount() const { return chCount(); }
+    bool _isCatBlocked(const QString& category) const;
+    bool _isChBlocked(const Channel& c) const;
+    void _recomputeDataNow();
+    void _kickDbRecompute();
+    void _applyCatFilter();
+    void _ensureSelectedCategory();
+    void _requestDbWindow(int index);
+    void _maybeRequestLive();
+    Q_INVOKABLE void _retrySection();
+    void _refocusGridWhenReady(int attempt = 0);
+    void _switchSection(ContentSection section);
+    QCoro::Task<int> _displayIndexInCategory(QString category, qint64 ordinal);
+
+    // ---- view input ----
+    // The grid's width: writes the column count and the row extent.
+    Q_INVOKABLE void setGridWidth(double width);
+    Q_INVOKABLE void setCatQuery(const QString& text);
+    Q_INVOKABLE void clearCatQuery() { setCatQuery(QString()); }
+    // Taps: a category row (select it and move to the items), an item.
+    Q_INVOKABLE void tapCategory(int row);
+    Q_INVOKABLE void tapItem(int index);
+    // Simple remote moves until the full key map lands: arrows move the
+    // cursor of the focused column, OK enters the items, Back leaves.
+    Q_INVOKABLE bool key(int qtKey);
+    Q_INVOKABLE void navigateBack() { _handleNavigateBack(); }
+    // The screen's route, found from the view upwards; its own back
+    // requests then go through `_handleNavigateBack` and are refused.
+    Q_INVOKABLE void attachRoute(QQuickItem* view);
+    void setRoute(Route* route);
+    // The one Back path: a second Back within 180 ms and any Back before
+    // the guard instant are dropped; the route is popped once (a second
+    // pop within 500 ms does nothing).
+    void _handleNavigateBack();
+    void _popBrowser();
+    void setBackGuardUntil(qint64 monotonicMs) { _backGuardUntil = monotonicMs; }
+    Q_INVOKABLE QString categoryLabel(const QString& name) const;
+
+signals:
+    void changed();
+    void zoneChanged();
+    void catFocusChanged();
+    void chFocusChanged();
+    // The view should take focus (first frame, refocus after Retry).
+    void focusRequested();
+
+private:
+    void rebuild();
+    void build();
+    void setZone(Zone z);
+    void setCatFocus(int v);
+    void setChFocus(int v);
+    void postFrame(std::function<void()> fn);
+    void after(int ms, std::function<void()> fn);
+    bool isPrepared() const;
+    bool hideArabic() const;
+    bool arabicFirstActive() const;
+    QString categoriesKey() const;
+    QString loaderSignature() const;
+    SectionStatus ownStatus() const;
+    void onSectionLoaderChanged();
+    void onGuardChanged();
+    void syncModels();
+    void restartDebounce();
+    void cancelDebounce() { ++_debounceToken; }
+    void setWindow(int start, QVector<std::optional<Channel>> rows);
+    void firstFrame();
+    std::optional<Channel> itemForView(int index);
+    void commitCategory(int catRow);
+
+    static QCoro::Task<void> dbRecompute(QPointer<BrowserScreenState> self, int gen, bool arabicFirst, bool hide,
+                                         QString key);
+    static QCoro::Task<void> dbRecomputeBody(QPointer<BrowserScreenState> self, int gen, bool arabicFirst, bool hide,
+                                             QString key);
+    static QCoro::Task<void> fetchDbWindow(QPointer<BrowserScreenState> self, int gen, int index);
+    static QCoro::Task<void> requestWindowRun(QPointer<BrowserScreenState> self, int gen, int index);
+    bool current(int gen) const { return _mounted && gen == _dbGen; }
+
+    BrowserSources _src;
+    QPointer<Route> _route;
+    std::optional<qint64> _lastBackAt;
+    qint64 _backGuardUntil = 0;
+    bool _popping = false;
+    bool _sourcesSet = false;
+    QPointer<QObject> _provider;
+    bool _started = false;
+    bool _mounted = false;
+    bool _inBuild = false;
+    bool _buildAgain = false;
+    ContentSection _screenSection = ContentSection::live;
+    bool _focusSearch = false;
+    BrowserView _view = BrowserView::layout;
+    BrowserWindowSpec _window;
+    std::vector<QMetaObject::Connection> _connections;
+
+    // Identity and order.
+    ContentSection _section = ContentSection::live;
+    ChannelSortMode _order = ChannelSortMode::providerDefault;
+    QSet<int> _requestedSections;
+
+    // Focus and cursors.
+    Zone _zone = Zone::cat;
+    int _catIndex = 0;
+    int _catFocus = 0;
+    int _chFocus = 0;
+    int _gridColumns = 1;
+    double _gridRowExtent = 1;
+
+    // Categories.
+    QString _catQuery;
+    std::optional<QStringList> _allCats;
+    QStringList _cats;
+    bool _catBlocked = false;
+    std::optional<QString> _selCatName;
+    bool _selCatChosen = false;
+    browser_data::FoldCache _catFold;
+
+    // Live and radios.
+    QList<Channel> _items;
+    bool _dataDirty = true;
+    bool _dataReady = true;
+    bool _recomputeScheduled = false;
+    PlaylistDataPtr _watchedData;
+    bool _watched = false;
+
+    // Movies and series.
+    int _dbGen = 0;
+    bool _dbBusy = false;
+    std::optional<QStringList> _dbCats;
+    QString _dbCatsKey;
+    std::optional<QString> _dbCatName;
+    int _dbCount = 0;
+    QVector<std::optional<Channel>> _dbWindow;
+    int _dbWindowStart = 0;
+    bool _dbFetching = false;
+    std::optional<int> _dbPendingIndex;
+    int _debounceToken = 0;
+    int _viewWantedIndex = 0;
+    bool _viewRequestQueued = false;
+    PreparedCatalogService::ReaderPtr _prepReader;
+    std::optional<QString> _prepCat;
+    int _prepCatIndex = -1;
+    PreparedCatalogService::ReaderPtr _arabicFirstReader;
+    std::optional<bool> _arabicFirstApplied;
+    PreparedCatalogService::ReaderPtr _hideArabicReader;
+    std::optional<bool> _hideArabicApplied;
+    QSet<QString> _arabicCats;
+    QString _loaderSig;
+
+    // The models' last shape (reset when it changes).
+    int _shownCount = -1;
+    const void* _shownItems = nullptr;
+    bool _shownVod = false;
+
+    BrowserCategoryModel _catModel;
+    BrowserItemsModel _itemModel;
+};

@@ -1,0 +1,203 @@
+#include "screens/mpv_player_engine.h"
+
+#include "services/mpv_engine.h"
+#include "services/mpv_safety.h"
+#include "services/mpv_tuning.h"
+#include "utils/bounded_wait.h"
+#include "widgets/mpv_video_item.h"
+
+#include <QPointer>
+
+struct MpvPlayerEngine::PendingOpen {
+    bounded::Latch latch;
+    bool started = false;
+    QString error;
+};
+
+QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::create(PlayerEngineConfig config)
+{
+    auto making = createWith(config, QString(), QString());
+    auto engine = co_await making;
+    co_return engine;
+}
+
+QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::createWith(PlayerEngineConfig config, QString ao, QString vo)
+{
+    MpvEngineOptions o;
+    QPointer<QQuickItem> surface = config.surface;
+    auto* item = qobject_cast<MpvVideoItem*>(surface.data());
+    o.vo = !vo.isEmpty() ? vo : (item ? QStringLiteral("libmpv") : QStringLiteral("null"));
+    o.ao = ao;
+    // Warnings carry the reason of a failed open (an HTTP status).
+    o.logLevel = QStringLiteral("warn");
+    o.demuxerMaxBytes = config.demuxerMaxBytes;
+    o.hwdec = MpvTuning::hwdec();
+    // Films keep their last frame at the end; live streams end their file.
+    o.extra.append({QStringLiteral("keep-open"), config.live ? QStringLiteral("no") : QStringLiteral("yes")});
+    o.extra += MpvTuning::subtitleOptions();
+    auto creating = MpvEngine::create(o);
+    std::unique_ptr<MpvEngine> mpv = co_await creating;
+    if (!mpv)
+        co_return std::shared_ptr<PlayerEngine>();
+    auto engine = std::make_shared<MpvPlayerEngine>(std::move(mpv));
+    item = qobject_cast<MpvVideoItem*>(surface.data());
+    if (item && o.vo == QLatin1String("libmpv")) {
+        item->setEngine(engine->mpv());
+        // The render context must exist before the first open (at most 3 s).
+        for (int i = 0; i < 150 && surface && !item->renderReady(); ++i) {
+            auto pause = bounded::timerSleep(20);
+            co_await pause;
+        }
+    }
+    co_return engine;
+}
+
+MpvPlayerEngine::MpvPlayerEngine(std::unique_ptr<MpvEngine> engine, QObject* parent) : PlayerEngine(parent), _mpv(std::move(engine))
+{
+    MpvEngine* m = _mpv.get();
+    for (const char* p : {"pause", "time-pos", "duration", "width", "demuxer-cache-state", "eof-reached", "track-list", "seeking"})
+        m->observe(QString::fromLatin1(p));
+    connect(m, &MpvEngine::propertyChanged, this, &MpvPlayerEngine::onProperty);
+    connect(m, &MpvEngine::startFile, this, [this] {
+        _hasMedia = true;
+        _loaded = _restarted = _eof = false;
+        _lastError.clear();
+        if (_pending)
+            _pending->started = true;
+        emit changed();
+    });
+    connect(m, &MpvEngine::fileLoadedEvent, this, [this] {
+        _loaded = true;
+        if (_pending && _pending->started)
+            _pending->latch.fire();
+        emit changed();
+    });
+    connect(m, &MpvEngine::playbackRestart, this, [this] {
+        _restarted = true;
+        emit changed();
+    });
+    connect(m, &MpvEngine::endFile, this, &MpvPlayerEngine::onEndFile);
+    connect(m, &MpvEngine::logMessage, this, [this](const QString& level, const QString& text) {
+        if (level == QLatin1String("error") || level == QLatin1String("fatal")) {
+            if (_lastError.isEmpty() || !_lastError.contains(QLatin1String("HTTP error")))
+                _lastError = text;
+            emit errorText(text);
+        } else if (text.contains(QLatin1String("HTTP error"))) {
+            _lastError = text;
+        }
+    });
+}
+
+MpvPlayerEngine::~MpvPlayerEngine() = default;
+
+bool MpvPlayerEngine::buffering() const { return _loaded && !_eof && (!_restarted || _underrun); }
+
+bool MpvPlayerEngine::playing() const { return _loaded && _restarted && !_paused && !_eof && !_underrun; }
+
+void MpvPlayerEngine::onProperty(const QString& name, const QVariant& v)
+{
+    if (name == QLatin1String("pause"))
+        _paused = v.toBool();
+    else if (name == QLatin1String("time-pos"))
+        _position = v.isValid() ? v.toDouble() : 0;
+    else if (name == QLatin1String("duration"))
+        _duration = v.isValid() ? v.toDouble() : 0;
+    else if (name == QLatin1String("width"))
+        _width = v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt;
+    else if (name == QLatin1String("seeking")) {
+        if (v.toBool())
+            _restarted = false;
+    } else if (name == QLatin1String("demuxer-cache-state")) {
+        const QVariantMap m = v.toMap();
+        _underrun = m.value(QStringLiteral("underrun")).toBool() && !m.value(QStringLiteral("eof")).toBool();
+        _cacheEnd = m.contains(QStringLiteral("cache-end")) ? std::optional<double>(m.value(QStringLiteral("cache-end")).toDouble())
+                                                          : std::nullopt;
+    } else if (name == QLatin1String("eof-reached")) {
+        const bool eof = v.toBool();
+        const bool ended = eof && !_eof && _loaded;
+        _eof = eof;
+        if (ended) {
+            emit changed();
+            emit endOfStream();
+            return;
+        }
+    } else if (name == QLatin1String("track-list")) {
+        int n = 0;
+        for (const QVariant& t : v.toList())
+            if (t.toMap().value(QStringLiteral("type")).toString() == QLatin1String("video"))
+                ++n;
+        if (n != _videoTracks) {
+            _videoTracks = n;
+            emit tracksChanged();
+        }
+        return;
+    } else {
+        return;
+    }
+    emit changed();
+}
+
+void MpvPlayerEngine::onEndFile(MpvEndReason reason, const QString& error)
+{
+    const bool wasLoaded = _loaded;
+    _hasMedia = false;
+    _loaded = _restarted = false;
+    if (_pending && _pending->started && !_pending->latch.set) {
+        QString text = reason == MpvEndReason::error ? (error.isEmpty() ? QStringLiteral("loading failed") : error)
+                                                     : QStringLiteral("ended before loading");
+        // The engine's own line says why (an HTTP status, a format).
+        if (!_lastError.isEmpty())
+            text += QStringLiteral(": ") + _lastError;
+        _pending->error = text;
+        _pending->latch.fire();
+    }
+    if (reason == MpvEndReason::eof && wasLoaded) {
+        _eof = true;
+        emit changed();
+        emit endOfStream();
+        return;
+    }
+    emit changed();
+}
+
+QCoro::Task<bool> MpvPlayerEngine::setProperty(QString name, QString value)
+{
+    auto setting = _mpv->setProperty(name, QVariant(value));
+    const bool ok = co_await setting;
+    co_return ok;
+}
+
+QCoro::Task<QString> MpvPlayerEngine::open(QString url, HeaderList headers, std::optional<double> startSecs)
+{
+    QPointer<MpvPlayerEngine> self(this);
+    auto pending = std::make_shared<PendingOpen>();
+    _pending = pending;
+    auto loading = _mpv->open(url, headers, startSecs);
+    const bool ok = co_await loading;
+    if (!ok) {
+        co_return QStringLiteral("the engine refused the file");
+    }
+    bounded::LatchAwaiter aw{std::shared_ptr<bounded::Latch>(pending, &pending->latch)};
+    co_await aw;
+    const QString error = pending->error;
+    if (self && self->_pending == pending)
+        self->_pending.reset();
+    co_return MpvSafety::scrubEngineText(error);
+}
+
+QCoro::Task<bool> MpvPlayerEngine::stop()
+{
+    auto stopping = _mpv->stop();
+    const bool ok = co_await stopping;
+    co_return ok;
+}
+
+QCoro::Task<void> MpvPlayerEngine::dispose()
+{
+    auto disposing = _mpv->dispose();
+    co_await disposing;
+}
+
+void MpvPlayerEngine::seek(double seconds) { _mpv->seek(seconds); }
+void MpvPlayerEngine::setPaused(bool paused) { _mpv->setPause(paused); }
+void MpvPlayerEngine::setVolume(double volume) { _mpv->setVolume(volume); }

@@ -1,0 +1,69 @@
+#pragma once
+
+// The player's engine on libmpv: an `MpvEngine` instance whose events and
+// observed properties are folded into the few values the player reads.
+// With "cache-pause" off libmpv never reports "paused-for-cache", so
+// buffering is read from the demuxer cache state (an underrun) and from the
+// wait between a loaded file and its first frame.
+
+#include "screens/player_engine.h"
+
+#include <memory>
+
+class MpvEngine;
+enum class MpvEndReason;
+
+class MpvPlayerEngine final : public PlayerEngine {
+    Q_OBJECT
+public:
+    // Creates the engine for the player: video output "libmpv" and the
+    // config's surface attached (waiting a little for its render context),
+    // or no video output when there is no surface.
+    static QCoro::Task<std::shared_ptr<PlayerEngine>> create(PlayerEngineConfig config);
+    // The same with the options a test or benchmark chooses.
+    static QCoro::Task<std::shared_ptr<PlayerEngine>> createWith(PlayerEngineConfig config, QString ao, QString vo);
+
+    explicit MpvPlayerEngine(std::unique_ptr<MpvEngine> engine, QObject* parent = nullptr);
+    ~MpvPlayerEngine() override;
+
+    bool playing() const override;
+    bool buffering() const override;
+    double position() const override { return _position; }
+    double duration() const override { return _duration; }
+    std::optional<int> videoWidth() const override { return _width; }
+    bool completed() const override { return _eof; }
+    bool hasMedia() const override { return _hasMedia; }
+    std::optional<double> bufferedPosition() const override { return _cacheEnd; }
+    int videoTrackCount() const override { return _videoTracks; }
+
+    QCoro::Task<bool> setProperty(QString name, QString value) override;
+    QCoro::Task<QString> open(QString url, HeaderList headers, std::optional<double> startSecs) override;
+    QCoro::Task<bool> stop() override;
+    QCoro::Task<void> dispose() override;
+    void seek(double seconds) override;
+    void setPaused(bool paused) override;
+    void setVolume(double volume) override;
+
+    MpvEngine* mpv() const { return _mpv.get(); }
+
+private:
+    void onProperty(const QString& name, const QVariant& value);
+    void onEndFile(MpvEndReason reason, const QString& error);
+
+    std::unique_ptr<MpvEngine> _mpv;
+    bool _hasMedia = false;
+    bool _loaded = false;
+    bool _restarted = false;
+    bool _paused = false;
+    bool _underrun = false;
+    bool _eof = false;
+    double _position = 0;
+    double _duration = 0;
+    std::optional<int> _width;
+    std::optional<double> _cacheEnd;
+    int _videoTracks = 0;
+    QString _lastError; // the last engine error line since the file started
+    // The open in flight: resolved at file-loaded or at an end-file after its start-file.
+    struct PendingOpen;
+    std::shared_ptr<PendingOpen> _pending;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+// What the player screen needs of a playback engine and of time, behind
+// small interfaces: the libmpv engine and real timers in the app, a
+// scripted engine and virtual time in tests.
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQuickItem;
+
+using HeaderList = QList<QPair<QString, QString>>;
+
+class PlayerEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit PlayerEngine(QObject* parent = nullptr) : QObject(parent) {}
+    // The engine's current state as the screen reads it.
+    virtual bool playing() const = 0;     // pictures advance (not paused, not waiting for data)
+    virtual bool buffering() const = 0;   // waiting for data, before or after the first frame
+    virtual double position() const = 0;  // seconds
+    virtual double duration() const = 0;  // seconds, 0 when unknown (live)
+    virtual std::optional<int> videoWidth() const = 0;
+    virtual bool completed() const = 0;   // the stream played to its end
+    virtual bool hasMedia() const = 0;    // a file is loaded (an open ran)
+    virtual std::optional<double> bufferedPosition() const = 0;
+    virtual int videoTrackCount() const = 0; // real video tracks
+
+    // Sets one property as text; false when the engine refuses it.
+    virtual QCoro::Task<bool> setProperty(QString name, QString value) = 0;
+    // Opens a URL with its request headers and start position; completes
+    // when the file is loaded, with an empty text, or with the (scrubbed)
+    // error text when the open fails.
+    virtual QCoro::Task<QString> open(QString url, HeaderList headers, std::optional<double> startSecs) = 0;
+    virtual QCoro::Task<bool> stop() = 0;
+    virtual QCoro::Task<void> dispose() = 0;
+    virtual void seek(double seconds) = 0;
+    virtual void setPaused(bool paused) = 0;
+    virtual void setVolume(double volume) = 0;
+
+signals:
+    // Playing, buffering, position, duration or the picture size changed.
+    void changed();
+    // The stream reported its end (films keep their last frame).
+    void endOfStream();
+    // An engine message worth a log line (already scrubbed).
+    void errorText(const QString& text);
+    void videoParams(const QVariantMap& params);
+    void tracksChanged();
+};
+
+// What an engine is made with.
+struct PlayerEngineConfig {
+    bool live = false;
+    bool uhd = false;
+    qint64 demuxerMaxBytes = 25165824;
+    QPointer<QQuickItem> surface; // the video item to attach before the first open
+};
+
+using PlayerEngineFactory = std::function<QCoro::Task<std::shared_ptr<PlayerEngine>>(PlayerEngineConfig config)>;
+
+class PlayerTimer {
+public:
+    virtual ~PlayerTimer() = default;
+    virtual void cancel() = 0;
+    virtual bool active() const = 0;
+};
+
+class PlayerTimers {
+public:
+    virtual ~PlayerTimers() = default;
+    // A one-shot or periodic timer that calls `fire` on the UI loop.
+    virtual std::shared_ptr<PlayerTimer> start(int ms, bool periodic, std::function<void()> fire) = 0;
+    virtual QCoro::Task<void> sleep(int ms) = 0;
+    // Real timers on the UI loop.
+    static PlayerTimers& real();
+};

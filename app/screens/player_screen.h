@@ -1,0 +1,313 @@
+#pragma once
+
+// The standard player: one full-screen route that plays a live channel, a
+// film, an episode or a catch-up programme on the in-process engine. The
+// controller holds the whole state of the screen: it takes an engine
+// through the engine gate, tunes it, opens the stream under time limits,
+// folds every engine tick into what the screen shows, reopens failed
+// streams on the retry ladder, watches for silent stalls and shows the
+// engine-stuck card when the engine lock stays held. PlayerScreen.qml only
+// lays out what it exposes.
+
+#include "models/channel.h"
+#include "screens/player_engine.h"
+#include "utils/resume_policy.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+class LockWatch;
+class ParentalGuard;
+class Route;
+struct TvKeyEvent;
+
+enum class DecodeRung { embed, copyBack };
+
+class PlayerController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // Route arguments.
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY argsChanged FINAL)
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY argsChanged FINAL)
+    Q_PROPERTY(QString type READ type WRITE setType NOTIFY argsChanged FINAL)
+    Q_PROPERTY(QString logoUrl READ logoUrl WRITE setLogoUrl NOTIFY argsChanged FINAL)
+    Q_PROPERTY(QString programmeHint READ programmeHint WRITE setProgrammeHint NOTIFY argsChanged FINAL)
+    Q_PROPERTY(QString storageId READ storageId WRITE setStorageId NOTIFY argsChanged FINAL)
+    Q_PROPERTY(QString posterUrl READ posterUrl WRITE setPosterUrl NOTIFY argsChanged FINAL)
+    Q_PROPERTY(QString groupTitle READ groupTitle WRITE setGroupTitle NOTIFY argsChanged FINAL)
+    // The video item the engine draws into, and the screen's route.
+    Q_PROPERTY(QQuickItem* videoItem READ videoItem WRITE setVideoItem NOTIFY argsChanged FINAL)
+    Q_PROPERTY(Route* route READ route WRITE setRoute NOTIFY argsChanged FINAL)
+    // What the view shows.
+    Q_PROPERTY(bool live READ live NOTIFY argsChanged FINAL)
+    Q_PROPERTY(bool loading READ loading NOTIFY viewChanged FINAL)
+    Q_PROPERTY(bool playing READ playing NOTIFY viewChanged FINAL)
+    Q_PROPERTY(bool reconnecting READ reconnecting NOTIFY viewChanged FINAL)
+    Q_PROPERTY(bool spinnerVisible READ spinnerVisible NOTIFY viewChanged FINAL)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged FINAL)
+    Q_PROPERTY(bool errorOverlayVisible READ errorOverlayVisible NOTIFY viewChanged FINAL)
+    Q_PROPERTY(int errorFocus READ errorFocus NOTIFY viewChanged FINAL)
+    Q_PROPERTY(bool wedged READ wedged NOTIFY viewChanged FINAL)
+    Q_PROPERTY(QString wedgeDetail READ wedgeDetail NOTIFY viewChanged FINAL)
+    Q_PROPERTY(bool hasVideoOutput READ hasVideoOutput NOTIFY viewChanged FINAL)
+    Q_PROPERTY(bool switchingRung READ switchingRung NOTIFY viewChanged FINAL)
+    Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY viewChanged FINAL)
+    Q_PROPERTY(bool adaptive READ adaptive NOTIFY viewChanged FINAL)
+    Q_PROPERTY(double shownPosition READ shownPositionSecs NOTIFY viewChanged FINAL)
+    Q_PROPERTY(double shownDuration READ shownDurationSecs NOTIFY viewChanged FINAL)
+    Q_PROPERTY(int fitIndex READ fitIndex NOTIFY viewChanged FINAL)
+    Q_PROPERTY(QColor backdrop READ backdrop CONSTANT FINAL)
+
+public:
+    // Everything outside the screen that it reads or calls.
+    struct Deps {
+        PlayerEngineFactory createEngine;
+        PlayerTimers* timers = nullptr;
+        Clock* clock = nullptr;
+        ParentalGuard* guard = nullptr;
+        std::function<QString()> qualityPref;
+        std::function<QString(const QString& quality)> hlsBitrateFor;
+        std::function<void()> closeApp;
+        std::function<void(const QString& line)> log;
+    };
+    static Deps defaultDeps();
+
+    explicit PlayerController(QObject* parent = nullptr);
+    ~PlayerController() override;
+
+    void setDeps(Deps deps);
+    // Sets the route arguments in their order.
+    void setArgs(const QString& url, const QString& title, const QString& type, const QString& logoUrl = {},
+                 const QString& programmeHint = {}, const QString& storageId = {}, const QString& posterUrl = {},
+                 const QString& groupTitle = {});
+
+    // Start and end of the screen.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void dispose();
+
+    // Keys the screen's handler did not give to a child; true when used.
+    bool onKey(const TvKeyEvent& e);
+    Q_INVOKABLE bool keyEvent(int type, int key, quint32 nativeScanCode = 0);
+    // The route's will-pop hook: decides, never lets the route pop by itself.
+    Q_INVOKABLE void onSystemBack();
+    Q_INVOKABLE void exitPlayer();
+    // The error overlay's buttons.
+    Q_INVOKABLE void retry();
+    // The engine-stuck card's primary action.
+    Q_INVOKABLE void closeApp();
+    // A tap on the picture.
+    Q_INVOKABLE void toggleControls();
+
+    // Route arguments and derived values.
+    QString url() const { return _url; }
+    QString title() const { return _title; }
+    QString type() const { return _type; }
+    QString logoUrl() const { return _logoUrl; }
+    QString programmeHint() const { return _programmeHint; }
+    QString storageId() const { return _storageIdArg; }
+    QString posterUrl() const { return _posterUrl; }
+    QString groupTitle() const { return _groupTitle; }
+    void setUrl(const QString& v) { _url = v; emit argsChanged(); }
+    void setTitle(const QString& v) { _title = v; emit argsChanged(); }
+    void setType(const QString& v) { _type = v; emit argsChanged(); }
+    void setLogoUrl(const QString& v) { _logoUrl = v; emit argsChanged(); }
+    void setProgrammeHint(const QString& v) { _programmeHint = v; emit argsChanged(); }
+    void setStorageId(const QString& v) { _storageIdArg = v; emit argsChanged(); }
+    void setPosterUrl(const QString& v) { _posterUrl = v; emit argsChanged(); }
+    void setGroupTitle(const QString& v) { _groupTitle = v; emit argsChanged(); }
+    QQuickItem* videoItem() const { return _videoItem; }
+    void setVideoItem(QQuickItem* item) { _videoItem = item; emit argsChanged(); }
+    Route* route() const;
+    void setRoute(Route* route);
+
+    bool live() const { return _type == QLatin1String("live"); }
+    bool resumable() const { return _type == QLatin1String("movie") || _type == QLatin1String("series"); }
+    QString effectiveStorageId() const { return _storageIdArg.isEmpty() ? _url : _storageIdArg; }
+    QString idForLog() const;
+    bool is4K() const;
+    Channel asChannel() const;
+
+    // URL forms and request headers.
+    QString optimizedUrl() const;
+    QString currentOpenUrl() const;
+    static HeaderList headersFor(const QString& url);
+    static QString friendlyError(const QString& reason);
+
+    // State as the view and the tests read it.
+    bool loading() const { return _loading; }
+    bool playing() const { return _playing; }
+    bool reconnecting() const { return _reconnecting; }
+    bool spinnerVisible() const { return _errorText.isEmpty() && (_loading || _reconnecting || _switchingRung || _grayCover); }
+    QString errorText() const { return _errorText; }
+    bool errorOverlayVisible() const { return !live() && !_errorText.isEmpty(); }
+    int errorFocus() const { return _errorFocus; }
+    bool wedged() const { return _wedged; }
+    QString wedgeDetail() const { return _wedgeDetail; }
+    bool hasVideoOutput() const { return bool(_engine); }
+    bool switchingRung() const { return _switchingRung; }
+    bool controlsVisible() const { return _controlsVisible; }
+    bool adaptive() const { return _adaptive; }
+    double shownPositionSecs() const { return _shownPosMs / 1000.0; }
+    double shownDurationSecs() const { return _shownDurMs / 1000.0; }
+    int fitIndex() const { return _fitIndex; }
+    QColor backdrop() const { return Qt::black; }
+    int retryStep() const { return _retryStep; }
+    bool busy() const { return _busy; }
+    bool started() const { return _started; }
+    bool exiting() const { return _exiting; }
+    bool openIssued() const { return _openIssued; }
+    int recoveries() const { return _recoveries; }
+    QString lastReason() const { return _lastReason; }
+    int openGeneration() const { return _openGen; }
+    DecodeRung decodeRung() const { return _rung; }
+    PlayerEngine* engine() const { return _engine.get(); }
+    QString diagLine() const;
+
+signals:
+    void argsChanged();
+    void viewChanged();
+    // The wedged card should take the focus.
+    void focusWedgeCard();
+    // The player left (after its route was popped or asked to pop).
+    void exited();
+
+private:
+    bool mounted() const { return _started0 && !_disposed; }
+    qint64 now() const;
+    void log(const QString& line) const;
+    void rebuild() { emit viewChanged(); }
+    std::shared_ptr<PlayerTimer> startTimer(int ms, bool periodic, std::function<void()> fire);
+    static void cancel(std::shared_ptr<PlayerTimer>& timer);
+    QCoro::Task<void> sleep(int ms);
+
+    // Set-up and engine.
+    QCoro::Task<void> setupPlayer();
+    QCoro::Task<bool> createEngine();
+    QCoro::Task<bool> propsBounded(std::shared_ptr<PlayerEngine> engine);
+    void attachStreamListeners();
+    void detachStreamListeners();
+    void logPlayer(const QString& event) const;
+    void onGuardRelock();
+
+    // Opening.
+    QCoro::Task<void> openStream();
+    QCoro::Task<void> performOpen();
+    void onPlaybackUpdate();
+    void startProgressTimer();
+    void onEndOfStream();
+
+    // Recovery.
+    void recover(const QString& reason);
+    void scheduleReopen(int delayMs);
+    void resetRecoveryState();
+    void startWatchdog();
+    void tickWatchdog();
+    void startSetupDeadline();
+    QCoro::Task<void> confirmWedgeInBackground(QString reason, int patienceMs = 45000);
+    void showEngineWedged(const QString& reason);
+    void healFalseWedge();
+    QCoro::Task<void> switchRung(DecodeRung rung);
+    QCoro::Task<void> disposeEngine();
+    void releaseGrayCover();
+
+    // Hooks filled by resume, progress and controls.
+    QCoro::Task<void> loadResumePosition();
+    void rearmResume();
+    void recordWatch() {}
+    void maybeApplyResume() {}
+    void confirmOrRetryResume() {}
+    void persistVodProgress(bool force = false) { Q_UNUSED(force); }
+    void onVodEof() {}
+    bool controlsKey(const TvKeyEvent& e);
+    void showControls();
+    void hideControls();
+    void resetHideTimer();
+
+    Deps _deps;
+    QString _url, _title, _type, _logoUrl, _programmeHint, _storageIdArg, _posterUrl, _groupTitle;
+    QPointer<QQuickItem> _videoItem;
+    QPointer<Route> _route;
+
+    std::shared_ptr<PlayerEngine> _engine;
+    QList<QMetaObject::Connection> _subscriptions;
+    DecodeRung _rung = DecodeRung::embed;
+    QString _quality = QStringLiteral("auto");
+    QElapsedTimer _uptime;
+    int _guardEpoch = 0;
+    bool _protectedEntry = false;
+    QMetaObject::Connection _guardLink;
+
+    int _openGen = 0;
+    bool _busy = false;
+    bool _openIssued = false;
+    bool _openCompleted = false;
+    bool _staleMedia = false;
+    bool _keepPosition = false;
+    std::optional<qint64> _openStartedAt;
+    bool _started = false;
+    std::optional<qint64> _bufferingSince;
+    double _lastLivePos = 0;
+    qint64 _lastLiveMove = 0;
+    bool _liveMoved = false;
+    bool _liveEdgeJumped = false;
+    std::optional<qint64> _stopMs, _openMs;
+    qint64 _shownPosMs = 0, _shownDurMs = 0;
+    std::optional<int> _lastVideoWidth;
+    bool _adaptive = false;
+    bool _loading = true;
+    bool _playing = false;
+    QString _errorText;
+    std::shared_ptr<PlayerTimer> _progressTimer;
+    std::shared_ptr<PlayerTimer> _liveEdgeTimer;
+    int _retryStep = 0;
+    bool _alternateUrl = false;
+    std::shared_ptr<PlayerTimer> _reopenTimer;
+    bool _reconnecting = false;
+    std::shared_ptr<PlayerTimer> _watchdog;
+    int _recoveries = 0;
+    QString _lastReason;
+    std::shared_ptr<PlayerTimer> _setupDeadline;
+    bool _wedged = false;
+    bool _wedgeConfirming = false;
+    QString _wedgeDetail;
+    std::shared_ptr<LockWatch> _lockWatch;
+    bool _switchingRung = false;
+    bool _grayCover = false;
+
+    // Resume (filled in with progress saving).
+    bool _resumeLoadDone = false;
+    std::optional<qint64> _resumeTarget;
+    bool _startPending = false;
+    bool _resumeSeekIssued = false;
+    bool _resumeSettled = false;
+    bool _resumeGaveUp = false;
+    bool _userSeeked = false;
+    int _resumeRetries = 0;
+    qint64 _lastResumeAttempt = 0;
+
+    // Controls.
+    bool _controlsVisible = true;
+    std::shared_ptr<PlayerTimer> _hideTimer;
+    int _errorFocus = 0;
+    bool _muted = false;
+    int _fitIndex = 0;
+    std::optional<qint64> _lastBackPress;
+    bool _exiting = false;
+
+    bool _started0 = false; // start() ran
+    bool _disposed = false;
+    // Lives as long as the object; continuations check it after every await.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};

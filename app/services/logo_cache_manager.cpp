@@ -1,0 +1,1 @@
+#include "services/logo_cache_manager.h"

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "services/image_caches.h"
+
+// Decode sizes of posters and logos by poster size class.
+class ImageCacheSizes {
+public:
+    static int posterMemWidthFor(PosterSizing sizing);
+    static int logoMemPxFor(PosterSizing sizing);
+    // Smooth (medium) filtering for mid and high, plain (low) otherwise.
+    static bool posterSmoothFor(PosterSizing sizing);
+
+    static int posterMemWidth() { return posterMemWidthFor(PosterTier::sizing()); }
+    static int logoMemPx() { return logoMemPxFor(PosterTier::sizing()); }
+    static bool posterFilterSmooth() { return posterSmoothFor(PosterTier::sizing()); }
+};

@@ -1,0 +1,135 @@
+import QtQuick
+import Olvo
+
+// One cell of the poster grid: a placeholder while its window loads, a
+// locked tile for a blocked title, else the poster with its title, badge
+// and year. Pictures come only through the app's image loader; until one
+// is given the letter fallback shows.
+OlvoFocusable {
+    id: cell
+    property string title: ""
+    property string year: ""
+    property string badge: ""
+    property string letter: "?"
+    property string picture: ""
+    property bool placeholder: false
+    property bool blocked: false
+    property bool focusedCell: false
+
+    focused: focusedCell && !placeholder
+    radius: 12
+    focusScale: 1.07
+    tappable: true
+
+    // Not loaded yet.
+    Rectangle {
+        visible: cell.placeholder
+        anchors.fill: parent
+        radius: 10
+        color: Theme.surface
+        border.width: cell.focusedCell ? 2 : 1
+        border.color: cell.focusedCell ? Theme.brandAccent : Theme.outline
+    }
+    // Blocked.
+    Rectangle {
+        visible: !cell.placeholder && cell.blocked
+        anchors.fill: parent
+        radius: 12
+        color: Theme.surface
+        Column {
+            anchors.centerIn: parent
+            width: parent.width - 16
+            spacing: 6
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                textFormat: Text.PlainText
+                text: "\uD83D\uDD12"
+                font.pixelSize: 28
+                color: Theme.secondaryText
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: L10n.s.text("adultContentLocked")
+                color: Theme.secondaryText
+                font: Theme.caption
+            }
+        }
+    }
+    // The poster (its letter fallback) with its texts.
+    Item {
+        visible: !cell.placeholder && !cell.blocked
+        anchors.fill: parent
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            gradient: Gradient {
+                GradientStop { position: 0; color: Theme.raisedSurface }
+                GradientStop { position: 1; color: Theme.surface }
+            }
+        }
+        Text {
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: -parent.height * 0.1
+            textFormat: Text.PlainText
+            text: cell.letter
+            color: Theme.alpha(Theme.text, 0.55)
+            font.family: Theme.displayLarge.family
+            font.pixelSize: Math.max(1, parent.width * 0.4)
+            font.weight: Font.Bold
+        }
+        Text {
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 8
+            textFormat: Text.PlainText
+            text: "\uD83C\uDF9E"
+            font.pixelSize: 12
+            color: Theme.mutedText
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: parent.height * 0.45
+            radius: 12
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 1; color: Theme.alpha(Theme.background, 0.92) }
+            }
+        }
+        Column {
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 8
+            x: 8
+            width: parent.width - 16
+            spacing: 3
+            Text {
+                width: parent.width
+                textFormat: Text.PlainText
+                text: cell.title
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                color: Theme.text
+                font.family: Theme.body.family
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+            }
+            Row {
+                spacing: 6
+                BrowserBadge { label: cell.badge }
+                Text {
+                    visible: cell.year !== ""
+                    textFormat: Text.PlainText
+                    text: cell.year
+                    color: Theme.secondaryText
+                    font: Theme.caption
+                }
+            }
+        }
+    }
+}

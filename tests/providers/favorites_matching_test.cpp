@@ -1,0 +1,226 @@
+// Favourites of other lines found again on the line in use, on a real
+// catalogue database: lookups, relinking in place, placeholders, similar
+// offers and the memory kept per catalogue revision.
+
+#include "providers/app_favorites.h"
+#include "providers/app_provider.h"
+#include "services/catalog_database.h"
+#include "services/catalog_section_loader.h"
+#include "services/catalog_section_store.h"
+#include "services/playlist_service.h"
+#include "services/prefs.h"
+#include "services/prepared/prepared_catalog_service.h"
+#include "services/storage_service.h"
+#include "support/catalog_fakes.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using olvotest::run;
+using olvotest::TempDir;
+
+namespace {
+
+// A plain list (no provider login): films and series are searched in the
+// catalogue database.
+const QString kList = QStringLiteral("http://prov.example/list.m3u");
+
+Channel item(const QString& id, const QString& name, const QString& url, const QString& type = "live")
+{
+    Channel c;
+    c.id = id;
+    c.name = name;
+    c.streamUrl = url;
+    c.groupTitle = "General";
+    c.type = type;
+    return c;
+}
+
+const Channel kAlpha = item("101", "Alpha News", "http://prov.example/me/pw/101.ts");
+const Channel kBeta = item("102", "Beta Sport", "http://prov.example/me/pw/102.ts");
+const Channel kGamma = item("103", "Gamma Kids", "http://prov.example/me/pw/103.ts");
+const Channel kSequel = item("501", "Lighthouse Arena Edition", "http://prov.example/movie/me/pw/501.mp4", "movie");
+
+FavRef pulled(const QString& url, const QString& name, const QString& kind, const QString& category = {})
+{
+    FavRef r;
+    r.url = url;
+    r.name = name;
+    r.kind = kind;
+    r.category = category;
+    return r;
+}
+
+QStringList prefixesOf(const QList<Channel>& rows)
+{
+    QStringList out;
+    for (const Channel& c : rows)
+        out << c.id.section(':', 0, -2) + ':' + ' ' + c.streamUrl;
+    return out;
+}
+
+class FavoritesMatchingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlaylistEntry a;
+        a.id = "a";
+        a.type = PlaylistType::m3u;
+        a.url = kList;
+        PlaylistEntry b;
+        b.id = "b";
+        b.type = PlaylistType::xtream;
+        b.url = "http://other.example";
+        b.username = "them";
+        b.password = "x";
+        repo.entries = {a, b};
+        repo.active = "a";
+        AuthStatus r;
+        r.status = "ok";
+        r.playlistType = "m3u";
+        r.playlistUrl = kList;
+        QFile f(dir.file("record.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"record", r.toJson()}, {"fetched_at_ms", 1.0}}).toJson());
+        f.close();
+        PlaylistData d;
+        d.liveTv = {kAlpha, kBeta};
+        d.movies = {kSequel};
+        run(db.replaceCatalog(d));
+
+        loader.setStore(&store);
+        loader.setPlaylistService(&playlists);
+        AppProviderDeps deps;
+        deps.prefs = &prefs;
+        deps.storage = &storage;
+        deps.loader = &loader;
+        deps.playlists = &playlists;
+        deps.repo = &repo;
+        deps.cachedRecordPath = dir.file("record.json");
+        deps.tempDir = dir.path();
+        deps.readStoredCatalog = [this]() { return readStoredCatalog(&db); };
+        provider = std::make_unique<AppProvider>(deps);
+        fav().setCatalogDatabase(&db);
+        fav().setPreparedCatalog(&prepared);
+        fav().setPinSetCheck([this] { return pin; });
+        fav().setLibraryMatchWaitMs(60000);
+        run(provider->init());
+    }
+    AppFavorites& fav() { return provider->favorites(); }
+    // Pulled favourites with what the other device knew of them.
+    void pull(const QList<FavRef>& refs)
+    {
+        QStringList urls;
+        for (const FavRef& r : refs)
+            urls << r.url;
+        run(fav().applyRemoteFavorites(urls));
+        fav()._noteFavorites(refs);
+    }
+    // The catalogue was loaded again (a new revision).
+    void reload(const QList<Channel>& live)
+    {
+        loader.beginReset();
+        loader.endReset();
+        auto d = std::make_shared<PlaylistData>();
+        d->liveTv = live;
+        loader.setCatalog(d);
+        run(loader.refreshStatuses(false));
+    }
+
+    TempDir dir;
+    Prefs prefs{dir.file("prefs.json")};
+    StorageService storage{&prefs};
+    CatalogDatabase db{dir.file("db")};
+    CatalogDatabaseSectionStore store{&db};
+    PreparedCatalogService prepared{dir.file("prepared")};
+    PlaylistService playlists;
+    CatalogSectionLoader loader;
+    olvofake::PlaylistsList repo;
+    bool pin = false;
+    std::unique_ptr<AppProvider> provider;
+};
+
+} // namespace
+
+TEST_F(FavoritesMatchingTest, LookupsByUrlPreferTheLoadedCatalogueAndTheNewestFavourites)
+{
+    EXPECT_EQ(run(fav().resolveChannelsByUrls({kAlpha.streamUrl}, 1)), QList<Channel>{kAlpha});
+    const QList<Channel> both =
+        run(fav().resolveChannelsByUrls({kSequel.streamUrl, kAlpha.streamUrl, "http://nowhere.example/1.ts", kAlpha.streamUrl}));
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both[0], kAlpha);
+    EXPECT_EQ(both[1].streamUrl, kSequel.streamUrl);
+    EXPECT_TRUE(run(fav().resolveChannelsByUrls({kAlpha.streamUrl}, 0)).isEmpty());
+
+    std::function<QCoro::Task<QList<QString>>(QStringList)> echo = [](QStringList urls) -> QCoro::Task<QList<QString>> {
+        co_return urls;
+    };
+    std::function<QString(const QString&)> key = [](const QString& s) { return s; };
+    EXPECT_EQ(run(AppFavorites::lookupFavoriteKeys<QString>({"a", "b", "c"}, echo, key, true, true, 2)),
+              (QList<QString>{"b", "c"}));
+    EXPECT_EQ(run(AppFavorites::lookupFavoriteKeys<QString>({"a", "b", "c"}, echo, key, false, false, 2)),
+              (QList<QString>{"a", "b"}));
+}
+
+TEST_F(FavoritesMatchingTest, ForeignFavouritesAreRelinkedInPlaceOrListedAndMemoryLastsOneRevision)
+{
+    const QString oldAlpha = "http://old.example/live/u/p/9.ts";
+    const QString lighthouse = "http://old.example/movie/u/p/7.mp4";
+    const QString otherLine = "http://other.example/live/them/x/5.ts";
+    const QString gamma = "http://old.example/live/u/p/8.ts";
+    pull({pulled(oldAlpha, "Alpha News", "live"), pulled(lighthouse, "Lighthouse", "movie"),
+          pulled(otherLine, "Beta Sport", "live"), pulled(gamma, "Gamma Kids", "live")});
+
+    LibraryFavorites lib = run(fav().resolveFavoritesForLibrary(200));
+    EXPECT_EQ(fav().favoriteIds().list(), (QStringList{kAlpha.streamUrl, lighthouse, otherLine, gamma}));
+    EXPECT_EQ(lib.found, QList<Channel>{kAlpha});
+    // Newest first; the favourite of another own line is not listed.
+    EXPECT_EQ(prefixesOf(lib.unavailable), (QStringList{"unavail: " + gamma, "unavail:s: " + lighthouse}));
+    ASSERT_TRUE(fav().similarOfferFor(lighthouse).has_value());
+    EXPECT_EQ(fav().similarOfferFor(lighthouse)->streamUrl, kSequel.streamUrl);
+    EXPECT_EQ(fav()._links()->linkOf(oldAlpha), kAlpha.streamUrl);
+
+    // Gamma arrives without a new revision: the settled answer stands.
+    auto same = std::make_shared<PlaylistData>(*provider->playlistData());
+    same->liveTv.append(kGamma);
+    loader.setCatalog(same);
+    lib = run(fav().resolveFavoritesForLibrary(200));
+    EXPECT_EQ(prefixesOf(lib.unavailable).first(), "unavail: " + gamma);
+
+    // A reload makes it stale: Gamma is found, and the old offer no longer counts.
+    reload({kAlpha, kBeta, kGamma});
+    EXPECT_FALSE(fav().similarOfferFor(lighthouse).has_value());
+    lib = run(fav().resolveFavoritesForLibrary(200));
+    EXPECT_EQ(fav().favoriteIds().list(), (QStringList{kAlpha.streamUrl, lighthouse, otherLine, kGamma.streamUrl}));
+    EXPECT_EQ(prefixesOf(lib.unavailable), QStringList{"unavail:s: " + lighthouse});
+
+    // An offer that left the catalogue is not adopted and is forgotten.
+    const Channel offer = *fav().similarOfferFor(lighthouse);
+    run(db.replaceSection("movies", {}));
+    EXPECT_FALSE(run(fav().adoptSimilarFavorite(lighthouse, offer)).has_value());
+    EXPECT_FALSE(fav().similarOfferFor(lighthouse).has_value());
+    EXPECT_TRUE(fav().isFavoriteUrl(lighthouse));
+}
+
+TEST_F(FavoritesMatchingTest, AnOfferIsAdoptedInPlaceAndWhileAPinIsSetUncategorisedOnesAreNotListed)
+{
+    const QString lighthouse = "http://old.example/movie/u/p/7.mp4";
+    const QString gamma = "http://old.example/live/u/p/8.ts";
+    const QString delta = "http://old.example/live/u/p/6.ts";
+    pull({pulled(lighthouse, "Lighthouse", "movie", "Films"), pulled(gamma, "Gamma Kids", "live"),
+          pulled(delta, "Delta Music", "live", "Music")});
+    pin = true;
+    const LibraryFavorites lib = run(fav().resolveFavoritesForLibrary(200));
+    EXPECT_EQ(prefixesOf(lib.unavailable), (QStringList{"unavail: " + delta, "unavail:s: " + lighthouse}));
+
+    const SimilarOffer again = run(fav().rederiveSimilarOffer(lighthouse));
+    ASSERT_TRUE(again.offer.has_value());
+    const auto adopted = run(fav().adoptSimilarFavorite(lighthouse, *again.offer));
+    ASSERT_TRUE(adopted.has_value());
+    EXPECT_EQ(fav().favoriteIds().list(), (QStringList{kSequel.streamUrl, gamma, delta}));
+    EXPECT_FALSE(fav().similarOfferFor(lighthouse).has_value());
+    EXPECT_EQ(run(fav().rederiveSimilarOffer(lighthouse)).undecided, false);
+}

@@ -1,0 +1,599 @@
+// The browser screen's state over real parts: the section loader against
+// the fixture provider panel, prepared stores written by the real writer
+// and a real catalog.db. Frames and delays are stepped by hand.
+#include "fixture/fixture_server.h"
+#include "fixture/xtream_panel.h"
+#include "screens/browser_screen.h"
+#include "services/adult_matcher.h"
+#include "services/catalog_database.h"
+#include "services/catalog_section_loader.h"
+#include "services/parental_service.h"
+#include "services/playlist_service.h"
+#include "services/prefs.h"
+#include "services/prepared/prepared_store.h"
+#include "support/test_support.h"
+#include "utils/channel_sort.h"
+#include "utils/clock.h"
+#include "utils/frame_scheduler.h"
+
+#include <QAbstractItemModelTester>
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+using olvotest::run;
+
+namespace {
+
+AuthStatus xtreamRecord(const QString& base, const QString& pass = QStringLiteral("demo"))
+{
+    AuthStatus a;
+    a.status = "ok";
+    a.playlistType = "xtream";
+    a.xtreamUrl = base;
+    a.xtreamUsername = "demo";
+    a.xtreamPassword = pass;
+    return a;
+}
+
+AuthStatus m3uRecord()
+{
+    AuthStatus a;
+    a.status = "ok";
+    a.playlistType = "m3u";
+    a.playlistUrl = "http://127.0.0.1:9/list.m3u";
+    return a;
+}
+
+// Writes a prepared section: `n` titles per category, in category order.
+PreparedMeta writePrepared(const QString& dir, const QString& key, const QList<std::pair<QString, int>>& cats,
+                           bool providerOrder = true)
+{
+    QVector<PreparedRecord> records;
+    QVector<PreparedCategory> categories;
+    for (const auto& [name, n] : cats) {
+        PreparedCategory c{name, {}};
+        for (int i = 0; i < n; ++i) {
+            PreparedRecord r;
+            const int ord = int(records.size());
+            r.id = QString::number(ord);
+            r.name = QStringLiteral("%1 %2").arg(name).arg(i, 4, 10, QLatin1Char('0'));
+            r.streamUrl = QStringLiteral("http://h/%1/%2.mkv").arg(key).arg(ord);
+            r.category = name;
+            r.type = key == QLatin1String("series") ? QStringLiteral("series") : QStringLiteral("movie");
+            c.ordinals.append(quint32(ord));
+            records.append(r);
+        }
+        categories.append(c);
+    }
+    QVector<quint32> positions;
+    if (providerOrder)
+        for (int i = 0; i < records.size(); ++i)
+            positions.append(quint32(i));
+    return PreparedStoreWriter::writeAll(categories, dir, {}, positions, 0, records, key, 0);
+}
+
+// A prepare step held until the test opens its gate.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    bool open = false;
+    void release()
+    {
+        open = true;
+        emit opened();
+    }
+signals:
+    void opened();
+};
+
+QCoro::Task<PreparedSectionInfo> heldPrepare(Gate* gate, int count)
+{
+    if (!gate->open)
+        co_await qCoro(gate, &Gate::opened);
+    PreparedSectionInfo info;
+    info.count = count;
+    info.lastSyncMs = 1;
+    co_return info;
+}
+
+// Section counts for the database path.
+class CountStore : public SectionStore {
+public:
+    QHash<QString, int> counts;
+    QCoro::Task<bool> replaceSectionIfChanged(QString, QList<Channel>) override { co_return false; }
+    QCoro::Task<int> sectionCount(QString section) override { co_return counts.value(section); }
+    QCoro::Task<std::optional<qint64>> lastSyncMs(QString section) override
+    {
+        co_return counts.contains(section) ? std::optional<qint64>(1) : std::nullopt;
+    }
+};
+
+QCoro::Task<QString> directoryUnless(std::atomic<bool>* failing, QString dir)
+{
+    if (failing->load())
+        throw std::runtime_error("disk gone");
+    co_return dir;
+}
+
+} // namespace
+
+class BrowserScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen());
+        panel.install(server);
+        playlists.setHttp(&http);
+        playlists.setWorkDir(dir.path());
+        loader.setPlaylistService(&playlists);
+        loader.setHttp(&http);
+        loader.setRetryPolicy({1, {}});
+        loader.setStore(&counts);
+        loader.setPreparedInfo([this](QString section) -> QCoro::Task<std::optional<PreparedSectionInfo>> {
+            return preparedInfo(prepDir.path(), section);
+        });
+        Clock::install(&clock);
+        guard.init();
+        BrowserIndexCache::reset();
+        ContentOrderPref::resetForTests();
+    }
+    void TearDown() override
+    {
+        Clock::install(nullptr);
+        ContentOrderPref::resetForTests();
+    }
+
+    static QCoro::Task<std::optional<PreparedSectionInfo>> preparedInfo(QString dir, QString section)
+    {
+        auto meta = PreparedStoreReader::readMetaSync(dir, section);
+        if (!meta)
+            co_return std::nullopt;
+        co_return PreparedSectionInfo{int(meta->count), 1};
+    }
+
+    BrowserSources sources()
+    {
+        BrowserSources s;
+        s.catalog = [this]() { return fixedCatalog ? fixedCatalog : loader.catalog(); };
+        s.loader = &loader;
+        s.prepared = &prepared;
+        s.database = database ? database.get() : &goodDb;
+        s.guard = &guard;
+        s.frames = &frames;
+        s.tier = tier;
+        s.delay = [this](int ms, std::function<void()> fn) { delayed.push_back({ms, std::move(fn)}); };
+        s.requestLoad = [this](CatalogSection section, bool force) {
+            requests.append({section, force});
+            if (forwardLoads) {
+                auto t = loader.ensureSectionLoaded(section, force);
+                QCoro::connect(std::move(t), &loader, []() {});
+            }
+        };
+        s.guideUrl = [](const PlaylistDataPtr&, const std::optional<AuthStatus>&) -> std::optional<QString> {
+            return QStringLiteral("http://127.0.0.1:1/guide.xml");
+        };
+        s.restoreGuide = [this](QString url) { guideRestores.append(url); };
+        s.snack = [this](QString text) { snacks.append(text); };
+        return s;
+    }
+
+    std::unique_ptr<BrowserScreenState> open(ContentSection section)
+    {
+        auto state = std::make_unique<BrowserScreenState>();
+        state->setSources(sources());
+        state->setSection(section);
+        state->start();
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            state->itemModel(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            state->categoryModel(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+        return state;
+    }
+
+    // Runs the recorded delays (the fake clock's 120 ms and 2 s).
+    void runDelays()
+    {
+        auto now = std::move(delayed);
+        delayed.clear();
+        for (auto& d : now)
+            d.fn();
+    }
+
+    bool settle(BrowserScreenState& s)
+    {
+        return olvotest::waitUntil([&] { return s.dataReady() && !s.dbBusy() && !s.dbFetching(); });
+    }
+
+    olvotest::TempDir dir;
+    olvotest::TempDir prepDir;
+    FixtureServer server;
+    XtreamPanel panel;
+    HttpClient http;
+    PlaylistService playlists;
+    CountStore counts;
+    CatalogSectionLoader loader;
+    PreparedCatalogService prepared{prepDir.path()};
+    CatalogDatabase goodDb{dir.path()};
+    std::unique_ptr<CatalogDatabase> database;
+    ManualClock clock;
+    Prefs prefs{dir.file("prefs.json")};
+    ParentalService parental{&prefs, &clock};
+    ParentalGuard guard{&parental, &clock};
+    ManualFrameScheduler frames;
+    std::optional<DeviceTier> tier = DeviceTier::mid;
+    PlaylistDataPtr fixedCatalog;
+    bool forwardLoads = false;
+    struct Delayed {
+        int ms;
+        std::function<void()> fn;
+    };
+    std::vector<Delayed> delayed;
+    QList<std::pair<CatalogSection, bool>> requests;
+    QStringList guideRestores;
+    QStringList snacks;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+};
+
+TEST_F(BrowserScreenTest, EmptyLiveCatalogueAsksOnceAndWaitsThroughCheckingToTheList)
+{
+    playlists.attach(xtreamRecord(server.baseUrl()));
+    auto s = open(ContentSection::live);
+    EXPECT_EQ(s->view(), BrowserView::emptyLibrary);
+    EXPECT_TRUE(requests.isEmpty());
+
+    frames.frame(0);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0], std::make_pair(CatalogSection::live, false));
+    EXPECT_EQ(s->view(), BrowserView::checking);
+    EXPECT_EQ(guideRestores, QStringList({"http://127.0.0.1:1/guide.xml"}));
+    emit loader.changed();
+    frames.frame(0);
+    EXPECT_EQ(requests.size(), 1); // asked once per screen
+
+    // The loader takes the request: preparing, then the list.
+    auto load = loader.ensureSectionLoaded(CatalogSection::live);
+    EXPECT_EQ(s->view(), BrowserView::preparing);
+    run(std::move(load));
+    EXPECT_EQ(s->view(), BrowserView::layout);
+    EXPECT_FALSE(s->cats().isEmpty());
+    EXPECT_GT(s->chCount(), 0);
+    EXPECT_EQ(s->itemModel()->rowCount(), s->chCount());
+    EXPECT_EQ(s->headerTitle(), s->cats().first());
+}
+
+TEST_F(BrowserScreenTest, ShowcasePanelCategoriesUnderTheArabicSwitchAndTheAdultLock)
+{
+    panel.config().browserShowcase = true;
+    guard.setAdultMatcher(AdultMatcherFns{&AdultMatcher::isAdultName, &AdultMatcher::isAdultCategory});
+    ASSERT_TRUE(parental.setPin("1234"));
+    playlists.attach(xtreamRecord(server.baseUrl()));
+    run(loader.ensureSectionLoaded(CatalogSection::live));
+    const QString arabic = QString::fromUtf8("\xD9\x82\xD9\x86\xD9\x88\xD8\xA7\xD8\xAA \xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9");
+
+    auto s = open(ContentSection::live);
+    ASSERT_EQ(s->view(), BrowserView::layout);
+    EXPECT_EQ(s->cats().last(), "Uncategorized"); // the blank-named category
+    EXPECT_TRUE(s->cats().contains(arabic));
+    ASSERT_TRUE(s->cats().contains("Adult XXX"));
+    EXPECT_TRUE(s->_isCatBlocked("Adult XXX"));
+    EXPECT_EQ(s->categoryModel()->index(int(s->cats().size()) - 1).data(BrowserCategoryModel::LabelRole).toString(),
+              "Uncategorized");
+    s.reset();
+    testers.clear();
+
+    ContentOrderPref::setHideArabic(true, &prefs);
+    s = open(ContentSection::live);
+    EXPECT_FALSE(s->cats().contains(arabic));
+    EXPECT_EQ(s->cats().last(), "Uncategorized");
+    s->tapCategory(int(s->cats().indexOf("Adult XXX")));
+    EXPECT_TRUE(s->catBlocked());
+    EXPECT_EQ(s->chCount(), 0);
+}
+
+TEST_F(BrowserScreenTest, RadiosWithoutRadiosShowTheEmptyLayout)
+{
+    auto data = std::make_shared<PlaylistData>();
+    Channel c;
+    c.name = "One";
+    c.streamUrl = "http://h/1.ts";
+    c.type = "live";
+    data->liveTv = {c};
+    fixedCatalog = data;
+    auto s = open(ContentSection::radios);
+    frames.frame(0);
+    EXPECT_EQ(s->view(), BrowserView::layout);
+    EXPECT_TRUE(s->cats().isEmpty());
+    EXPECT_EQ(s->chCount(), 0);
+    EXPECT_TRUE(requests.isEmpty());
+}
+
+TEST_F(BrowserScreenTest, BigLiveListsWaitOneFrame)
+{
+    for (int n : {2499, 2500}) {
+        BrowserIndexCache::reset();
+        auto data = std::make_shared<PlaylistData>();
+        for (int i = 0; i < n; ++i) {
+            Channel c;
+            c.name = QStringLiteral("Ch %1").arg(i);
+            c.streamUrl = QStringLiteral("http://h/%1.ts").arg(i);
+            c.groupTitle = i % 2 ? "A" : "B";
+            c.type = "live";
+            data->liveTv.append(c);
+        }
+        fixedCatalog = data;
+        auto s = open(ContentSection::live);
+        if (n == 2499) {
+            EXPECT_EQ(s->view(), BrowserView::layout);
+            EXPECT_EQ(s->chCount(), n / 2 + 1);
+        } else {
+            EXPECT_EQ(s->view(), BrowserView::loading);
+            frames.frame(0);
+            EXPECT_EQ(s->view(), BrowserView::layout);
+            EXPECT_EQ(s->chCount(), n / 2);
+        }
+    }
+}
+
+TEST_F(BrowserScreenTest, MoviesWhileSeriesLoadsIsBusyThenAsksForMovies)
+{
+    Gate gate;
+    playlists.attach(xtreamRecord(server.baseUrl()));
+    loader.setPreparer([&gate](XtreamCredentials, bool, std::function<void(QString, double)>,
+                               std::function<void(PrepareStage, std::optional<qint64>, std::optional<qint64>)>, QString,
+                               QString) { return heldPrepare(&gate, 5); });
+    auto series = loader.ensureSectionLoaded(CatalogSection::series);
+    ASSERT_EQ(loader.runningSection(), CatalogSection::series);
+
+    auto s = open(ContentSection::movies);
+    EXPECT_EQ(s->view(), BrowserView::busy);
+    EXPECT_EQ(s->runningTitleKey(), "series");
+    EXPECT_EQ(s->sectionTitleKey(), "movies");
+    EXPECT_TRUE(requests.isEmpty()); // nothing asked while another section loads
+
+    gate.release();
+    run(std::move(series));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0], std::make_pair(CatalogSection::movies, false));
+}
+
+TEST_F(BrowserScreenTest, RetryForcesARefreshAlsoAfterADropDuringAnotherLoad)
+{
+    // A failing live load.
+    playlists.attach(xtreamRecord(server.baseUrl(), "wrong"));
+    forwardLoads = true;
+    auto s = open(ContentSection::live);
+    frames.frame(0);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !loader.runningSection(); }));
+    frames.frame(0);
+    EXPECT_EQ(s->view(), BrowserView::failed);
+    EXPECT_EQ(requests.size(), 1);
+
+    // Retry while series loads: the loader drops it and the screen is busy.
+    Gate gate;
+    loader.setPreparer([&gate](XtreamCredentials, bool, std::function<void(QString, double)>,
+                               std::function<void(PrepareStage, std::optional<qint64>, std::optional<qint64>)>, QString,
+                               QString) { return heldPrepare(&gate, 5); });
+    auto series = loader.ensureSectionLoaded(CatalogSection::series);
+    s->_retrySection();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[1], std::make_pair(CatalogSection::live, true));
+    EXPECT_EQ(s->view(), BrowserView::busy);
+
+    // When series ends the screen asks for live again.
+    gate.release();
+    run(std::move(series));
+    frames.frame(0);
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[2].first, CatalogSection::live);
+}
+
+TEST_F(BrowserScreenTest, PreparedMoviesReadWindowsAroundTheFocus)
+{
+    tier = DeviceTier::low;
+    writePrepared(prepDir.path(), "movies", {{"Big", 1000}, {"Small", 10}});
+    run(loader.refreshStatuses());
+    ASSERT_TRUE(loader.statusOf(CatalogSection::movies).hasData);
+
+    auto s = open(ContentSection::movies);
+    ASSERT_TRUE(settle(*s));
+    EXPECT_EQ(s->view(), BrowserView::layout);
+    EXPECT_EQ(s->cats(), QStringList({"Big", "Small"}));
+    EXPECT_EQ(s->selCatName(), QStringLiteral("Big"));
+    EXPECT_EQ(s->dbCount(), 1000);
+    EXPECT_EQ(s->itemModel()->rowCount(), 1000);
+    EXPECT_EQ(s->dbWindowStart(), 0);
+    EXPECT_EQ(s->dbWindowLength(), 120);
+
+    // A row outside the window is a placeholder; the view's ask is served
+    // once its layout pass is over.
+    const QModelIndex row200 = s->itemModel()->index(200);
+    EXPECT_TRUE(row200.data(BrowserItemsModel::PlaceholderRole).toBool());
+    EXPECT_EQ(s->dbWindowStart(), 0);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s->dbWindowStart() == 152; }));
+    EXPECT_EQ(s->dbWindowLength(), 120); // rows 152..271
+    EXPECT_EQ(s->itemModel()->index(271).data(BrowserItemsModel::TitleRole).toString(), "Big 0271");
+    EXPECT_TRUE(s->itemModel()->index(272).data(BrowserItemsModel::PlaceholderRole).toBool());
+    EXPECT_EQ(s->itemModel()->index(200).data(BrowserItemsModel::NumberRole).toInt(), 201);
+
+    // Another category: its own count and window.
+    s->tapCategory(1);
+    runDelays(); // the 120 ms debounce while data is shown
+    ASSERT_TRUE(settle(*s));
+    EXPECT_EQ(s->dbCount(), 10);
+    EXPECT_EQ(s->dbWindowStart(), 0);
+    EXPECT_EQ(s->dbWindowLength(), 10);
+    EXPECT_EQ(s->zone(), BrowserScreenState::Zone::ch);
+}
+
+TEST_F(BrowserScreenTest, BlockedCategoryShowsNoItemsButKeepsTheList)
+{
+    writePrepared(prepDir.path(), "movies", {{"Kids", 3}, {"Night", 4}});
+    run(loader.refreshStatuses());
+    ASSERT_TRUE(parental.setPin("1234"));
+    parental.setLockedGroups({"Night"});
+    auto s = open(ContentSection::movies);
+    ASSERT_TRUE(settle(*s));
+    EXPECT_EQ(s->selCatName(), QStringLiteral("Kids"));
+    EXPECT_TRUE(s->categoryModel()->index(1).data(BrowserCategoryModel::LockedRole).toBool());
+
+    s->tapCategory(1);
+    runDelays();
+    ASSERT_TRUE(settle(*s));
+    EXPECT_TRUE(s->catBlocked());
+    EXPECT_EQ(s->dbCount(), 0);
+    EXPECT_EQ(s->chCount(), 0);
+    EXPECT_EQ(s->cats().size(), 2);
+    EXPECT_EQ(s->view(), BrowserView::layout);
+}
+
+TEST_F(BrowserScreenTest, DatabaseFailureIsRetriedEveryTwoSecondsUntilItReads)
+{
+    playlists.attach(m3uRecord());
+    counts.counts.insert("movies", 3);
+    run(loader.refreshStatuses());
+    ASSERT_FALSE(loader.usePreparedFor(CatalogSection::movies));
+
+    ContentOrderPref::set(ChannelSortMode::za, &prefs);
+    std::atomic<bool> failing{true};
+    const QString dbDir = dir.path();
+    database = std::make_unique<CatalogDatabase>([&failing, dbDir]() { return directoryUnless(&failing, dbDir); });
+    run(goodDb.replaceSection("movies", {}));
+    {
+        QList<Channel> items;
+        for (const char* name : {"Alpha", "Mike", "Zulu"}) {
+            Channel c;
+            c.id = name;
+            c.name = name;
+            c.streamUrl = QStringLiteral("http://h/") + name;
+            c.groupTitle = "  ";
+            c.type = "movie";
+            items.append(c);
+        }
+        run(goodDb.replaceSection("movies", items));
+    }
+
+    auto s = open(ContentSection::movies);
+    ASSERT_TRUE(settle(*s));
+    EXPECT_EQ(s->view(), BrowserView::emptyLibrary);
+    ASSERT_EQ(delayed.size(), 1u);
+    EXPECT_EQ(delayed[0].ms, 2000);
+    runDelays();
+    ASSERT_TRUE(settle(*s));
+    ASSERT_EQ(delayed.size(), 1u); // still failing: again in 2 s
+    EXPECT_EQ(s->view(), BrowserView::emptyLibrary);
+
+    failing = false;
+    runDelays();
+    ASSERT_TRUE(settle(*s));
+    EXPECT_TRUE(delayed.empty());
+    EXPECT_EQ(s->view(), BrowserView::layout);
+    EXPECT_EQ(s->cats(), QStringList({"Uncategorized"}));
+    EXPECT_EQ(s->dbCount(), 3);
+    EXPECT_EQ(s->_chAt(0)->name, "Zulu"); // read backwards for Z–A
+}
+
+TEST_F(BrowserScreenTest, DatabaseWindowsServeOnlyTheLastRequestMadeDuringARead)
+{
+    playlists.attach(m3uRecord());
+    counts.counts.insert("movies", 1000);
+    run(loader.refreshStatuses());
+    QList<Channel> items;
+    for (int i = 0; i < 1000; ++i) {
+        Channel c;
+        c.id = QString::number(i);
+        c.name = QStringLiteral("Film %1").arg(i, 4, 10, QLatin1Char('0'));
+        c.streamUrl = QStringLiteral("http://h/%1.mkv").arg(i);
+        c.groupTitle = "Action";
+        c.type = "movie";
+        items.append(c);
+    }
+    run(goodDb.replaceSection("movies", items));
+
+    auto s = open(ContentSection::movies);
+    ASSERT_TRUE(settle(*s));
+    EXPECT_EQ(s->dbCount(), 1000);
+    EXPECT_EQ(s->dbWindowLength(), 300);
+    s->_chAt(450);
+    ASSERT_TRUE(s->dbFetching());
+    for (int i : {500, 700, 900})
+        EXPECT_FALSE(s->_chAt(i).has_value());
+    EXPECT_EQ(s->dbPendingIndex(), 900);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !s->dbFetching() && s->dbWindowStart() == 780; }));
+    EXPECT_FALSE(s->dbPendingIndex().has_value());
+    EXPECT_EQ(s->dbWindowLength(), 220); // rows 780..999
+    EXPECT_EQ(s->_chAt(900)->name, "Film 0900");
+}
+
+TEST_F(BrowserScreenTest, MissingSeriesProviderOrderIsToldOncePerStore)
+{
+    ContentOrderPref::set(ChannelSortMode::providerDefault, &prefs);
+    writePrepared(prepDir.path(), "series", {{"Drama", 4}}, false);
+    run(loader.refreshStatuses());
+    for (int i = 0; i < 2; ++i) {
+        auto s = open(ContentSection::series);
+        ASSERT_TRUE(settle(*s));
+        frames.frame(0);
+        EXPECT_EQ(s->dbCount(), 4);
+    }
+    ASSERT_EQ(snacks.size(), 1);
+    EXPECT_TRUE(snacks[0].contains("Provider order"));
+}
+
+TEST_F(BrowserScreenTest, DisposeDuringAReadChangesNothing)
+{
+    writePrepared(prepDir.path(), "movies", {{"Big", 500}});
+    run(loader.refreshStatuses());
+    auto s = open(ContentSection::movies);
+    ASSERT_TRUE(s->dbBusy());
+    const int gen = s->dbGen();
+    s->dispose();
+    olvotest::spin(200);
+    EXPECT_EQ(s->dbCount(), 0);
+    EXPECT_FALSE(s->dataReady());
+    EXPECT_EQ(s->dbGen(), gen);
+    EXPECT_TRUE(s->cats().isEmpty());
+
+    // Destroyed mid-read: the read lands on nothing.
+    auto t = open(ContentSection::movies);
+    t.reset();
+    testers.clear();
+    olvotest::spin(200);
+}
+
+TEST_F(BrowserScreenTest, BackIsOnePathWithItsGuards)
+{
+    fixedCatalog = std::make_shared<PlaylistData>();
+    Navigator nav;
+    nav.pushRoute(new Route(QUrl("qrc:/home"), {}, RouteTransition{}));
+    Route* route = nav.pushRoute(BrowserScreen::route(ContentSection::live));
+    auto s = open(ContentSection::live);
+    s->setRoute(route);
+
+    // The route's own back requests are refused and go through the one path.
+    s->setBackGuardUntil(clock.monotonicMs() + 350);
+    EXPECT_TRUE(nav.maybePop());
+    EXPECT_EQ(nav.depth(), 2); // inside the guard
+    clock.advance(100);
+    EXPECT_TRUE(nav.maybePop());
+    EXPECT_EQ(nav.depth(), 2); // within 180 ms of the last Back
+    clock.advance(400);
+    s->navigateBack();
+    EXPECT_EQ(nav.depth(), 1);
+    clock.advance(200);
+    s->navigateBack(); // the pop latch holds for 500 ms
+    EXPECT_EQ(nav.depth(), 1);
+}
+
+TEST_F(BrowserScreenTest, RouteOpensTheBrowserInstantly)
+{
+    std::unique_ptr<Route> route(BrowserScreen::route(ContentSection::series, true));
+    EXPECT_EQ(route->source(), QUrl("qrc:/Olvo/screens/BrowserScreen.qml"));
+    EXPECT_EQ(route->properties().value("section").toInt(), int(ContentSection::series));
+    EXPECT_TRUE(route->properties().value("focusSearch").toBool());
+    EXPECT_EQ(route->transition().style, RouteTransition::Instant);
+    EXPECT_EQ(route->pushDuration(), 0);
+}
+
+#include "browser_screen_test.moc"

@@ -1,0 +1,258 @@
+// The browser's view over a state with real stores: each waiting state and
+// both item columns show, keys move the cursor, and a screenshot of each is
+// saved in build/artifacts/.
+#include "screens/browser_metrics.h"
+#include "screens/browser_screen.h"
+#include "services/catalog_section_loader.h"
+#include "services/parental_service.h"
+#include "services/playlist_service.h"
+#include "services/prefs.h"
+#include "services/prepared/prepared_store.h"
+#include "support/quick_items.h"
+#include "support/test_support.h"
+#include "utils/channel_sort.h"
+#include "utils/clock.h"
+#include "utils/frame_scheduler.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+using olvotest::findItem;
+using olvotest::run;
+
+namespace {
+
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    void release() { emit opened(); }
+signals:
+    void opened();
+};
+
+QCoro::Task<PreparedSectionInfo> heldPrepare(Gate* gate)
+{
+    co_await qCoro(gate, &Gate::opened);
+    co_return PreparedSectionInfo{1, 1};
+}
+
+QCoro::Task<std::optional<PreparedSectionInfo>> preparedInfo(QString dir, QString section)
+{
+    auto meta = PreparedStoreReader::readMetaSync(dir, section);
+    if (!meta)
+        co_return std::nullopt;
+    co_return PreparedSectionInfo{int(meta->count), 1};
+}
+
+void writeVod(const QString& dir, const QString& key, int perCategory)
+{
+    static const char* titles[] = {"The Matrix (1999) FHD", "Inception 4K", "Amélie (2001)", "Dark S01 HD",
+                                   "Das Boot", "Interstellar 2160p", "Sherlock", "<b>Le Fabuleux</b>"};
+    QVector<PreparedRecord> records;
+    QVector<PreparedCategory> cats{{QStringLiteral("Action"), {}}, {QStringLiteral("Drama"), {}}, {QStringLiteral("Kids"), {}}};
+    for (int c = 0; c < cats.size(); ++c)
+        for (int i = 0; i < perCategory; ++i) {
+            PreparedRecord r;
+            const int ord = int(records.size());
+            r.id = QString::number(ord);
+            r.name = QStringLiteral("%1 %2").arg(QString::fromUtf8(titles[ord % 8])).arg(ord);
+            r.streamUrl = QStringLiteral("http://h/%1.mkv").arg(ord);
+            r.logoUrl = ord % 3 ? QStringLiteral("file:///etc/passwd") : QStringLiteral("http://127.0.0.1:1/p.jpg");
+            r.category = cats[c].name;
+            r.type = key == QLatin1String("series") ? QStringLiteral("series") : QStringLiteral("movie");
+            cats[c].ordinals.append(quint32(ord));
+            records.append(r);
+        }
+    QVector<quint32> positions;
+    for (int i = 0; i < records.size(); ++i)
+        positions.append(quint32(i));
+    PreparedStoreWriter::writeAll(cats, dir, {}, positions, 0, records, key, 0);
+}
+
+} // namespace
+
+class BrowserViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::install(&clock);
+        guard.init();
+        loader.setPreparedInfo([this](QString s) { return preparedInfo(prepDir.path(), s); });
+        BrowserIndexCache::reset();
+        ContentOrderPref::resetForTests();
+        window.resize(1280, 820);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+    }
+    void TearDown() override
+    {
+        delete view;
+        state.reset();
+        Clock::install(nullptr);
+    }
+
+    void open(ContentSection section)
+    {
+        BrowserSources s;
+        s.catalog = [this]() { return catalog; };
+        s.loader = &loader;
+        s.prepared = &prepared;
+        s.guard = &guard;
+        s.frames = &frames;
+        s.tier = DeviceTier::mid;
+        s.delay = [](int, std::function<void()>) {};
+        s.requestLoad = [](CatalogSection, bool) {};
+        state = std::make_unique<BrowserScreenState>();
+        state->setSources(s);
+        state->setSection(section);
+        state->start();
+        QQmlComponent component(&engine, BrowserScreen::viewUrl());
+        ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+        view = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state.get())}}));
+        ASSERT_TRUE(view);
+        view->setParentItem(window.contentItem());
+        view->setSize(QSizeF(1280, 820));
+        window.show();
+        frames.frame(0);
+        olvotest::waitUntil([&] { return state->dataReady() && !state->dbBusy() && !state->dbFetching(); }, 1000);
+        olvotest::spin(150);
+    }
+
+    bool shown(const char* name)
+    {
+        QQuickItem* item = findItem(view, QString::fromLatin1(name));
+        return item && item->isVisible();
+    }
+
+    void key(int k)
+    {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &release);
+    }
+
+    void shoot(const QString& name)
+    {
+        olvotest::spin(100);
+        const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+        QDir().mkpath(dir);
+        const QImage shot = window.grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("/browser_%1.png").arg(name)));
+    }
+
+    olvotest::TempDir dir;
+    olvotest::TempDir prepDir;
+    ManualClock clock;
+    Prefs prefs{dir.file("prefs.json")};
+    ParentalService parental{&prefs, &clock};
+    ParentalGuard guard{&parental, &clock};
+    ManualFrameScheduler frames;
+    CatalogSectionLoader loader;
+    PreparedCatalogService prepared{prepDir.path()};
+    PlaylistDataPtr catalog;
+    std::unique_ptr<BrowserScreenState> state;
+    QQuickWindow window;
+    QQmlEngine engine;
+    QQuickItem* view = nullptr;
+};
+
+TEST_F(BrowserViewTest, LiveListMovesWithKeys)
+{
+    auto data = std::make_shared<PlaylistData>();
+    for (int i = 0; i < 40; ++i) {
+        Channel c;
+        c.id = QString::number(i);
+        c.name = QStringLiteral("%1 %2").arg(i % 4 == 0 ? "BBC One HD" : "Sky Sports FHD").arg(i + 1);
+        c.streamUrl = QStringLiteral("http://h/%1.ts").arg(i);
+        c.groupTitle = i % 5 == 0 ? QStringLiteral(" ") : i % 2 ? QStringLiteral("News") : QStringLiteral("Sports");
+        c.type = "live";
+        if (i % 3 == 0)
+            c.tvgProgram = QStringLiteral("Evening news");
+        data->liveTv.append(c);
+    }
+    catalog = data;
+    ASSERT_TRUE(parental.setPin("1234"));
+    parental.setLockedGroups({"Sports"});
+    open(ContentSection::live);
+    EXPECT_TRUE(shown("browserLayout"));
+    EXPECT_TRUE(shown("browserChannelList"));
+    EXPECT_EQ(state->cats(), QStringList({"News", "Sports", "Uncategorized"}));
+
+    key(Qt::Key_Right); // into the items of "News"
+    EXPECT_EQ(state->zone(), BrowserScreenState::Zone::ch);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(state->chFocus(), 2);
+    shoot("live");
+
+    key(Qt::Key_Left);
+    key(Qt::Key_Down); // the locked "Sports"
+    key(Qt::Key_Return);
+    EXPECT_TRUE(state->catBlocked());
+    EXPECT_TRUE(shown("browserLockedCard"));
+}
+
+TEST_F(BrowserViewTest, PosterGridsOfMoviesAndSeries)
+{
+    for (const auto& [section, key] : {std::pair{ContentSection::movies, QStringLiteral("movies")},
+                                       std::pair{ContentSection::series, QStringLiteral("series")}}) {
+        writeVod(prepDir.path(), key, 20);
+        run(loader.refreshStatuses());
+        delete view;
+        view = nullptr;
+        open(section);
+        EXPECT_TRUE(shown("browserPosterGrid")) << key.toStdString();
+        EXPECT_EQ(state->chCount(), 20);
+        window.resize(840 + 210, 820);
+        olvotest::spin(50);
+        EXPECT_EQ(state->gridColumns(), browser_metrics::gridColumns(findItem(view, "browserPosterGrid")->width()));
+        window.resize(1280, 820);
+        this->key(Qt::Key_Right);
+        this->key(Qt::Key_Right);
+        EXPECT_EQ(state->chFocus(), 1);
+        shoot(key);
+    }
+}
+
+TEST_F(BrowserViewTest, BusyAndEmptyStates)
+{
+    // Movies while series loads.
+    Gate gate;
+    PlaylistService playlists;
+    AuthStatus record;
+    record.status = "ok";
+    record.playlistType = "xtream";
+    record.xtreamUrl = "http://127.0.0.1:9";
+    record.xtreamUsername = "u";
+    record.xtreamPassword = "p";
+    playlists.attach(record);
+    loader.setPlaylistService(&playlists);
+    loader.setPreparer([&gate](XtreamCredentials, bool, std::function<void(QString, double)>,
+                               std::function<void(PrepareStage, std::optional<qint64>, std::optional<qint64>)>, QString,
+                               QString) { return heldPrepare(&gate); });
+    auto series = loader.ensureSectionLoaded(CatalogSection::series);
+    open(ContentSection::movies);
+    EXPECT_EQ(state->view(), BrowserView::busy);
+    EXPECT_TRUE(shown("browserBusy"));
+    shoot("busy");
+    gate.release();
+    run(std::move(series));
+
+    // Nothing in the section.
+    delete view;
+    view = nullptr;
+    open(ContentSection::movies);
+    EXPECT_EQ(state->view(), BrowserView::emptyLibrary);
+    EXPECT_TRUE(shown("browserEmpty"));
+    shoot("empty");
+}
+
+#include "browser_view_test.moc"

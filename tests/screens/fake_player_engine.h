@@ -1,0 +1,145 @@
+#pragma once
+
+// A scripted playback engine: each open answers as the test says (loaded,
+// an error, or never), stop and property calls can hang, and the test sets
+// what the engine reports on its ticks.
+
+#include "screens/player_engine.h"
+
+#include "support/virtual_time.h"
+
+#include <QStringList>
+
+#include <coroutine>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace olvotest {
+
+// Resumes held coroutines when released. Awaiters are copied by the task's
+// promise, so they only point at it.
+struct Hold {
+    bool released = false;
+    std::vector<std::coroutine_handle<>> waiters;
+    void release()
+    {
+        released = true;
+        auto ws = std::move(waiters);
+        for (auto h : ws)
+            h.resume();
+    }
+    struct Awaiter {
+        std::shared_ptr<Hold> hold;
+        bool await_ready() const noexcept { return hold->released; }
+        void await_suspend(std::coroutine_handle<> h) { hold->waiters.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+};
+
+class FakePlayerEngine final : public PlayerEngine {
+public:
+    // How the next opens answer: "" loads, "hang" never answers, any other
+    // text fails with it. When the list runs out, opens load.
+    std::deque<QString> openAnswers;
+    bool hangStop = false;
+    std::shared_ptr<Hold> propsHold; // set: every property call waits for it
+    VirtualTime* clock = nullptr;
+    std::vector<qint64> openTimes; // virtual ms of each open
+    QStringList openedUrls;
+    QList<HeaderList> openedHeaders;
+    QStringList properties;
+    int stops = 0;
+    bool disposed = false;
+    std::vector<double> seeks;
+
+    bool isPlaying = false;
+    bool isBuffering = false;
+    double pos = 0;
+    double dur = 0;
+    std::optional<int> width;
+    bool media = false;
+    int videoTracks = 1;
+
+    bool playing() const override { return isPlaying; }
+    bool buffering() const override { return isBuffering; }
+    double position() const override { return pos; }
+    double duration() const override { return dur; }
+    std::optional<int> videoWidth() const override { return width; }
+    bool completed() const override { return false; }
+    bool hasMedia() const override { return media; }
+    std::optional<double> bufferedPosition() const override { return pos + 2; }
+    int videoTrackCount() const override { return videoTracks; }
+
+    QCoro::Task<bool> setProperty(QString name, QString value) override
+    {
+        properties << name + "=" + value;
+        if (propsHold) {
+            Hold::Awaiter aw{propsHold};
+            co_await aw;
+        }
+        co_return true;
+    }
+    QCoro::Task<QString> open(QString url, HeaderList headers, std::optional<double>) override
+    {
+        openedUrls << url;
+        if (clock)
+            openTimes.push_back(clock->now());
+        openedHeaders << headers;
+        QString answer;
+        if (!openAnswers.empty()) {
+            answer = openAnswers.front();
+            openAnswers.pop_front();
+        }
+        media = true;
+        isPlaying = false;
+        isBuffering = false;
+        width.reset();
+        if (answer == "hang") {
+            Hold::Awaiter aw{std::make_shared<Hold>()};
+            co_await aw;
+        }
+        if (!answer.isEmpty())
+            media = false;
+        co_return answer;
+    }
+    QCoro::Task<bool> stop() override
+    {
+        ++stops;
+        if (hangStop) {
+            Hold::Awaiter aw{std::make_shared<Hold>()};
+            co_await aw;
+        }
+        media = false;
+        isPlaying = false;
+        co_return true;
+    }
+    QCoro::Task<void> dispose() override
+    {
+        disposed = true;
+        co_return;
+    }
+    void seek(double s) override { seeks.push_back(s); }
+    void setPaused(bool) override {}
+    void setVolume(double) override {}
+
+    // Scripted ticks.
+    void play(double position = 1.0, double duration = 0)
+    {
+        isPlaying = true;
+        isBuffering = false;
+        pos = position;
+        dur = duration;
+        width = 1280;
+        emit changed();
+    }
+    void startBuffering()
+    {
+        isBuffering = true;
+        isPlaying = false;
+        emit changed();
+    }
+    void tick() { emit changed(); }
+};
+
+} // namespace olvotest

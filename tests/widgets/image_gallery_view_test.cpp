@@ -1,0 +1,108 @@
+// The sample provider's catalogue pictures (live logos, movie posters at the
+// device's size, series covers) through the image caches, with a screenshot.
+#include "core/build_settings.h"
+#include "fixture/fixture_server.h"
+#include "fixture/picture_routes.h"
+#include "fixture/xtream_panel.h"
+#include "services/cached_image_provider.h"
+#include "services/image_caches.h"
+#include "support/quick_items.h"
+#include "support/test_support.h"
+#include "utils/image_cache_sizes.h"
+#include "utils/poster_art.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+void collectPictures(QQuickItem* item, QList<QQuickItem*>& out)
+{
+    if (!item)
+        return;
+    if (item->objectName() == QLatin1String("cachedImagePicture"))
+        out.append(item);
+    for (QQuickItem* child : item->childItems())
+        collectPictures(child, out);
+}
+
+QVariantMap pictureOf(const QString& url, const QString& type)
+{
+    Channel c;
+    c.type = type;
+    c.logoUrl = url;
+    const bool logo = type == QLatin1String("live");
+    return {{QStringLiteral("url"), poster_art::channelArtUrl(c)},
+            {QStringLiteral("type"), type},
+            {QStringLiteral("headers"), poster_art::channelArtHeaders(c).value_or(QVariantMap())},
+            {QStringLiteral("decodeWidth"), logo ? ImageCacheSizes::logoMemPx() : ImageCacheSizes::posterMemWidth()},
+            {QStringLiteral("logo"), logo}};
+}
+
+} // namespace
+
+TEST(ImageGallery, ShowsTheSampleCataloguesLogosAndPosters)
+{
+    olvotest::TempDir dir;
+    ImageCaches::setDirs({dir.path() + QStringLiteral("/support"), dir.path() + QStringLiteral("/cache")});
+    FixtureServer server;
+    installPictureRoutes(server);
+    ASSERT_TRUE(server.startInThread());
+    BuildSettings s = BuildSettings::defaults();
+    s.posterImageHost = QStringLiteral("127.0.0.1");
+    BuildSettings::install(s);
+
+    XtreamPanel::Config config;
+    config.liveCount = 24;
+    config.radioCount = 0;
+    config.movieCount = 12;
+    config.seriesCount = 6;
+    config.pictureBase = server.baseUrl();
+    QVariantList items;
+    for (const QJsonValue& v : QJsonDocument::fromJson(XtreamPanel::liveStreamsJson(config)).array())
+        items.append(pictureOf(v[QLatin1String("stream_icon")].toString(), QStringLiteral("live")));
+    for (const QJsonValue& v : QJsonDocument::fromJson(XtreamPanel::vodStreamsJson(config)).array())
+        items.append(pictureOf(v[QLatin1String("stream_icon")].toString(), QStringLiteral("movie")));
+    for (const QJsonValue& v : QJsonDocument::fromJson(XtreamPanel::seriesJson(config)).array())
+        items.append(pictureOf(v[QLatin1String("cover")].toString(), QStringLiteral("series")));
+    ASSERT_EQ(items.size(), 42);
+
+    QQuickWindow window;
+    window.resize(1280, 820);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    CachedImageProvider::installAll(&engine);
+    QQmlComponent component(&engine, QUrl::fromLocalFile(olvotest::sourcePath(QStringLiteral("tests/fixtures/qml/ImageGallery.qml"))));
+    ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+    std::unique_ptr<QQuickItem> root(
+        qobject_cast<QQuickItem*>(component.createWithInitialProperties({{QStringLiteral("items"), items}})));
+    ASSERT_NE(root, nullptr);
+    root->setParentItem(window.contentItem());
+    window.show();
+
+    QList<QQuickItem*> pictures;
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        pictures.clear();
+        collectPictures(root.get(), pictures);
+        return pictures.size() == 42 &&
+               std::all_of(pictures.cbegin(), pictures.cend(), [](QQuickItem* p) { return p->property("status").toInt() == 1; });
+    }, 30000));
+    // Movie posters were asked at the tiered size, never at the catalogue's own.
+    EXPECT_EQ(server.requestCount(QStringLiteral("/t/p/w600_and_h900_bestv2/50000.jpg")), 0);
+    int sized = 0;
+    for (const FixtureRequest& r : server.requests())
+        sized += r.path.startsWith(QLatin1String("/t/p/w")) ? 1 : 0;
+    EXPECT_EQ(sized, 12);
+    olvotest::spin(50);
+    QDir().mkpath(QStringLiteral(OLVO_BINARY_DIR "/artifacts"));
+    window.grabWindow().save(QStringLiteral(OLVO_BINARY_DIR "/artifacts/image_gallery.png"));
+    BuildSettings::install(BuildSettings::defaults());
+}
