@@ -1,7 +1,9 @@
 #include "screens/home_screen.h"
 
 #include "l10n/app_localizations.h"
+#include "models/content_section.h"
 #include "providers/app_provider.h"
+#include "screens/browser_screen.h"
 #include "screens/home_classic.h"
 #include "screens/home_focus_map.h"
 #include "services/branding_service.h"
@@ -202,6 +204,13 @@ void HomeScreen::start()
         repo = &PlaylistsRepository::instance();
     if (!typing)
         typing = []() { return tvPrimaryFocusInsideEditableText(); };
+    if (!sectionRoute)
+        sectionRoute = [](const QString& section, bool focusSearch) {
+            const ContentSection s = section == QLatin1String("movies")   ? ContentSection::movies
+                                     : section == QLatin1String("series") ? ContentSection::series
+                                                                          : ContentSection::live;
+            return BrowserScreen::route(s, focusSearch);
+        };
     connect(store, &StorageService::revisionChanged, this, &HomeScreen::onStoreChanged);
     connect(guard, &ParentalGuard::revisionChanged, this, &HomeScreen::onStoreChanged);
     connect(repo, &PlaylistsRepository::changed, this, &HomeScreen::onPlaylistsChanged);
