@@ -48,8 +48,12 @@ QString BuildSettings::functionUrlOf(QString base, const QString& name)
 
 BuildSettings BuildSettings::defaults()
 {
-    return BuildSettings{QStringLiteral("http://127.0.0.1:18080"), QStringLiteral("mint-gale"), QStringLiteral("http://127.0.0.1:18080"),
-                         QStringLiteral("https://image.tmdb.org")};
+    // By name: the members after these keep their own defaults.
+    BuildSettings s;
+    s.backendBaseUrl = QStringLiteral("http://127.0.0.1:18080");
+    s.backendAppKey = QStringLiteral("mint-gale");
+    s.webSiteOrigin = QStringLiteral("http://127.0.0.1:18080");
+    return s;
 }
 
 QString BuildSettings::defaultConfigPath()

@@ -391,6 +391,7 @@ QVariantList HomeScreen::railModel() const
                                {QStringLiteral("progress"), p ? *p : -1.0},
                                {QStringLiteral("live"), !HomeV2Data::isVod(item.channel)},
                                {QStringLiteral("typeLabel"), HomeV2Data::typeLabel(l10n, item.channel.type)},
+                               {QStringLiteral("type"), item.channel.type},
                                {QStringLiteral("logo"), item.channel.logoUrl.value_or(QString())}});
     }
     return out;

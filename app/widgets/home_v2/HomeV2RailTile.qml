@@ -26,10 +26,23 @@ HomeV2Tap {
         radius: 10 * tile.s
         color: HomeV2Colors.tileMiddle
         clip: true
-        // Artwork comes through the image loader; until then every tile
-        // shows its drawn fallback.
-        HomeV2NoArt {
+        // The picture through the image caches: a live logo fitted with
+        // 16 % padding, a poster covering the box; the drawn fallback when
+        // there is none or it fails.
+        CachedImage {
+            id: picture
             anchors.fill: parent
+            anchors.margins: tile.live ? 0.16 * tile.artHeight : 0
+            url: tile.item && tile.item.logo ? tile.item.logo : ""
+            type: tile.item && tile.item.type ? tile.item.type : ""
+            fillMode: tile.live ? Image.PreserveAspectFit : Image.PreserveAspectCrop
+            decodeWidth: tile.live ? ImageSources.logoMemPx() : ImageSources.posterMemWidth()
+            smooth: ImageSources.posterSmooth()
+        }
+        HomeV2NoArt {
+            objectName: "homeV2.noArt." + tile.index_
+            anchors.fill: parent
+            visible: picture.url === "" || picture.failed
             title: tile.item && tile.item.title ? tile.item.title : ""
             live: tile.live
         }
