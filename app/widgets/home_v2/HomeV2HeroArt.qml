@@ -17,7 +17,10 @@ Item {
     readonly property real ratio: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
     readonly property int decodeWidth: HomeV2HeroArtRules.decodeWidth(width * ratio)
     readonly property bool instantSwap: !Motion.full || HomeV2HeroArtRules.oneAtATime(decodeWidth)
-    readonly property real boxHeight: Math.ceil(0.56 * layoutHeight)
+    // The phone layout gives the hero height; the TV takes 56 % of the layout.
+    property real fixedHeight: 0
+    property bool showMarks: fixedHeight <= 0
+    readonly property real boxHeight: fixedHeight > 0 ? fixedHeight : Math.ceil(0.56 * layoutHeight)
     height: boxHeight + 3
     clip: true
 
@@ -133,7 +136,7 @@ Item {
 
     // Position marks, TV at full motion only.
     Row {
-        visible: Motion.full
+        visible: Motion.full && art.showMarks
         spacing: 15 * art.s
         anchors.right: parent.right
         anchors.rightMargin: 0.05 * art.width
