@@ -48,12 +48,7 @@ QString BuildSettings::functionUrlOf(QString base, const QString& name)
 
 BuildSettings BuildSettings::defaults()
 {
-    // By name: the members after these keep their own defaults.
-    BuildSettings s;
-    s.backendBaseUrl = QStringLiteral("http://127.0.0.1:18080");
-    s.backendAppKey = QStringLiteral("mint-gale");
-    s.webSiteOrigin = QStringLiteral("http://127.0.0.1:18080");
-    return s;
+    return BuildSettings{QStringLiteral("http://127.0.0.1:18080"), QStringLiteral("mint-gale"), QStringLiteral("http://127.0.0.1:18080")};
 }
 
 QString BuildSettings::defaultConfigPath()
