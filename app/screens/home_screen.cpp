@@ -1,9 +1,9 @@
 #include "screens/home_screen.h"
 
-#include "screens/browser_screen.h"
-
 #include "l10n/app_localizations.h"
+#include "models/content_section.h"
 #include "providers/app_provider.h"
+#include "screens/browser_screen.h"
 #include "screens/home_classic.h"
 #include "screens/home_focus_map.h"
 #include "services/branding_service.h"
@@ -398,6 +398,7 @@ QVariantList HomeScreen::railModel() const
                                {QStringLiteral("progress"), p ? *p : -1.0},
                                {QStringLiteral("live"), !HomeV2Data::isVod(item.channel)},
                                {QStringLiteral("typeLabel"), HomeV2Data::typeLabel(l10n, item.channel.type)},
+                               {QStringLiteral("type"), item.channel.type},
                                {QStringLiteral("logo"), item.channel.logoUrl.value_or(QString())}});
     }
     return out;
