@@ -23,6 +23,7 @@
 #include "widgets/home_v2/home_v2_phone_focus_map.h"
 #include "widgets/home_v2/home_v2_titles.h"
 #include "widgets/playlists/home_playlist_chip.h"
+#include "screens/playlists_screen.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -148,6 +149,11 @@ void HomeScreen::setProvider(QObject* provider)
                 if (auto* app = qobject_cast<AppProvider*>(_provider.data()))
                     QCoro::connect(app->refreshDeviceRecordQuietly(), this, []() {});
             };
+        if (!openPlaylists)
+            openPlaylists = [p = QPointer<AppProvider>(p)]() {
+                if (p)
+                    playlists_launch::pushPlaylistsScreen(*p);
+            };
         if (!refreshAndLoad)
             refreshAndLoad = [p = QPointer<AppProvider>(p)]() -> QCoro::Task<bool> { return [](QPointer<AppProvider> app) -> QCoro::Task<bool> {
                 if (!app)
@@ -205,9 +211,10 @@ void HomeScreen::start()
     if (!typing)
         typing = []() { return tvPrimaryFocusInsideEditableText(); };
     if (!sectionRoute)
-        sectionRoute = [](const QString& section, bool focusSearch) {
+        sectionRoute = [](const QString& section, bool focusSearch) -> Route* {
             const ContentSection s = section == QLatin1String("movies")   ? ContentSection::movies
                                      : section == QLatin1String("series") ? ContentSection::series
+                                     : section == QLatin1String("radios") ? ContentSection::radios
                                                                           : ContentSection::live;
             return BrowserScreen::route(s, focusSearch);
         };
@@ -706,7 +713,11 @@ void HomeScreen::tap(int index)
     case movies: openLibraryOrHint(QStringLiteral("movies"), f.moviesCount); break;
     case series: openLibraryOrHint(QStringLiteral("series"), f.seriesCount); break;
     case search: openSearch(); break;
-    default: break; // library, guide, catch-up, settings, playlists, connection check, hero: with their screens
+    case chip:
+        if (chipVisible() && openPlaylists)
+            openPlaylists();
+        break;
+    default: break; // library, guide, catch-up, settings, connection check, hero: with their screens
     }
 }
 

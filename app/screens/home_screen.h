@@ -130,6 +130,8 @@ public:
     // playlist is linked.
     std::function<QCoro::Task<bool>()> refreshAndLoad;
     std::function<bool()> typing;
+    // Opens the playlist manager (the playlist chip).
+    std::function<void()> openPlaylists;
     Navigator* navigator = nullptr;
     StorageService* store = nullptr;
     ParentalGuard* guard = nullptr;
