@@ -1,7 +1,9 @@
 #include "screens/home_screen.h"
 
 #include "l10n/app_localizations.h"
+#include "models/content_section.h"
 #include "providers/app_provider.h"
+#include "screens/browser_screen.h"
 #include "screens/home_classic.h"
 #include "screens/home_focus_map.h"
 #include "services/branding_service.h"
@@ -208,6 +210,14 @@ void HomeScreen::start()
         repo = &PlaylistsRepository::instance();
     if (!typing)
         typing = []() { return tvPrimaryFocusInsideEditableText(); };
+    if (!sectionRoute)
+        sectionRoute = [](const QString& section, bool focusSearch) -> Route* {
+            const ContentSection s = section == QLatin1String("movies")   ? ContentSection::movies
+                                     : section == QLatin1String("series") ? ContentSection::series
+                                     : section == QLatin1String("radios") ? ContentSection::radios
+                                                                          : ContentSection::live;
+            return BrowserScreen::route(s, focusSearch);
+        };
     connect(store, &StorageService::revisionChanged, this, &HomeScreen::onStoreChanged);
     connect(guard, &ParentalGuard::revisionChanged, this, &HomeScreen::onStoreChanged);
     connect(repo, &PlaylistsRepository::changed, this, &HomeScreen::onPlaylistsChanged);
@@ -388,6 +398,7 @@ QVariantList HomeScreen::railModel() const
                                {QStringLiteral("progress"), p ? *p : -1.0},
                                {QStringLiteral("live"), !HomeV2Data::isVod(item.channel)},
                                {QStringLiteral("typeLabel"), HomeV2Data::typeLabel(l10n, item.channel.type)},
+                               {QStringLiteral("type"), item.channel.type},
                                {QStringLiteral("logo"), item.channel.logoUrl.value_or(QString())}});
     }
     return out;

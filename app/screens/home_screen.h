@@ -181,6 +181,7 @@ public:
     QString chipName() const;
     int chipCount() const;
     bool statusShown() const { return _status.has_value(); }
+    const std::optional<HomeV2StatusInfo>& statusInfo() const { return _status; }
     QColor statusColor() const { return _status ? _status->color : QColor(); }
     QString statusLabel() const { return _status ? _status->label : QString(); }
     QString statusLine() const;
