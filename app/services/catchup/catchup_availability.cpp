@@ -1,6 +1,7 @@
 #include "services/catchup/catchup_availability.h"
 
 #include "services/catalog_database.h"
+#include "services/catchup/catchup_index.h"
 #include "services/prefs.h"
 
 #include <QDebug>
@@ -66,6 +67,7 @@ void CatchupAvailability::hydrate(Prefs* store)
 
 QCoro::Task<void> CatchupAvailability::onLiveAdopted(QList<Channel> live, std::optional<AuthStatus> record)
 {
+    CatchupIndexCache::invalidate();
     const std::optional<QString> fp = fingerprintOf(record ? &*record : nullptr);
     if (!fp) {
         ++_gen;
@@ -172,6 +174,7 @@ void CatchupAvailability::reset()
     _liveArchive.reset();
     _restoredArchive.reset();
     _readFailedFp.reset();
+    CatchupIndexCache::invalidate();
     prefs().remove(kMirrorKey);
     emit changed();
 }
