@@ -837,4 +837,63 @@ FocusScope {
             }
         }
     }
+
+    // The section picker.
+    Rectangle {
+        objectName: "browserSectionPicker"
+        visible: root.ctl.pickerOpen
+        anchors.fill: parent
+        color: Theme.alpha(Theme.background, 0.54)
+        MouseArea { anchors.fill: parent }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 80, 620)
+            height: pickerColumn.implicitHeight + 48
+            radius: 18
+            color: Theme.surface
+            border.width: 1
+            border.color: Theme.outline
+            Column {
+                id: pickerColumn
+                anchors.centerIn: parent
+                width: parent.width - 48
+                spacing: 14
+                Text {
+                    textFormat: Text.PlainText
+                    text: L10n.s.text("contentLibrary")
+                    color: Theme.text
+                    font: Theme.headline
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    text: L10n.s.text("chooseBrowse")
+                    color: Theme.secondaryText
+                    font: Theme.body
+                }
+                Row {
+                    width: parent.width
+                    spacing: 10
+                    Repeater {
+                        model: [["liveTv", "\u25A3"], ["movies", "\u25B6"], ["series", "\u25A4"], ["radios", "\u25CE"]]
+                        delegate: BrowserOption {
+                            required property var modelData
+                            required property int index
+                            width: (pickerColumn.width - 30) / 4
+                            icon: modelData[1]
+                            label: L10n.s.text(modelData[0])
+                            focusedOption: root.ctl.pickerCursor === index
+                            current: root.ctl.section === index
+                            onTapped: root.ctl.pickSection(index)
+                        }
+                    }
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    text: L10n.s.text("dpadLibraryHint")
+                    color: Theme.mutedText
+                    font: Theme.caption
+                }
+            }
+        }
+    }
 }

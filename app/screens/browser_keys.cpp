@@ -50,6 +50,9 @@ bool BrowserScreenState::_onKey(const TvKeyEvent& event)
         }
         return false;
     }
+    // The section picker takes the keys while it is open.
+    if (_pickerOpen)
+        return pickerKey(event);
     // 2. Key-ups.
     if (event.isUp()) {
         if (tvIsBackKey(event.logicalKey))
@@ -71,14 +74,10 @@ bool BrowserScreenState::_onKey(const TvKeyEvent& event)
         _lockDialogOpen = true;
         setZone(Zone::cat);
         rebuild();
-        if (_src.lockDialog) {
-            // (A callback that owns a QPointer must not be handed to
-            // QCoro::connect here: g++ 12 destroys its copy twice.)
-            auto task = lockDialogRun(QPointer<BrowserScreenState>(this), category);
-            QCoro::connect(std::move(task), this, []() {});
-        } else {
-            _lockDialogOpen = false;
-        }
+        // (A callback that owns a QPointer must not be handed to
+        // QCoro::connect here: g++ 12 destroys its copy twice.)
+        auto task = lockDialogRun(QPointer<BrowserScreenState>(this), category);
+        QCoro::connect(std::move(task), this, []() {});
         return true;
     }
     // 5.
@@ -92,8 +91,7 @@ bool BrowserScreenState::_onKey(const TvKeyEvent& event)
     }
     // 7.
     if (tvRemoteContextMenu(key)) {
-        if (_src.sectionPicker)
-            _src.sectionPicker();
+        _showSectionPicker();
         return true;
     }
     // 8.
@@ -574,8 +572,13 @@ QCoro::Task<void> BrowserScreenState::unlockRun(QPointer<BrowserScreenState> sel
 QCoro::Task<void> BrowserScreenState::lockDialogRun(QPointer<BrowserScreenState> self, QString category)
 {
     try {
-        auto dialog = self->_src.lockDialog(category);
-        co_await dialog;
+        if (self->_src.lockDialog) {
+            auto dialog = self->_src.lockDialog(category);
+            co_await dialog;
+        } else {
+            auto dialog = categoryLockDialog(self, category);
+            co_await dialog;
+        }
     } catch (...) {
     }
     if (self)

@@ -48,6 +48,7 @@ class QQuickItem;
 class CatalogSectionLoader;
 class FrameScheduler;
 class ParentalGuard;
+class ParentalService;
 
 // What the browser reads and calls outside itself. `fromApp` wires the
 // application's services; tests hand in their own.
@@ -88,6 +89,7 @@ struct BrowserSources {
     // shortest side (the primary screen's when unset).
     MasterSearchController::TimerFactory masterTimers;
     std::function<double()> shortestSide;
+    ParentalService* parental = nullptr; // the process-wide one when unset
 
     static BrowserSources fromApp(AppProvider* provider);
 };
@@ -139,6 +141,8 @@ class BrowserScreenState : public QObject {
     Q_PROPERTY(int masterFocus READ masterFocus NOTIFY masterFocusChanged FINAL)
     Q_PROPERTY(int masterCol READ masterCol NOTIFY changed FINAL)
     Q_PROPERTY(QString chQuery READ chQuery NOTIFY changed FINAL)
+    Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY changed FINAL)
+    Q_PROPERTY(int pickerCursor READ pickerCursor NOTIFY changed FINAL)
     Q_PROPERTY(OlvoTextController* catSearchCtl READ catSearchCtl CONSTANT FINAL)
     Q_PROPERTY(QVariantMap focused READ focusedInfo NOTIFY chFocusChanged FINAL)
     Q_PROPERTY(int previewAction READ previewAction NOTIFY changed FINAL)
@@ -217,6 +221,11 @@ public:
     Q_INVOKABLE void configureMasterRow(QObject* row, int index);
     Q_INVOKABLE void tapMasterRow(int index);
     void _clearMaster();
+    // The section picker: Live TV, Movies, Series, Radios.
+    void _showSectionPicker();
+    bool pickerOpen() const { return _pickerOpen; }
+    int pickerCursor() const { return _pickerCursor; }
+    Q_INVOKABLE void pickSection(int index);
     void _carryCatQueryToMaster();
     static QCoro::Task<std::optional<MasterPageResult>> masterFetch(QPointer<BrowserScreenState> self, QString query,
                                                                     int offset, int limit,
@@ -359,6 +368,8 @@ private:
     void onMasterChanged();
     void setMasterFocus(int v);
     bool wideWindow() const;
+    bool pickerKey(const TvKeyEvent& event);
+    static QCoro::Task<void> categoryLockDialog(QPointer<BrowserScreenState> self, QString category);
     void _goToNode(BrowserNode node);
     void _onChannelActivate(const Channel& channel);
     void _play(const Channel& channel);
@@ -388,6 +399,8 @@ private:
     LibraryOkGesture _okGesture;
     bool _okHeld = false;
     bool _enterLeavesSearch = true;
+    bool _pickerOpen = false;
+    int _pickerCursor = 0;
     int _previewAction = 0;
     bool _previewMuted = false;
     std::optional<BrowserNode> _lastSearchNode;

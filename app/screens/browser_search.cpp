@@ -7,7 +7,9 @@
 #include "services/catalog_section_loader.h"
 #include "services/parental_service.h"
 #include "utils/channel_sort.h"
+#include "utils/dpad_direction.h"
 #include "utils/tv_remote_keys.h"
+#include "widgets/olvo_confirm_dialog.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -268,4 +270,104 @@ bool BrowserScreenState::wideWindow() const
         return _src.shortestSide() >= 600;
     const QScreen* screen = QGuiApplication::primaryScreen();
     return !screen || std::min(screen->size().width(), screen->size().height()) >= 600;
+}
+
+// ---------------------------------------------------------------- section picker
+
+void BrowserScreenState::_showSectionPicker()
+{
+    if (!_mounted)
+        return;
+    if (_src.sectionPicker) {
+        _src.sectionPicker();
+        return;
+    }
+    _pickerCursor = int(_section);
+    _pickerOpen = true;
+    rebuild();
+}
+
+bool BrowserScreenState::pickerKey(const TvKeyEvent& event)
+{
+    if (event.isRepeat())
+        return true;
+    const int key = DpadHorizontal::toLogical(event.logicalKey, _layoutDirection);
+    if (event.isDown() && (key == Qt::Key_Left || key == Qt::Key_Up)) {
+        if (_pickerCursor > 0) {
+            --_pickerCursor;
+            rebuild();
+        }
+        return true;
+    }
+    if (event.isDown() && (key == Qt::Key_Right || key == Qt::Key_Down)) {
+        if (_pickerCursor < 3) {
+            ++_pickerCursor;
+            rebuild();
+        }
+        return true;
+    }
+    if (tvRemoteActivateEvent(event)) {
+        pickSection(_pickerCursor);
+        return true;
+    }
+    if (event.isDown() && tvIsBackKey(key)) {
+        _pickerOpen = false;
+        rebuild();
+        return true;
+    }
+    return event.isDown();
+}
+
+void BrowserScreenState::pickSection(int index)
+{
+    const auto section = content_section::fromIndex(index);
+    if (!section || !_pickerOpen)
+        return;
+    if (*section == ContentSection::live && _src.loader && _src.loader->liveCount() == 0) {
+        if (_src.snack)
+            _src.snack(strings().text("emptyLibraryHint"));
+        return;
+    }
+    _pickerOpen = false;
+    rebuild();
+    _switchSection(*section);
+}
+
+// ---------------------------------------------------------------- category lock
+
+QCoro::Task<void> BrowserScreenState::categoryLockDialog(QPointer<BrowserScreenState> self, QString category)
+{
+    ParentalService* parental = self->_src.parental ? self->_src.parental : &ParentalService::instance();
+    QSet<QString> groups = parental->lockedGroups();
+    const bool locked = groups.contains(category);
+    if (!self->_src.guard || !self->_src.guard->pinSet()) {
+        if (self->_src.snack)
+            self->_src.snack(self->strings().text("parentalOffSubtitle"));
+        co_return;
+    }
+    const AppLocalizations strings = self->strings();
+    OlvoConfirmOptions options;
+    options.title = self->categoryLabel(category);
+    options.confirm = strings.text(locked ? "unlockCategory" : "lockCategory");
+    options.cancel = strings.text("cancel");
+    options.icon = QStringLiteral("\U0001F512");
+    options.destructive = false;
+    auto ask = showOlvoConfirm(self.data(), options);
+    const bool confirmed = co_await ask;
+    if (!confirmed || !self || !self->_mounted)
+        co_return;
+    if (locked) {
+        auto allowed = self->_src.guard->ensureAllowed(self.data(), category);
+        const bool ok = co_await allowed;
+        if (!ok || !self)
+            co_return;
+        groups.remove(category);
+    } else {
+        groups.insert(category);
+    }
+    parental->setLockedGroups(groups);
+    if (self && self->_mounted) {
+        self->_dataDirty = true;
+        self->rebuild();
+    }
 }

@@ -926,6 +926,79 @@ TEST_F(BrowserScreenTest, MasterSearchLeavesBlockedCategoriesOutOnBothStores)
     }
 }
 
+TEST_F(BrowserScreenTest, SectionPickerSwitchesInPlaceAndLocksCategoriesThroughTheDialog)
+{
+    writePrepared(prepDir.path(), "series", {{"Drama", 3}});
+    counts.counts.insert("live", 2);
+    run(loader.refreshStatuses());
+    auto data = std::make_shared<PlaylistData>();
+    for (const char* group : {"Kids", "Night"}) {
+        Channel c;
+        c.name = QStringLiteral("%1 1").arg(group);
+        c.streamUrl = QStringLiteral("http://h/") + group;
+        c.groupTitle = group;
+        c.type = "live";
+        data->liveTv.append(c);
+    }
+    fixedCatalog = data;
+    auto s = std::make_unique<BrowserScreenState>();
+    BrowserSources src = sources();
+    src.parental = &parental;
+    s->setSources(src);
+    s->setSection(ContentSection::live);
+    s->start();
+
+    // The picker: Left on Live TV stays, Back closes, OK on Series switches.
+    s->key(Qt::Key_Menu);
+    ASSERT_TRUE(s->pickerOpen());
+    s->key(Qt::Key_Left);
+    EXPECT_EQ(s->pickerCursor(), 0);
+    s->key(Qt::Key_Escape);
+    EXPECT_FALSE(s->pickerOpen());
+    EXPECT_EQ(s->section(), ContentSection::live);
+    s->key(Qt::Key_Menu);
+    s->key(Qt::Key_Right);
+    s->key(Qt::Key_Right);
+    clock.advance(1000);
+    s->key(Qt::Key_Return);
+    EXPECT_FALSE(s->pickerOpen());
+    EXPECT_EQ(s->section(), ContentSection::series);
+    ASSERT_TRUE(settle(*s));
+    EXPECT_EQ(s->dbCount(), 3);
+    EXPECT_EQ(s->zone(), BrowserScreenState::Zone::cat);
+    s->key(Qt::Key_Menu);
+    s->key(Qt::Key_Left);
+    s->key(Qt::Key_Left);
+    clock.advance(1000);
+    s->key(Qt::Key_Return); // back to live
+    EXPECT_EQ(s->section(), ContentSection::live);
+
+    // Without a PIN the lock dialog is not offered.
+    clock.advance(1000);
+    s->_onKey(TvKeyEvent::make(TvKeyEvent::Down, Qt::Key_Return));
+    s->_onKey(TvKeyEvent::make(TvKeyEvent::Repeat, Qt::Key_Return));
+    ASSERT_FALSE(snacks.isEmpty());
+    EXPECT_TRUE(snacks.last().startsWith("Off"));
+    clock.advance(1000);
+    s->_onKey(TvKeyEvent::make(TvKeyEvent::Up, Qt::Key_Return));
+
+    // With a PIN: the dialog locks the category without asking the PIN.
+    ASSERT_TRUE(parental.setPin("1234"));
+    Navigator nav;
+    Navigator::setRoot(&nav);
+    s->key(Qt::Key_Left);
+    clock.advance(1000);
+    s->_onKey(TvKeyEvent::make(TvKeyEvent::Down, Qt::Key_Return));
+    s->_onKey(TvKeyEvent::make(TvKeyEvent::Repeat, Qt::Key_Return));
+    ASSERT_EQ(nav.depth(), 1);
+    EXPECT_TRUE(s->lockDialogOpen());
+    nav.popRoute(nav.current(), true);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !s->lockDialogOpen(); }));
+    Navigator::setRoot(nullptr);
+    EXPECT_TRUE(parental.lockedGroups().contains("Kids"));
+    EXPECT_TRUE(s->catBlocked());
+}
+
 TEST_F(BrowserScreenTest, RouteOpensTheBrowserInstantly)
 {
     std::unique_ptr<Route> route(BrowserScreen::route(ContentSection::series, true));
