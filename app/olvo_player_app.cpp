@@ -1,12 +1,14 @@
 #include "olvo_player_app.h"
 
 #include "branding/brand_theme.h"
+#include "design/olvo_tokens.h"
 #include "l10n/l10n_qml.h"
 #include "providers/app_provider.h"
 #include "services/branding_service.h"
 #include "services/crash/crash_reporter.h"
 #include "navigation/app_navigation.h"
 #include "utils/page_transitions.h"
+#include "widgets/pin_pad.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -20,6 +22,12 @@ OlvoPlayerApp::OlvoPlayerApp(QObject* parent) : QObject(parent)
 {
     _sinceStart.start();
     Navigator::setRoot(&_navigator);
+    // A PIN check shows the pad over the current screen.
+    installPinPadView(&_navigator);
+    // Texts without a font of their own still reach the Noto fonts for the
+    // scripts and emoji the type scale's font lacks.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setFont(OlvoType::withFontFallback(QGuiApplication::font()));
     _navigator.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SplashScreen.qml")), {},
                                    PageTransitions::fadeSlideRoute()));
     connect(&_splash, &SplashController::finished, this, [this]() { setScreen(QStringLiteral("home")); });

@@ -46,7 +46,19 @@ QColor olvoToneColor(OlvoTone tone, const QColor& brandAccent)
 
 QStringList OlvoType::fallbackFamilies()
 {
-    return {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Symbols"), QStringLiteral("Noto Color Emoji")};
+    // Letters of other scripts before symbols, colour emoji last (that font
+    // also holds plain digits, which must never come from it).
+    return {QStringLiteral("Noto Sans"),          QStringLiteral("Noto Sans Arabic"),
+            QStringLiteral("Noto Sans CJK SC"),   QStringLiteral("Noto Sans Symbols"),
+            QStringLiteral("Noto Sans Symbols 2"), QStringLiteral("Noto Color Emoji")};
+}
+
+QFont OlvoType::withFontFallback(QFont font)
+{
+    QStringList families{QStringLiteral("Inter")};
+    families += fallbackFamilies();
+    font.setFamilies(families);
+    return font;
 }
 
 static QFont::Weight qtWeight(int css)

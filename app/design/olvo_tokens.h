@@ -37,6 +37,10 @@ public:
     static QStringList fallbackFamilies();
     // The one builder: Inter at a weight and size with the fallbacks.
     static QFont style(int cssWeight, int pixelSize);
+    // `font` with Inter first and the Noto families after it, for the
+    // scripts and emoji Inter lacks (the root sets it as the application
+    // font, so every text without a font of its own has them too).
+    static QFont withFontFallback(QFont font);
 };
 
 class ThemeTokens : public QObject {

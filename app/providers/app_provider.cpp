@@ -694,8 +694,10 @@ QCoro::Task<void> AppProvider::runLoad(bool force)
     _isFirstLoad = false;
     _statusText.clear();
     _notify(QStringLiteral("loading"));
+    // The account status follows on its own: a load that joins this one, or
+    // a switch waiting for it, does not wait for a slow provider.
     if (hasCatalog())
-        co_await refreshProviderAccountQuietly(false);
+        QCoro::connect(refreshProviderAccountQuietly(false), this, []() {});
     if (hasCatalog() && !_loadingRest)
         QCoro::connect(loadRemainingSections(), this, []() {});
 }
@@ -747,12 +749,17 @@ QCoro::Task<void> AppProvider::refreshProviderAccount(bool force)
 QCoro::Task<void> AppProvider::loadRemainingSections()
 {
     _loadingRest = true;
+    // A clear or switch meanwhile ends this: its sections belong to the
+    // catalogue that was there.
+    const quint64 epoch = _clearEpoch;
     try {
         co_await _loader->ensureSectionLoaded(CatalogSection::movies);
-        co_await _loader->ensureSectionLoaded(CatalogSection::series);
+        if (epoch == _clearEpoch)
+            co_await _loader->ensureSectionLoaded(CatalogSection::series);
     } catch (...) {
     }
-    _loadingRest = false;
+    if (epoch == _clearEpoch)
+        _loadingRest = false;
 }
 
 void AppProvider::registerOwnClearSteps()
@@ -786,6 +793,8 @@ QCoro::Task<CatalogClearResult> AppProvider::runClearJob(CatalogClearContext& co
 {
     // The loader's reset spans every step: a load that ends meanwhile
     // stores nothing, adopts nothing and releases no clear.
+    ++_clearEpoch;
+    _loadingRest = false; // a run still going belongs to the old catalogue
     _loader->beginReset();
     CatalogClearResult r;
     try {

@@ -324,6 +324,7 @@ private:
     bool _syncRunning = false;
     std::optional<qint64> _lastQuietRefreshMs;
     bool _loadingRest = false;
+    quint64 _clearEpoch = 0;
     AppLifecycleState _lifecycle = AppLifecycleState::resumed;
 
     SharedFlight<AuthStatus> _recordFlight;

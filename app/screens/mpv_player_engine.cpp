@@ -1,5 +1,7 @@
 #include "screens/mpv_player_engine.h"
 
+#include <QTimer>
+
 #include "services/mpv_engine.h"
 #include "services/mpv_safety.h"
 #include "services/mpv_tuning.h"
@@ -12,11 +14,20 @@ struct MpvPlayerEngine::PendingOpen {
     bounded::Latch latch;
     bool started = false;
     QString error;
+    // The file ended with an error before the engine's own line about it
+    // arrived (libmpv hands log lines out after queued events).
+    bool awaitingReason = false;
 };
+
+namespace {
+// How long a failed open waits for the engine's line that says why.
+constexpr int kReasonGraceMs = 300;
+}
 
 QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::create(PlayerEngineConfig config)
 {
-    auto making = createWith(config, QString(), QString());
+    // "OLVO_AUDIO_OUTPUT" picks libmpv's audio output ("null" on machines without sound).
+    auto making = createWith(config, qEnvironmentVariable("OLVO_AUDIO_OUTPUT"), QString());
     auto engine = co_await making;
     co_return engine;
 }
@@ -43,8 +54,9 @@ QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::createWith(PlayerEng
     item = qobject_cast<MpvVideoItem*>(surface.data());
     if (item && o.vo == QLatin1String("libmpv")) {
         item->setEngine(engine->mpv());
-        // The render context must exist before the first open (at most 3 s).
-        for (int i = 0; i < 150 && surface && !item->renderReady(); ++i) {
+        // The render context must exist before the first open: without it
+        // libmpv plays the sound alone. At most 10 s (a busy software GL).
+        for (int i = 0; i < 500 && surface && !item->renderReady(); ++i) {
             auto pause = bounded::timerSleep(20);
             co_await pause;
         }
@@ -54,6 +66,10 @@ QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::createWith(PlayerEng
 
 MpvPlayerEngine::MpvPlayerEngine(std::unique_ptr<MpvEngine> engine, QObject* parent) : PlayerEngine(parent), _mpv(std::move(engine))
 {
+    _positionMoved.start();
+    _stallCheck.setInterval(250);
+    connect(&_stallCheck, &QTimer::timeout, this, &MpvPlayerEngine::checkStalled);
+    _stallCheck.start();
     MpvEngine* m = _mpv.get();
     for (const char* p : {"pause", "time-pos", "duration", "width", "demuxer-cache-state", "eof-reached", "track-list", "seeking"})
         m->observe(QString::fromLatin1(p));
@@ -61,7 +77,6 @@ MpvPlayerEngine::MpvPlayerEngine(std::unique_ptr<MpvEngine> engine, QObject* par
     connect(m, &MpvEngine::startFile, this, [this] {
         _hasMedia = true;
         _loaded = _restarted = _eof = false;
-        _lastError.clear();
         if (_pending)
             _pending->started = true;
         emit changed();
@@ -78,28 +93,56 @@ MpvPlayerEngine::MpvPlayerEngine(std::unique_ptr<MpvEngine> engine, QObject* par
     });
     connect(m, &MpvEngine::endFile, this, &MpvPlayerEngine::onEndFile);
     connect(m, &MpvEngine::logMessage, this, [this](const QString& level, const QString& text) {
-        if (level == QLatin1String("error") || level == QLatin1String("fatal")) {
+        const bool isError = level == QLatin1String("error") || level == QLatin1String("fatal");
+        if (isError) {
             if (_lastError.isEmpty() || !_lastError.contains(QLatin1String("HTTP error")))
                 _lastError = text;
             emit errorText(text);
         } else if (text.contains(QLatin1String("HTTP error"))) {
             _lastError = text;
         }
+        // The failed open that waited for its reason ends with it.
+        if (isError && _pending && _pending->awaitingReason)
+            finishFailedOpen(_pending);
     });
 }
 
 MpvPlayerEngine::~MpvPlayerEngine() = default;
 
-bool MpvPlayerEngine::buffering() const { return _loaded && !_eof && (!_restarted || _underrun); }
+void MpvPlayerEngine::finishFailedOpen(const std::shared_ptr<PendingOpen>& pending)
+{
+    if (!pending || pending->latch.set)
+        return;
+    pending->awaitingReason = false;
+    if (!_lastError.isEmpty() && _pending == pending)
+        pending->error += QStringLiteral(": ") + _lastError;
+    pending->latch.fire();
+}
 
-bool MpvPlayerEngine::playing() const { return _loaded && _restarted && !_paused && !_eof && !_underrun; }
+bool MpvPlayerEngine::buffering() const { return _loaded && !_eof && (!_restarted || _stalled); }
+
+bool MpvPlayerEngine::playing() const { return _loaded && _restarted && !_paused && !_eof && !_stalled; }
+
+void MpvPlayerEngine::checkStalled()
+{
+    const bool stalled = _underrun && !_paused && _positionMoved.isValid() && _positionMoved.elapsed() >= 1000;
+    if (stalled != _stalled) {
+        _stalled = stalled;
+        emit changed();
+    }
+}
 
 void MpvPlayerEngine::onProperty(const QString& name, const QVariant& v)
 {
     if (name == QLatin1String("pause"))
         _paused = v.toBool();
-    else if (name == QLatin1String("time-pos"))
-        _position = v.isValid() ? v.toDouble() : 0;
+    else if (name == QLatin1String("time-pos")) {
+        const double p = v.isValid() ? v.toDouble() : 0;
+        if (p != _position || !_positionMoved.isValid())
+            _positionMoved.start();
+        _position = p;
+        checkStalled();
+    }
     else if (name == QLatin1String("duration"))
         _duration = v.isValid() ? v.toDouble() : 0;
     else if (name == QLatin1String("width"))
@@ -110,6 +153,7 @@ void MpvPlayerEngine::onProperty(const QString& name, const QVariant& v)
     } else if (name == QLatin1String("demuxer-cache-state")) {
         const QVariantMap m = v.toMap();
         _underrun = m.value(QStringLiteral("underrun")).toBool() && !m.value(QStringLiteral("eof")).toBool();
+        checkStalled();
         _cacheEnd = m.contains(QStringLiteral("cache-end")) ? std::optional<double>(m.value(QStringLiteral("cache-end")).toDouble())
                                                           : std::nullopt;
     } else if (name == QLatin1String("eof-reached")) {
@@ -142,14 +186,22 @@ void MpvPlayerEngine::onEndFile(MpvEndReason reason, const QString& error)
     const bool wasLoaded = _loaded;
     _hasMedia = false;
     _loaded = _restarted = false;
-    if (_pending && _pending->started && !_pending->latch.set) {
+    if (_pending && _pending->started && !_pending->latch.set && !_pending->awaitingReason) {
         QString text = reason == MpvEndReason::error ? (error.isEmpty() ? QStringLiteral("loading failed") : error)
                                                      : QStringLiteral("ended before loading");
-        // The engine's own line says why (an HTTP status, a format).
-        if (!_lastError.isEmpty())
-            text += QStringLiteral(": ") + _lastError;
         _pending->error = text;
-        _pending->latch.fire();
+        if (reason == MpvEndReason::error && _lastError.isEmpty()) {
+            // The engine's own line says why (an HTTP status, a format); it
+            // may still be on its way.
+            _pending->awaitingReason = true;
+            std::weak_ptr<PendingOpen> weak = _pending;
+            QTimer::singleShot(kReasonGraceMs, this, [this, weak]() {
+                if (auto p = weak.lock())
+                    finishFailedOpen(p);
+            });
+        } else {
+            finishFailedOpen(_pending);
+        }
     }
     if (reason == MpvEndReason::eof && wasLoaded) {
         _eof = true;
@@ -172,6 +224,8 @@ QCoro::Task<QString> MpvPlayerEngine::open(QString url, HeaderList headers, std:
     QPointer<MpvPlayerEngine> self(this);
     auto pending = std::make_shared<PendingOpen>();
     _pending = pending;
+    // (Log lines and events come in separate queues: clear before asking.)
+    _lastError.clear();
     auto loading = _mpv->open(url, headers, startSecs);
     const bool ok = co_await loading;
     if (!ok) {

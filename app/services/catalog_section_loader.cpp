@@ -148,6 +148,10 @@ void CatalogSectionLoader::beginReset()
     ++_resetDepth;
     // Loads running now belong to the catalogue being reset: none of them
     // stores, adopts or commits a prepared section from here on.
+    // (Live downloads have names of their own; a movies or series build
+    // has one raw file per section.)
+    if (_running && *_running != CatalogSection::live)
+        _staleRunning.insert(idx(*_running));
     ++_generation;
     PreparedCommitFence::advance();
 }
@@ -190,9 +194,25 @@ QCoro::Task<void> CatalogSectionLoader::refreshStatuses(bool notify)
 QCoro::Task<void> CatalogSectionLoader::ensureSectionLoaded(CatalogSection section, bool forceRefresh)
 {
     if (_resetDepth > 0) {
+        const int asked = _generation;
         QElapsedTimer waited;
         waited.start();
         while (_resetDepth > 0 && waited.elapsed() < _resetWaitMs)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        // Asked for the catalogue that the reset ended: the next one is
+        // loaded by whoever set it up.
+        if (_generation != asked) {
+            emit changed();
+            co_return;
+        }
+    }
+    // A job of the catalogue before the last reset may still be finishing
+    // (it stores and commits nothing): the new one starts after it, so the
+    // two never share their downloads.
+    if (_staleRunning.contains(idx(section))) {
+        QElapsedTimer waited;
+        waited.start();
+        while (_staleRunning.contains(idx(section)) && waited.elapsed() < _resetWaitMs)
             co_await QCoro::sleepFor(std::chrono::milliseconds(50));
     }
     if (!forceRefresh && (statusOf(section).hasData || statusOf(section).loaded))
@@ -208,6 +228,8 @@ QCoro::Task<void> CatalogSectionLoader::ensureSectionLoaded(CatalogSection secti
     co_await runJob(section, forceRefresh, generation);
     if (generation == _generation)
         _running.reset();
+    else
+        _staleRunning.remove(idx(section));
     emit changed();
 }
 

@@ -7,6 +7,7 @@
 #include "services/xtream_client.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 
@@ -143,6 +144,7 @@ private:
     int _generation = 0; // moves on at each reset: results of older jobs are dropped
     int _resetDepth = 0;
     std::optional<CatalogSection> _running;
+    QSet<int> _staleRunning; // sections whose job began before the last reset
     std::optional<QString> _lastError;
     bool _liveCameBackEmpty = false;
     PlaylistDataPtr _catalog;

@@ -1,10 +1,14 @@
 #include "widgets/pin_pad.h"
 
+#include "navigation/navigator.h"
 #include "services/parental_service.h"
+#include "widgets/guarded_dialog_route.h"
 #include "utils/ui_texts.h"
 
 #include <QCoroSignal>
 #include <QDebug>
+#include <QPointer>
+#include <QUrl>
 
 namespace {
 PinPad::Presenter& presenter()
@@ -173,4 +177,30 @@ QCoro::Task<bool> PinPad::verify(QObject* context, QString prompt, ParentalServi
     const bool ok = pad->verified();
     pad->deleteLater();
     co_return ok;
+}
+
+void installPinPadView(Navigator* navigator)
+{
+    QPointer<Navigator> nav(navigator);
+    const bool useRoot = navigator == nullptr;
+    PinPad::setPresenter([nav, useRoot](PinPad* pad, QObject*) {
+        Navigator* target = useRoot ? &Navigator::root() : nav.data();
+        if (!target) {
+            pad->cancel();
+            return;
+        }
+        auto* route = new GuardedDialogRoute(QUrl(QStringLiteral("qrc:/Olvo/widgets/PinPadView.qml")),
+                                             {{QStringLiteral("pad"), QVariant::fromValue<QObject*>(pad)}});
+        QPointer<Route> guard(route);
+        QObject::connect(pad, &PinPad::finished, route, [guard]() {
+            if (guard && guard->navigator())
+                guard->navigator()->popRoute(guard);
+        });
+        QPointer<PinPad> padGuard(pad);
+        QObject::connect(route, &Route::completed, pad, [padGuard](const QVariant&) {
+            if (padGuard && !padGuard->isFinished())
+                padGuard->cancel();
+        });
+        target->pushRoute(route);
+    });
 }

@@ -82,3 +82,8 @@ private:
     int _waitLeft = 0;
     QTimer _waitTimer;
 };
+
+// Shows every pad as a dialog route of `navigator` (the root navigator when
+// null) over the PIN pad view; the route closes when the pad ends, and a
+// route closed otherwise cancels its pad.
+void installPinPadView(class Navigator* navigator = nullptr);

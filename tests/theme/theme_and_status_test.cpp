@@ -69,7 +69,8 @@ TEST(OlvoTokens, TonesAndTypeScale)
     const Row rows[] = {{OlvoType::display(), 600, 26}, {OlvoType::title(), 600, 20}, {OlvoType::headline(), 500, 17},
                         {OlvoType::body(), 400, 14},    {OlvoType::label(), 500, 13}, {OlvoType::caption(), 400, 11}};
     for (const Row& r : rows) {
-        EXPECT_EQ(r.font.families(), (QStringList{"Inter", "Noto Sans", "Noto Sans Symbols", "Noto Color Emoji"}));
+        EXPECT_EQ(r.font.families(), (QStringList{"Inter", "Noto Sans", "Noto Sans Arabic", "Noto Sans CJK SC",
+                                                  "Noto Sans Symbols", "Noto Sans Symbols 2", "Noto Color Emoji"}));
         EXPECT_EQ(int(r.font.weight()), r.weight);
         EXPECT_EQ(r.font.pixelSize(), r.size);
     }

@@ -214,22 +214,29 @@ TEST_F(FavLinkStoreTest, PendingIdentityChangesMergeOnLoad)
 
 TEST_F(FavLinkStoreTest, IdentitySavesAreDebounced)
 {
-    auto s = store(150);
-    s->identOf("x"); // load first
+    {
+        // A delay no busy machine reaches: ten changes wait as one save.
+        auto s = store(600'000);
+        s->identOf("x"); // load first
+        const int before = prefs->writeCount();
+        for (int i = 0; i < 10; ++i)
+            s->noteIdent(u(i), ident("N"));
+        olvotest::spin(50);
+        EXPECT_EQ(prefs->writeCount(), before);
+        s->flushIdent();
+        EXPECT_EQ(prefs->writeCount(), before + 1);
+        olvotest::spin(50);
+        EXPECT_EQ(prefs->writeCount(), before + 1); // the pending write was cancelled
+    }
+    // With a short delay the save comes by itself, once.
+    auto s = store(100);
+    s->identOf("x");
     const int before = prefs->writeCount();
-    for (int i = 0; i < 10; ++i)
+    for (int i = 20; i < 25; ++i)
         s->noteIdent(u(i), ident("N"));
-    olvotest::spin(50);
-    EXPECT_EQ(prefs->writeCount(), before);
-    EXPECT_TRUE(olvotest::waitUntil([&] { return prefs->writeCount() == before + 1; }, 2000));
+    EXPECT_TRUE(olvotest::waitUntil([&] { return prefs->writeCount() == before + 1; }, 10000));
     olvotest::spin(200);
     EXPECT_EQ(prefs->writeCount(), before + 1);
-
-    s->noteIdent(u(99), ident("N"));
-    s->flushIdent();
-    EXPECT_EQ(prefs->writeCount(), before + 2);
-    olvotest::spin(250);
-    EXPECT_EQ(prefs->writeCount(), before + 2); // the pending write was cancelled
 }
 
 TEST_F(FavLinkStoreTest, EvictionSparesFavourites)
@@ -361,4 +368,23 @@ TEST_F(FavLinkStoreTest, DestroyingTheStoreWritesPendingSaves)
     EXPECT_EQ(again->linkOf("fav"), QString("local"));
     EXPECT_TRUE(again->isLocal("mine"));
     ASSERT_TRUE(again->identOf(u(1)).has_value());
+}
+
+TEST(LinkedMapTest, ACopyStandsOnItsOwn)
+{
+    auto original = std::make_unique<LinkedMap<QString>>();
+    original->insertNewest("a", "1");
+    original->insertNewest("b", "2");
+    LinkedMap<QString> copy = *original;
+    original->replace("a", "changed");
+    original.reset();
+    ASSERT_NE(copy.find("a"), nullptr);
+    EXPECT_EQ(*copy.find("a"), "1");
+    copy.insertNewest("a", "3");
+    EXPECT_EQ(copy.keys(), (QStringList{"b", "a"}));
+    LinkedMap<QString> assigned;
+    assigned = copy;
+    copy.remove("b");
+    EXPECT_EQ(assigned.keys(), (QStringList{"b", "a"}));
+    EXPECT_EQ(*assigned.find("b"), "2");
 }
