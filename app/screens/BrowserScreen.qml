@@ -754,15 +754,19 @@ FocusScope {
                             font: Theme.caption
                         }
                     }
-                    // Guide box: the programme hint until the guide answers.
+                    // Guide box: now and next from the guide, else the programme hint.
                     Column {
+                        id: guideBox
                         visible: previewColumn.hasChannel
                         width: parent.width
                         spacing: 4
+                        readonly property bool hasNow: previewColumn.info.nowTitle !== undefined
+                        readonly property bool hasNext: previewColumn.info.nextTitle !== undefined
+                        readonly property bool hasHint: previewColumn.hasChannel && previewColumn.info.hint !== ""
                         Text {
                             textFormat: Text.PlainText
-                            text: previewColumn.hasChannel && previewColumn.info.hint !== ""
-                                  ? L10n.s.text("guideNow").toUpperCase() : L10n.s.text("channelInfo")
+                            text: guideBox.hasNow || guideBox.hasNext || guideBox.hasHint
+                                  ? "\u25A3 " + L10n.s.text("guideNow").toUpperCase() : L10n.s.text("channelInfo")
                             color: Theme.mutedText
                             font: Theme.caption
                         }
@@ -772,8 +776,45 @@ FocusScope {
                             wrapMode: Text.WordWrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
-                            text: previewColumn.hasChannel && previewColumn.info.hint !== ""
-                                  ? previewColumn.info.hint : L10n.s.text("programInfoUnavailable")
+                            text: guideBox.hasNow ? previewColumn.info.nowTitle
+                                : guideBox.hasHint ? previewColumn.info.hint
+                                : guideBox.hasNext ? "" : L10n.s.text("programInfoUnavailable")
+                            visible: text !== ""
+                            color: Theme.text
+                            font: Theme.body
+                        }
+                        Text {
+                            visible: guideBox.hasNow
+                            textFormat: Text.PlainText
+                            text: guideBox.hasNow ? previewColumn.info.nowTime : ""
+                            color: Theme.secondaryText
+                            font: Theme.caption
+                        }
+                        Text {
+                            visible: guideBox.hasNow && previewColumn.info.nowDescription !== ""
+                            width: parent.width
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WordWrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            text: guideBox.hasNow ? previewColumn.info.nowDescription : ""
+                            color: Theme.mutedText
+                            font: Theme.caption
+                        }
+                        Text {
+                            visible: guideBox.hasNext
+                            topPadding: 6
+                            textFormat: Text.PlainText
+                            text: L10n.s.text("upNext")
+                            color: Theme.mutedText
+                            font: Theme.caption
+                        }
+                        Text {
+                            visible: guideBox.hasNext
+                            width: parent.width
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            text: guideBox.hasNext ? previewColumn.info.nextTitle + "  " + previewColumn.info.nextTime : ""
                             color: Theme.secondaryText
                             font: Theme.body
                         }

@@ -634,11 +634,24 @@ QVariantMap BrowserScreenState::focusedInfo()
     const auto c = _focusedChannel();
     if (!c)
         return {};
-    return {{QStringLiteral("name"), TextSanitizer::clean(c->name)},
-            {QStringLiteral("group"), c->groupTitle.trimmed()},
-            {QStringLiteral("picture"), browser_metrics::fetchablePictureUrl(c->logoUrl.value_or(QString()))},
-            {QStringLiteral("letter"), browser_metrics::logoLetter(c->name)},
-            {QStringLiteral("hint"), c->tvgProgram.value_or(QString()).trimmed()}};
+    QVariantMap info{{QStringLiteral("name"), TextSanitizer::clean(c->name)},
+                     {QStringLiteral("group"), c->groupTitle.trimmed()},
+                     {QStringLiteral("picture"), browser_metrics::fetchablePictureUrl(c->logoUrl.value_or(QString()))},
+                     {QStringLiteral("letter"), browser_metrics::logoLetter(c->name)},
+                     {QStringLiteral("hint"), c->tvgProgram.value_or(QString()).trimmed()}};
+    if (_src.guideEntries) {
+        const EpgNowNext guide = _src.guideEntries(c->tvgId.value_or(QString()), TextSanitizer::clean(c->name));
+        if (guide.current) {
+            info.insert(QStringLiteral("nowTitle"), guide.current->title);
+            info.insert(QStringLiteral("nowTime"), guide.current->timeRange());
+            info.insert(QStringLiteral("nowDescription"), guide.current->description.value_or(QString()));
+        }
+        if (guide.next) {
+            info.insert(QStringLiteral("nextTitle"), guide.next->title);
+            info.insert(QStringLiteral("nextTime"), guide.next->timeRange());
+        }
+    }
+    return info;
 }
 
 void BrowserScreenState::_togglePreviewMute()

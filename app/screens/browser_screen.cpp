@@ -42,6 +42,24 @@ BrowserSources BrowserSources::fromApp(AppProvider* provider)
     };
     s.prewarmPlaylist = []() { StreamHostPrewarm::prewarmForPlaylist(); };
     s.prewarmStream = [](QString url) { StreamHostPrewarm::prewarm(url); };
+    s.guideUrl = [](const PlaylistDataPtr& data, const std::optional<AuthStatus>& record) {
+        EpgUrlSources sources;
+        if (data && data->metadata.value(QStringLiteral("epgUrl")).isString())
+            sources.playlistEpgUrl = data->metadata.value(QStringLiteral("epgUrl")).toString();
+        if (record) {
+            sources.playlistUrl = record->playlistUrl;
+            sources.xtreamUrl = record->xtreamUrl;
+            sources.xtreamUser = record->xtreamUsername;
+            sources.xtreamPassword = record->xtreamPassword;
+        }
+        return EpgService::deriveEpgUrl(sources);
+    };
+    s.restoreGuide = [](QString url) {
+        auto task = EpgService::instance().restoreFromCache(url);
+        QCoro::connect(std::move(task), &EpgService::instance(), [](bool) {});
+    };
+    s.guideEntries = [](const QString& tvgId, const QString& name) { return EpgService::instance().entriesFor(tvgId, name); };
+    s.guideNotifier = &EpgService::instance();
     s.snack = [](QString text) { showOlvoSnack(text, std::nullopt, 5000, QStringLiteral("info")); };
     return s;
 }
@@ -133,6 +151,9 @@ void BrowserScreenState::start()
             connect(_src.guard, &ParentalGuard::revisionChanged, this, &BrowserScreenState::onGuardChanged));
     if (auto* app = qobject_cast<AppProvider*>(_provider.data()))
         _connections.push_back(connect(app, &AppProvider::changed, this, [this](const QString&) { rebuild(); }));
+    if (auto* guide = qobject_cast<EpgService*>(_src.guideNotifier))
+        _connections.push_back(
+            connect(guide, &EpgService::changedChanged, this, [this](int) { emit focusedChanged(); }));
     makeMaster();
     _order = ContentOrderPref::current();
     // 3. The probe captures nothing of the screen and outlives it.
@@ -340,6 +361,7 @@ void BrowserScreenState::setChFocus(int v)
         return;
     _chFocus = v;
     emit chFocusChanged();
+    emit focusedChanged();
 }
 
 // ---------------------------------------------------------------- build
@@ -452,7 +474,7 @@ void BrowserScreenState::syncModels()
         _shownItems = identity;
         _shownVod = vod;
         _itemModel.reset();
-        emit chFocusChanged(); // the preview shows the new list's focused item
+        emit focusedChanged(); // the preview shows the new list's focused item
     }
 }
 

@@ -23,6 +23,7 @@
 #include "screens/browser_models.h"
 #include "screens/browser_states.h"
 #include "services/device_performance.h"
+#include "services/epg_service.h"
 #include "services/master_search.h"
 #include "services/prepared/prepared_catalog_service.h"
 #include "screens/master_search_ui/master_search_controller.h"
@@ -71,6 +72,10 @@ struct BrowserSources {
     // catalogue and record, and the restore of that URL's stored guide.
     std::function<std::optional<QString>(const PlaylistDataPtr&, const std::optional<AuthStatus>&)> guideUrl;
     std::function<void(QString)> restoreGuide;
+    // Now and next of a channel (guide id, cleaned name), and the notifier
+    // of guide data changes.
+    std::function<EpgNowNext(const QString&, const QString&)> guideEntries;
+    QObject* guideNotifier = nullptr;
     // Leaves the screen (pops its route).
     std::function<void()> navigateBack;
     // A notice for 5 s with the info icon.
@@ -144,7 +149,7 @@ class BrowserScreenState : public QObject {
     Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY changed FINAL)
     Q_PROPERTY(int pickerCursor READ pickerCursor NOTIFY changed FINAL)
     Q_PROPERTY(OlvoTextController* catSearchCtl READ catSearchCtl CONSTANT FINAL)
-    Q_PROPERTY(QVariantMap focused READ focusedInfo NOTIFY chFocusChanged FINAL)
+    Q_PROPERTY(QVariantMap focused READ focusedInfo NOTIFY focusedChanged FINAL)
     Q_PROPERTY(int previewAction READ previewAction NOTIFY changed FINAL)
     Q_PROPERTY(bool previewMuted READ previewMuted NOTIFY changed FINAL)
     Q_PROPERTY(QObject* items READ itemsModel CONSTANT FINAL)
@@ -323,6 +328,8 @@ signals:
     void scrollRequested(int list, int index);
     void playRequested(const QString& name);
     void masterFocusChanged();
+    // The preview's channel or its guide answer changed.
+    void focusedChanged();
 
 private:
     void rebuild();

@@ -999,6 +999,59 @@ TEST_F(BrowserScreenTest, SectionPickerSwitchesInPlaceAndLocksCategoriesThroughT
     EXPECT_TRUE(s->catBlocked());
 }
 
+TEST_F(BrowserScreenTest, PreviewShowsTheGuidesNowAndNextOfTheFocusedChannel)
+{
+    auto data = std::make_shared<PlaylistData>();
+    for (int i = 0; i < 2; ++i) {
+        Channel c;
+        c.name = QStringLiteral("News  %1").arg(i);
+        c.streamUrl = QStringLiteral("http://h/%1.ts").arg(i);
+        c.groupTitle = "News";
+        c.tvgId = QStringLiteral("news%1.tv").arg(i);
+        c.type = "live";
+        data->liveTv.append(c);
+    }
+    fixedCatalog = data;
+    QStringList asked;
+    auto s = std::make_unique<BrowserScreenState>();
+    BrowserSources src = sources();
+    src.guideEntries = [&asked](const QString& id, const QString& name) {
+        asked.append(id + "|" + name);
+        EpgNowNext n;
+        if (id == "news1.tv") {
+            EpgEntry now{QStringLiteral("Headlines"), QStringLiteral("The day"), QDateTime::currentDateTimeUtc(),
+                         QDateTime::currentDateTimeUtc().addSecs(1800)};
+            n.current = now;
+            EpgEntry next{QStringLiteral("Weather"), std::nullopt, now.stop, now.stop.addSecs(600)};
+            n.next = next;
+        }
+        return n;
+    };
+    s->setSources(src);
+    s->setSection(ContentSection::live);
+    s->start();
+    QVariantMap info = s->focusedInfo();
+    EXPECT_EQ(info.value("name").toString(), "News 0"); // cleaned
+    EXPECT_FALSE(info.contains("nowTitle"));
+    s->key(Qt::Key_Right);
+    s->key(Qt::Key_Down);
+    info = s->focusedInfo();
+    EXPECT_EQ(info.value("nowTitle").toString(), "Headlines");
+    EXPECT_EQ(info.value("nowDescription").toString(), "The day");
+    EXPECT_EQ(info.value("nextTitle").toString(), "Weather");
+    EXPECT_TRUE(info.value("nowTime").toString().contains(QChar(0x2013)));
+    EXPECT_TRUE(asked.contains("news1.tv|News 1"));
+
+    // The low tier skips the guide restore of the first frame.
+    frames.frame(0);
+    EXPECT_EQ(guideRestores.size(), 1);
+    tier = DeviceTier::low;
+    guideRestores.clear();
+    auto low = open(ContentSection::live);
+    frames.frame(0);
+    EXPECT_TRUE(guideRestores.isEmpty());
+}
+
 TEST_F(BrowserScreenTest, RouteOpensTheBrowserInstantly)
 {
     std::unique_ptr<Route> route(BrowserScreen::route(ContentSection::series, true));
