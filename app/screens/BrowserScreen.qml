@@ -426,7 +426,7 @@ FocusScope {
                             textFormat: Text.PlainText
                             text: root.ctl.masterActive && root.ctl.master
                                   ? String(root.ctl.master.countShown) + (root.ctl.master.capped || (root.ctl.master.total < 0 && root.ctl.master.hasMore) ? "+" : "")
-                                  : String(root.ctl.chCount)
+                                  : String(root.ctl.chCount) + (root.ctl.liveSearchActive && root.ctl.liveCapped ? "+" : "")
                             color: Theme.secondaryText
                             font: Theme.caption
                         }
@@ -472,8 +472,20 @@ FocusScope {
                     font: Theme.caption
                 }
                 Text {
-                    id: holdHint
+                    id: cappedHint
                     anchors.top: minCharsHint.bottom
+                    x: 16
+                    height: visible ? 22 : 0
+                    visible: root.ctl.liveSearchActive && root.ctl.liveCapped
+                    verticalAlignment: Text.AlignVCenter
+                    textFormat: Text.PlainText
+                    text: L10n.s.text("masterSearchCapped")
+                    color: Theme.mutedText
+                    font: Theme.caption
+                }
+                Text {
+                    id: holdHint
+                    anchors.top: cappedHint.bottom
                     x: 16
                     height: visible ? 22 : 0
                     visible: root.ctl.section === 1 && !root.ctl.masterActive && !root.ctl.catBlocked && root.ctl.chCount > 0
@@ -558,7 +570,7 @@ FocusScope {
 
                     Column {
                         objectName: "browserLockedCard"
-                        visible: root.ctl.catBlocked && !root.ctl.masterActive
+                        visible: root.ctl.catBlocked && !root.ctl.masterActive && !root.ctl.liveSearchActive
                         anchors.centerIn: parent
                         spacing: 8
                         Text {

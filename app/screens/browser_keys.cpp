@@ -177,6 +177,8 @@ void BrowserScreenState::_commitCatStep()
         if (name == _selCatName)
             return;
     }
+    if (!isVodSection() && (_liveResults || !_chQuery.isEmpty()))
+        _clearLiveSearchText();
     _catIndex = row;
     if (isVodSection() && name)
         _selCatName = name;
@@ -189,8 +191,8 @@ void BrowserScreenState::_commitCatStep()
 
 QCoro::Task<void> BrowserScreenState::_enterChannelZoneFromCategoryByIndex(int row, bool leaveSearch)
 {
-    // Arrow Right keeps master results on screen and only moves focus.
-    if (!leaveSearch && isVodSection() && masterActive()) {
+    // Arrow Right keeps search results on screen and only moves focus.
+    if (!leaveSearch && ((isVodSection() && masterActive()) || liveSearchActive())) {
         setZone(Zone::ch);
         rebuild();
         return answerVoid();
@@ -221,6 +223,8 @@ void BrowserScreenState::enteredCategory(int idx, const std::optional<QString>& 
 {
     if (isVodSection() && masterActive() && _enterLeavesSearch)
         _clearMaster();
+    if (!isVodSection() && _enterLeavesSearch && (_liveResults || !_chQuery.isEmpty()))
+        _clearLiveSearchText();
     setCatFocus(idx);
     bool changed = _catIndex != idx;
     if (isVodSection() && name && _selCatName != name)

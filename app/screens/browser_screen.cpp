@@ -197,6 +197,8 @@ void BrowserScreenState::dispose()
     _connections.clear();
     cancelDebounce();
     ++_catStepToken;
+    ++_liveDebounceToken;
+    ++_liveSearchGen;
     if (_master) {
         disconnect(_master.get(), nullptr, this, nullptr);
         _master->dispose();
@@ -288,6 +290,8 @@ QString BrowserScreenState::headerTitle() const
 {
     if (masterActive())
         return strings().text("masterSearchTitle");
+    if (liveSearchActive())
+        return strings().text("catchupAllChannels");
     QString label;
     if (isVodSection()) {
         label = _selCatName.value_or(QString());
@@ -610,6 +614,7 @@ void BrowserScreenState::_switchSection(ContentSection section)
     _catSearchCtl.clear();
     _chSearchCtl.clear();
     _chQuery.clear();
+    _resetLiveSearch();
     if (_master)
         _master->reset();
     setMasterFocus(0);
@@ -662,7 +667,14 @@ void BrowserScreenState::_recomputeDataNow()
     std::optional<QString> selected;
     if (!_cats.isEmpty())
         selected = _cats.at(std::clamp(_catIndex, 0, int(_cats.size()) - 1));
-    // 8. (Live search results come with the search.)
+    // 7. Live search hits replace the category's items.
+    if (_liveResults) {
+        _catBlocked = false;
+        _items = *_liveResults;
+        _dataReady = true;
+        return;
+    }
+    // 8.
     _catBlocked = selected && _isCatBlocked(*selected);
     if (_catBlocked || !selected) {
         _items.clear();

@@ -23,6 +23,7 @@
 #include "screens/browser_models.h"
 #include "screens/browser_states.h"
 #include "services/device_performance.h"
+#include "services/epg_guide_search.h"
 #include "services/epg_service.h"
 #include "services/master_search.h"
 #include "services/prepared/prepared_catalog_service.h"
@@ -147,6 +148,8 @@ class BrowserScreenState : public QObject {
     Q_PROPERTY(int masterCol READ masterCol NOTIFY changed FINAL)
     Q_PROPERTY(QString chQuery READ chQuery NOTIFY changed FINAL)
     Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY changed FINAL)
+    Q_PROPERTY(bool liveSearchActive READ liveSearchActive NOTIFY changed FINAL)
+    Q_PROPERTY(bool liveCapped READ liveCapped NOTIFY changed FINAL)
     Q_PROPERTY(int pickerCursor READ pickerCursor NOTIFY changed FINAL)
     Q_PROPERTY(OlvoTextController* catSearchCtl READ catSearchCtl CONSTANT FINAL)
     Q_PROPERTY(QVariantMap focused READ focusedInfo NOTIFY focusedChanged FINAL)
@@ -226,6 +229,14 @@ public:
     Q_INVOKABLE void configureMasterRow(QObject* row, int index);
     Q_INVOKABLE void tapMasterRow(int index);
     void _clearMaster();
+    // Live search of live and radios over the section in memory.
+    void _onLiveQueryChanged(const QString& text);
+    void _resetLiveSearch();
+    void _clearLiveSearchText();
+    bool liveSearchActive() const { return !isVodSection() && _liveResults.has_value(); }
+    bool liveCapped() const { return _liveCapped; }
+    static QCoro::Task<void> runLiveSearch(QPointer<BrowserScreenState> self, QString query);
+    static QCoro::Task<GuideSearchCorpusPtr> ensureLiveCorpus(QPointer<BrowserScreenState> self);
     // The section picker: Live TV, Movies, Series, Radios.
     void _showSectionPicker();
     bool pickerOpen() const { return _pickerOpen; }
@@ -407,6 +418,11 @@ private:
     bool _okHeld = false;
     bool _enterLeavesSearch = true;
     bool _pickerOpen = false;
+    std::optional<QList<Channel>> _liveResults;
+    bool _liveCapped = false;
+    int _liveSearchGen = 0;
+    int _liveDebounceToken = 0;
+    GuideSearchCorpusPtr _liveCorpus;
     int _pickerCursor = 0;
     int _previewAction = 0;
     bool _previewMuted = false;

@@ -6,6 +6,7 @@
 #include "screens/master_search_ui/master_result_row.h"
 #include "services/catalog_section_loader.h"
 #include "services/parental_service.h"
+#include "services/search_keys.h"
 #include "utils/channel_sort.h"
 #include "utils/dpad_direction.h"
 #include "utils/tv_remote_keys.h"
@@ -104,6 +105,10 @@ void BrowserScreenState::setChQuery(const QString& text)
 {
     if (!_mounted || text == _chQuery)
         return;
+    if (!isVodSection()) {
+        _onLiveQueryChanged(text);
+        return;
+    }
     _chQuery = text;
     if (isVodSection()) {
         _masterCol = 0;
@@ -141,8 +146,7 @@ void BrowserScreenState::clearChQuery()
         _clearMaster();
         return;
     }
-    _chSearchCtl.clear();
-    _chQuery.clear();
+    _clearLiveSearchText();
     _dataDirty = true;
     rebuild();
 }
@@ -370,4 +374,89 @@ QCoro::Task<void> BrowserScreenState::categoryLockDialog(QPointer<BrowserScreenS
         self->_dataDirty = true;
         self->rebuild();
     }
+}
+
+// ---------------------------------------------------------------- live search
+
+void BrowserScreenState::_onLiveQueryChanged(const QString& text)
+{
+    _chQuery = text;
+    const QString q = text.trimmed();
+    const int token = ++_liveDebounceToken;
+    if (!q.isEmpty() && !isSearchQueryTooShort(q)) {
+        const DeviceTier tier = _src.tier.value_or(DevicePerformance::instance().tier());
+        QPointer<BrowserScreenState> self(this);
+        after(tier == DeviceTier::low ? 250 : 180, [self, token, q]() {
+            if (!self || !self->_mounted || token != self->_liveDebounceToken)
+                return;
+            auto task = runLiveSearch(self, q);
+            QCoro::connect(std::move(task), self.data(), []() {});
+        });
+        rebuild();
+        return;
+    }
+    ++_liveSearchGen;
+    if (_liveResults)
+        emit scrollRequested(int(BrowserList::items), 0);
+    _liveResults.reset();
+    _liveCapped = false;
+    _dataDirty = true;
+    rebuild();
+}
+
+QCoro::Task<void> BrowserScreenState::runLiveSearch(QPointer<BrowserScreenState> self, QString query)
+{
+    const int gen = ++self->_liveSearchGen;
+    auto stale = [self, gen]() { return !self || !self->_mounted || self->_liveSearchGen != gen; };
+    auto corpusTask = ensureLiveCorpus(self);
+    GuideSearchCorpusPtr corpus = co_await corpusTask;
+    if (!corpus || stale())
+        co_return;
+    auto search = searchGuideChannels(corpus, query, stale, 1500);
+    const std::optional<GuideSearchResult> result = co_await search;
+    if (!result || stale())
+        co_return;
+    QList<Channel> channels;
+    channels.reserve(result->hits.size());
+    for (const GuideSearchHit& hit : result->hits)
+        if (hit.index >= 0 && hit.index < corpus->channels.size())
+            channels.append(corpus->channels.at(hit.index));
+    self->_liveResults = self->_src.guard ? self->_src.guard->filterVisible(channels) : channels;
+    self->_liveCapped = result->hits.size() < result->total;
+    self->setChFocus(0);
+    self->_dataDirty = true;
+    self->rebuild();
+    self->emit scrollRequested(int(BrowserList::items), 0);
+}
+
+QCoro::Task<GuideSearchCorpusPtr> BrowserScreenState::ensureLiveCorpus(QPointer<BrowserScreenState> self)
+{
+    const PlaylistDataPtr data = self->_src.catalog ? self->_src.catalog() : nullptr;
+    const QList<Channel> src = BrowserIndexCache::acquire(data, ContentOrderPref::hideArabic().value())->source(self->_section);
+    if (self->_liveCorpus && self->_liveCorpus->channels.constData() == src.constData() &&
+        self->_liveCorpus->channels.size() == src.size())
+        co_return self->_liveCorpus;
+    auto stale = [self, src]() {
+        return !self || !self->_mounted;
+    };
+    auto build = buildGuideSearchCorpus(src, QByteArray(), stale);
+    GuideSearchCorpusPtr corpus = co_await build;
+    if (self && corpus)
+        self->_liveCorpus = corpus;
+    co_return corpus;
+}
+
+void BrowserScreenState::_resetLiveSearch()
+{
+    ++_liveDebounceToken;
+    ++_liveSearchGen;
+    _liveResults.reset();
+    _liveCapped = false;
+}
+
+void BrowserScreenState::_clearLiveSearchText()
+{
+    _chSearchCtl.clear();
+    _chQuery.clear();
+    _resetLiveSearch();
 }

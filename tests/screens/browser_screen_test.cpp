@@ -1052,6 +1052,43 @@ TEST_F(BrowserScreenTest, PreviewShowsTheGuidesNowAndNextOfTheFocusedChannel)
     EXPECT_TRUE(guideRestores.isEmpty());
 }
 
+TEST_F(BrowserScreenTest, LiveSearchReplacesTheCategoryWithHitsOfTheWholeSection)
+{
+    auto data = std::make_shared<PlaylistData>();
+    for (int i = 0; i < 30; ++i) {
+        Channel c;
+        c.name = QStringLiteral("%1 %2").arg(i % 3 == 0 ? "BBC World" : "Sky News").arg(i);
+        c.streamUrl = QStringLiteral("http://h/%1.ts").arg(i);
+        c.groupTitle = i % 2 ? "Odd" : "Even";
+        c.type = "live";
+        data->liveTv.append(c);
+    }
+    fixedCatalog = data;
+    auto s = open(ContentSection::live);
+    ASSERT_EQ(s->chCount(), 15);
+
+    s->setChQuery("b"); // too short: nothing asked
+    EXPECT_TRUE(delayed.empty());
+    s->setChQuery("bbc w");
+    ASSERT_EQ(delayed.size(), 1u);
+    EXPECT_EQ(delayed[0].ms, 180);
+    s->setChQuery("bbc wo"); // the last query in the pause runs
+    runDelays();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s->liveSearchActive(); }, 30000));
+    EXPECT_EQ(s->chCount(), 10); // every BBC of both categories
+    for (const Channel& c : s->items())
+        EXPECT_TRUE(c.name.startsWith("BBC")) << c.name.toStdString();
+    EXPECT_EQ(s->headerTitle(), "All channels");
+    EXPECT_FALSE(s->liveCapped());
+
+    // Moving the category cursor and letting it commit drops the search.
+    s->key(Qt::Key_Down);
+    runDelays();
+    EXPECT_FALSE(s->liveSearchActive());
+    EXPECT_TRUE(s->chQuery().isEmpty());
+    EXPECT_EQ(s->chCount(), 15);
+}
+
 TEST_F(BrowserScreenTest, RouteOpensTheBrowserInstantly)
 {
     std::unique_ptr<Route> route(BrowserScreen::route(ContentSection::series, true));
