@@ -15,6 +15,7 @@
 #include "utils/exception_text.h"
 #include "utils/frame_scheduler.h"
 #include "utils/page_transitions.h"
+#include "utils/tv_key_release.h"
 
 #include <QDebug>
 #include <QQuickItem>
@@ -178,6 +179,16 @@ void BrowserScreenState::start()
 void BrowserScreenState::firstFrame()
 {
     emit focusRequested();
+    if (_focusSearch) {
+        // Once the OK that opened the screen is up (at most a second).
+        QPointer<BrowserScreenState> self(this);
+        tvRunWhenActivationKeysUp(
+            [self]() {
+                if (self && self->_mounted)
+                    self->_goToNode(BrowserNode::chSearch);
+            },
+            [self]() { return self && self->_mounted; });
+    }
     _maybeRequestLive();
     const DeviceTier tier = _src.tier.value_or(DevicePerformance::instance().tier());
     if (tier != DeviceTier::low && _src.guideUrl && _src.restoreGuide) {

@@ -1089,6 +1089,22 @@ TEST_F(BrowserScreenTest, LiveSearchReplacesTheCategoryWithHitsOfTheWholeSection
     EXPECT_EQ(s->chCount(), 15);
 }
 
+TEST_F(BrowserScreenTest, FocusSearchSendsFocusToTheItemSearchFieldAfterTheFirstFrame)
+{
+    fixedCatalog = std::make_shared<PlaylistData>();
+    auto s = std::make_unique<BrowserScreenState>();
+    s->setSources(sources());
+    s->setSection(ContentSection::movies);
+    s->setFocusSearch(true);
+    int asked = -1;
+    QObject::connect(s.get(), &BrowserScreenState::searchFocusRequested, [&](int node) { asked = node; });
+    s->start();
+    EXPECT_EQ(asked, -1);
+    frames.frame(0); // no OK held: at once
+    EXPECT_EQ(asked, int(BrowserNode::chSearch));
+    EXPECT_EQ(s->zone(), BrowserScreenState::Zone::ch);
+}
+
 TEST_F(BrowserScreenTest, RouteOpensTheBrowserInstantly)
 {
     std::unique_ptr<Route> route(BrowserScreen::route(ContentSection::series, true));
