@@ -168,6 +168,12 @@ bool Navigator::popRoute(Route* route, const QVariant& result)
     return true;
 }
 
+void Navigator::popToFirst()
+{
+    while (_stack.size() > 1)
+        popRoute(_stack.back());
+}
+
 void Navigator::markLeft(Route* route, Route* next)
 {
     route->_phase = Route::Leaving;

@@ -143,6 +143,9 @@ public:
     void pop(const QVariant& result = {});
     // Pops `route` when it is the top one.
     bool popRoute(Route* route, const QVariant& result = {});
+    // Pops every route above the first one, top first (each completes
+    // without a result).
+    void popToFirst();
 
     int depth() const { return int(_stack.size()); }
     Route* current() const { return _stack.empty() ? nullptr : _stack.back(); }

@@ -8,6 +8,7 @@
 // UI thread only.
 
 #include "models/channel.h"
+#include "models/playlist_data.h"
 #include "services/cloudsync/fav_ident.h"
 #include "services/cloudsync/fav_link_store.h"
 #include "services/cloudsync/fav_match.h"
@@ -66,15 +67,15 @@ struct SimilarOffer {
 };
 
 // Long loops on the UI loop give it a turn whenever a slice of a few
-// milliseconds is used up (checked every 256 steps).
+// milliseconds is used up (checked every `every` steps, a power of two).
 class LoopSlice {
 public:
     static constexpr qint64 kSliceMs = 4;
-    LoopSlice() { _clock.start(); }
+    explicit LoopSlice(quint32 every = 256) : _mask(every - 1) { _clock.start(); }
     // True (and a new slice begins) when this step should yield first.
     bool due()
     {
-        if ((++_steps & 255) != 0 || _clock.elapsed() < kSliceMs)
+        if ((++_steps & _mask) != 0 || _clock.elapsed() < kSliceMs)
             return false;
         _clock.restart();
         return true;
@@ -82,6 +83,7 @@ public:
 
 private:
     QElapsedTimer _clock;
+    quint32 _mask;
     quint32 _steps = 0;
 };
 
@@ -203,7 +205,7 @@ public:
     std::optional<Channel> similarOfferFor(const QString& url) const;
     QCoro::Task<std::optional<Channel>> adoptSimilarFavorite(QString url, Channel offer);
     int hiddenFavoriteDuplicates() const { return _hiddenFavoriteDuplicates; }
-    // How long the library waits for the matcher (ms).
+    // How long the library waits for the matcher (ms; 0: it does not wait).
     void setLibraryMatchWaitMs(int ms) { _libraryMatchWaitMs = ms; }
     // Whether a parental PIN is set (default: the parental guard's answer).
     void setPinSetCheck(std::function<bool()> check) { _pinSetCheck = std::move(check); }
@@ -256,6 +258,21 @@ private:
         Channel cand;
         int rev = 0;
     };
+    // Positions of the loaded live channels and radios by stream URL (the
+    // first of equal URLs; radios after the live list), for one catalogue.
+    struct UrlIndex {
+        PlaylistDataPtr data;
+        QHash<QString, int> pos;
+        const Channel& at(int p) const
+        {
+            return p < data->liveTv.size() ? data->liveTv[p] : data->radios[p - int(data->liveTv.size())];
+        }
+    };
+    // The index of the current catalogue (built on first need, a slice at a
+    // time); null without a catalogue.
+    QCoro::Task<std::shared_ptr<const UrlIndex>> urlIndex();
+    // The loaded channels of these URLs, in catalogue order.
+    QCoro::Task<QList<Channel>> loadedChannelsOf(QStringList urls, int limit);
     static size_t _favSig(const FavRef& ref);
     CatalogDatabase& db() const;
     PreparedCatalogService& prepared() const;
@@ -274,6 +291,7 @@ private:
                                                std::shared_ptr<ForeignMatch> state, int nameBudget,
                                                std::shared_ptr<AsyncResult<bool>> done, std::shared_ptr<bool> abandoned);
 
+    std::shared_ptr<const UrlIndex> _urlIndex;
     CatalogDatabase* _db = nullptr;
     PreparedCatalogService* _prepared = nullptr;
     ForeignNote _noteForeign;

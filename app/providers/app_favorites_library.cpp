@@ -103,19 +103,11 @@ QCoro::Task<QList<Channel>> AppFavorites::resolveFavoriteChannels(int limit)
         return rest;
     };
     const bool newestFirst = limit >= 200;
-    if (const PlaylistDataPtr data = _app.playlistData()) {
-        const QList<Channel>* lists[2] = {&data->liveTv, &data->radios};
-        LoopSlice slice;
-        for (const QList<Channel>* list : lists) {
-            for (const Channel& c : *list) {
-                if (out.size() >= limit)
-                    break;
-                if (slice.due())
-                    co_await yieldToLoop();
-                if (_ids.contains(c.streamUrl))
-                    take(c);
-            }
-        }
+    {
+        auto loaded = loadedChannelsOf(favorites, limit);
+        const QList<Channel> got = co_await std::move(loaded);
+        for (const Channel& c : got)
+            take(c);
     }
     if (out.size() < limit) {
         const QStringList rest = untaken();
@@ -258,7 +250,11 @@ QCoro::Task<LibraryFavorites> AppFavorites::resolveFavoritesForLibrary(int limit
     auto abandoned = std::make_shared<bool>(false);
     if (!refs.isEmpty()) {
         driveLibraryMatch(QPointer<AppFavorites>(this), refs, state, matchNames ? 10 : 0, done, abandoned);
-        const std::optional<bool> finished = co_await AsyncResult<bool>::waitFor(done, _libraryMatchWaitMs);
+        bool finished = done->done();
+        if (!finished && _libraryMatchWaitMs > 0) {
+            const std::optional<bool> waited = co_await AsyncResult<bool>::waitFor(done, _libraryMatchWaitMs);
+            finished = waited.has_value();
+        }
         if (!finished)
             *abandoned = true;
     }
@@ -478,7 +474,10 @@ QCoro::Task<void> AppFavorites::adoptFavoriteLinks(LinkedMap<Channel> matches)
             locals.insert(r.local);
         const QHash<QString, QSet<QString>> foreigns = links->foreignsOfAll(locals);
         QList<FavRef> notes;
+        LoopSlice slice(8);
         for (const Relink& r : kept) {
+            if (slice.due())
+                co_await yieldToLoop();
             for (const QString& f : foreigns.value(r.local)) {
                 if (_ids.contains(f) || _isOwnOtherLine(f, lines.all, lines.active) || !_noteForeign)
                     continue;

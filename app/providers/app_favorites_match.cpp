@@ -15,6 +15,7 @@
 #include <QCoroTimer>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QThreadPool>
 
 #include <chrono>
 #include <climits>
@@ -244,6 +245,66 @@ QString AppFavorites::_longestAsciiWord(const QString& text)
 
 // ---------------------------------------------------------------- lookups
 
+QCoro::Task<std::shared_ptr<const AppFavorites::UrlIndex>> AppFavorites::urlIndex()
+{
+    const PlaylistDataPtr data = _app.playlistData();
+    if (!data)
+        co_return std::shared_ptr<const UrlIndex>();
+    if (_urlIndex && _urlIndex->data == data) {
+        auto current = _urlIndex;
+        co_return current;
+    }
+    auto index = std::make_shared<UrlIndex>();
+    index->data = data;
+    index->pos.reserve(data->liveTv.size() + data->radios.size());
+    LoopSlice slice;
+    int p = 0;
+    const QList<Channel>* lists[2] = {&data->liveTv, &data->radios};
+    for (const QList<Channel>* list : lists) {
+        for (const Channel& c : *list) {
+            if (slice.due())
+                co_await yieldToLoop();
+            if (!index->pos.contains(c.streamUrl))
+                index->pos.insert(c.streamUrl, p);
+            ++p;
+        }
+    }
+    // Another catalogue may have arrived meanwhile: this one is only kept
+    // while it is the current one.
+    if (_app.playlistData() == data) {
+        // The old index is let go off the UI loop (100,000 entries take a
+        // while to free).
+        std::shared_ptr<const UrlIndex> old = std::exchange(_urlIndex, index);
+        if (old && old.use_count() == 1)
+            QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+    }
+    co_return index;
+}
+
+QCoro::Task<QList<Channel>> AppFavorites::loadedChannelsOf(QStringList urls, int limit)
+{
+    QList<Channel> out;
+    auto built = urlIndex();
+    const std::shared_ptr<const UrlIndex> index = co_await std::move(built);
+    if (!index || limit < 1)
+        co_return out;
+    QList<int> positions;
+    positions.reserve(urls.size());
+    for (const QString& u : urls) {
+        const auto it = index->pos.constFind(u);
+        if (it != index->pos.constEnd())
+            positions.append(*it);
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    for (int p : positions) {
+        if (out.size() >= limit)
+            break;
+        out.append(index->at(p));
+    }
+    co_return out;
+}
+
 QCoro::Task<QList<Channel>> AppFavorites::resolveChannelsByUrls(QStringList urls, int limit)
 {
     QList<Channel> out;
@@ -268,20 +329,11 @@ QCoro::Task<QList<Channel>> AppFavorites::resolveChannelsByUrls(QStringList urls
         return rest;
     };
     try {
-        const QSet<QString> wanted(urls.cbegin(), urls.cend());
-        if (const PlaylistDataPtr data = _app.playlistData()) {
-            const QList<Channel>* lists[2] = {&data->liveTv, &data->radios};
-            LoopSlice slice;
-            for (const QList<Channel>* list : lists) {
-                for (const Channel& c : *list) {
-                    if (out.size() >= limit)
-                        break;
-                    if (slice.due())
-                        co_await yieldToLoop();
-                    if (wanted.contains(c.streamUrl))
-                        take(c);
-                }
-            }
+        {
+            auto loaded = loadedChannelsOf(urls, limit);
+            const QList<Channel> got = co_await std::move(loaded);
+            for (const Channel& c : got)
+                take(c);
         }
         if (out.size() < limit) {
             const QStringList rest = untaken();
@@ -605,7 +657,10 @@ QCoro::Task<void> AppFavorites::matchForeignTitles(QList<FavRef> refs, std::shar
             QHash<QString, Channel> byUrl;
             for (const Channel& c : got.value_or(QList<Channel>()))
                 byUrl.insert(c.streamUrl, c);
+            LoopSlice slice(1);
             for (const FavRef& ref : selected) {
+                if (slice.due())
+                    co_await yieldToLoop();
                 const auto it = candidatesOf.constFind(ref.url);
                 if (it == candidatesOf.constEnd())
                     continue;

@@ -30,17 +30,34 @@ FocusScope {
         keys.forceActiveFocus()
     }
     // Keys of the screen (also those a focused button leaves).
-    Keys.onPressed: (event) => { event.accepted = root.ctl.key(event.key) }
+    Keys.onPressed: (event) => {
+        event.accepted = root.ctl.onKey(event.isAutoRepeat ? 2 : 0, event.key, event.nativeScanCode)
+    }
+    Keys.onReleased: (event) => {
+        if (!event.isAutoRepeat)
+            event.accepted = root.ctl.onKey(1, event.key, event.nativeScanCode)
+    }
 
     Connections {
         target: root.ctl
         function onFocusRequested() { keys.forceActiveFocus() }
-        function onCatFocusChanged() { catList.positionViewAtIndex(root.ctl.catFocus, ListView.Contain) }
-        function onChFocusChanged() {
-            if (root.ctl.isVod)
-                grid.positionViewAtIndex(root.ctl.chFocus, GridView.Contain)
-            else
-                channelList.positionViewAtIndex(root.ctl.chFocus, ListView.Contain)
+        function onRootFocusRequested() { keys.forceActiveFocus() }
+        function onSearchFocusRequested(node) {
+            if (node === 1)
+                catSearch.forceActiveFocus()
+            else if (node === 3)
+                chSearch.forceActiveFocus()
+        }
+        // Rows are centred by arithmetic on their fixed extents.
+        function onScrollRequested(list, index) {
+            if (list === 0)
+                catList.positionViewAtIndex(index, ListView.Center)
+            else if (list === 1)
+                channelList.positionViewAtIndex(index, ListView.Center)
+            else if (list === 2)
+                grid.positionViewAtIndex(index, GridView.Center)
+            else if (list === 3)
+                masterList.positionViewAtIndex(index, ListView.Center)
         }
     }
 
@@ -63,49 +80,21 @@ FocusScope {
     TvRouteBackHandler { }
 
     // Preparing, failed and checking: the section's loading panel.
-    Column {
+    Loader {
         objectName: "browserLoadingPanel"
-        visible: root.ctl.view === 1 || root.ctl.view === 2 || root.ctl.view === 3
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 80, 520)
-        spacing: 16
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
-            text: L10n.s.text(root.ctl.sectionTitleKey)
-            color: Theme.text
-            font: Theme.headline
-        }
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
-            text: root.ctl.view === 2 ? L10n.s.text("providerUnreachable") : L10n.s.text("loadingEllipsis")
-            color: Theme.secondaryText
-            font: Theme.body
-            wrapMode: Text.WordWrap
-        }
-        Rectangle {
-            visible: root.ctl.view !== 2
-            width: parent.width
-            height: 6
-            radius: 3
-            color: Theme.surface
-            Rectangle {
-                height: parent.height
-                radius: 3
-                color: Theme.brandAccent
-                width: root.ctl.fraction >= 0 ? parent.width * Math.min(1, root.ctl.fraction) : parent.width * 0.3
-            }
-        }
-        BrowserActionButton {
-            visible: root.ctl.view === 2
-            anchors.horizontalCenter: parent.horizontalCenter
-            label: L10n.s.text("retry")
-            primary: true
-            autofocus: true
-            onActivated: root.ctl._retrySection()
+        anchors.fill: parent
+        active: root.ctl.view === 1 || root.ctl.view === 2 || root.ctl.view === 3
+        sourceComponent: SectionLoadingPanel {
+            focus: true
+            title: L10n.s.text(root.ctl.sectionTitleKey)
+            stage: root.ctl.stage
+            received: root.ctl.received
+            total: root.ctl.total
+            fraction: root.ctl.fraction
+            failed: root.ctl.view === 2
+            hasRetry: root.ctl.view === 2
+            onBackRequested: root.ctl.navigateBack()
+            onRetryRequested: root.ctl._retrySection()
         }
     }
 
@@ -294,42 +283,24 @@ FocusScope {
                 opacity: root.ctl.zone === 0 ? 1 : 0.5
                 BrowserZoneMark { active: root.ctl.zone === 0 }
 
-                Rectangle {
+                TvSearchField {
                     id: catSearch
+                    objectName: "browserCategorySearch"
                     x: 8
                     y: 8
                     width: parent.width - 16
-                    height: 40
-                    radius: 10
-                    color: Theme.surface
-                    border.width: catInput.activeFocus ? 2 : 1
-                    border.color: catInput.activeFocus ? Theme.brandAccent : Theme.outline
-                    TextInput {
-                        id: catInput
-                        objectName: "browserCategorySearch"
-                        anchors.fill: parent
-                        anchors.leftMargin: 12
-                        anchors.rightMargin: 12
-                        verticalAlignment: TextInput.AlignVCenter
-                        color: Theme.text
-                        font: Theme.body
-                        maximumLength: 100
-                        clip: true
-                        onTextEdited: root.ctl.setCatQuery(text)
-                        onAccepted: keys.forceActiveFocus()
-                        Keys.onEscapePressed: keys.forceActiveFocus()
-                        Keys.onDownPressed: keys.forceActiveFocus()
-                    }
-                    Text {
-                        anchors.fill: catInput
-                        verticalAlignment: Text.AlignVCenter
-                        visible: catInput.text === ""
-                        textFormat: Text.PlainText
-                        text: catInput.activeFocus ? L10n.s.text("searchCategoriesHint") : L10n.s.text("pressOkToType")
-                        color: Theme.mutedText
-                        font: Theme.body
-                        elide: Text.ElideRight
-                    }
+                    textController: root.ctl.catSearchCtl
+                    hint: L10n.s.text("searchCategoriesHint")
+                    focusedHint: L10n.s.text("pressOkToType")
+                    clearTooltip: L10n.s.text("guideSearchClear")
+                    maxLength: 100
+                    textInputAction: 0
+                    textCapitalization: 0
+                    onTextEdited: (text) => root.ctl.setCatQuery(text)
+                    onSubmitted: keys.forceActiveFocus()
+                    onClearRequested: root.ctl.clearCatQuery()
+                    onExit: (direction) => root.ctl.onSearchExit(1, direction)
+                    onEditingChanged: root.ctl.setTyping(editing)
                 }
 
                 Column {
@@ -420,9 +391,9 @@ FocusScope {
             Item {
                 id: itemColumn
                 objectName: "browserItems"
-                width: parent.width - catColumn.width
+                width: parent.width - catColumn.width - (previewColumn.visible ? previewColumn.width : 0)
                 height: parent.height
-                opacity: root.ctl.zone === 1 ? 1 : 0.6
+                opacity: root.ctl.zone === 1 || (root.ctl.section === 0 && root.ctl.zone === 2) ? 1 : 0.6
                 BrowserZoneMark { active: root.ctl.zone === 1 }
 
                 // Header: the category and its count.
@@ -453,7 +424,9 @@ FocusScope {
                             id: countText
                             anchors.centerIn: parent
                             textFormat: Text.PlainText
-                            text: String(root.ctl.chCount)
+                            text: root.ctl.masterActive && root.ctl.master
+                                  ? String(root.ctl.master.countShown) + (root.ctl.master.capped || (root.ctl.master.total < 0 && root.ctl.master.hasMore) ? "+" : "")
+                                  : String(root.ctl.chCount)
                             color: Theme.secondaryText
                             font: Theme.caption
                         }
@@ -465,12 +438,45 @@ FocusScope {
                         color: Theme.outline
                     }
                 }
-                Text {
-                    id: holdHint
+                TvSearchField {
+                    id: chSearch
+                    objectName: "browserItemSearch"
                     anchors.top: header.bottom
+                    anchors.topMargin: 8
+                    x: 12
+                    width: parent.width - 24
+                    textController: root.ctl.chSearchCtl
+                    hint: root.ctl.section === 1 ? L10n.s.text("searchMoviesHint")
+                        : root.ctl.section === 2 ? L10n.s.text("searchSeriesHint") : L10n.s.text("searchChannelsHint")
+                    focusedHint: L10n.s.text("pressOkToType")
+                    clearTooltip: L10n.s.text("guideSearchClear")
+                    maxLength: 100
+                    textInputAction: 0
+                    textCapitalization: 0
+                    onTextEdited: (text) => root.ctl.setChQuery(text)
+                    onSubmitted: root.ctl.submitChQuery()
+                    onClearRequested: root.ctl.clearChQuery()
+                    onExit: (direction) => root.ctl.onSearchExit(3, direction)
+                    onEditingChanged: root.ctl.setTyping(editing)
+                }
+                Text {
+                    id: minCharsHint
+                    anchors.top: chSearch.bottom
                     x: 16
                     height: visible ? 22 : 0
-                    visible: root.ctl.section === 1 && !root.ctl.catBlocked && root.ctl.chCount > 0
+                    visible: root.ctl.chQuery.trim().length === 1
+                    verticalAlignment: Text.AlignVCenter
+                    textFormat: Text.PlainText
+                    text: L10n.s.text("masterSearchMinChars")
+                    color: Theme.mutedText
+                    font: Theme.caption
+                }
+                Text {
+                    id: holdHint
+                    anchors.top: minCharsHint.bottom
+                    x: 16
+                    height: visible ? 22 : 0
+                    visible: root.ctl.section === 1 && !root.ctl.masterActive && !root.ctl.catBlocked && root.ctl.chCount > 0
                     verticalAlignment: Text.AlignVCenter
                     textFormat: Text.PlainText
                     text: L10n.s.text("movieHoldHint")
@@ -485,9 +491,74 @@ FocusScope {
                     width: parent.width
 
                     // The locked category.
+                    // Master search: its results replace the grid.
+                    Item {
+                        objectName: "browserMasterResults"
+                        visible: root.ctl.masterActive
+                        anchors.fill: parent
+                        Column {
+                            anchors.centerIn: parent
+                            visible: root.ctl.master !== null && root.ctl.master.hitCount === 0
+                            spacing: 12
+                            BusyIndicatorRing {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                visible: root.ctl.master !== null && (root.ctl.master.loading || root.ctl.master.loadingMore)
+                                width: 26
+                                height: 26
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                text: root.ctl.master !== null && (root.ctl.master.loading || root.ctl.master.failed)
+                                      ? L10n.s.text("masterSearchPreparing") : L10n.s.text("noResults")
+                                color: Theme.secondaryText
+                                font: Theme.body
+                            }
+                        }
+                        Text {
+                            id: cappedLine
+                            x: 16
+                            height: visible ? 22 : 0
+                            visible: root.ctl.master !== null && root.ctl.master.capped && root.ctl.master.hitCount > 0
+                            textFormat: Text.PlainText
+                            text: L10n.s.text("masterSearchCapped")
+                            color: Theme.mutedText
+                            font: Theme.caption
+                        }
+                        ListView {
+                            id: masterList
+                            objectName: "browserMasterList"
+                            anchors.top: cappedLine.bottom
+                            anchors.bottom: parent.bottom
+                            x: 8
+                            width: parent.width - 16
+                            clip: true
+                            cacheBuffer: Motion.lowTier ? 300 : 800
+                            boundsBehavior: Flickable.StopAtBounds
+                            model: root.ctl.masterHits
+                            delegate: Item {
+                                id: hitRow
+                                required property int index
+                                width: ListView.view.width
+                                height: 80
+                                MasterResultRowController {
+                                    id: rowCtl
+                                    rowFocused: root.ctl.masterFocus === hitRow.index && root.ctl.zone === 1
+                                    actionFocused: rowFocused && root.ctl.masterCol === 1
+                                    onActivated: root.ctl.tapMasterRow(hitRow.index)
+                                }
+                                Component.onCompleted: root.ctl.configureMasterRow(rowCtl, hitRow.index)
+                                MasterResultRow {
+                                    width: parent.width
+                                    height: 76
+                                    row: rowCtl
+                                }
+                            }
+                        }
+                    }
+
                     Column {
                         objectName: "browserLockedCard"
-                        visible: root.ctl.catBlocked
+                        visible: root.ctl.catBlocked && !root.ctl.masterActive
                         anchors.centerIn: parent
                         spacing: 8
                         Text {
@@ -514,7 +585,7 @@ FocusScope {
                     }
 
                     Text {
-                        visible: !root.ctl.catBlocked && root.ctl.chCount === 0
+                        visible: !root.ctl.catBlocked && !root.ctl.masterActive && root.ctl.chCount === 0
                         anchors.centerIn: parent
                         textFormat: Text.PlainText
                         text: root.ctl.isVod ? L10n.s.text("noResults") : L10n.s.text("noChannels")
@@ -554,7 +625,7 @@ FocusScope {
                     GridView {
                         id: grid
                         objectName: "browserPosterGrid"
-                        visible: root.ctl.isVod && !root.ctl.catBlocked && root.ctl.chCount > 0
+                        visible: root.ctl.isVod && !root.ctl.masterActive && !root.ctl.catBlocked && root.ctl.chCount > 0
                         anchors.fill: parent
                         leftMargin: 12
                         topMargin: 12
@@ -575,11 +646,191 @@ FocusScope {
                             badge: model.badge
                             letter: model.letter
                             picture: model.picture
+                            kind: model.kind
+                            headers: model.headers
                             placeholder: model.placeholder
                             blocked: model.blocked
                             height: grid.cellHeight - 12
                             focusedCell: root.ctl.chFocus === index && root.ctl.zone === 1
                             onTapped: root.ctl.tapItem(index)
+                        }
+                    }
+                }
+            }
+
+            // Preview column of live and radios: the focused channel as a still card.
+            Item {
+                id: previewColumn
+                objectName: "browserPreview"
+                visible: !root.ctl.isVod
+                width: root.ctl.previewWidthFor(root.width, root.height)
+                height: parent.height
+                opacity: root.ctl.zone === 2 ? 1 : 0.72
+                BrowserZoneMark { active: root.ctl.zone === 2 }
+                readonly property var info: root.ctl.focused
+                readonly property bool hasChannel: info.name !== undefined
+
+                Column {
+                    x: 16
+                    y: 8
+                    width: parent.width - 32
+                    spacing: 12
+                    Rectangle {
+                        width: parent.width
+                        height: width * 9 / 16
+                        radius: 12
+                        border.width: 1
+                        border.color: root.ctl.zone === 2 ? Theme.alpha(Theme.brandAccent, 0.5) : Theme.outline
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: Theme.raisedSurface }
+                            GradientStop { position: 1; color: Theme.surface }
+                        }
+                        Column {
+                            anchors.centerIn: parent
+                            width: parent.width - 24
+                            spacing: 12
+                            BrowserLogo {
+                                visible: previewColumn.hasChannel
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                size: 72
+                                letter: previewColumn.hasChannel ? previewColumn.info.letter : "?"
+                                picture: previewColumn.hasChannel ? previewColumn.info.picture : ""
+                            }
+                            Text {
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                text: previewColumn.hasChannel ? previewColumn.info.name : (root.ctl.section === 3 ? "\u25CE" : "\u25A3")
+                                color: Theme.text
+                                font: previewColumn.hasChannel ? Theme.body : Theme.displayLarge
+                            }
+                            Text {
+                                visible: previewColumn.hasChannel && previewColumn.info.group !== ""
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                text: previewColumn.hasChannel ? previewColumn.info.group : ""
+                                color: Theme.mutedText
+                                font: Theme.caption
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: root.ctl.tapPreview()
+                        }
+                    }
+                    Row {
+                        visible: previewColumn.hasChannel
+                        spacing: 6
+                        Text {
+                            textFormat: Text.PlainText
+                            text: previewColumn.hasChannel ? previewColumn.info.name : ""
+                            elide: Text.ElideRight
+                            width: Math.min(implicitWidth, previewColumn.width - 120)
+                            color: Theme.text
+                            font: Theme.title
+                        }
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 5
+                            height: 5
+                            radius: 2.5
+                            color: Theme.tone("danger")
+                            SequentialAnimation on opacity {
+                                running: !Motion.calm && previewColumn.visible
+                                loops: Animation.Infinite
+                                NumberAnimation { from: 1; to: 0.2; duration: 1200 }
+                                NumberAnimation { from: 0.2; to: 1; duration: 1200 }
+                            }
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            text: L10n.s.text("liveBadge")
+                            color: Theme.tone("danger")
+                            font: Theme.caption
+                        }
+                    }
+                    // Guide box: the programme hint until the guide answers.
+                    Column {
+                        visible: previewColumn.hasChannel
+                        width: parent.width
+                        spacing: 4
+                        Text {
+                            textFormat: Text.PlainText
+                            text: previewColumn.hasChannel && previewColumn.info.hint !== ""
+                                  ? L10n.s.text("guideNow").toUpperCase() : L10n.s.text("channelInfo")
+                            color: Theme.mutedText
+                            font: Theme.caption
+                        }
+                        Text {
+                            width: parent.width
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WordWrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            text: previewColumn.hasChannel && previewColumn.info.hint !== ""
+                                  ? previewColumn.info.hint : L10n.s.text("programInfoUnavailable")
+                            color: Theme.secondaryText
+                            font: Theme.body
+                        }
+                    }
+                    // Actions: Watch Now, favourite, mute.
+                    Row {
+                        spacing: 8
+                        Rectangle {
+                            width: Math.min(240, watch.implicitWidth + 32)
+                            height: 38
+                            radius: 10
+                            color: previewColumn.hasChannel ? Theme.brandAccent : Theme.surface
+                            border.width: root.ctl.zone === 2 && root.ctl.previewAction === 0 ? 2 : 0
+                            border.color: Theme.text
+                            Text {
+                                id: watch
+                                anchors.centerIn: parent
+                                textFormat: Text.PlainText
+                                text: L10n.s.text("watchNow")
+                                color: previewColumn.hasChannel ? Theme.onPrimary : Theme.mutedText
+                                font: Theme.label
+                            }
+                        }
+                        Rectangle {
+                            visible: previewColumn.hasChannel
+                            width: 38
+                            height: 38
+                            radius: 10
+                            color: Theme.surface
+                            border.width: root.ctl.zone === 2 && root.ctl.previewAction === 1 ? 2 : 1
+                            border.color: root.ctl.zone === 2 && root.ctl.previewAction === 1 ? Theme.text : Theme.outline
+                            Text {
+                                anchors.centerIn: parent
+                                textFormat: Text.PlainText
+                                text: "\u2661"
+                                color: Theme.mutedText
+                                font.pixelSize: 18
+                            }
+                        }
+                        Rectangle {
+                            width: 38
+                            height: 38
+                            radius: 10
+                            color: Theme.surface
+                            border.width: root.ctl.zone === 2 && root.ctl.previewAction === 2 ? 2 : 1
+                            border.color: root.ctl.zone === 2 && root.ctl.previewAction === 2 ? Theme.text : Theme.outline
+                            Text {
+                                anchors.centerIn: parent
+                                textFormat: Text.PlainText
+                                text: root.ctl.previewMuted ? "\u2715" : "\u266A"
+                                color: root.ctl.previewMuted ? Theme.mutedText : Theme.brandAccent
+                                font.pixelSize: 16
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: root.ctl._togglePreviewMute()
+                            }
                         }
                     }
                 }

@@ -59,11 +59,15 @@ FocusScope {
     Loader {
         id: layoutLoader
         anchors.fill: parent
-        sourceComponent: homeCtl.layout === 0 ? classicView : tvView
+        sourceComponent: homeCtl.layout === 0 ? classicView : homeCtl.layout === 1 ? phoneView : tvView
     }
     Component {
         id: tvView
         HomeV2View { home: homeCtl }
+    }
+    Component {
+        id: phoneView
+        HomeV2PhoneView { home: homeCtl }
     }
     Component {
         id: classicView

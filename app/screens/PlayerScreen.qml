@@ -6,6 +6,7 @@ import Olvo
 // shows comes from its controller.
 FocusScope {
     id: root
+    objectName: "playerScreen"
     property string url: ""
     property string title: ""
     property string type: "live"
@@ -53,11 +54,17 @@ FocusScope {
 
     Rectangle { anchors.fill: parent; color: ctl.backdrop }
 
+    // Always shown, so that its render context exists before the first
+    // open; covered while there is no engine (set-up, a rebuild).
     MpvVideoItem {
         id: video
         objectName: "playerVideo"
         anchors.fill: parent
-        visible: ctl.hasVideoOutput
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: !ctl.hasVideoOutput
+        color: ctl.backdrop
     }
 
     MouseArea {

@@ -10,6 +10,13 @@
 
 namespace browser_metrics {
 
+double previewWidth(double windowWidth, double windowHeight)
+{
+    if (std::min(windowWidth, windowHeight) >= 600)
+        return std::clamp(windowWidth * 0.4, 380.0, 560.0);
+    return std::clamp(windowWidth - 430, 340.0, 520.0);
+}
+
 int gridColumns(double availableWidth)
 {
     const double raw = std::floor(std::max(0.0, availableWidth) / kGridCellTarget);

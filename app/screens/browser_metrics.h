@@ -19,6 +19,11 @@ inline constexpr int kGridMinColumns = 2;
 inline constexpr int kGridMaxColumns = 8;
 inline constexpr double kHeaderHeight = 38;
 
+// The preview pane's width: 40 % of the window width clamped to 380..560
+// when the shortest side is at least 600, else the width − 430 clamped to
+// 340..520.
+double previewWidth(double windowWidth, double windowHeight);
+
 // floor(width / 168) clamped to 2..8.
 int gridColumns(double availableWidth);
 // One grid row's extent: the cell height plus the spacing.

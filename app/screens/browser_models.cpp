@@ -2,6 +2,7 @@
 
 #include "screens/browser_metrics.h"
 #include "services/display_title.h"
+#include "services/image_caches.h"
 #include "services/text_sanitizer.h"
 
 void BrowserCategoryModel::setNames(const QStringList& names)
@@ -61,15 +62,20 @@ QVariant BrowserItemsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= _count || !_source.itemAt)
         return {};
-    if (role < NameRole || role > BlockedRole)
+    if (role < NameRole || role > HeadersRole)
         return {};
     const std::optional<Channel> item = _source.itemAt(index.row());
     if (role == PlaceholderRole)
         return !item.has_value();
     if (role == NumberRole)
         return index.row() + 1;
-    if (!item)
-        return role == BlockedRole ? QVariant(false) : QVariant(QString());
+    if (!item) {
+        if (role == BlockedRole)
+            return false;
+        if (role == HeadersRole)
+            return QVariantMap();
+        return QString();
+    }
     const Channel& c = *item;
     const QString kind = c.isType(QStringLiteral("series")) ? QStringLiteral("series") : QStringLiteral("movie");
     switch (role) {
@@ -80,7 +86,18 @@ QVariant BrowserItemsModel::data(const QModelIndex& index, int role) const
     case HintRole: return c.tvgProgram.value_or(QString()).trimmed();
     case LetterRole:
         return _source.posters ? browser_metrics::posterLetter(c.name, kind) : browser_metrics::logoLetter(c.name);
-    case PictureRole: return browser_metrics::fetchablePictureUrl(c.logoUrl.value_or(QString()));
+    case PictureRole: {
+        const QString url = browser_metrics::fetchablePictureUrl(c.logoUrl.value_or(QString()));
+        return _source.posters && !url.isEmpty() ? tieredPosterUrl(url) : url;
+    }
+    case HeadersRole: {
+        if (!_source.posters)
+            return QVariantMap();
+        const QString url = browser_metrics::fetchablePictureUrl(c.logoUrl.value_or(QString()));
+        if (url.isEmpty())
+            return QVariantMap();
+        return posterHeadersFor(tieredPosterUrl(url), url).value_or(QVariantMap());
+    }
     case KindRole: return _source.posters ? kind : c.typeLower();
     case BlockedRole: return _source.blocked ? _source.blocked(c) : false;
     default: return {};
@@ -92,5 +109,6 @@ QHash<int, QByteArray> BrowserItemsModel::roleNames() const
     return {{NameRole, "name"},       {TitleRole, "title"},   {YearRole, "year"},
             {NumberRole, "number"},   {BadgeRole, "badge"},   {HintRole, "hint"},
             {LetterRole, "letter"},   {PictureRole, "picture"}, {KindRole, "kind"},
-            {PlaceholderRole, "placeholder"}, {BlockedRole, "blocked"}};
+            {PlaceholderRole, "placeholder"}, {BlockedRole, "blocked"},
+            {HeadersRole, "headers"}};
 }

@@ -58,6 +58,7 @@ public:
         KindRole,                    // "movie" or "series" for posters, else the type
         PlaceholderRole,             // the row's window is not loaded yet
         BlockedRole,                 // the item is blocked by the parental lock
+        HeadersRole,                 // request headers of the picture
     };
 
     struct Source {

@@ -41,6 +41,7 @@ BrowserSources BrowserSources::fromApp(AppProvider* provider)
         QCoro::connect(std::move(task), loader, []() {});
     };
     s.prewarmPlaylist = []() { StreamHostPrewarm::prewarmForPlaylist(); };
+    s.prewarmStream = [](QString url) { StreamHostPrewarm::prewarm(url); };
     s.snack = [](QString text) { showOlvoSnack(text, std::nullopt, 5000, QStringLiteral("info")); };
     return s;
 }
@@ -64,7 +65,8 @@ QSet<QString>& providerOrderNoticed()
 }
 } // namespace
 
-BrowserScreenState::BrowserScreenState(QObject* parent) : QObject(parent), _catModel(this), _itemModel(this)
+BrowserScreenState::BrowserScreenState(QObject* parent)
+    : QObject(parent), _catModel(this), _itemModel(this), _masterModel(this)
 {
     _order = ContentOrderPref::current();
     _catModel.setSource({
@@ -131,6 +133,7 @@ void BrowserScreenState::start()
             connect(_src.guard, &ParentalGuard::revisionChanged, this, &BrowserScreenState::onGuardChanged));
     if (auto* app = qobject_cast<AppProvider*>(_provider.data()))
         _connections.push_back(connect(app, &AppProvider::changed, this, [this](const QString&) { rebuild(); }));
+    makeMaster();
     _order = ContentOrderPref::current();
     // 3. The probe captures nothing of the screen and outlives it.
     if (_src.prepared && _src.loader) {
@@ -172,6 +175,11 @@ void BrowserScreenState::dispose()
         disconnect(c);
     _connections.clear();
     cancelDebounce();
+    ++_catStepToken;
+    if (_master) {
+        disconnect(_master.get(), nullptr, this, nullptr);
+        _master->dispose();
+    }
     _started = true; // a disposed state never starts again
 }
 
@@ -241,18 +249,24 @@ bool BrowserScreenState::_isChBlocked(const Channel& c) const
     return _src.guard && _src.guard->isBlocked(c.groupTitle, c.name);
 }
 
+AppLocalizations BrowserScreenState::strings() const
+{
+    if (auto* app = qobject_cast<AppProvider*>(_provider.data()))
+        return app->strings();
+    return AppLocalizations::forLanguageCode(QStringLiteral("en"));
+}
+
 QString BrowserScreenState::categoryLabel(const QString& name) const
 {
-    if (name == Channel::kUncategorized) {
-        if (auto* app = qobject_cast<AppProvider*>(_provider.data()))
-            return app->strings().text("uncategorized");
-        return AppLocalizations::forLanguageCode(QStringLiteral("en")).text("uncategorized");
-    }
+    if (name == Channel::kUncategorized)
+        return strings().text("uncategorized");
     return TextSanitizer::clean(name);
 }
 
 QString BrowserScreenState::headerTitle() const
 {
+    if (masterActive())
+        return strings().text("masterSearchTitle");
     QString label;
     if (isVodSection()) {
         label = _selCatName.value_or(QString());
@@ -348,6 +362,12 @@ void BrowserScreenState::rebuild()
     if (!_mounted)
         return;
     syncModels();
+    if (!_loggedView || *_loggedView != _view) {
+        _loggedView = _view;
+        static const char* names[] = {"layout", "preparing", "failed", "checking", "busy", "loading", "empty"};
+        qDebug().noquote() << "[Browser]" << catalogSectionKey(loaderSectionOf()) + (_section == ContentSection::radios ? QStringLiteral("/radios") : QString())
+                           << names[int(_view)];
+    }
     emit changed();
 }
 
@@ -432,6 +452,7 @@ void BrowserScreenState::syncModels()
         _shownItems = identity;
         _shownVod = vod;
         _itemModel.reset();
+        emit chFocusChanged(); // the preview shows the new list's focused item
     }
 }
 
@@ -475,6 +496,8 @@ void BrowserScreenState::onGuardChanged()
 {
     if (!_mounted)
         return;
+    if (isVodSection() && _master && _master->query().size() >= 2)
+        _master->refresh(_src.guard && _src.guard->restricting());
     _dataDirty = true;
     rebuild();
 }
@@ -562,6 +585,12 @@ void BrowserScreenState::_switchSection(ContentSection section)
     _requestedSections.clear();
     _items.clear();
     _cats.clear();
+    _catSearchCtl.clear();
+    _chSearchCtl.clear();
+    _chQuery.clear();
+    if (_master)
+        _master->reset();
+    setMasterFocus(0);
     if (isVodSection())
         _dataReady = false;
     const PlaylistDataPtr data = _src.catalog ? _src.catalog() : nullptr;
@@ -832,12 +861,8 @@ QCoro::Task<void> BrowserScreenState::dbRecomputeBody(QPointer<BrowserScreenStat
                     if (self->_src.isCurrentRoute ? !self->_src.isCurrentRoute()
                                                   : (self->_route && !self->_route->isCurrent()))
                         return;
-                    if (self->_src.snack) {
-                        auto* app = qobject_cast<AppProvider*>(self->_provider.data());
-                        const AppLocalizations strings =
-                            app ? app->strings() : AppLocalizations::forLanguageCode(QStringLiteral("en"));
-                        self->_src.snack(strings.text("orderProviderUnavailable"));
-                    }
+                    if (self->_src.snack)
+                        self->_src.snack(self->strings().text("orderProviderUnavailable"));
                 });
             }
         }
@@ -1160,60 +1185,6 @@ void BrowserScreenState::tapItem(int index)
     setZone(Zone::ch);
 }
 
-bool BrowserScreenState::key(int qtKey)
-{
-    if (!_mounted)
-        return false;
-    const bool vod = isVodSection();
-    const int cols = vod ? std::max(1, _gridColumns) : 1;
-    switch (qtKey) {
-    case Qt::Key_Back:
-    case Qt::Key_Escape:
-        _handleNavigateBack();
-        return true;
-    case Qt::Key_Up:
-        if (_zone == Zone::cat)
-            setCatFocus(std::max(0, _catFocus - 1));
-        else if (_chFocus - cols >= 0)
-            setChFocus(_chFocus - cols);
-        return true;
-    case Qt::Key_Down:
-        if (_zone == Zone::cat)
-            setCatFocus(std::min(std::max(0, int(_cats.size()) - 1), _catFocus + 1));
-        else if (_chFocus + cols < chCount())
-            setChFocus(_chFocus + cols);
-        return true;
-    case Qt::Key_Left:
-        if (_zone == Zone::ch) {
-            if (vod && _chFocus % cols != 0)
-                setChFocus(_chFocus - 1);
-            else
-                setZone(Zone::cat);
-        }
-        return true;
-    case Qt::Key_Right:
-        if (_zone == Zone::cat) {
-            if (_catFocus != _catIndex)
-                commitCategory(_catFocus);
-            if (chCount() > 0)
-                setZone(Zone::ch);
-        } else if (vod && _chFocus % cols != cols - 1 && _chFocus + 1 < chCount()) {
-            setChFocus(_chFocus + 1);
-        }
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Select:
-        if (_zone == Zone::cat) {
-            commitCategory(_catFocus);
-            if (chCount() > 0)
-                setZone(Zone::ch);
-        }
-        return true;
-    default: return false;
-    }
-}
-
 void BrowserScreenState::attachRoute(QQuickItem* view)
 {
     for (QQuickItem* it = view; it; it = it->parentItem()) {
@@ -1249,6 +1220,10 @@ void BrowserScreenState::_handleNavigateBack()
     _lastBackAt = now;
     if (now < _backGuardUntil)
         return;
+    if (wideWindow() && masterActive()) {
+        _clearMaster();
+        return;
+    }
     _popBrowser();
 }
 

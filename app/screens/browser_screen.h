@@ -12,16 +12,24 @@
 // checked against the screen still living and, for movies and series,
 // against `_dbGen`.
 
+#include "l10n/app_localizations.h"
 #include "models/auth_status.h"
+#include "navigation/browser_search_nav.h"
 #include "navigation/navigator.h"
 #include "models/content_section.h"
 #include "models/playlist_data.h"
 #include "screens/browser_data.h"
+#include "screens/browser_metrics.h"
 #include "screens/browser_models.h"
 #include "screens/browser_states.h"
 #include "services/device_performance.h"
+#include "services/master_search.h"
 #include "services/prepared/prepared_catalog_service.h"
+#include "screens/master_search_ui/master_search_controller.h"
 #include "utils/channel_sort_mode.h"
+#include "utils/library_ok_gesture.h"
+#include "utils/tv_remote_keys.h"
+#include "widgets/tv_search_field.h"
 
 #include <QObject>
 #include <QPointer>
@@ -57,6 +65,7 @@ struct BrowserSources {
     // Asks the loader for a section (forceRefresh with Retry).
     std::function<void(CatalogSection, bool force)> requestLoad;
     std::function<void()> prewarmPlaylist;
+    std::function<void(QString)> prewarmStream;
     // The guide restore after the first frame: the guide URL of the
     // catalogue and record, and the restore of that URL's stored guide.
     std::function<std::optional<QString>(const PlaylistDataPtr&, const std::optional<AuthStatus>&)> guideUrl;
@@ -67,15 +76,32 @@ struct BrowserSources {
     std::function<void(QString)> snack;
     // The screen's route is the current one.
     std::function<bool()> isCurrentRoute;
+    // Actions the keys reach: play an item, the movie options, the
+    // category lock dialog (completes when it closes), the section picker
+    // and the favourite toggle.
+    std::function<void(const Channel&)> play;
+    std::function<void(const Channel&)> movieOptions;
+    std::function<QCoro::Task<void>(QString)> lockDialog;
+    std::function<void()> sectionPicker;
+    std::function<void(const Channel&)> toggleFavorite;
+    // The master search's timers (a real timer when unset) and the window's
+    // shortest side (the primary screen's when unset).
+    MasterSearchController::TimerFactory masterTimers;
+    std::function<double()> shortestSide;
 
     static BrowserSources fromApp(AppProvider* provider);
 };
+
+// The scrolling lists of the browser and their fixed row extents.
+enum class BrowserList { categories = 0, items = 1, grid = 2, master = 3 };
 
 class BrowserScreen {
 public:
     // The browser of `section` in an instant page route (not pushed yet).
     static Route* route(ContentSection section, bool focusSearch = false);
     static QUrl viewUrl();
+    // The standard player's route for an item, with its fields in order.
+    static Route* playerRoute(const Channel& channel, const QString& type);
 };
 
 class BrowserScreenState : public QObject {
@@ -106,6 +132,17 @@ class BrowserScreenState : public QObject {
     Q_PROPERTY(int gridColumns READ gridColumns NOTIFY changed FINAL)
     Q_PROPERTY(double gridRowExtent READ gridRowExtent NOTIFY changed FINAL)
     Q_PROPERTY(QObject* categories READ categoriesModel CONSTANT FINAL)
+    Q_PROPERTY(QObject* masterHits READ masterHitsModel CONSTANT FINAL)
+    Q_PROPERTY(OlvoTextController* chSearchCtl READ chSearchCtl CONSTANT FINAL)
+    Q_PROPERTY(bool masterActive READ masterActive NOTIFY changed FINAL)
+    Q_PROPERTY(QObject* master READ masterObject NOTIFY changed FINAL)
+    Q_PROPERTY(int masterFocus READ masterFocus NOTIFY masterFocusChanged FINAL)
+    Q_PROPERTY(int masterCol READ masterCol NOTIFY changed FINAL)
+    Q_PROPERTY(QString chQuery READ chQuery NOTIFY changed FINAL)
+    Q_PROPERTY(OlvoTextController* catSearchCtl READ catSearchCtl CONSTANT FINAL)
+    Q_PROPERTY(QVariantMap focused READ focusedInfo NOTIFY chFocusChanged FINAL)
+    Q_PROPERTY(int previewAction READ previewAction NOTIFY changed FINAL)
+    Q_PROPERTY(bool previewMuted READ previewMuted NOTIFY changed FINAL)
     Q_PROPERTY(QObject* items READ itemsModel CONSTANT FINAL)
 public:
     enum class Zone { cat = 0, ch = 1, preview = 2, top = 3 };
@@ -161,6 +198,29 @@ public:
     BrowserItemsModel* itemModel() { return &_itemModel; }
     QObject* categoriesModel() { return &_catModel; }
     QObject* itemsModel() { return &_itemModel; }
+    OlvoTextController* catSearchCtl() { return &_catSearchCtl; }
+    OlvoTextController* chSearchCtl() { return &_chSearchCtl; }
+    QObject* masterHitsModel() { return &_masterModel; }
+    BrowserItemsModel* masterModel() { return &_masterModel; }
+    MasterSearchController* master() const { return _master.get(); }
+    QObject* masterObject() const { return _master.get(); }
+    bool masterActive() const;
+    int masterFocus() const { return _masterFocus; }
+    int masterCol() const { return _masterCol; }
+    const QString& chQuery() const { return _chQuery; }
+    // The item column's search field: text changed, submitted, cleared.
+    Q_INVOKABLE void setChQuery(const QString& text);
+    Q_INVOKABLE void submitChQuery();
+    Q_INVOKABLE void clearChQuery();
+    // Gives a result row's controller its hit (and asks for more pages
+    // near the end); a tap on a result row.
+    Q_INVOKABLE void configureMasterRow(QObject* row, int index);
+    Q_INVOKABLE void tapMasterRow(int index);
+    void _clearMaster();
+    void _carryCatQueryToMaster();
+    static QCoro::Task<std::optional<MasterPageResult>> masterFetch(QPointer<BrowserScreenState> self, QString query,
+                                                                    int offset, int limit,
+                                                                    std::function<bool()> isStale);
 
     // ---- state the other browser parts drive ----
     bool dataReady() const { return _dataReady; }
@@ -196,14 +256,37 @@ public:
     // ---- view input ----
     // The grid's width: writes the column count and the row extent.
     Q_INVOKABLE void setGridWidth(double width);
+    Q_INVOKABLE double previewWidthFor(double width, double height) const
+    {
+        return browser_metrics::previewWidth(width, height);
+    }
     Q_INVOKABLE void setCatQuery(const QString& text);
-    Q_INVOKABLE void clearCatQuery() { setCatQuery(QString()); }
+    Q_INVOKABLE void clearCatQuery();
+    // A search field hands focus back: `node` a BrowserNode, `exit` a TvSearchExit.
+    Q_INVOKABLE void onSearchExit(int node, int exit);
+    void _onSearchExit(BrowserNode node, TvSearchExit exit);
     // Taps: a category row (select it and move to the items), an item.
     Q_INVOKABLE void tapCategory(int row);
     Q_INVOKABLE void tapItem(int index);
-    // Simple remote moves until the full key map lands: arrows move the
-    // cursor of the focused column, OK enters the items, Back leaves.
-    Q_INVOKABLE bool key(int qtKey);
+    // The screen's key handler. `type`: 0 down, 1 up, 2 repeat.
+    Q_INVOKABLE bool onKey(int type, int key, quint32 nativeScanCode = 0);
+    // A key pressed and released (tests).
+    bool key(int qtKey);
+    bool _onKey(const TvKeyEvent& event);
+    // The view tells whether a search field is being typed into.
+    Q_INVOKABLE void setTyping(bool typing);
+    void setLayoutDirection(Qt::LayoutDirection dir);
+    static bool _isArrowKey(int key);
+    static bool _isOkEvent(const TvKeyEvent& e);
+    int previewAction() const { return _previewAction; }
+    bool previewMuted() const { return _previewMuted; }
+    // The focused channel of live and radios for the preview pane: name,
+    // group, picture, letter, hint; empty without one.
+    QVariantMap focusedInfo();
+    Q_INVOKABLE void _togglePreviewMute();
+    Q_INVOKABLE void tapPreview();
+    bool lockDialogOpen() const { return _lockDialogOpen; }
+    const std::optional<QString>& heldOkCat() const { return _heldOkCat; }
     Q_INVOKABLE void navigateBack() { _handleNavigateBack(); }
     // The screen's route, found from the view upwards; its own back
     // requests then go through `_handleNavigateBack` and are refused.
@@ -224,6 +307,13 @@ signals:
     void chFocusChanged();
     // The view should take focus (first frame, refocus after Retry).
     void focusRequested();
+    // Focus back to the screen's key handler, or into a search field.
+    void rootFocusRequested();
+    void searchFocusRequested(int node);
+    // Bring row `index` of a list (a BrowserList) into the middle.
+    void scrollRequested(int list, int index);
+    void playRequested(const QString& name);
+    void masterFocusChanged();
 
 private:
     void rebuild();
@@ -246,6 +336,34 @@ private:
     void cancelDebounce() { ++_debounceToken; }
     void setWindow(int start, QVector<std::optional<Channel>> rows);
     void firstFrame();
+    bool _catKey(int key, const TvKeyEvent& event);
+    void _catStep(int delta);
+    void _commitCatStep();
+    QCoro::Task<void> _enterChannelZoneFromCategoryByIndex(int row, bool leaveSearch);
+    QCoro::Task<bool> _ensureCategoryAllowed(QString category);
+    static QCoro::Task<void> enterCategory(QPointer<BrowserScreenState> self, int idx, std::optional<QString> name);
+    void enteredCategory(int idx, const std::optional<QString>& name);
+    static QCoro::Task<bool> answer(bool value);
+    static QCoro::Task<void> answerVoid();
+    static QCoro::Task<void> playRun(QPointer<BrowserScreenState> self, Channel channel);
+    static QCoro::Task<void> unlockRun(QPointer<BrowserScreenState> self, QString name);
+    static QCoro::Task<void> lockDialogRun(QPointer<BrowserScreenState> self, QString category);
+    void _chKey(int key, const TvKeyEvent& event);
+    void _chGridKey(int key, const TvKeyEvent& event);
+    void _movieOkEvent(const TvKeyEvent& event);
+    void _movieOkUp();
+    void _previewKey(int key, const TvKeyEvent& event);
+    void _topKey(int key, const TvKeyEvent& event);
+    void _masterKey(int key, const TvKeyEvent& event);
+    void makeMaster();
+    void onMasterChanged();
+    void setMasterFocus(int v);
+    bool wideWindow() const;
+    void _goToNode(BrowserNode node);
+    void _onChannelActivate(const Channel& channel);
+    void _play(const Channel& channel);
+    void _unlockSelectedCategory();
+    AppLocalizations strings() const;
     std::optional<Channel> itemForView(int index);
     void commitCategory(int catRow);
 
@@ -262,6 +380,17 @@ private:
     std::optional<qint64> _lastBackAt;
     qint64 _backGuardUntil = 0;
     bool _popping = false;
+    bool _typing = false;
+    Qt::LayoutDirection _layoutDirection = Qt::LeftToRight;
+    int _catStepToken = 0;
+    std::optional<QString> _heldOkCat;
+    bool _lockDialogOpen = false;
+    LibraryOkGesture _okGesture;
+    bool _okHeld = false;
+    bool _enterLeavesSearch = true;
+    int _previewAction = 0;
+    bool _previewMuted = false;
+    std::optional<BrowserNode> _lastSearchNode;
     bool _sourcesSet = false;
     QPointer<QObject> _provider;
     bool _started = false;
@@ -271,6 +400,7 @@ private:
     ContentSection _screenSection = ContentSection::live;
     bool _focusSearch = false;
     BrowserView _view = BrowserView::layout;
+    std::optional<BrowserView> _loggedView;
     BrowserWindowSpec _window;
     std::vector<QMetaObject::Connection> _connections;
 
@@ -333,6 +463,14 @@ private:
     const void* _shownItems = nullptr;
     bool _shownVod = false;
 
+    OlvoTextController _catSearchCtl;
+    OlvoTextController _chSearchCtl;
+    QString _chQuery;
+    std::unique_ptr<MasterSearchController> _master;
+    std::unique_ptr<SqliteMasterSearchBackend> _masterBackend;
+    int _masterFocus = 0;
+    int _masterCol = 0;
+    BrowserItemsModel _masterModel;
     BrowserCategoryModel _catModel;
     BrowserItemsModel _itemModel;
 };

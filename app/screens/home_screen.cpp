@@ -1,7 +1,9 @@
 #include "screens/home_screen.h"
 
 #include "l10n/app_localizations.h"
+#include "models/content_section.h"
 #include "providers/app_provider.h"
+#include "screens/browser_screen.h"
 #include "screens/home_classic.h"
 #include "screens/home_focus_map.h"
 #include "services/branding_service.h"
@@ -21,6 +23,7 @@
 #include "widgets/home_v2/home_v2_phone_focus_map.h"
 #include "widgets/home_v2/home_v2_titles.h"
 #include "widgets/playlists/home_playlist_chip.h"
+#include "screens/playlists_screen.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -146,6 +149,11 @@ void HomeScreen::setProvider(QObject* provider)
                 if (auto* app = qobject_cast<AppProvider*>(_provider.data()))
                     QCoro::connect(app->refreshDeviceRecordQuietly(), this, []() {});
             };
+        if (!openPlaylists)
+            openPlaylists = [p = QPointer<AppProvider>(p)]() {
+                if (p)
+                    playlists_launch::pushPlaylistsScreen(*p);
+            };
         if (!refreshAndLoad)
             refreshAndLoad = [p = QPointer<AppProvider>(p)]() -> QCoro::Task<bool> { return [](QPointer<AppProvider> app) -> QCoro::Task<bool> {
                 if (!app)
@@ -202,6 +210,14 @@ void HomeScreen::start()
         repo = &PlaylistsRepository::instance();
     if (!typing)
         typing = []() { return tvPrimaryFocusInsideEditableText(); };
+    if (!sectionRoute)
+        sectionRoute = [](const QString& section, bool focusSearch) -> Route* {
+            const ContentSection s = section == QLatin1String("movies")   ? ContentSection::movies
+                                     : section == QLatin1String("series") ? ContentSection::series
+                                     : section == QLatin1String("radios") ? ContentSection::radios
+                                                                          : ContentSection::live;
+            return BrowserScreen::route(s, focusSearch);
+        };
     connect(store, &StorageService::revisionChanged, this, &HomeScreen::onStoreChanged);
     connect(guard, &ParentalGuard::revisionChanged, this, &HomeScreen::onStoreChanged);
     connect(repo, &PlaylistsRepository::changed, this, &HomeScreen::onPlaylistsChanged);
@@ -382,6 +398,7 @@ QVariantList HomeScreen::railModel() const
                                {QStringLiteral("progress"), p ? *p : -1.0},
                                {QStringLiteral("live"), !HomeV2Data::isVod(item.channel)},
                                {QStringLiteral("typeLabel"), HomeV2Data::typeLabel(l10n, item.channel.type)},
+                               {QStringLiteral("type"), item.channel.type},
                                {QStringLiteral("logo"), item.channel.logoUrl.value_or(QString())}});
     }
     return out;
@@ -696,7 +713,11 @@ void HomeScreen::tap(int index)
     case movies: openLibraryOrHint(QStringLiteral("movies"), f.moviesCount); break;
     case series: openLibraryOrHint(QStringLiteral("series"), f.seriesCount); break;
     case search: openSearch(); break;
-    default: break; // library, guide, catch-up, settings, playlists, connection check, hero: with their screens
+    case chip:
+        if (chipVisible() && openPlaylists)
+            openPlaylists();
+        break;
+    default: break; // library, guide, catch-up, settings, connection check, hero: with their screens
     }
 }
 

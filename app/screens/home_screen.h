@@ -130,6 +130,8 @@ public:
     // playlist is linked.
     std::function<QCoro::Task<bool>()> refreshAndLoad;
     std::function<bool()> typing;
+    // Opens the playlist manager (the playlist chip).
+    std::function<void()> openPlaylists;
     Navigator* navigator = nullptr;
     StorageService* store = nullptr;
     ParentalGuard* guard = nullptr;
@@ -179,6 +181,7 @@ public:
     QString chipName() const;
     int chipCount() const;
     bool statusShown() const { return _status.has_value(); }
+    const std::optional<HomeV2StatusInfo>& statusInfo() const { return _status; }
     QColor statusColor() const { return _status ? _status->color : QColor(); }
     QString statusLabel() const { return _status ? _status->label : QString(); }
     QString statusLine() const;

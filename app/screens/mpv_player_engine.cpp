@@ -26,7 +26,8 @@ constexpr int kReasonGraceMs = 300;
 
 QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::create(PlayerEngineConfig config)
 {
-    auto making = createWith(config, QString(), QString());
+    // "OLVO_AUDIO_OUTPUT" picks libmpv's audio output ("null" on machines without sound).
+    auto making = createWith(config, qEnvironmentVariable("OLVO_AUDIO_OUTPUT"), QString());
     auto engine = co_await making;
     co_return engine;
 }
@@ -53,8 +54,9 @@ QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::createWith(PlayerEng
     item = qobject_cast<MpvVideoItem*>(surface.data());
     if (item && o.vo == QLatin1String("libmpv")) {
         item->setEngine(engine->mpv());
-        // The render context must exist before the first open (at most 3 s).
-        for (int i = 0; i < 150 && surface && !item->renderReady(); ++i) {
+        // The render context must exist before the first open: without it
+        // libmpv plays the sound alone. At most 10 s (a busy software GL).
+        for (int i = 0; i < 500 && surface && !item->renderReady(); ++i) {
             auto pause = bounded::timerSleep(20);
             co_await pause;
         }
@@ -64,6 +66,10 @@ QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::createWith(PlayerEng
 
 MpvPlayerEngine::MpvPlayerEngine(std::unique_ptr<MpvEngine> engine, QObject* parent) : PlayerEngine(parent), _mpv(std::move(engine))
 {
+    _positionMoved.start();
+    _stallCheck.setInterval(250);
+    connect(&_stallCheck, &QTimer::timeout, this, &MpvPlayerEngine::checkStalled);
+    _stallCheck.start();
     MpvEngine* m = _mpv.get();
     for (const char* p : {"pause", "time-pos", "duration", "width", "demuxer-cache-state", "eof-reached", "track-list", "seeking"})
         m->observe(QString::fromLatin1(p));
@@ -71,7 +77,6 @@ MpvPlayerEngine::MpvPlayerEngine(std::unique_ptr<MpvEngine> engine, QObject* par
     connect(m, &MpvEngine::startFile, this, [this] {
         _hasMedia = true;
         _loaded = _restarted = _eof = false;
-        _lastError.clear();
         if (_pending)
             _pending->started = true;
         emit changed();
@@ -114,16 +119,30 @@ void MpvPlayerEngine::finishFailedOpen(const std::shared_ptr<PendingOpen>& pendi
     pending->latch.fire();
 }
 
-bool MpvPlayerEngine::buffering() const { return _loaded && !_eof && (!_restarted || _underrun); }
+bool MpvPlayerEngine::buffering() const { return _loaded && !_eof && (!_restarted || _stalled); }
 
-bool MpvPlayerEngine::playing() const { return _loaded && _restarted && !_paused && !_eof && !_underrun; }
+bool MpvPlayerEngine::playing() const { return _loaded && _restarted && !_paused && !_eof && !_stalled; }
+
+void MpvPlayerEngine::checkStalled()
+{
+    const bool stalled = _underrun && !_paused && _positionMoved.isValid() && _positionMoved.elapsed() >= 1000;
+    if (stalled != _stalled) {
+        _stalled = stalled;
+        emit changed();
+    }
+}
 
 void MpvPlayerEngine::onProperty(const QString& name, const QVariant& v)
 {
     if (name == QLatin1String("pause"))
         _paused = v.toBool();
-    else if (name == QLatin1String("time-pos"))
-        _position = v.isValid() ? v.toDouble() : 0;
+    else if (name == QLatin1String("time-pos")) {
+        const double p = v.isValid() ? v.toDouble() : 0;
+        if (p != _position || !_positionMoved.isValid())
+            _positionMoved.start();
+        _position = p;
+        checkStalled();
+    }
     else if (name == QLatin1String("duration"))
         _duration = v.isValid() ? v.toDouble() : 0;
     else if (name == QLatin1String("width"))
@@ -134,6 +153,7 @@ void MpvPlayerEngine::onProperty(const QString& name, const QVariant& v)
     } else if (name == QLatin1String("demuxer-cache-state")) {
         const QVariantMap m = v.toMap();
         _underrun = m.value(QStringLiteral("underrun")).toBool() && !m.value(QStringLiteral("eof")).toBool();
+        checkStalled();
         _cacheEnd = m.contains(QStringLiteral("cache-end")) ? std::optional<double>(m.value(QStringLiteral("cache-end")).toDouble())
                                                           : std::nullopt;
     } else if (name == QLatin1String("eof-reached")) {
@@ -204,6 +224,8 @@ QCoro::Task<QString> MpvPlayerEngine::open(QString url, HeaderList headers, std:
     QPointer<MpvPlayerEngine> self(this);
     auto pending = std::make_shared<PendingOpen>();
     _pending = pending;
+    // (Log lines and events come in separate queues: clear before asking.)
+    _lastError.clear();
     auto loading = _mpv->open(url, headers, startSecs);
     const bool ok = co_await loading;
     if (!ok) {

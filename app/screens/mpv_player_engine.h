@@ -8,6 +8,9 @@
 
 #include "screens/player_engine.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <memory>
 
 class MpvEngine;
@@ -49,6 +52,10 @@ public:
 private:
     void onProperty(const QString& name, const QVariant& value);
     void onEndFile(MpvEndReason reason, const QString& error);
+    // A reader that waits for data while the picture stands still is
+    // buffering; a live stream read at its own pace hits short underruns
+    // while it plays on, and those are not.
+    void checkStalled();
 
     std::unique_ptr<MpvEngine> _mpv;
     bool _hasMedia = false;
@@ -56,6 +63,9 @@ private:
     bool _restarted = false;
     bool _paused = false;
     bool _underrun = false;
+    bool _stalled = false;
+    QElapsedTimer _positionMoved;
+    QTimer _stallCheck;
     bool _eof = false;
     double _position = 0;
     double _duration = 0;

@@ -7,8 +7,12 @@
 #include "services/mpv_tuning.h"
 #include "services/parental_service.h"
 #include "services/player_engine_gate.h"
+#include "services/screen_wake_lock.h"
+#include "utils/app_lifecycle.h"
 #include "services/storage_service.h"
+#include "l10n/l10n_qml.h"
 #include "utils/app_restart.h"
+#include "utils/app_snackbar.h"
 #include "utils/bounded_wait.h"
 #include "utils/clock.h"
 #include "utils/engine_health_policy.h"
@@ -73,6 +77,7 @@ PlayerController::Deps PlayerController::defaultDeps()
     d.hlsBitrateFor = [](const QString& q) { return DevicePerformance::instance().hlsBitrateForQuality(q); };
     d.closeApp = [] { closeAppNow(); };
     d.log = [](const QString& line) { qDebug().noquote() << line; };
+    d.notice = [](const QString& text) { showOlvoSnack(text, std::nullopt, 2000, QStringLiteral("history")); };
     return d;
 }
 
@@ -106,6 +111,8 @@ void PlayerController::setDeps(Deps deps)
         deps.closeApp = def.closeApp;
     if (!deps.log)
         deps.log = def.log;
+    if (!deps.notice)
+        deps.notice = def.notice;
     _deps = std::move(deps);
 }
 
@@ -253,6 +260,11 @@ void PlayerController::start()
         if (_protectedEntry)
             _guardLink = connect(guard, &ParentalGuard::revisionChanged, this, &PlayerController::onGuardRelock);
     }
+    // Leaving the front pauses a playing picture; it is not resumed on return.
+    _lifecycleLink = connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, [this](AppLifecycleState state) {
+        if ((state == AppLifecycleState::paused || state == AppLifecycleState::detached) && _engine && _playing)
+            _engine->setPaused(true);
+    });
     if (_url.isEmpty()) {
         // Nothing to play: no engine is taken.
         _errorText = friendlyError(QString());
@@ -272,9 +284,168 @@ void PlayerController::start()
 
 QCoro::Task<void> PlayerController::loadResumePosition()
 {
-    // Films start at the beginning until resume positions are read here.
+    if (resumable()) {
+        try {
+            StorageService& storage = StorageService::instance();
+            const QString id = effectiveStorageId();
+            const std::optional<qint64> saved = storage.getVodPosition(id);
+            const std::optional<qint64> storedDur = storage.getVodDuration(id);
+            const StoredResume ev = ResumePolicy::evaluateStored(saved, storedDur);
+            if (ev.leftover)
+                storage.removeContinueWatching(id); // the stored spot was at the end
+            _resumeTarget = _loadedTarget = ev.targetMs;
+            const auto num = [](const std::optional<qint64>& v) { return v ? QString::number(*v / 1000.0) : QStringLiteral("null"); };
+            log(QStringLiteral("PLAYER resume load id=") + idForLog() + QStringLiteral(" saved=") + num(saved) + QStringLiteral(" storedDur=")
+                + num(storedDur) + QStringLiteral(" target=") + num(ev.targetMs) + QStringLiteral(" leftover=")
+                + (ev.leftover ? QStringLiteral("true") : QStringLiteral("false")));
+        } catch (const std::exception& e) {
+            log(QStringLiteral("PLAYER resume load failed id=") + idForLog() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        }
+    }
     _resumeLoadDone = true;
     co_return;
+}
+
+QString PlayerController::formatResumeTime(qint64 ms)
+{
+    const qint64 total = ms / 1000;
+    const qint64 h = total / 3600, m = (total / 60) % 60, sec = total % 60;
+    const QString mmss = QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(sec, 2, 10, QLatin1Char('0'));
+    return h > 0 ? QString::number(h) + u':' + mmss : mmss;
+}
+
+void PlayerController::maybeApplyResume()
+{
+    if (_resumeSeekIssued || !resumable() || _staleMedia || !_resumeLoadDone)
+        return;
+    if (!_resumeTarget) {
+        _resumeSeekIssued = _resumeSettled = true;
+        return;
+    }
+    if (_shownDurMs <= 0 || !_engine)
+        return;
+    _resumeSeekIssued = true;
+    _resumeSettled = false;
+    _resumeRetries = 0;
+    _lastResumeAttempt = now();
+    log(QStringLiteral("PLAYER resume seek-issued target=") + QString::number(*_resumeTarget / 1000.0) + QStringLiteral(" dur=")
+        + QString::number(_shownDurMs / 1000.0) + QStringLiteral(" id=") + idForLog());
+    _engine->seek(*_resumeTarget / 1000.0);
+}
+
+void PlayerController::confirmOrRetryResume()
+{
+    if (_resumeSettled || !_resumeSeekIssued || !resumable() || _staleMedia)
+        return;
+    if (!_resumeTarget) {
+        _resumeSettled = true;
+        return;
+    }
+    const qint64 target = *_resumeTarget;
+    if (ResumePolicy::seekLanded(_shownPosMs, target)) {
+        _resumeSettled = true;
+        log(QStringLiteral("PLAYER resume confirm target=") + QString::number(target / 1000.0) + QStringLiteral(" pos=")
+            + QString::number(_shownPosMs / 1000.0) + QStringLiteral(" retries=") + QString::number(_resumeRetries)
+            + QStringLiteral(" id=") + idForLog());
+        announceResume(target);
+        return;
+    }
+    if (_switchingRung || _busy)
+        return;
+    switch (ResumePolicy::confirmStep(_resumeRetries, now() - _lastResumeAttempt)) {
+    case ResumeConfirmStep::wait: break;
+    case ResumeConfirmStep::giveUp:
+        _resumeGaveUp = _resumeSettled = true;
+        log(QStringLiteral("PLAYER resume give-up target=") + QString::number(target / 1000.0) + QStringLiteral(" pos=")
+            + QString::number(_shownPosMs / 1000.0) + QStringLiteral(" id=") + idForLog());
+        break;
+    case ResumeConfirmStep::retry:
+        ++_resumeRetries;
+        _lastResumeAttempt = now();
+        log(QStringLiteral("PLAYER resume retry#") + QString::number(_resumeRetries) + QStringLiteral(" target=")
+            + QString::number(target / 1000.0) + QStringLiteral(" pos=") + QString::number(_shownPosMs / 1000.0)
+            + QStringLiteral(" id=") + idForLog());
+        if (_engine)
+            _engine->seek(target / 1000.0);
+        break;
+    }
+}
+
+void PlayerController::announceResume(qint64 targetMs)
+{
+    if (_resumeAnnounced || !mounted() || _loadedTarget != targetMs)
+        return;
+    _resumeAnnounced = true;
+    if (_deps.notice)
+        _deps.notice(L10nQml::instance().strings().resumedFromAt(formatResumeTime(targetMs)));
+}
+
+void PlayerController::persistVodProgress(bool force)
+{
+    if (!resumable() || _finished)
+        return;
+    const qint64 t = now();
+    const bool nearEnd = ResumePolicy::isFinished(_shownPosMs, _shownDurMs);
+    const bool held = _nearEndHold.observe(nearEnd, t);
+    const qint64 sinceOpen = _openStartedAt ? t - *_openStartedAt : 0;
+    PersistInputs in;
+    in.durationMs = _shownDurMs;
+    in.finished = _finished;
+    in.force = force;
+    in.lastSavedMs = _lastSaved;
+    in.finishAllowed = held || (force && sinceOpen >= 15000);
+    in.nowMs = t;
+    in.positionMs = _shownPosMs;
+    in.resumable = resumable();
+    in.seekIssued = _resumeSeekIssued;
+    in.settled = _resumeSettled;
+    in.gaveUp = _resumeGaveUp;
+    in.loadDone = _resumeLoadDone;
+    in.userSeeked = _userSeeked;
+    switch (ResumePolicy::persistVerdict(in)) {
+    case PersistVerdict::skip: break;
+    case PersistVerdict::finish: markFinished(); break;
+    case PersistVerdict::save: {
+        _lastSaved = t;
+        StorageService& storage = StorageService::instance();
+        storage.setVodPosition(effectiveStorageId(), _shownPosMs, force);
+        storage.setVodDuration(effectiveStorageId(), _shownDurMs);
+        break;
+    }
+    }
+}
+
+void PlayerController::recordWatch()
+{
+    if (_watchRecorded)
+        return;
+    _watchRecorded = true;
+    StorageService::instance().addRecentlyWatched(asChannel());
+}
+
+void PlayerController::onVodEof()
+{
+    if (_finished || !resumable())
+        return;
+    const bool fromEngine = _engine && _engine->duration() > 0;
+    const qint64 dur = fromEngine ? qint64(_engine->duration() * 1000) : _shownDurMs;
+    const qint64 pos = fromEngine ? qint64(_engine->position() * 1000) : _shownPosMs;
+    const bool armed = _resumeTarget && (!_resumeSettled || (_resumeGaveUp && !_userSeeked));
+    const bool atEnd = ResumePolicy::eofIsFinish(dur, pos, armed);
+    log(QStringLiteral("PLAYER resume eof pos=") + QString::number(pos / 1000.0) + QStringLiteral(" dur=") + QString::number(dur / 1000.0)
+        + QStringLiteral(" atEnd=") + (atEnd ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" id=") + idForLog());
+    if (atEnd)
+        markFinished();
+}
+
+void PlayerController::markFinished()
+{
+    if (_finished)
+        return;
+    _finished = true;
+    _nearEndHold.reset();
+    log(QStringLiteral("PLAYER finished id=") + idForLog());
+    StorageService::instance().removeContinueWatching(effectiveStorageId());
 }
 
 void PlayerController::rearmResume()
@@ -633,6 +804,7 @@ void PlayerController::onPlaybackUpdate()
 
     _loading = next.loading;
     _playing = next.playing;
+    updateWakeLock();
     if (!live()) {
         _shownPosMs = qint64(std::llround(position * 1000));
         _shownDurMs = qint64(std::llround(duration * 1000));
@@ -646,6 +818,12 @@ void PlayerController::onPlaybackUpdate()
     if (redraw)
         rebuild();
 
+    if (_finished && ResumePolicy::shouldUnfinish(buffering, qint64(duration * 1000), playing, qint64(position * 1000))) {
+        _finished = false;
+        _watchRecorded = false;
+        _nearEndHold.reset();
+        log(QStringLiteral("PLAYER resume un-finish id=") + idForLog() + QStringLiteral(" pos=") + QString::number(position));
+    }
     if (playing && !buffering) {
         if (_startPending && ResumePolicy::startFrameLanded(qint64(duration * 1000), width))
             _startPending = false;
@@ -659,8 +837,15 @@ void PlayerController::onPlaybackUpdate()
         if (playing && !buffering && !_liveEdgeJumped) {
             _liveEdgeJumped = true;
             _liveEdgeTimer = startTimer(350, false, [this] {
-                if (mounted() && _engine && _engine->duration() * 1000 >= 1)
-                    _engine->seek(_engine->duration());
+                if (!mounted() || !_engine || _engine->duration() * 1000 < 1)
+                    return;
+                // The engine's duration of a live stream is the end of what it
+                // has buffered: a seek to exactly there leaves nothing to play
+                // and the picture waits (a stall the watchdog would reopen).
+                // Jump only when well behind, and keep a little in hand.
+                const double edge = _engine->duration();
+                if (edge - _engine->position() > kLiveEdgeSlackSecs + 1)
+                    _engine->seek(edge - kLiveEdgeSlackSecs);
             });
         }
         return;
@@ -1024,7 +1209,17 @@ void PlayerController::dispose()
     const bool wasStarted = _started0;
     if (_guardLink)
         disconnect(_guardLink);
-    persistVodProgress(true);
+    if (_lifecycleLink)
+        disconnect(_lifecycleLink);
+    ScreenWakeLock::instance().release(this);
+    if (wasStarted && resumable() && _engine && _engine->duration() > 0) {
+        _shownPosMs = qint64(std::llround(_engine->position() * 1000));
+        _shownDurMs = qint64(std::llround(_engine->duration() * 1000));
+        if (_engine->completed())
+            onVodEof();
+    }
+    if (wasStarted)
+        persistVodProgress(true);
     detachStreamListeners();
     cancel(_progressTimer);
     cancel(_hideTimer);
@@ -1147,6 +1342,14 @@ bool PlayerController::controlsKey(const TvKeyEvent&)
     // The bars arrive with the controls; until then any key shows them.
     showControls();
     return true;
+}
+
+void PlayerController::updateWakeLock()
+{
+    if (_playing && mounted())
+        ScreenWakeLock::instance().hold(this);
+    else
+        ScreenWakeLock::instance().release(this);
 }
 
 void PlayerController::toggleControls()

@@ -38,6 +38,11 @@ enum class DecodeRung { embed, copyBack };
 class PlayerController : public QObject {
     Q_OBJECT
     QML_ELEMENT
+public:
+    // What the jump to the live edge keeps buffered (seconds).
+    static constexpr double kLiveEdgeSlackSecs = 2.0;
+
+private:
     // Route arguments.
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY argsChanged FINAL)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY argsChanged FINAL)
@@ -81,6 +86,8 @@ public:
         std::function<QString(const QString& quality)> hlsBitrateFor;
         std::function<void()> closeApp;
         std::function<void(const QString& line)> log;
+        // The 2 s notice of a resumed title.
+        std::function<void(const QString& text)> notice;
     };
     static Deps defaultDeps();
 
@@ -162,6 +169,12 @@ public:
     double shownPositionSecs() const { return _shownPosMs / 1000.0; }
     double shownDurationSecs() const { return _shownDurMs / 1000.0; }
     int fitIndex() const { return _fitIndex; }
+    bool finished() const { return _finished; }
+    std::optional<qint64> resumeTarget() const { return _resumeTarget; }
+    bool resumeSettled() const { return _resumeSettled; }
+    bool resumeGaveUp() const { return _resumeGaveUp; }
+    // Minutes and seconds, two digits each, hours in front from one hour on.
+    static QString formatResumeTime(qint64 ms);
     QColor backdrop() const { return Qt::black; }
     int retryStep() const { return _retryStep; }
     bool busy() const { return _busy; }
@@ -200,6 +213,8 @@ private:
     void detachStreamListeners();
     void logPlayer(const QString& event) const;
     void onGuardRelock();
+    // The screen stays awake while the picture plays.
+    void updateWakeLock();
 
     // Opening.
     QCoro::Task<void> openStream();
@@ -225,11 +240,13 @@ private:
     // Hooks filled by resume, progress and controls.
     QCoro::Task<void> loadResumePosition();
     void rearmResume();
-    void recordWatch() {}
-    void maybeApplyResume() {}
-    void confirmOrRetryResume() {}
-    void persistVodProgress(bool force = false) { Q_UNUSED(force); }
-    void onVodEof() {}
+    void recordWatch();
+    void maybeApplyResume();
+    void confirmOrRetryResume();
+    void announceResume(qint64 targetMs);
+    void persistVodProgress(bool force = false);
+    void onVodEof();
+    void markFinished();
     bool controlsKey(const TvKeyEvent& e);
     void showControls();
     void hideControls();
@@ -248,6 +265,7 @@ private:
     int _guardEpoch = 0;
     bool _protectedEntry = false;
     QMetaObject::Connection _guardLink;
+    QMetaObject::Connection _lifecycleLink;
 
     int _openGen = 0;
     bool _busy = false;
@@ -289,6 +307,12 @@ private:
     // Resume (filled in with progress saving).
     bool _resumeLoadDone = false;
     std::optional<qint64> _resumeTarget;
+    std::optional<qint64> _loadedTarget;
+    bool _resumeAnnounced = false;
+    bool _finished = false;
+    NearEndHold _nearEndHold;
+    bool _watchRecorded = false;
+    qint64 _lastSaved = 0;
     bool _startPending = false;
     bool _resumeSeekIssued = false;
     bool _resumeSettled = false;

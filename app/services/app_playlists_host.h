@@ -10,8 +10,9 @@
 class MacService;
 class PlaylistsRepository;
 
-// The switch flow's answers; defined with the playlist switch.
-enum class PlaylistSwitchResult;
+#include "services/playlist_switch_service.h"
+
+class QObject;
 
 // What the app state hands the playlists screens. The app state fills these
 // in; the host only forwards.
@@ -22,6 +23,10 @@ struct PlaylistsAppPort {
     std::function<QCoro::Task<PlaylistSwitchResult>(QString id, bool reload)> switchPlaylist;
     std::function<QCoro::Task<PlaylistSwitchResult>()> retryPlaylistLoad;
     std::function<void()> dismissPlaylistProgress;
+    // The current switch progress, and a way to hear of its changes (the
+    // listener lives as long as `context`).
+    std::function<std::optional<PlaylistSwitchProgress>()> progress;
+    std::function<void(QObject* context, std::function<void()> onChange)> watchProgress;
 };
 
 // The one narrow port through which the playlists screen reaches the app.
@@ -45,6 +50,12 @@ public:
     QCoro::Task<PlaylistSwitchResult> switchTo(QString id, bool reload);
     QCoro::Task<PlaylistSwitchResult> retryLoad();
     void dismissProgress();
+    std::optional<PlaylistSwitchProgress> progress() const { return _app.progress ? _app.progress() : std::nullopt; }
+    void watchProgress(QObject* context, std::function<void()> onChange) const
+    {
+        if (_app.watchProgress)
+            _app.watchProgress(context, std::move(onChange));
+    }
     // Opens the playlist-management page in the browser; on failure shows
     // "couldNotOpenBrowser" (no browser) or "couldNotOpenPlaylist" (an error)
     // through `snack`, unless the asking screen is gone (`mounted` false).

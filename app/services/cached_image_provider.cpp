@@ -71,14 +71,7 @@ std::optional<CachedImageRequest> decodeCachedImageId(const QString& id)
     return r;
 }
 
-bool isFetchableImageUrl(const QString& url)
-{
-    const QUrl u(url, QUrl::StrictMode);
-    if (!u.isValid() || u.host().isEmpty())
-        return false;
-    const QString scheme = u.scheme();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
+bool isFetchableImageUrl(const QString& url) { return isNetworkUrl(url); }
 
 QImage decodeImageFile(const QString& path, const QSize& decodeSize)
 {

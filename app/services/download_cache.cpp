@@ -64,6 +64,15 @@ QString cleanExtension(const QString& ext)
 
 } // namespace
 
+bool isNetworkUrl(const QString& url)
+{
+    const QUrl u(url, QUrl::StrictMode);
+    if (!u.isValid() || u.host().isEmpty())
+        return false;
+    const QString scheme = u.scheme();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
 qint64 validTillFromHeaders(const QList<QPair<QByteArray, QByteArray>>& headers, qint64 nowMs)
 {
     for (const auto& h : headers) {
@@ -134,6 +143,8 @@ void HttpFileService::release()
 
 QCoro::Task<FileServiceResponse> HttpFileService::get(QString url, QVariantMap headers)
 {
+    if (!isNetworkUrl(url))
+        throw std::runtime_error("not a network address");
     auto slot = acquire();
     co_await slot;
     HttpOptions options;
@@ -195,12 +206,14 @@ QString DownloadCache::filesDir() const { return _config.filesBaseDir + QLatin1C
 QString DownloadCache::infoPath() const { return _config.infoDir + QLatin1Char('/') + _config.key + QStringLiteral(".json"); }
 QString DownloadCache::pathOf(const Entry& e) const { return filesDir() + QLatin1Char('/') + e.relativePath; }
 
-namespace {
-
-struct LoadedEntry {
+struct DownloadCache::Loaded {
     QString url, relativePath, eTag;
     qint64 validTill = 0, touched = 0;
 };
+
+namespace {
+
+using LoadedEntry = DownloadCache::Loaded;
 
 // Reads the record; anything damaged gives an empty list.
 QList<LoadedEntry> readRecord(const QString& path)
@@ -235,10 +248,32 @@ QList<LoadedEntry> readRecord(const QString& path)
 
 void DownloadCache::ensureLoaded()
 {
+    if (!_loaded)
+        adopt(readRecord(infoPath()));
+}
+
+QCoro::Task<bool> DownloadCache::loadAsync()
+{
+    if (_loaded)
+        co_return true;
+    auto join = _loadFlight.join([this]() -> QCoro::Task<bool> {
+        return [](DownloadCache* self, std::shared_ptr<bool> alive) -> QCoro::Task<bool> {
+            QFuture<QList<LoadedEntry>> read = QtConcurrent::run(&ioPool(), readRecord, self->infoPath());
+            QList<LoadedEntry> entries = co_await read;
+            if (*alive && !self->_loaded)
+                self->adopt(std::move(entries));
+            co_return true;
+        }(this, _alive);
+    });
+    co_await join;
+    co_return true;
+}
+
+void DownloadCache::adopt(QList<Loaded> entries)
+{
     if (_loaded)
         return;
     _loaded = true;
-    QList<LoadedEntry> entries = readRecord(infoPath());
     std::stable_sort(entries.begin(), entries.end(), [](const LoadedEntry& a, const LoadedEntry& b) { return a.touched > b.touched; });
     const qint64 cutoff = Clock::instance().nowMs() - _config.stalePeriodMs;
     QStringList dropped;
@@ -312,7 +347,12 @@ std::optional<QString> DownloadCache::cachedPath(const QString& url)
 
 QCoro::Task<std::optional<QString>> DownloadCache::getSingleFile(QString url, QVariantMap headers)
 {
-    ensureLoaded();
+    if (!isNetworkUrl(url))
+        co_return std::nullopt;
+    if (!_loaded) {
+        auto load = loadAsync();
+        co_await load;
+    }
     if (const auto it = _index.find(url); it != _index.end()) {
         const QString path = pathOf(**it);
         if ((*it)->validTillMs > Clock::instance().nowMs() && QFileInfo::exists(path)) {
@@ -371,6 +411,29 @@ QCoro::Task<std::optional<QString>> DownloadCache::download(QString url, QVarian
     co_return path;
 }
 
+bool DownloadCache::writeRecord(const QList<Entry>& entries, const QString& path)
+{
+    QJsonArray a;
+    for (const Entry& e : entries)
+        a.append(QJsonObject{{QStringLiteral("url"), e.url},
+                             {QStringLiteral("relativePath"), e.relativePath},
+                             {QStringLiteral("validTill"), double(e.validTillMs)},
+                             {QStringLiteral("touched"), double(e.touchedMs)},
+                             {QStringLiteral("eTag"), e.eTag}});
+    return writePrivateFile(path, QJsonDocument(a).toJson(QJsonDocument::Compact));
+}
+
+void DownloadCache::flushNow()
+{
+    if (!_dirty && !_saveTimer.isActive())
+        return;
+    _saveTimer.stop();
+    _dirty = false;
+    // A write already on the pool lands first; this one, the newest, last.
+    ioPool().waitForDone(5000);
+    writeRecord(QList<Entry>(_lru.begin(), _lru.end()), infoPath());
+}
+
 void DownloadCache::scheduleSave()
 {
     _dirty = true;
@@ -388,16 +451,7 @@ QCoro::Task<void> DownloadCache::save()
         _dirty = false;
         QList<Entry> copy(_lru.begin(), _lru.end());
         const QString path = infoPath();
-        QFuture<bool> write = QtConcurrent::run(&ioPool(), [copy = std::move(copy), path]() {
-            QJsonArray a;
-            for (const Entry& e : copy)
-                a.append(QJsonObject{{QStringLiteral("url"), e.url},
-                                     {QStringLiteral("relativePath"), e.relativePath},
-                                     {QStringLiteral("validTill"), double(e.validTillMs)},
-                                     {QStringLiteral("touched"), double(e.touchedMs)},
-                                     {QStringLiteral("eTag"), e.eTag}});
-            return writePrivateFile(path, QJsonDocument(a).toJson(QJsonDocument::Compact));
-        });
+        QFuture<bool> write = QtConcurrent::run(&ioPool(), [copy = std::move(copy), path]() { return writeRecord(copy, path); });
         co_await write;
         if (!*alive)
             co_return;

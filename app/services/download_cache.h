@@ -11,6 +11,8 @@
 
 #include <QCoroTask>
 
+#include "utils/shared_flight.h"
+
 #include <deque>
 #include <functional>
 #include <list>
@@ -38,6 +40,10 @@ public:
     virtual ~FileService() = default;
     virtual QCoro::Task<FileServiceResponse> get(QString url, QVariantMap headers) = 0;
 };
+
+// True for http and https URLs with a host (the only ones downloaded; the
+// network layer would also read "file:" and "data:").
+bool isNetworkUrl(const QString& url);
 
 // The validity end of an answer: "Cache-Control: max-age" from now, else
 // 7 days from now.
@@ -95,18 +101,23 @@ public:
     // The file for `url`: the cached one while it is valid, else downloaded
     // (one download per URL at a time; callers of the same URL share it). A
     // failed download gives the stale file when there is one, else none.
+    // Only http and https URLs are fetched; any other gives none.
     QCoro::Task<std::optional<QString>> getSingleFile(QString url, QVariantMap headers = {});
     // The cached file of `url` without any download (valid or not).
     std::optional<QString> cachedPath(const QString& url);
 
     int entryCount() const { return int(_index.size()); }
     bool contains(const QString& url) const { return _index.contains(url); }
-    // Writes the record now and waits for it (tests, quitting).
+    // Writes the record now and waits for it (tests).
     QCoro::Task<void> flush();
+    // Writes a pending record change at once, on this thread (quitting).
+    void flushNow();
     // Delay between a change and the record write (default 500 ms).
     void setSaveDelayMs(int ms) { _saveTimer.setInterval(ms); }
     // The pool that writes files and the record (shared, bounded).
     static QThreadPool& ioPool();
+    // One entry as the record holds it.
+    struct Loaded;
 
 private:
     struct Entry {
@@ -119,17 +130,22 @@ private:
     struct Flight;
 
     void ensureLoaded();
+    // Reads the record on the I/O pool (once; callers share it).
+    QCoro::Task<bool> loadAsync();
+    void adopt(QList<Loaded> entries);
     void touch(std::list<Entry>::iterator it);
     void put(Entry entry);
     void evict();
     void scheduleSave();
     QCoro::Task<void> save();
+    static bool writeRecord(const QList<Entry>& entries, const QString& path);
     QCoro::Task<std::optional<QString>> download(QString url, QVariantMap headers);
     QString pathOf(const Entry& e) const;
 
     DownloadCacheConfig _config;
     std::shared_ptr<FileService> _service;
     bool _loaded = false;
+    SharedFlight<bool> _loadFlight;
     std::list<Entry> _lru; // most recently used first
     QHash<QString, std::list<Entry>::iterator> _index;
     QHash<QString, std::shared_ptr<Flight>> _flights;

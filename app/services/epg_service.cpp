@@ -1,6 +1,7 @@
 #include "services/epg_service.h"
 
 #include "services/app_paths.h"
+#include "services/epg_guide_index.h"
 #include "services/prefs.h"
 #include "services/text_sanitizer.h"
 #include "utils/async_result.h"
@@ -500,6 +501,7 @@ QCoro::Task<void> EpgService::clearAll()
     if (_job)
         _job->cancel();
     replaceStore(EpgStore());
+    GuideIndexCache::forget();
     publish();
     if (running) {
         try {

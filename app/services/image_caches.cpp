@@ -333,6 +333,9 @@ DownloadCache& ImageCaches::of(ImageCacheKind kind)
     else
         service = std::make_shared<ThrottledPosterFileService>();
     auto* cache = new DownloadCache(config, std::move(service));
+    // Pending record changes are written when the app quits.
+    if (QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, cache, &DownloadCache::flushNow);
     QMutexLocker lock(&cacheSlots().mutex);
     cacheSlots().own[i] = cache;
     return *cache;
@@ -565,6 +568,8 @@ QCoro::Task<FileServiceResponse> ThrottledPosterFileService::fetchOne(QString ur
 {
     if (cappedUrls().contains(url))
         throw PosterFetchError(PosterFetchError::Kind::format, "poster exceeds 8MB cap");
+    if (!isNetworkUrl(url))
+        throw PosterFetchError(PosterFetchError::Kind::transport, "not a network address");
     HttpOptions options;
     options.connectTimeoutMs = _limits.headerTimeoutMs;
     options.receiveTimeoutMs = _limits.bodyStallMs;

@@ -312,11 +312,16 @@ QCoro::Task<bool> ParentalGuard::ensureAllowed(QObject* context, QString categor
 QCoro::Task<bool> ParentalGuard::prompt(QObject* context)
 {
     QPointer<QObject> ctx(context);
-    const bool ok = co_await _promptFlight.join([this, ctx]() -> QCoro::Task<bool> {
+    // The starter and its task are named before the await: g++ 12 destroys
+    // a capturing lambda temporary inside a co_await twice (here: the
+    // caller's QPointer, which corrupts the caller's weak reference count).
+    std::function<QCoro::Task<bool>()> start = [this, ctx]() -> QCoro::Task<bool> {
         if (_prompt)
             return _prompt(ctx.data());
         return PinPad::verify(ctx.data(), uiText(QStringLiteral("pinEnterToContinue")), _service);
-    });
+    };
+    auto flight = _promptFlight.join(start);
+    const bool ok = co_await flight;
     if (ok && !unlocked())
         markUnlocked();
     co_return ok;

@@ -72,9 +72,17 @@ void AppClock::connectNotify(const QMetaMethod& signal)
 
 void AppClock::disconnectNotify(const QMetaMethod& signal)
 {
+    // Qt may call this with its connection lock held (a receiver being
+    // destroyed): asking for the receivers here would deadlock. Look again
+    // once the disconnection is done; a tick without listeners stops too.
     if (!signal.isValid() || signal == QMetaMethod::fromSignal(&AppClock::changed)) {
-        if (!hasListeners())
-            _timer.stop();
+        QMetaObject::invokeMethod(
+            this,
+            [this]() {
+                if (!hasListeners())
+                    _timer.stop();
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -11,6 +11,16 @@
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 
+#include <mutex>
+
+// Where libmpv's update callback posts: the item while it lives. The
+// callback comes from libmpv's threads and can race the item's end, so the
+// item is read under a lock and cleared by the item's destructor.
+struct MpvUpdateSink {
+    std::mutex mutex;
+    MpvVideoItem* item = nullptr;
+};
+
 namespace {
 void* procAddress(void*, const char* name)
 {
@@ -22,7 +32,7 @@ void* procAddress(void*, const char* name)
 // Lives on the scene graph's render thread with the GL context current.
 class MpvVideoRenderer final : public QQuickFramebufferObject::Renderer {
 public:
-    explicit MpvVideoRenderer(MpvVideoItem* item) : _item(item) {}
+    explicit MpvVideoRenderer(std::shared_ptr<MpvUpdateSink> sink) : _sink(std::move(sink)) {}
     ~MpvVideoRenderer() override { release(); }
 
     void synchronize(QQuickFramebufferObject* fbo) override
@@ -64,7 +74,10 @@ private:
     template <typename F>
     void postToItem(F f)
     {
-        QMetaObject::invokeMethod(_item, [item = QPointer<MpvVideoItem>(_item), f] {
+        std::lock_guard<std::mutex> lock(_sink->mutex);
+        if (!_sink->item)
+            return;
+        QMetaObject::invokeMethod(_sink->item, [item = QPointer<MpvVideoItem>(_sink->item), f] {
             if (item)
                 f(item.data());
         }, Qt::QueuedConnection);
@@ -86,7 +99,7 @@ private:
             return;
         }
         // libmpv asks for a new frame from its own threads.
-        mpv_render_context_set_update_callback(_ctx, &MpvVideoRenderer::onUpdate, _item);
+        mpv_render_context_set_update_callback(_ctx, &MpvVideoRenderer::onUpdate, _sink.get());
         postToItem([](MpvVideoItem* item) { item->noteRenderReady(true); });
     }
 
@@ -107,22 +120,28 @@ private:
 
     static void onUpdate(void* ctx)
     {
-        auto* item = static_cast<MpvVideoItem*>(ctx);
-        QMetaObject::invokeMethod(item, &QQuickItem::update, Qt::QueuedConnection);
+        auto* sink = static_cast<MpvUpdateSink*>(ctx);
+        std::lock_guard<std::mutex> lock(sink->mutex);
+        if (sink->item)
+            QMetaObject::invokeMethod(sink->item, &QQuickItem::update, Qt::QueuedConnection);
     }
 
-    MpvVideoItem* _item;
+    std::shared_ptr<MpvUpdateSink> _sink; // the item, while it lives
     MpvEngine* _engine = nullptr; // counted as a render user while held
     mpv_handle* _handle = nullptr;
     mpv_render_context* _ctx = nullptr;
 };
 
-MpvVideoItem::MpvVideoItem(QQuickItem* parent) : QQuickFramebufferObject(parent)
+MpvVideoItem::MpvVideoItem(QQuickItem* parent) : QQuickFramebufferObject(parent), _sink(std::make_shared<MpvUpdateSink>())
 {
-    setMirrorVertically(true);
+    _sink->item = this;
 }
 
-MpvVideoItem::~MpvVideoItem() = default;
+MpvVideoItem::~MpvVideoItem()
+{
+    std::lock_guard<std::mutex> lock(_sink->mutex);
+    _sink->item = nullptr;
+}
 
 void MpvVideoItem::registerQmlType() { qmlRegisterType<MpvVideoItem>("Olvo.Media", 1, 0, "MpvVideoItem"); }
 
@@ -140,7 +159,7 @@ void MpvVideoItem::setEngine(MpvEngine* engine)
 
 QQuickFramebufferObject::Renderer* MpvVideoItem::createRenderer() const
 {
-    return new MpvVideoRenderer(const_cast<MpvVideoItem*>(this));
+    return new MpvVideoRenderer(_sink);
 }
 
 void MpvVideoItem::noteRenderReady(bool ready)

@@ -9,6 +9,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <atomic>
+#include <memory>
+
+struct MpvUpdateSink;
 
 #include "services/mpv_engine.h"
 
@@ -43,4 +46,5 @@ private:
     QPointer<MpvEngine> _engine;
     bool _renderReady = false;
     std::atomic<int> _frames{0};
+    std::shared_ptr<MpvUpdateSink> _sink;
 };

@@ -3,7 +3,9 @@
 // every URL, (b) changed the password (same stream ids) or (c) renumbered 10
 // of the favourite channels (found again by name): the time until every
 // favourite is found and relinked, and the longest stall of the UI loop
-// meanwhile. Also the lookup of 400 URLs from memory and from the database.
+// meanwhile (a write of the preferences file, which holds the favourites,
+// is one synchronous step of its own). Also the lookup of 400 URLs from
+// memory and from the database.
 
 #include "support/bench_support.h"
 #include "support/name_corpus.h"
@@ -19,6 +21,7 @@
 #include "services/prepared/prepared_catalog_service.h"
 #include "services/storage_service.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -146,7 +149,13 @@ struct World {
         fav()._noteFavorites(saved);
         loader.beginReset();
         loader.endReset();
+        // A refresh brings a new catalogue object.
+        data = std::make_shared<PlaylistData>(*data);
         loader.setCatalog(data);
+        // What the reset itself queued runs before the measurement.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        prefs.flush();
     }
 
     QTemporaryDir dir;
@@ -161,10 +170,21 @@ struct World {
     PlaylistDataPtr data;
 };
 
+std::map<Refresh, std::unique_ptr<World>>& worlds()
+{
+    static std::map<Refresh, std::unique_ptr<World>> all;
+    return all;
+}
+
 World& world(Refresh refresh)
 {
-    static std::map<Refresh, std::unique_ptr<World>> worlds;
-    auto& w = worlds[refresh];
+    // Gone while the application object still stands.
+    static const bool cleanup = [] {
+        qAddPostRoutine([] { worlds().clear(); });
+        return true;
+    }();
+    (void)cleanup;
+    auto& w = worlds()[refresh];
     if (!w)
         w = std::make_unique<World>(refresh);
     return *w;
@@ -218,6 +238,7 @@ void BM_LibraryAfterRefresh(benchmark::State& state)
     }
     state.counters["calls"] = calls;
     state.counters["longest_stall_ms"] = double(stall);
+    state.counters["prefs_file_kb"] = double(w.prefs.lastWriteBytes()) / 1024.0;
 }
 
 void BM_ResolveUrls(benchmark::State& state)

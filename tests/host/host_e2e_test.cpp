@@ -106,7 +106,8 @@ TEST(HostEndToEnd, SplashThenHomeThenExitOnClose)
     ASSERT_EQ(home.size(), QSize(1280, 820));
     EXPECT_GT(brightShare(splash), 0.001) << "the splash shows its title";
     EXPECT_GT(brightShare(home), 0.0) << "the home screen shows its catalogue line";
-    EXPECT_EQ(QColor(home.pixel(20, 20)), QColor(0x0B, 0x08, 0x12));
+    // Below the hero picture the page shows the background colour.
+    EXPECT_EQ(QColor(home.pixel(20, home.height() - 10)), QColor(0x0B, 0x08, 0x12));
 }
 
 // The README's set-up: the sample provider and backend on loopback. The first

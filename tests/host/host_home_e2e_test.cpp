@@ -1,7 +1,8 @@
 // End to end on the home screen: Vantu_Player under xvfb-run against the
-// sample provider, driven by keys. Right moves the focus to Movies, Back at
-// the root opens the exit dialog, and Exit (selected when it opens) quits
-// the app the normal way with exit code 0. Screenshots go to
+// sample provider, driven by keys. OK opens Live TV, Movies and Series in
+// the browser and Back returns; a Back right after a return does nothing;
+// Back at the root opens the exit dialog, and Exit (selected when it opens)
+// quits the app the normal way with exit code 0. Screenshots go to
 // build/artifacts/.
 #include "support/test_support.h"
 
@@ -47,14 +48,14 @@ struct SampleProvider {
 
 } // namespace
 
-TEST(HomeEndToEnd, KeysMoveTheFocusAndBackAtTheRootOffersExit)
+TEST(HomeEndToEnd, KeysOpenTheSectionsReturnAndExit)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) << "xvfb-run is missing (scripts/setup)";
     const QString key = QStringLiteral("e2e-key");
     SampleProvider provider(key);
     ASSERT_FALSE(provider.base.isEmpty());
     const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
-    for (const char* name : {"home_keys_movies.png", "home_keys_exit_dialog.png"})
+    for (const char* name : {"home_keys_movies.png", "home_keys_exit_dialog.png", "home_keys_browser_live.png"})
         QFile::remove(artifacts + QLatin1Char('/') + QLatin1String(name));
 
     olvotest::TempDir home;
@@ -67,8 +68,16 @@ TEST(HomeEndToEnd, KeysMoveTheFocusAndBackAtTheRootOffersExit)
     env.insert(QStringLiteral("OLVO_BACKEND_URL"), provider.base);
     env.insert(QStringLiteral("OLVO_WEB_ORIGIN"), provider.base);
     env.insert(QStringLiteral("OLVO_BACKEND_APP_KEY"), key);
+    // A Back inside the 700 ms guard that opened a dialog would make the
+    // next Back close it and the final OK open Live TV instead of exiting:
+    // the script would then miss its last line.
     const QString script = QStringLiteral(
-        "sleep:300;key:Right;line:[Home] focus 1;sleep:300;shot:home_keys_movies;"
+        "sleep:300;key:Return;line:[Home] open live;sleep:1500;shot:home_keys_browser_live;"
+        "key:Escape;line:[Home] back on home;"
+        "sleep:200;key:Right;line:[Home] focus 1;sleep:300;shot:home_keys_movies;"
+        "key:Return;line:[Home] open movies;sleep:1500;key:Escape;line:[Home] back on home;"
+        "sleep:200;key:Right;line:[Home] focus 2;key:Return;line:[Home] open series;sleep:1500;"
+        "key:Escape;line:[Home] back on home;sleep:100;key:Escape;sleep:1000;"
         "key:Escape;line:[Home] exit dialog;sleep:600;shot:home_keys_exit_dialog;"
         "key:Return;line:[Home] exit");
     const QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
@@ -97,4 +106,7 @@ TEST(HomeEndToEnd, KeysMoveTheFocusAndBackAtTheRootOffersExit)
     ASSERT_EQ(movies.size(), QSize(1280, 820));
     ASSERT_EQ(dialog.size(), QSize(1280, 820));
     EXPECT_NE(movies, dialog) << "the dialog shows over the home";
+    const QImage browser(artifacts + QStringLiteral("/home_keys_browser_live.png"));
+    ASSERT_EQ(browser.size(), QSize(1280, 820));
+    EXPECT_NE(browser, movies) << "the browser replaced the home";
 }

@@ -185,7 +185,11 @@ TEST_F(AppFavoritesTest, ToggleBeforeInitPersistsWithoutIdentityAndLoadsBackInOr
 {
     {
         FavApp app(dir.path());
+        StepSink sink(app);
+        setActiveSyncSink(&sink);
         run(app.provider->toggleFavorite(movie("3")));
+        EXPECT_EQ(sink.seen, QStringList{"3 added=1 member=1 ident=0 local=0 stored=0 notes=0"});
+        setActiveSyncSink(nullptr);
         run(app.provider->toggleFavorite(movie("1")));
         run(app.provider->toggleFavorite(movie("2")));
         EXPECT_EQ(app.fav()._links(), nullptr);
@@ -372,5 +376,29 @@ TEST_F(AppFavoritesTest, ASeenLoginThatNoLineCarriesIsRetired)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(app.fav().isRetiredLogin(QString::fromUtf8(c.url)), c.retired);
+    }
+}
+
+TEST(AppFavoritesLines, OwnOtherLineMeansAnotherOfOurLinesAndNotTheActiveOne)
+{
+    const SyncLine active = *SyncLine::tryCreate("http://prov.example:8080", "me", "pw");
+    const SyncLine other = *SyncLine::tryCreate("http://second.example", "you", "pw2");
+    const QList<SyncLine> both{active, other};
+    struct Case {
+        const char* url;
+        QList<SyncLine> lines;
+        std::optional<SyncLine> active;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"http://second.example/live/you/pw2/1.ts", both, active, true},
+        {"http://prov.example/live/me/pw/1.ts", both, active, false},
+        {"http://second.example/live/you/pw2/1.ts", {other}, std::nullopt, true},
+        {"http://second.example/live/you/pw2/1.ts", {active}, active, false},
+        {"http://third.example/live/x/y/1.ts", both, active, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(AppFavorites::_isOwnOtherLine(QString::fromUtf8(c.url), c.lines, c.active), c.expected);
     }
 }

@@ -224,3 +224,75 @@ TEST_F(FavoritesMatchingTest, AnOfferIsAdoptedInPlaceAndWhileAPinIsSetUncategori
     EXPECT_FALSE(fav().similarOfferFor(lighthouse).has_value());
     EXPECT_EQ(run(fav().rederiveSimilarOffer(lighthouse)).undecided, false);
 }
+
+TEST_F(FavoritesMatchingTest, NamesOnlyWhenAskedAndALateMatcherStillRelinks)
+{
+    LibraryFavorites lib = run(fav().resolveFavoritesForLibrary(200));
+    EXPECT_TRUE(lib.found.isEmpty());
+    EXPECT_TRUE(lib.unavailable.isEmpty());
+    EXPECT_EQ(fav().hiddenFavoriteDuplicates(), 0);
+
+    // A tokenised link pulled from another device is matched by name; one
+    // that needs a name lookup is left alone while names are off.
+    const QString tokenised = "http://cdn.example/hls/alpha/index.m3u8?token=old";
+    const QString beta = "http://old.example/live/u/p/4.ts";
+    pull({pulled(tokenised, "Alpha News", "live"), pulled(beta, "Beta Sport", "live")});
+    lib = run(fav().resolveFavoritesForLibrary(200, false));
+    EXPECT_TRUE(lib.found.isEmpty());
+    EXPECT_TRUE(lib.unavailable.isEmpty()) << "nothing was examined";
+    EXPECT_EQ(fav().favoriteIds().list(), (QStringList{tokenised, beta}));
+
+    // The library does not wait; the matcher's relinks land later and are
+    // notified.
+    fav().setLibraryMatchWaitMs(0);
+    int notes = 0;
+    QObject::connect(provider.get(), &AppProvider::changed, [&notes](const QString& tag) {
+        if (tag == AppFavorites::kFavoritesKey)
+            ++notes;
+    });
+    // The library answers with what had been matched when it stopped
+    // waiting (the newest favourite); the rest is relinked afterwards.
+    lib = run(fav().resolveFavoritesForLibrary(200));
+    EXPECT_EQ(lib.found, QList<Channel>{kBeta});
+    EXPECT_EQ(fav().favoriteIds().list(), (QStringList{tokenised, kBeta.streamUrl}));
+    EXPECT_EQ(notes, 1);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return fav().isFavoriteUrl(kAlpha.streamUrl); }));
+    EXPECT_EQ(fav().favoriteIds().list(), (QStringList{kAlpha.streamUrl, kBeta.streamUrl}));
+    EXPECT_EQ(notes, 2);
+}
+
+TEST_F(FavoritesMatchingTest, StaleLinksGoOnlyAfterALookupThatFoundOthersAndCrowdedNamesStayOpen)
+{
+    const QString gone = "http://old.example/live/u/p/1.ts";
+    const QString kept = "http://old.example/live/u/p/2.ts";
+    pull({pulled(gone, "?", "live"), pulled(kept, "?", "live")});
+    FavLinkStore* links = fav()._links();
+    links->link(gone, "http://prov.example/me/pw/999.ts");
+
+    // Only the dead link asked: nothing came back, so nothing is known.
+    auto state = std::make_shared<ForeignMatch>();
+    run(fav().matchForeignTitles({*links->refOf(gone)}, state, false, 0));
+    EXPECT_TRUE(links->linkOf(gone).has_value());
+
+    // After a reload, asked with a link that resolves: the dead one is dropped.
+    reload({kAlpha, kBeta});
+    links->link(kept, kBeta.streamUrl);
+    state = std::make_shared<ForeignMatch>();
+    run(fav().matchForeignTitles({*links->refOf(gone), *links->refOf(kept)}, state, false, 0));
+    EXPECT_FALSE(links->linkOf(gone).has_value());
+    EXPECT_EQ(links->linkOf(kept), kBeta.streamUrl);
+    ASSERT_NE(state->into.find(kept), nullptr);
+    EXPECT_EQ(*state->into.find(kept), kBeta);
+
+    // More than 1000 channels of the same title: no answer in this call.
+    QList<Channel> crowd;
+    for (int i = 0; i < 1001; ++i)
+        crowd.append(item(QString::number(i), "Alpha News", QStringLiteral("http://prov.example/me/pw/%1.ts").arg(5000 + i)));
+    reload(crowd);
+    const FavRef alpha = pulled("http://old.example/live/u/p/3.ts", "Alpha News", "live");
+    state = std::make_shared<ForeignMatch>();
+    run(fav().matchForeignTitles({alpha}, state));
+    EXPECT_TRUE(state->into.isEmpty());
+    EXPECT_FALSE(state->examined.contains(alpha.url));
+    EXPECT_FALSE(state->results.contains(alpha.url));
+}

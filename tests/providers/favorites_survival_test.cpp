@@ -3,12 +3,15 @@
 // restarts and tokenised links that change. Each step is one run of the app
 // state over the same preferences file and catalogue database.
 
+#include "fixture/fixture_server.h"
+#include "fixture/sample_playlist.h"
 #include "fixture/xtream_panel.h"
 #include "providers/app_favorites.h"
 #include "providers/app_provider.h"
 #include "services/catalog_database.h"
 #include "services/catalog_section_loader.h"
 #include "services/catalog_section_store.h"
+#include "services/http_client.h"
 #include "services/playlist_service.h"
 #include "services/prefs.h"
 #include "services/prepared/prepared_catalog_service.h"
@@ -115,8 +118,11 @@ struct AppRun {
     AppRun(const QString& dir, PlaylistsRepo* repo)
         : prefs(dir + "/prefs.json"), storage(&prefs), db(dir + "/db"), store(&db), prepared(dir + "/prepared")
     {
+        playlists.setHttp(&http);
+        playlists.setWorkDir(dir);
         loader.setStore(&store);
         loader.setPlaylistService(&playlists);
+        loader.setHttp(&http);
         AppProviderDeps d;
         d.prefs = &prefs;
         d.storage = &storage;
@@ -137,6 +143,7 @@ struct AppRun {
     AppFavorites& fav() { return provider->favorites(); }
     LibraryFavorites library() { return run(fav().resolveFavoritesForLibrary(200)); }
 
+    HttpClient http;
     Prefs prefs;
     StorageService storage;
     CatalogDatabase db;
@@ -284,8 +291,11 @@ TEST_F(FavoritesSurvivalTest, FavouritesKeepTheirPlacesThroughEveryCatalogueChan
     }
     {
         SCOPED_TRACE("the clear job emptied the catalogue");
-        run(CatalogDatabase(dir.file("db")).clear());
         AppRun r(dir.path(), &repo);
+        CatalogDatabase* db = &r.db;
+        r.provider->clearJob().setStep("database", [db](CatalogClearContext&) { return db->clear(); });
+        run(r.provider->clearCatalogCache());
+        EXPECT_EQ(r.provider->liveCount(), 0);
         const LibraryFavorites lib = r.library();
         EXPECT_TRUE(lib.found.isEmpty());
         EXPECT_EQ(r.fav().favoriteIds().list(),
@@ -306,4 +316,51 @@ TEST_F(FavoritesSurvivalTest, FavouritesKeepTheirPlacesThroughEveryCatalogueChan
         EXPECT_EQ(urlsOf(lib.unavailable), QStringList{tail[2]});
         EXPECT_EQ(r.fav().favoriteIds().list().mid(3), tail);
     }
+}
+
+TEST(FavoritesSurvivalSwitch, ARealSwitchThereAndBackKeepsEveryFavourite)
+{
+    TempDir dir;
+    FixtureServer server;
+    ASSERT_TRUE(server.listen());
+    SamplePlaylistOptions a;
+    a.liveCount = 8;
+    installSamplePlaylist(server, a);
+    SamplePlaylistOptions b = a;
+    b.liveCount = 5;
+    b.playlistPath = "/playlists/second.m3u";
+    installSamplePlaylist(server, b);
+    olvofake::PlaylistsList repo;
+    repo.entries = {entry("a", PlaylistType::m3u, server.baseUrl() + a.playlistPath),
+                    entry("b", PlaylistType::m3u, server.baseUrl() + b.playlistPath)};
+    repo.active = "a";
+    {
+        QFile f(dir.file("record.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"record", recordFor(repo.entries[0]).toJson()}, {"fetched_at_ms", 1.0}}).toJson());
+    }
+    AppRun r(dir.path(), &repo);
+    run(r.provider->loadPlaylist());
+    ASSERT_NE(r.provider->playlistData(), nullptr);
+    const QList<Channel> live = r.provider->playlistData()->liveTv;
+    ASSERT_EQ(live.size(), 8);
+    for (int i : {0, 6, 7})
+        run(r.provider->toggleFavorite(live[i]));
+    const QStringList favs{live[0].streamUrl, live[6].streamUrl, live[7].streamUrl};
+
+    ASSERT_EQ(run(r.provider->switchPlaylist("b")), PlaylistSwitchResult::ok);
+    ASSERT_EQ(r.provider->playlistData()->liveCount(), 5);
+    LibraryFavorites lib = r.library();
+    EXPECT_EQ(r.fav().favoriteIds().list(), favs);
+    EXPECT_EQ(urlsOf(lib.found), QStringList{live[0].streamUrl});
+    // Made here, on a list without a provider login: kept as absent.
+    EXPECT_EQ(idsOf(lib.unavailable), (QStringList{"unavail:", "unavail:"}));
+
+    ASSERT_EQ(run(r.provider->switchPlaylist("a")), PlaylistSwitchResult::ok);
+    ASSERT_EQ(r.provider->playlistData()->liveCount(), 8);
+    lib = r.library();
+    EXPECT_EQ(r.fav().favoriteIds().list(), favs);
+    EXPECT_EQ(urlsOf(lib.found), favs);
+    EXPECT_TRUE(lib.unavailable.isEmpty());
+    EXPECT_EQ(r.prefs.getStringList(AppFavorites::kFavoritesKey), favs);
 }

@@ -1,7 +1,9 @@
 // The browser's rules that need no screen: what each catalogue state shows,
 // the live index and category order, the category filter, the item
 // windows, the grid and badge metrics and the content-order preference.
+#include "navigation/browser_search_nav.h"
 #include "screens/browser_data.h"
+#include "widgets/tv_search_field.h"
 #include "screens/browser_metrics.h"
 #include "screens/browser_states.h"
 #include "services/prefs.h"
@@ -9,6 +11,8 @@
 #include "utils/channel_sort.h"
 
 #include <QSignalSpy>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +236,10 @@ TEST(BrowserMetrics, GridBadgesAndFallbackLetters)
 {
     for (auto [width, columns] : {std::pair{335.0, 2}, {840.0, 5}, {1600.0, 8}, {0.0, 2}, {1679.0, 8}})
         EXPECT_EQ(browser_metrics::gridColumns(width), columns) << width;
+    // The preview pane: 40 % of the width from a shortest side of 600, else width − 430.
+    for (auto [w, h, pane] : {std::tuple{1280.0, 600.0, 512.0}, {800.0, 600.0, 380.0}, {1920.0, 1080.0, 560.0},
+                              {1000.0, 500.0, 520.0}, {700.0, 500.0, 340.0}, {1280.0, 599.0, 520.0}})
+        EXPECT_DOUBLE_EQ(browser_metrics::previewWidth(w, h), pane) << w << "x" << h;
     // (840 − 6 × 12) / 5 = 153.6 wide; / 0.6 + 12.
     EXPECT_DOUBLE_EQ(browser_metrics::gridRowExtent(840, 5), 153.6 / 0.6 + 12);
 
@@ -301,4 +309,29 @@ TEST(ContentOrderPrefTest, LoadSetAndNotifications)
     ContentOrderPref::load(&prefs);
     EXPECT_EQ(hide.count(), 1);
     ContentOrderPref::resetForTests();
+}
+
+TEST(BrowserSearchNav, SearchExitsAndTheTopBarReturn)
+{
+    using N = BrowserNode;
+    using E = TvSearchExit;
+    struct Case {
+        N from;
+        E exit;
+        std::optional<N> saved;
+        std::optional<N> to;
+    } cases[] = {
+        {N::catSearch, E::up, std::nullopt, N::top},       {N::catSearch, E::down, std::nullopt, N::catRail},
+        {N::catSearch, E::left, std::nullopt, std::nullopt}, {N::catSearch, E::right, std::nullopt, N::chSearch},
+        {N::catSearch, E::back, std::nullopt, N::catRail}, {N::chSearch, E::up, std::nullopt, N::top},
+        {N::chSearch, E::down, std::nullopt, N::chResults}, {N::chSearch, E::left, std::nullopt, N::catSearch},
+        {N::chSearch, E::right, std::nullopt, std::nullopt}, {N::chSearch, E::back, std::nullopt, N::chResults},
+        {N::top, E::down, N::chSearch, N::chSearch},        {N::top, E::back, N::preview, N::chResults},
+        {N::top, E::down, std::nullopt, N::catRail},        {N::top, E::up, N::chSearch, std::nullopt},
+        {N::catRail, E::down, std::nullopt, std::nullopt},  {N::preview, E::up, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(browserSearchTarget(c.from, c.exit, c.saved), c.to) << int(c.from) << "/" << int(c.exit);
+    EXPECT_EQ(browserTopReturn(N::top), N::catRail);
+    EXPECT_EQ(browserTopReturn(N::catRail), N::catRail);
 }

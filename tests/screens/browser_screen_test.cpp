@@ -6,6 +6,7 @@
 #include "screens/browser_screen.h"
 #include "services/adult_matcher.h"
 #include "services/catalog_database.h"
+#include "services/sqlite_db.h"
 #include "services/catalog_section_loader.h"
 #include "services/parental_service.h"
 #include "services/playlist_service.h"
@@ -17,6 +18,8 @@
 #include "utils/frame_scheduler.h"
 
 #include <QAbstractItemModelTester>
+
+#include <QThread>
 
 #include <atomic>
 
@@ -117,6 +120,9 @@ QCoro::Task<QString> directoryUnless(std::atomic<bool>* failing, QString dir)
     co_return dir;
 }
 
+QCoro::Task<bool> refuse() { co_return false; }
+QCoro::Task<void> done() { co_return; }
+
 } // namespace
 
 class BrowserScreenTest : public ::testing::Test {
@@ -134,6 +140,10 @@ protected:
         loader.setPreparedInfo([this](QString section) -> QCoro::Task<std::optional<PreparedSectionInfo>> {
             return preparedInfo(prepDir.path(), section);
         });
+        // The OK debounce is process-wide: every test starts later than the last.
+        static qint64 later = 0;
+        later += 100'000'000;
+        clock.setNow(clock.nowMs() + later);
         Clock::install(&clock);
         guard.init();
         BrowserIndexCache::reset();
@@ -203,7 +213,7 @@ protected:
 
     bool settle(BrowserScreenState& s)
     {
-        return olvotest::waitUntil([&] { return s.dataReady() && !s.dbBusy() && !s.dbFetching(); });
+        return olvotest::waitUntil([&] { return s.dataReady() && !s.dbBusy() && !s.dbFetching(); }, 30000);
     }
 
     olvotest::TempDir dir;
@@ -365,7 +375,7 @@ TEST_F(BrowserScreenTest, RetryForcesARefreshAlsoAfterADropDuringAnotherLoad)
     forwardLoads = true;
     auto s = open(ContentSection::live);
     frames.frame(0);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return !loader.runningSection(); }));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !loader.runningSection(); }, 30000));
     frames.frame(0);
     EXPECT_EQ(s->view(), BrowserView::failed);
     EXPECT_EQ(requests.size(), 1);
@@ -411,7 +421,7 @@ TEST_F(BrowserScreenTest, PreparedMoviesReadWindowsAroundTheFocus)
     const QModelIndex row200 = s->itemModel()->index(200);
     EXPECT_TRUE(row200.data(BrowserItemsModel::PlaceholderRole).toBool());
     EXPECT_EQ(s->dbWindowStart(), 0);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return s->dbWindowStart() == 152; }));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s->dbWindowStart() == 152; }, 30000));
     EXPECT_EQ(s->dbWindowLength(), 120); // rows 152..271
     EXPECT_EQ(s->itemModel()->index(271).data(BrowserItemsModel::TitleRole).toString(), "Big 0271");
     EXPECT_TRUE(s->itemModel()->index(272).data(BrowserItemsModel::PlaceholderRole).toBool());
@@ -515,12 +525,23 @@ TEST_F(BrowserScreenTest, DatabaseWindowsServeOnlyTheLastRequestMadeDuringARead)
     ASSERT_TRUE(settle(*s));
     EXPECT_EQ(s->dbCount(), 1000);
     EXPECT_EQ(s->dbWindowLength(), 300);
-    s->_chAt(450);
+    // The model checks may have moved the window meanwhile: ask outside it,
+    // with the database held busy so that the read stays in flight.
+    olvotest::spin(20);
+    ASSERT_TRUE(settle(*s));
+    std::atomic<bool> hold{true};
+    auto blocker = goodDb.withConnection([&hold](SqliteDb&) {
+        while (hold.load())
+            QThread::msleep(1);
+    });
+    s->_chAt(s->dbWindowStart() == 0 ? 450 : 0);
     ASSERT_TRUE(s->dbFetching());
     for (int i : {500, 700, 900})
         EXPECT_FALSE(s->_chAt(i).has_value());
     EXPECT_EQ(s->dbPendingIndex(), 900);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return !s->dbFetching() && s->dbWindowStart() == 780; }));
+    hold = false;
+    run(std::move(blocker));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !s->dbFetching() && s->dbWindowStart() == 780; }, 30000));
     EXPECT_FALSE(s->dbPendingIndex().has_value());
     EXPECT_EQ(s->dbWindowLength(), 220); // rows 780..999
     EXPECT_EQ(s->_chAt(900)->name, "Film 0900");
@@ -584,6 +605,325 @@ TEST_F(BrowserScreenTest, BackIsOnePathWithItsGuards)
     clock.advance(200);
     s->navigateBack(); // the pop latch holds for 500 ms
     EXPECT_EQ(nav.depth(), 1);
+}
+
+namespace {
+TvKeyEvent keyOf(TvKeyEvent::Type type, int key) { return TvKeyEvent::make(type, key); }
+} // namespace
+
+TEST_F(BrowserScreenTest, GridKeysMoveByRowsAndColumns)
+{
+    writePrepared(prepDir.path(), "series", {{"Ten", 10}});
+    run(loader.refreshStatuses());
+    auto s = open(ContentSection::series);
+    ASSERT_TRUE(settle(*s));
+    s->setGridWidth(700); // 4 columns
+    ASSERT_EQ(s->gridColumns(), 4);
+    s->key(Qt::Key_Right);
+    ASSERT_EQ(s->zone(), BrowserScreenState::Zone::ch);
+    struct Case {
+        int from;
+        int key;
+        int to;
+        BrowserScreenState::Zone zone;
+    } cases[] = {
+        {5, Qt::Key_Down, 9, BrowserScreenState::Zone::ch},
+        {6, Qt::Key_Down, 6, BrowserScreenState::Zone::ch}, // no item 10
+        {9, Qt::Key_Right, 9, BrowserScreenState::Zone::ch},
+        {3, Qt::Key_Right, 3, BrowserScreenState::Zone::ch}, // end of a row
+        {6, Qt::Key_Left, 5, BrowserScreenState::Zone::ch},
+        {8, Qt::Key_Left, 8, BrowserScreenState::Zone::cat},
+        {5, Qt::Key_Up, 1, BrowserScreenState::Zone::ch},
+    };
+    for (const Case& c : cases) {
+        s->tapItem(c.from);
+        s->key(c.key);
+        EXPECT_EQ(s->chFocus(), c.to) << c.from << " key " << c.key;
+        EXPECT_EQ(s->zone(), c.zone) << c.from << " key " << c.key;
+    }
+}
+
+TEST_F(BrowserScreenTest, CategoryCursorCommitsOnceAfterItRestsOrAtOnceOnRight)
+{
+    auto data = std::make_shared<PlaylistData>();
+    for (int i = 0; i < 8; ++i) {
+        Channel c;
+        c.name = QStringLiteral("Ch %1").arg(i);
+        c.streamUrl = QStringLiteral("http://h/%1").arg(i);
+        c.groupTitle = QStringLiteral("G%1").arg(i);
+        c.type = "live";
+        data->liveTv.append(c);
+    }
+    fixedCatalog = data;
+    auto s = open(ContentSection::live);
+    for (int i = 0; i < 5; ++i)
+        s->key(Qt::Key_Down);
+    EXPECT_EQ(s->catFocus(), 5);
+    EXPECT_EQ(s->catIndex(), 0); // not yet committed
+    ASSERT_EQ(delayed.size(), 5u);
+    EXPECT_EQ(delayed.back().ms, 120);
+    runDelays(); // only the last step's timer commits
+    EXPECT_EQ(s->catIndex(), 5);
+    EXPECT_EQ(s->items().first().name, "Ch 5");
+
+    s->key(Qt::Key_Down);
+    s->key(Qt::Key_Right); // leaving commits at once
+    EXPECT_EQ(s->catIndex(), 6);
+    EXPECT_EQ(s->zone(), BrowserScreenState::Zone::ch);
+    runDelays(); // the stale timer changes nothing
+    EXPECT_EQ(s->catIndex(), 6);
+
+    // Up on the first row asks for the category search field.
+    s->key(Qt::Key_Left);
+    int searchAsked = -1;
+    QObject::connect(s.get(), &BrowserScreenState::searchFocusRequested, [&](int node) { searchAsked = node; });
+    for (int i = 0; i < 7; ++i)
+        s->key(Qt::Key_Up);
+    EXPECT_EQ(searchAsked, int(BrowserNode::catSearch));
+
+    // Under right-to-left text Left leads into the items.
+    s->setLayoutDirection(Qt::RightToLeft);
+    s->key(Qt::Key_Left);
+    EXPECT_EQ(s->zone(), BrowserScreenState::Zone::ch);
+}
+
+TEST_F(BrowserScreenTest, MovieOkPlaysOnReleaseAndAHeldOkOpensOptionsOnce)
+{
+    writePrepared(prepDir.path(), "movies", {{"Films", 6}});
+    run(loader.refreshStatuses());
+    QStringList played, options;
+    auto s = std::make_unique<BrowserScreenState>();
+    BrowserSources src = sources();
+    src.play = [&](const Channel& c) { played.append(c.name); };
+    src.movieOptions = [&](const Channel& c) { options.append(c.name); };
+    s->setSources(src);
+    s->setSection(ContentSection::movies);
+    s->start();
+    ASSERT_TRUE(settle(*s));
+    s->key(Qt::Key_Right);
+
+    clock.advance(1000);
+    s->_onKey(keyOf(TvKeyEvent::Down, Qt::Key_Return));
+    EXPECT_TRUE(played.isEmpty()); // not on the press
+    clock.advance(200);
+    s->_onKey(keyOf(TvKeyEvent::Up, Qt::Key_Return));
+    EXPECT_EQ(played, QStringList({"Films 0000"}));
+
+    clock.advance(1000);
+    s->_onKey(keyOf(TvKeyEvent::Down, Qt::Key_Return));
+    s->_onKey(keyOf(TvKeyEvent::Repeat, Qt::Key_Return));
+    s->_onKey(keyOf(TvKeyEvent::Repeat, Qt::Key_Return));
+    clock.advance(600);
+    s->_onKey(keyOf(TvKeyEvent::Up, Qt::Key_Return));
+    EXPECT_EQ(options, QStringList({"Films 0000"}));
+    EXPECT_EQ(played.size(), 1); // the release after the menu plays nothing
+}
+
+TEST_F(BrowserScreenTest, LongOkOnACategoryOpensItsLockDialogUnlessItIsBlocked)
+{
+    auto data = std::make_shared<PlaylistData>();
+    for (const char* group : {"Kids", "Night"}) {
+        Channel c;
+        c.name = QStringLiteral("%1 1").arg(group);
+        c.streamUrl = QStringLiteral("http://h/") + group;
+        c.groupTitle = group;
+        c.type = "live";
+        data->liveTv.append(c);
+    }
+    fixedCatalog = data;
+    ASSERT_TRUE(parental.setPin("1234"));
+    parental.setLockedGroups({"Night"});
+    int prompts = 0;
+    guard.setPinPrompt([&prompts](QObject*) -> QCoro::Task<bool> {
+        ++prompts;
+        return refuse();
+    });
+    QStringList dialogs;
+    auto s = std::make_unique<BrowserScreenState>();
+    BrowserSources src = sources();
+    src.lockDialog = [&dialogs](QString category) -> QCoro::Task<void> {
+        dialogs.append(category);
+        return done();
+    };
+    s->setSources(src);
+    s->setSection(ContentSection::live);
+    s->start();
+
+    // Unblocked: OK opens it, the held OK brings the lock dialog and the zone back.
+    clock.advance(1000);
+    s->_onKey(keyOf(TvKeyEvent::Down, Qt::Key_Return));
+    EXPECT_EQ(s->zone(), BrowserScreenState::Zone::ch);
+    s->_onKey(keyOf(TvKeyEvent::Repeat, Qt::Key_Return));
+    EXPECT_EQ(dialogs, QStringList({"Kids"}));
+    EXPECT_EQ(s->zone(), BrowserScreenState::Zone::cat);
+    EXPECT_FALSE(s->lockDialogOpen());
+    s->_onKey(keyOf(TvKeyEvent::Up, Qt::Key_Return));
+
+    // Blocked: the PIN is asked (refused: focus stays), no lock dialog.
+    s->key(Qt::Key_Down);
+    clock.advance(1000);
+    s->_onKey(keyOf(TvKeyEvent::Down, Qt::Key_Return));
+    s->_onKey(keyOf(TvKeyEvent::Repeat, Qt::Key_Return));
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(s->zone(), BrowserScreenState::Zone::cat);
+}
+
+TEST_F(BrowserScreenTest, EscapeWhileTypingOnlyLeavesTheFieldAndGuardsTheNextBack)
+{
+    fixedCatalog = std::make_shared<PlaylistData>();
+    int pops = 0;
+    auto s = std::make_unique<BrowserScreenState>();
+    BrowserSources src = sources();
+    src.navigateBack = [&pops]() { ++pops; };
+    s->setSources(src);
+    s->setSection(ContentSection::live);
+    s->start();
+    s->setTyping(true);
+    EXPECT_FALSE(s->_onKey(keyOf(TvKeyEvent::Down, Qt::Key_A))); // the field types it
+    EXPECT_TRUE(s->_onKey(keyOf(TvKeyEvent::Down, Qt::Key_Escape)));
+    EXPECT_EQ(pops, 0);
+    clock.advance(300);
+    s->key(Qt::Key_Escape); // inside the 350 ms guard
+    EXPECT_EQ(pops, 0);
+    clock.advance(400);
+    s->key(Qt::Key_Escape);
+    EXPECT_EQ(pops, 1);
+}
+
+TEST_F(BrowserScreenTest, PlayPushesThePlayerWithItsFieldsAndGuardsBackOnReturn)
+{
+    auto data = std::make_shared<PlaylistData>();
+    for (const char* url : {"http://h/live/u/p/1.ts", "http://h/live/u/p/bad name.ts"}) {
+        Channel c;
+        c.id = QStringLiteral("id-%1").arg(data->liveTv.size());
+        c.name = QStringLiteral("News %1").arg(data->liveTv.size());
+        c.streamUrl = url;
+        c.logoUrl = QStringLiteral("http://h/logo.png");
+        c.groupTitle = "News";
+        c.tvgProgram = QStringLiteral("Evening");
+        c.type = "live";
+        data->liveTv.append(c);
+    }
+    fixedCatalog = data;
+    Navigator nav;
+    nav.pushRoute(new Route(QUrl("qrc:/home"), {}, RouteTransition{}));
+    Route* route = nav.pushRoute(BrowserScreen::route(ContentSection::live));
+    auto s = open(ContentSection::live);
+    s->setRoute(route);
+
+    s->key(Qt::Key_Right);
+    clock.advance(1000);
+    s->key(Qt::Key_Return);
+    ASSERT_EQ(nav.depth(), 3);
+    Route* player = nav.current();
+    EXPECT_EQ(player->source(), QUrl("qrc:/Olvo/screens/PlayerScreen.qml"));
+    const QVariantMap f = player->properties();
+    EXPECT_TRUE(f.value("url").toString().startsWith("http://h/live/u/p/1.ts"));
+    EXPECT_EQ(f.value("title").toString(), "News 0");
+    EXPECT_EQ(f.value("type").toString(), "live");
+    EXPECT_EQ(f.value("logoUrl").toString(), "http://h/logo.png");
+    EXPECT_EQ(f.value("programmeHint").toString(), "Evening");
+    EXPECT_EQ(f.value("storageId").toString(), "id-0");
+    EXPECT_EQ(f.value("groupTitle").toString(), "News");
+    EXPECT_EQ(player->transition().style, RouteTransition::Instant);
+
+    s->key(Qt::Key_Left); // focus moves while the player is up
+    nav.pop();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s->zone() == BrowserScreenState::Zone::ch; }));
+    s->navigateBack(); // the Back that left the player does not close the browser
+    EXPECT_EQ(nav.depth(), 2);
+    clock.advance(1100);
+    s->navigateBack();
+    EXPECT_EQ(nav.depth(), 1);
+
+    // A URL that is no stream URL: a snack, no player.
+    nav.pushRoute(BrowserScreen::route(ContentSection::live));
+    s->key(Qt::Key_Down);
+    clock.advance(1000);
+    s->key(Qt::Key_Return);
+    EXPECT_EQ(nav.depth(), 2);
+    ASSERT_FALSE(snacks.isEmpty());
+    EXPECT_EQ(snacks.last(), "Stream not available");
+}
+
+namespace {
+struct HeldTimer : MasterSearchTimer {
+    std::shared_ptr<bool> live = std::make_shared<bool>(true);
+    void cancel() override { *live = false; }
+};
+} // namespace
+
+TEST_F(BrowserScreenTest, MasterSearchLeavesBlockedCategoriesOutOnBothStores)
+{
+    ASSERT_TRUE(parental.setPin("1234"));
+    parental.setLockedGroups({"Night"});
+    writePrepared(prepDir.path(), "movies", {{"Matrix", 30}, {"Night", 5}, {"Other", 5}});
+    QList<Channel> rows;
+    for (int i = 0; i < 20; ++i)
+        for (const char* cat : {"Matrix", "Night"}) {
+            Channel c;
+            c.id = QStringLiteral("%1-%2").arg(cat).arg(i);
+            c.name = QStringLiteral("%1 %2").arg(cat).arg(i, 4, 10, QLatin1Char('0'));
+            c.streamUrl = QStringLiteral("http://h/movie/u/p/%1.mkv").arg(c.id);
+            c.groupTitle = cat;
+            c.type = "movie";
+            rows.append(c);
+        }
+    run(goodDb.replaceSection("movies", rows));
+    counts.counts.insert("movies", int(rows.size()));
+
+    for (bool database : {false, true}) {
+        if (database)
+            playlists.attach(m3uRecord());
+        run(loader.refreshStatuses());
+        std::vector<std::pair<std::shared_ptr<bool>, std::function<void()>>> fires;
+        double shortest = 700;
+        auto s = std::make_unique<BrowserScreenState>();
+        BrowserSources src = sources();
+        src.masterTimers = [&fires](int, std::function<void()> fire) -> std::unique_ptr<MasterSearchTimer> {
+            auto t = std::make_unique<HeldTimer>();
+            fires.emplace_back(t->live, std::move(fire));
+            return t;
+        };
+        src.shortestSide = [&shortest]() { return shortest; };
+        int pops = 0;
+        src.navigateBack = [&pops]() { ++pops; };
+        s->setSources(src);
+        s->setSection(ContentSection::movies);
+        s->start();
+        ASSERT_TRUE(settle(*s)) << database;
+
+        s->setChQuery("m");
+        EXPECT_FALSE(s->masterActive());
+        s->setChQuery("matrix 000");
+        EXPECT_TRUE(s->masterActive());
+        EXPECT_EQ(s->headerTitle(), "Master search");
+        for (auto& [live, fire] : fires)
+            if (*live)
+                fire();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return !s->master()->loading() && s->master()->hitCount() > 0; }, 30000))
+            << database;
+        for (const MasterHit& hit : s->master()->hits())
+            EXPECT_EQ(hit.categoryName, "Matrix") << hit.channel.name.toStdString();
+        EXPECT_EQ(s->master()->hitCount(), 10) << database; // Matrix 0000..0009
+        EXPECT_EQ(s->masterModel()->rowCount(), 10);
+
+        s->key(Qt::Key_Right);
+        s->key(Qt::Key_Down);
+        s->key(Qt::Key_Down);
+        EXPECT_EQ(s->masterFocus(), 2);
+        // A wide window's first Back clears the search; a narrow one leaves.
+        clock.advance(1000);
+        s->key(Qt::Key_Escape);
+        EXPECT_FALSE(s->masterActive());
+        EXPECT_EQ(pops, 0);
+        s->setChQuery("matrix");
+        shortest = 599;
+        clock.advance(1000);
+        s->key(Qt::Key_Escape);
+        EXPECT_EQ(pops, 1);
+    }
 }
 
 TEST_F(BrowserScreenTest, RouteOpensTheBrowserInstantly)

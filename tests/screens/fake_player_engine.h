@@ -47,6 +47,7 @@ public:
     VirtualTime* clock = nullptr;
     std::vector<qint64> openTimes; // virtual ms of each open
     QStringList openedUrls;
+    std::vector<std::optional<double>> starts; // start position of each open
     QList<HeaderList> openedHeaders;
     QStringList properties;
     int stops = 0;
@@ -80,9 +81,10 @@ public:
         }
         co_return true;
     }
-    QCoro::Task<QString> open(QString url, HeaderList headers, std::optional<double>) override
+    QCoro::Task<QString> open(QString url, HeaderList headers, std::optional<double> start) override
     {
         openedUrls << url;
+        starts.push_back(start);
         if (clock)
             openTimes.push_back(clock->now());
         openedHeaders << headers;

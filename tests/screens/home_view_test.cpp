@@ -109,6 +109,12 @@ TEST_F(HomeViewTest, TvLayoutShowsTheSeededMoviesHeroTextAndTheTiles)
     EXPECT_EQ(w.item(QStringLiteral("homeV2.heroLabel"))->property("text").toString(), QStringLiteral("CONTINUE WATCHING"));
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.%1").arg(i))) << i;
+    QQuickItem* picture = w.item(QStringLiteral("homeV2.heroPicture"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->property("status").toInt(), 1) << "the bundled hero picture decodes";
+    EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.40"))) << "Resume for the hero title";
+    EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.-1"))) << "the rail's entry";
+    EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.-2"))) << "and its See all";
 
     // A tap on the Series tile moves nothing by itself but runs its action;
     // focus is the controller's.
@@ -131,6 +137,33 @@ TEST_F(HomeViewTest, ClassicLayoutOnAShortWindow)
     EXPECT_TRUE(w.item(QStringLiteral("homeClassic.guide.10")));
     w.save(QStringLiteral("home_classic.png"));
     EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
+}
+
+TEST_F(HomeViewTest, PhonePortraitAndLandscape)
+{
+    seedMovie();
+    for (const QSize size : {QSize(390, 844), QSize(844, 390)}) {
+        HomeWindow w(size);
+        ASSERT_TRUE(w.home);
+        EXPECT_EQ(w.home->layout(), HomeV2Layout::phone);
+        ASSERT_TRUE(w.item(QStringLiteral("homeV2Phone")));
+        QQuickItem* title = w.item(QStringLiteral("homeV2.heroTitle"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->property("text").toString(), QStringLiteral("Dune"));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.%1").arg(i))) << i;
+        EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.-1")));
+        QQuickItem* tiles = w.item(QStringLiteral("homeV2Phone.tiles"));
+        QQuickItem* hero = w.item(QStringLiteral("homeV2Phone.hero"));
+        ASSERT_TRUE(tiles && hero);
+        const bool insideHero = hero->isAncestorOf(tiles);
+        EXPECT_EQ(insideHero, size.width() > size.height()) << "landscape puts the tiles beside the hero text";
+        // The rail entry focused: the page scrolls it into view.
+        w.home->setFocused(-1);
+        olvotest::spin(400);
+        w.save(size.width() > size.height() ? QStringLiteral("home_phone_landscape.png") : QStringLiteral("home_phone_portrait.png"));
+        EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
+    }
 }
 
 TEST_F(HomeViewTest, ExitDialogOverTheHome)

@@ -9,6 +9,7 @@
 #include "services/parental_service.h"
 #include "services/player_engine_gate.h"
 #include "services/prefs.h"
+#include "services/storage_service.h"
 #include "utils/engine_health_policy.h"
 #include "utils/tv_remote_keys.h"
 
@@ -55,6 +56,9 @@ protected:
     {
         PlayerEngineGate::install(&lock, &vt);
         Clock::install(&vt);
+        prefs.setCoalesceWrites(false);
+        storage = std::make_unique<StorageService>(&prefs);
+        StorageService::installInstance(storage.get());
         WedgedStreamMemory::instance().clear();
         guard.init();
     }
@@ -63,6 +67,7 @@ protected:
         ctl.reset();
         vt.advance(60000);
         PlayerEngineGate::install(nullptr, nullptr);
+        StorageService::installInstance(nullptr);
         Clock::install(nullptr);
         WedgedStreamMemory::instance().clear();
     }
@@ -96,6 +101,7 @@ protected:
         d.hlsBitrateFor = [](const QString&) { return QStringLiteral("max"); };
         d.closeApp = [this] { ++closes; };
         d.log = [this](const QString& line) { logs << line; };
+        d.notice = [this](const QString& text) { notices << text; };
         return d;
     }
 
@@ -117,6 +123,8 @@ protected:
     Prefs prefs{dir.file("prefs.json")};
     ParentalService service{&prefs, &vt};
     ParentalGuard guard{&service, &vt};
+    std::unique_ptr<StorageService> storage;
+    QStringList notices;
     std::vector<std::shared_ptr<FakePlayerEngine>> engines;
     QList<PlayerEngineConfig> configs;
     std::shared_ptr<Hold> factoryHold;
@@ -518,6 +526,114 @@ TEST_F(PlayerControllerTest, BackHidesTheControlsOfAPlayingScreenAndLeavesOtherw
     open("http://h.test/movie/9.mp4", "movie");
     ctl->onSystemBack();
     EXPECT_EQ(exits, 2);
+}
+
+// Stores a position and duration (ms) for `id` as an earlier visit left them.
+void storeResume(StorageService& s, const QString& id, qint64 posMs, qint64 durMs)
+{
+    run(s.setVodPosition(id, posMs, true));
+    run(s.setVodDuration(id, durMs));
+}
+
+TEST_F(PlayerControllerTest, AFilmOpensAtItsStoredPositionUnlessItIsTooEarlyOrAtTheEnd)
+{
+    struct Case {
+        qint64 saved, dur;
+        std::optional<double> start;
+        bool keptInStore;
+    };
+    const QList<Case> cases = {
+        {95000, 600000, 95.0, true},
+        {10999, 600000, std::nullopt, true}, // 10 whole seconds are ignored
+        {590000, 600000, std::nullopt, false}, // a leftover at the end is removed
+    };
+    for (const Case& c : cases) {
+        engines.clear();
+        storeResume(*storage, "m1", c.saved, c.dur);
+        open("http://h.test/movie/u/p/m1.mp4", "movie", "Film", "m1");
+        ASSERT_EQ(engine().starts.size(), 1u);
+        EXPECT_EQ(engine().starts[0], c.start) << c.saved;
+        vt.advance(10);
+        EXPECT_EQ(storage->getVodPosition("m1").has_value(), c.keptInStore) << c.saved;
+        ctl.reset();
+    }
+    // A catch-up programme neither loads nor saves a position.
+    engines.clear();
+    storeResume(*storage, "c1", 95000, 600000);
+    open("http://h.test/c.ts", "catchup", "Old show", "c1");
+    EXPECT_EQ(engine().starts[0], std::nullopt);
+    engine().play(40, 600);
+    vt.advance(6000);
+    engine().play(46, 600);
+    EXPECT_EQ(storage->getVodPosition("c1"), 95000);
+}
+
+TEST_F(PlayerControllerTest, TheResumeJumpIsConfirmedOrSentAgainThenGivenUp)
+{
+    storeResume(*storage, "m1", 95000, 600000);
+    open("http://h.test/movie/u/p/m1.mp4", "movie", "Film", "m1");
+    // Landed where it should: settled and announced once.
+    engine().play(95.2, 600);
+    EXPECT_TRUE(ctl->resumeSettled());
+    EXPECT_EQ(notices, QStringList{"Resumed from 01:35"});
+
+    // Opened at 95 s but the engine keeps showing 2 s: re-sends 6, 5 and 7 s
+    // apart (the first deadline is 3 s after the open), then it gives up.
+    ctl.reset();
+    engines.clear();
+    notices.clear();
+    const std::optional<qint64> stored = storage->getVodPosition("m1");
+    ASSERT_TRUE(stored.has_value());
+    open("http://h.test/movie/u/p/m1.mp4", "movie", "Film", "m1");
+    const qint64 t0 = vt.now();
+    std::vector<qint64> seeks;
+    for (int ms = 0; ms <= 40000; ms += 500) {
+        vt.advanceTo(t0 + ms);
+        const size_t before = engine().seeks.size();
+        engine().play(2, 600);
+        if (engine().seeks.size() > before)
+            seeks.push_back(ms);
+    }
+    EXPECT_EQ(seeks, (std::vector<qint64>{6000, 11000, 18000}));
+    EXPECT_TRUE(ctl->resumeGaveUp());
+    EXPECT_TRUE(notices.isEmpty());
+    // Given up, the early position is not saved over the stored spot.
+    ctl.reset();
+    EXPECT_EQ(storage->getVodPosition("m1"), stored);
+}
+
+TEST_F(PlayerControllerTest, ProgressIsSavedEveryFiveSecondsAndAFinishedFilmLeavesContinueWatching)
+{
+    open("http://h.test/movie/u/p/m2.mp4", "movie", "Film", "m2");
+    engine().play(4, 600);
+    EXPECT_FALSE(storage->getVodPosition("m2").has_value()); // 4 s is never saved
+    vt.advance(5000);
+    engine().play(30, 600);
+    EXPECT_EQ(storage->getVodPosition("m2"), 30000);
+    EXPECT_EQ(storage->getVodDuration("m2"), 600000);
+    vt.advance(2000);
+    engine().play(32, 600);
+    EXPECT_EQ(storage->getVodPosition("m2"), 30000); // less than 5 s after the last save
+    EXPECT_EQ(storage->getContinueWatching().size(), 1);
+
+    // Near the end for 3 s: finished, and out of continue watching.
+    engine().play(590, 600);
+    vt.advance(3000);
+    engine().play(593, 600);
+    vt.advance(10);
+    EXPECT_TRUE(ctl->finished());
+    EXPECT_TRUE(storage->getContinueWatching().isEmpty());
+    EXPECT_FALSE(storage->getVodPosition("m2").has_value());
+    // Played again well before the end: not finished any more.
+    engine().play(100, 600);
+    EXPECT_FALSE(ctl->finished());
+}
+
+TEST_F(PlayerControllerTest, ResumeTimesAreWrittenWithHoursOnlyFromOneHour)
+{
+    EXPECT_EQ(PlayerController::formatResumeTime(307000), "05:07");
+    EXPECT_EQ(PlayerController::formatResumeTime(3907000), "1:05:07");
+    EXPECT_EQ(PlayerController::formatResumeTime(0), "00:00");
 }
 
 } // namespace

@@ -109,6 +109,10 @@ TEST_F(PlayerEngineRealTest, FixtureStreamsReachPlayback)
         auto p = player(c.path, c.type);
         ASSERT_TRUE(waitUntil([&] { return p->playing(); }, 20000)) << logs.join('\n').toStdString();
         EXPECT_FALSE(p->loading());
+        // It keeps playing past the jump to the live edge.
+        spin(1500);
+        EXPECT_TRUE(p->playing()) << c.path;
+        EXPECT_FALSE(p->engine()->buffering()) << c.path;
         EXPECT_EQ(p->retryStep(), 0);
         EXPECT_TRUE(p->errorText().isEmpty());
         if (QString(c.type) == "movie")

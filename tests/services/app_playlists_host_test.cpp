@@ -9,9 +9,6 @@
 
 #include <stdexcept>
 
-// The switch flow's answers as far as this test needs them.
-enum class PlaylistSwitchResult { ok, already, busy };
-
 namespace {
 
 TEST(AppPlaylistsHostTest, OpenWebShowsOneSnackOnlyWhenItFailsAndTheScreenIsStillThere)

@@ -80,6 +80,16 @@ TEST_F(DownloadCacheTest, KeepsFilesNamedByUuidInAPrivateFolderAndRecordsThem)
     EXPECT_EQ(qint64(e.value(QLatin1String("validTill")).toDouble()), clock.nowMs() + 86400 * 1000LL);
     EXPECT_EQ(QFile::permissions(cache->infoPath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 
+    // A pending change is written at once when asked (quitting).
+    fetch(*cache, logo(2));
+    cache->setSaveDelayMs(60000);
+    fetch(*cache, logo(3));
+    cache->flushNow();
+    {
+        QFile f(cache->infoPath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).array().size(), 3);
+    }
     // A new cache over the same folders finds the entry.
     auto again = makeCache();
     EXPECT_EQ(fetch(*again, logo(1)), path);
@@ -121,6 +131,9 @@ TEST_F(DownloadCacheTest, DownloadsAgainAfterTheValidityEndAndKeepsTheOldFileOnF
     clock.advance(2 * kDay);
     EXPECT_EQ(fetch(*cache, url), renewed);
 
+    // Local files and inline data are never read into the cache.
+    EXPECT_FALSE(fetch(*cache, QStringLiteral("file:///etc/hostname")).has_value());
+    EXPECT_FALSE(fetch(*cache, QStringLiteral("data:image/png;base64,iVBORw0KGgo=")).has_value());
     // A failed first download stores nothing.
     EXPECT_FALSE(fetch(*cache, server.baseUrl() + QStringLiteral("/img/404.jpg")).has_value());
     EXPECT_FALSE(cache->contains(server.baseUrl() + QStringLiteral("/img/404.jpg")));

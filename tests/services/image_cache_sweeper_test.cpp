@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QWindow>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -301,4 +302,21 @@ TEST_F(Maintenance, RunsOnceWhenTheWindowHidesTwiceInQuickSuccession)
     EXPECT_EQ(started, 3);
     EXPECT_EQ(prefs.getInt(ImageCacheMaintenance::kLastRunKey), kNow);
     lifecycle.setState(AppLifecycleState::resumed);
+}
+
+TEST(AppLifecycleWindow, AHiddenMainWindowReportsTheAppHidden)
+{
+    AppLifecycle& lifecycle = AppLifecycle::instance();
+    lifecycle.setState(AppLifecycleState::resumed);
+    QWindow window;
+    lifecycle.watchWindow(&window);
+    std::vector<AppLifecycleState> seen;
+    QObject::connect(&lifecycle, &AppLifecycle::stateChanged, &window, [&](AppLifecycleState s) { seen.push_back(s); });
+    window.show();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return window.isVisible(); }));
+    window.hide();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return lifecycle.state() == AppLifecycleState::hidden; }));
+    window.show();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return lifecycle.state() == AppLifecycleState::resumed; }));
+    EXPECT_EQ(seen, (std::vector<AppLifecycleState>{AppLifecycleState::hidden, AppLifecycleState::resumed}));
 }

@@ -160,6 +160,9 @@ TEST_F(PosterFetch, RefusalsThatAreNotRewriteProblemsComeBackAsTheyAre)
     // 403 whose catalogue URL fails too: the catalogue's answer, no strike.
     EXPECT_EQ(statusOf(get(url(QStringLiteral("/img/403.jpg")), url(QStringLiteral("/img/404.jpg")))), 404);
     EXPECT_EQ(PosterRewriteGuard::patternCount(), 0);
+    // A catalogue URL of another scheme is never read.
+    EXPECT_EQ(std::get<QString>(get(url(QStringLiteral("/img/403.jpg")), QStringLiteral("file:///etc/hostname"))),
+              QStringLiteral("not a network address"));
     // Without a catalogue URL a 403 is the answer.
     const auto plain = get(url(QStringLiteral("/img/403.jpg")));
     EXPECT_EQ(statusOf(plain), 403);

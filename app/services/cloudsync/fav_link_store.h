@@ -21,6 +21,20 @@ class Prefs;
 template <class V>
 class LinkedMap {
 public:
+    LinkedMap() = default;
+    // A copy indexes its own entries.
+    LinkedMap(const LinkedMap& other) : _order(other._order) { reindex(); }
+    LinkedMap& operator=(const LinkedMap& other)
+    {
+        if (this != &other) {
+            _order = other._order;
+            reindex();
+        }
+        return *this;
+    }
+    LinkedMap(LinkedMap&&) noexcept = default;
+    LinkedMap& operator=(LinkedMap&&) noexcept = default;
+
     bool contains(const QString& k) const { return _pos.contains(k); }
     qsizetype size() const { return qsizetype(_order.size()); }
     bool isEmpty() const { return _order.empty(); }
@@ -82,6 +96,13 @@ public:
     auto end() { return _order.end(); }
 
 private:
+    void reindex()
+    {
+        _pos.clear();
+        for (auto it = _order.begin(); it != _order.end(); ++it)
+            _pos.insert(it->first, it);
+    }
+
     using List = std::list<std::pair<QString, V>>;
     List _order;
     QHash<QString, typename List::iterator> _pos;

@@ -127,6 +127,8 @@ private:
         req.setRawHeader("Accept-Encoding", "gzip");
         req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("VantuPlayer/2.0"));
         std::unique_ptr<QNetworkReply> reply(nam.get(req));
+        // Bounded: the network side waits while the scanner catches up.
+        reply->setReadBufferSize(1 << 20);
 
         ScanOptions opts;
         opts.nowMs = _a.nowMs;

@@ -1,8 +1,8 @@
 import QtQuick
 import Olvo
 
-// A square channel logo with its letter fallback. Pictures come only
-// through the app's image loader; until one is given the letter shows.
+// A square channel logo through the logo cache, with its letter fallback
+// while there is no picture or it fails.
 Rectangle {
     id: logo
     property string letter: "?"
@@ -12,7 +12,18 @@ Rectangle {
     height: size
     radius: 0.18 * size
     color: Theme.raisedSurface
+    CachedImage {
+        id: picture
+        anchors.fill: parent
+        url: logo.picture
+        type: "live"
+        decodeWidth: ImageSources.logoMemPx()
+        decodeHeight: ImageSources.logoMemPx()
+        fillMode: Image.PreserveAspectFit
+        radius: logo.radius
+    }
     Text {
+        visible: !picture.ready
         anchors.centerIn: parent
         textFormat: Text.PlainText
         text: logo.letter

@@ -2,9 +2,9 @@ import QtQuick
 import Olvo
 
 // One cell of the poster grid: a placeholder while its window loads, a
-// locked tile for a blocked title, else the poster with its title, badge
-// and year. Pictures come only through the app's image loader; until one
-// is given the letter fallback shows.
+// locked tile for a blocked title, else the poster (through the movie or
+// series poster cache; the letter fallback while there is none) with its
+// title, badge and year.
 OlvoFocusable {
     id: cell
     property string title: ""
@@ -12,6 +12,8 @@ OlvoFocusable {
     property string badge: ""
     property string letter: "?"
     property string picture: ""
+    property string kind: "movie"
+    property var headers: ({})
     property bool placeholder: false
     property bool blocked: false
     property bool focusedCell: false
@@ -73,6 +75,7 @@ OlvoFocusable {
             }
         }
         Text {
+            visible: !poster.ready
             anchors.centerIn: parent
             anchors.verticalCenterOffset: -parent.height * 0.1
             textFormat: Text.PlainText
@@ -82,7 +85,19 @@ OlvoFocusable {
             font.pixelSize: Math.max(1, parent.width * 0.4)
             font.weight: Font.Bold
         }
+        CachedImage {
+            id: poster
+            anchors.fill: parent
+            url: cell.picture
+            type: cell.kind
+            headers: cell.headers
+            decodeWidth: ImageSources.posterMemWidth()
+            smooth: ImageSources.posterSmooth()
+            fadeInMs: ImageSources.lowTier() ? 0 : 150
+            radius: 12
+        }
         Text {
+            visible: !poster.ready
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.margins: 8

@@ -26,6 +26,13 @@ Item {
         color: HomeV2Colors.background
     }
 
+    HomeV2HeroArt {
+        width: view.mW
+        s: view.s
+        layoutHeight: view.mH
+        active: view.home && view.home.route ? view.home.route.isCurrent : true
+    }
+
     // Hero text column (with the banners above it).
     Item {
         id: heroColumn
@@ -56,6 +63,14 @@ Item {
         }
     }
 
+    HomeV2HeroActions {
+        visible: !view.pending
+        home: view.home
+        s: view.s
+        x: view.m
+        y: view.t2 + (80 * view.s - height) / 2
+    }
+
     HomeV2Tiles {
         id: tiles
         x: view.m
@@ -67,11 +82,25 @@ Item {
         viewHeight: view.mH
     }
 
+    HomeV2Rail {
+        visible: view.home !== null && view.home.resumeCount > 0
+        home: view.home
+        width: view.mW
+        height: view.mH
+        viewWidth: view.mW
+        viewHeight: view.mH
+    }
+
+    // Below the rail when it leaves room, else not at all.
+    readonly property real railRoom: view.mH - HomeV2RailRules.geometry(view.mW, view.mH).bottom - 1.2 * view.footerSize - 2
+    readonly property bool railShown: view.home !== null && view.home.resumeCount > 0
     Text {
+        id: footer
         objectName: "homeV2.footer"
+        visible: !view.railShown || view.railRoom >= 2
         x: view.m
         width: view.mW - 2 * view.m
-        y: view.mH - 0.014 * view.mH - height
+        y: view.mH - (view.railShown ? Math.min(view.railRoom, 0.014 * view.mH) : 0.014 * view.mH) - height
         horizontalAlignment: Text.AlignHCenter
         text: L10n.s.text("footerDisclaimer")
         textFormat: Text.PlainText
@@ -82,5 +111,14 @@ Item {
         font.weight: Font.Normal
         font.pixelSize: view.footerSize
         lineHeight: 1.2
+    }
+
+    HomeV2NavBar {
+        x: view.m
+        width: view.mW - 2 * view.m
+        y: 0.0669 * view.mH - height / 2
+        home: view.home
+        viewWidth: view.mW
+        viewHeight: view.mH
     }
 }

@@ -90,6 +90,7 @@ public:
     Q_INVOKABLE QColor tint(const QColor& base, const QColor& overlay, double a) const { return HomeV2Colors::tint(base, overlay, a); }
     Q_INVOKABLE QColor warm(const QColor& c, double s, double l, double a = 1.0) const { return HomeV2Colors::warm(c, s, l, a); }
     Q_INVOKABLE QColor alpha(const QColor& c, double a) const;
+    Q_INVOKABLE QColor mixWhite(const QColor& c, double t) const { return HomeV2Colors::lerp(c, QColor(255, 255, 255), t); }
     Q_INVOKABLE QColor noArtFirst(const QString& title) const { return HomeV2NoArt::firstColor(HomeV2NoArt::hueIndex(title)); }
     Q_INVOKABLE QColor noArtSecond(const QString& title) const { return HomeV2NoArt::secondColor(HomeV2NoArt::hueIndex(title)); }
     Q_INVOKABLE QString noArtInitial(const QString& title) const { return HomeV2NoArt::initialOf(title); }

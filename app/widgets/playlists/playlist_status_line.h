@@ -36,6 +36,20 @@ public:
     void setMetrics(const PlaylistsMetrics& metrics);
     void setInfo(const std::optional<PlaylistStatusInfo>& info);
     Q_INVOKABLE void setWindowSize(double width, double height) { setMetrics(PlaylistsMetrics::of(width, height)); }
+    // The same from QML: an empty label and detail mean no status.
+    Q_INVOKABLE void setStatus(const QString& label, const QString& detail, const QColor& color)
+    {
+        if (label.isEmpty() && detail.trimmed().isEmpty()) {
+            setInfo(std::nullopt);
+            return;
+        }
+        PlaylistStatusInfo i;
+        if (!label.isEmpty())
+            i.label = label;
+        i.detail = detail;
+        i.color = color.rgba();
+        setInfo(i);
+    }
 
     bool alignEnd() const { return _alignEnd; }
     void setAlignEnd(bool on);

@@ -369,3 +369,22 @@ TEST_F(FavLinkStoreTest, DestroyingTheStoreWritesPendingSaves)
     EXPECT_TRUE(again->isLocal("mine"));
     ASSERT_TRUE(again->identOf(u(1)).has_value());
 }
+
+TEST(LinkedMapTest, ACopyStandsOnItsOwn)
+{
+    auto original = std::make_unique<LinkedMap<QString>>();
+    original->insertNewest("a", "1");
+    original->insertNewest("b", "2");
+    LinkedMap<QString> copy = *original;
+    original->replace("a", "changed");
+    original.reset();
+    ASSERT_NE(copy.find("a"), nullptr);
+    EXPECT_EQ(*copy.find("a"), "1");
+    copy.insertNewest("a", "3");
+    EXPECT_EQ(copy.keys(), (QStringList{"b", "a"}));
+    LinkedMap<QString> assigned;
+    assigned = copy;
+    copy.remove("b");
+    EXPECT_EQ(assigned.keys(), (QStringList{"b", "a"}));
+    EXPECT_EQ(*assigned.find("b"), "2");
+}

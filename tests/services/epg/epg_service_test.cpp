@@ -250,3 +250,27 @@ TEST_F(EpgServiceTest, RestoreAdoptsOnlyAGoodStoreOfTheProvider)
     EXPECT_FALSE(olvotest::run(s.restoreFromCache(otherUrl)));
     EXPECT_FALSE(QFile::exists(service().cacheFilePath(EpgService::providerKey(otherUrl))));
 }
+
+namespace {
+QStringList g_log;
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& msg) { g_log << msg; }
+} // namespace
+
+TEST_F(EpgServiceTest, TheGuideUrlNeverReachesTheLog)
+{
+    server.route(QStringLiteral("/fail"), [](const FixtureRequest&) { return FixtureResponse::code(500); });
+    const QString secretUrl = server.url(QStringLiteral("/xmltv.php?username=SecretUser77&password=Pa55wordXyz")).toString();
+    const QString failUrl = server.url(QStringLiteral("/fail?username=SecretUser77&password=Pa55wordXyz")).toString();
+    g_log.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    EXPECT_EQ(olvotest::run(service().update(secretUrl, channels())), EpgUpdateResult::ok);
+    EXPECT_EQ(olvotest::run(service().update(failUrl, channels())), EpgUpdateResult::failed);
+    _service.reset();
+    EXPECT_TRUE(olvotest::run(service().restoreFromCache(secretUrl)));
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(g_log.isEmpty());
+    for (const QString& line : std::as_const(g_log)) {
+        EXPECT_FALSE(line.contains(QLatin1String("SecretUser77"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String("Pa55wordXyz"))) << line.toStdString();
+    }
+}

@@ -1,0 +1,271 @@
+// The browser's master search of movies and series: the search over the
+// whole section through the prepared store or the catalogue database, the
+// result list and its keys, and leaving it.
+#include "screens/browser_screen.h"
+
+#include "screens/master_search_ui/master_result_row.h"
+#include "services/catalog_section_loader.h"
+#include "services/parental_service.h"
+#include "utils/channel_sort.h"
+#include "utils/tv_remote_keys.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+void BrowserScreenState::makeMaster()
+{
+    QPointer<BrowserScreenState> self(this);
+    std::optional<int> pageSize;
+    if (_src.tier)
+        pageSize = *_src.tier == DeviceTier::low ? 48 : 60;
+    _master = std::make_unique<MasterSearchController>(
+        [self](QString query, int offset, int limit, MasterSearchController::IsStale isStale) {
+            return masterFetch(self, query, offset, limit, isStale);
+        },
+        _src.masterTimers, pageSize);
+    connect(_master.get(), &MasterSearchController::changed, this, &BrowserScreenState::onMasterChanged);
+    _masterModel.setSource({
+        [this]() { return _master ? _master->hitCount() : 0; },
+        [this](int row) -> std::optional<Channel> {
+            if (!_master || row < 0 || row >= _master->hitCount())
+                return std::nullopt;
+            return _master->hits().at(row).channel;
+        },
+        [this](const Channel& c) { return _isChBlocked(c); },
+        true,
+    });
+}
+
+bool BrowserScreenState::masterActive() const
+{
+    return isVodSection() && _chQuery.trimmed().size() >= 2;
+}
+
+QCoro::Task<std::optional<MasterPageResult>> BrowserScreenState::masterFetch(QPointer<BrowserScreenState> self,
+                                                                             QString query, int offset, int limit,
+                                                                             std::function<bool()> isStale)
+{
+    if (!self || !self->isVodSection())
+        co_return std::nullopt;
+    // Blocked categories and the hidden Arabic ones stay out.
+    QSet<QString> excluded = self->_arabicCats;
+    if (self->_dbCats)
+        for (const QString& name : *self->_dbCats)
+            if (self->_isCatBlocked(name))
+                excluded.insert(name);
+    const bool hide = ContentOrderPref::hideArabic().value();
+    const QString section = catalogSectionKey(self->loaderSectionOf());
+    std::optional<MasterSearchPage> page;
+    if (self->isPrepared()) {
+        PreparedSearchOptions options;
+        options.excludeCategories = excluded;
+        options.hideArabic = hide;
+        options.isStale = isStale;
+        options.order = self->_order == ChannelSortMode::az   ? PreparedOrder::az
+                        : self->_order == ChannelSortMode::za ? PreparedOrder::za
+                                                              : PreparedOrder::provider;
+        auto search = self->_src.prepared->searchSection(section, query, limit, offset, self->_src.loader->revision(),
+                                                         options);
+        page = co_await search;
+    } else {
+        if (!self->_masterBackend || self->_masterBackend->section() != section)
+            self->_masterBackend = std::make_unique<SqliteMasterSearchBackend>(section, self->_src.database);
+        SqlMasterSearchOptions options;
+        options.excludeCategories = excluded;
+        options.hideArabic = hide;
+        options.isStale = isStale;
+        auto search = self->_masterBackend->search(query, limit, offset, options);
+        page = co_await search;
+    }
+    if (!page || !self)
+        co_return std::nullopt;
+    ParentalGuard* guard = self->_src.guard;
+    co_return masterPageResultOf(*page, [guard](const MasterSearchRow& row) {
+        return !guard || !guard->isBlocked(row.channel.groupTitle, row.channel.name);
+    });
+}
+
+void BrowserScreenState::onMasterChanged()
+{
+    if (!_mounted || !_master)
+        return;
+    const int hits = _master->hitCount();
+    if (hits > 0 && _masterFocus >= hits)
+        setMasterFocus(hits - 1);
+    else if (hits == 0)
+        setMasterFocus(0);
+    _masterModel.reset();
+    rebuild();
+}
+
+void BrowserScreenState::setChQuery(const QString& text)
+{
+    if (!_mounted || text == _chQuery)
+        return;
+    _chQuery = text;
+    if (isVodSection()) {
+        _masterCol = 0;
+        setMasterFocus(0);
+        if (_master)
+            _master->onQueryChanged(text);
+    }
+    rebuild();
+}
+
+void BrowserScreenState::submitChQuery()
+{
+    if (isVodSection() && _master)
+        _master->submitNow();
+    _typing = false;
+    emit rootFocusRequested();
+    setZone(Zone::ch);
+}
+
+void BrowserScreenState::_clearMaster()
+{
+    _chSearchCtl.clear();
+    _chQuery.clear();
+    _masterCol = 0;
+    setMasterFocus(0);
+    if (_master)
+        _master->reset();
+    _masterModel.reset();
+    rebuild();
+}
+
+void BrowserScreenState::clearChQuery()
+{
+    if (isVodSection()) {
+        _clearMaster();
+        return;
+    }
+    _chSearchCtl.clear();
+    _chQuery.clear();
+    _dataDirty = true;
+    rebuild();
+}
+
+void BrowserScreenState::_carryCatQueryToMaster()
+{
+    const QString q = _catQuery.trimmed();
+    if (q.size() < 2)
+        return;
+    _chSearchCtl.setText(q);
+    _chQuery = q;
+    _masterCol = 0;
+    setMasterFocus(0);
+    setZone(Zone::ch);
+    rebuild();
+    if (_master) {
+        _master->onQueryChanged(q);
+        _master->submitNow();
+    }
+}
+
+void BrowserScreenState::setMasterFocus(int v)
+{
+    if (v == _masterFocus)
+        return;
+    _masterFocus = v;
+    emit masterFocusChanged();
+}
+
+void BrowserScreenState::_masterKey(int key, const TvKeyEvent& event)
+{
+    const bool ok = tvRemoteActivateEvent(event) && event.isDown();
+    const int count = _master ? _master->hitCount() : 0;
+    if (count < 1) {
+        if (key == Qt::Key_Left)
+            setZone(Zone::cat);
+        else if (key == Qt::Key_Up)
+            _goToNode(BrowserNode::chSearch);
+        return;
+    }
+    const int last = count - 1;
+    const int i = std::clamp(_masterFocus, 0, last);
+    switch (key) {
+    case Qt::Key_Up:
+        if (i > 0) {
+            _masterCol = 0;
+            setMasterFocus(i - 1);
+            emit scrollRequested(int(BrowserList::master), i - 1);
+        } else {
+            _goToNode(BrowserNode::chSearch);
+        }
+        return;
+    case Qt::Key_Down:
+        if (i < last) {
+            _masterCol = 0;
+            setMasterFocus(i + 1);
+            emit scrollRequested(int(BrowserList::master), i + 1);
+            if (i + 1 >= count - 12)
+                _master->loadMore();
+        }
+        return;
+    case Qt::Key_Right:
+        if (_masterCol == 0) {
+            _masterCol = 1;
+            rebuild();
+        }
+        return;
+    case Qt::Key_Left:
+        if (_masterCol == 1) {
+            _masterCol = 0;
+            rebuild();
+        } else {
+            setZone(Zone::cat);
+        }
+        return;
+    default: break;
+    }
+    const MasterHit hit = _master->hits().at(i);
+    if (_masterCol == 0 && hit.channel.isType(QStringLiteral("movie")) && _isOkEvent(event)) {
+        if (event.isDown()) {
+            _okHeld = true;
+            _okGesture.down();
+        } else if (event.isRepeat() && _okHeld && _okGesture.repeat() == LibraryOkAction::openMenu &&
+                   !_isChBlocked(hit.channel)) {
+            _okHeld = false;
+            if (_src.movieOptions)
+                _src.movieOptions(hit.channel);
+        }
+        return;
+    }
+    if (ok && _masterCol == 0)
+        _play(hit.channel);
+}
+
+void BrowserScreenState::configureMasterRow(QObject* row, int index)
+{
+    auto* controller = qobject_cast<MasterResultRowController*>(row);
+    if (!controller || !_master || index < 0 || index >= _master->hitCount())
+        return;
+    const bool lowTier = _src.tier.value_or(DevicePerformance::instance().tier()) == DeviceTier::low;
+    controller->setHit(_master->hits().at(index), strings(), lowTier);
+    if (_master->hasMore() && index >= _master->hitCount() - 8) {
+        QPointer<BrowserScreenState> self(this);
+        postFrame([self]() {
+            if (self && self->_master)
+                self->_master->loadMore();
+        });
+    }
+}
+
+void BrowserScreenState::tapMasterRow(int index)
+{
+    if (!_master || index < 0 || index >= _master->hitCount())
+        return;
+    setMasterFocus(index);
+    _masterCol = 0;
+    setZone(Zone::ch);
+    rebuild();
+    _play(_master->hits().at(index).channel);
+}
+
+bool BrowserScreenState::wideWindow() const
+{
+    if (_src.shortestSide)
+        return _src.shortestSide() >= 600;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return !screen || std::min(screen->size().width(), screen->size().height()) >= 600;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The hero picture behind the hero text: which of the six bundled pictures
+// shows first, at what width it is decoded and whether two pictures may
+// cross-fade, by device tier.
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace HomeV2HeroArt {
+constexpr int kImages = 6;
+constexpr int kTickMs = 8000;
+constexpr int kFadeMs = 900;
+// The picture of an index ("qrc:/Olvo/assets/hero/hero_city.webp", …).
+QString assetOf(int index);
+// Vertical alignment of the picture in its box (-1 top, 0 centre, 1 bottom).
+double alignOf(int index);
+// Epoch seconds modulo 6, computed once per process from `nowMs` of the
+// first call.
+int startIndex(qint64 nowMs);
+// TV: below 1700 physical pixels (or NaN) 1920 (1280 low tier); from 1700
+// the width rounded up to 64, at most 2560.
+int decodeWidth(double px, bool lowTier);
+// Phone: rounded up to 64, clamped to 640..1600 (640..1024 low tier).
+int decodeWidthFor(double px, bool lowTier);
+// Swap without a cross-fade: the low tier above 1280.
+bool oneAtATime(int decodeWidth, bool lowTier);
+} // namespace HomeV2HeroArt
+
+class HomeV2HeroArtRules : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(HomeV2HeroArtRules)
+    QML_SINGLETON
+    Q_PROPERTY(int startIndex READ startIndex CONSTANT FINAL)
+    Q_PROPERTY(bool lowTier READ lowTier CONSTANT FINAL)
+public:
+    static HomeV2HeroArtRules* create(QQmlEngine*, QJSEngine*);
+    int startIndex() const;
+    bool lowTier() const;
+    Q_INVOKABLE QString asset(int index) const { return HomeV2HeroArt::assetOf(index); }
+    Q_INVOKABLE double align(int index) const { return HomeV2HeroArt::alignOf(index); }
+    Q_INVOKABLE int decodeWidth(double px) const { return HomeV2HeroArt::decodeWidth(px, lowTier()); }
+    Q_INVOKABLE bool oneAtATime(int width) const { return HomeV2HeroArt::oneAtATime(width, lowTier()); }
+
+private:
+    explicit HomeV2HeroArtRules(QObject* parent = nullptr) : QObject(parent) {}
+};

@@ -1,0 +1,262 @@
+// Channel change in the real player screen, on an X display (run under
+// xvfb-run with QT_QPA_PLATFORM=xcb): the playing player is popped and the
+// next channel's pushed, timed to the first frame the screen draws after
+// its engine starts playing. Beside it, in the same run, the first frame of
+// the same URL with the same options through the mpv program and through
+// the engine layer alone. Then recovery, from the fault to the next drawn
+// frame after it heals: a live stall, a live channel answering 503 three
+// times, and a film answering 404 (to its error overlay).
+#include "support/bench_support.h"
+#include "support/mpv_peer.h"
+
+#include "navigation/navigator.h"
+#include "screens/player_route.h"
+#include "screens/player_screen.h"
+#include "services/mpv_engine.h"
+#include "services/mpv_tuning.h"
+#include "services/player_engine_gate.h"
+#include "widgets/mpv_video_item.h"
+
+#include "fixture/fixture_server.h"
+#include "fixture/media_streams.h"
+#include "fixture/stream_routes.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+FixtureServer* g_server = nullptr;
+std::shared_ptr<StreamFaults> g_faults;
+std::optional<MediaFixtures> g_media;
+int g_next = 100;
+
+bool setUp()
+{
+    if (g_server)
+        return g_media.has_value();
+    g_media = MediaFixtures::ensure(QStringLiteral(OLVO_BINARY_DIR "/media/engine"));
+    g_server = new FixtureServer;
+    g_server->startInThread();
+    g_faults = std::make_shared<StreamFaults>();
+    if (g_media)
+        installStreamRoutes(*g_server, *g_media, g_faults);
+    return g_media.has_value();
+}
+
+void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out)
+{
+    if (!root)
+        return;
+    if (root->objectName() == name)
+        out << root;
+    for (QQuickItem* c : root->childItems())
+        collect(c, name, out);
+}
+
+// The app's route stack in a window.
+struct Shell {
+    QQuickWindow window;
+    QQmlEngine engine;
+    Navigator nav;
+    std::unique_ptr<QObject> stack;
+
+    Shell()
+    {
+        window.resize(1280, 720);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent c(&engine, QUrl(QStringLiteral("qrc:/Olvo/navigation/NavigatorStack.qml")));
+        stack.reset(c.createWithInitialProperties({{"navigator", QVariant::fromValue<QObject*>(&nav)}}));
+        if (auto* item = qobject_cast<QQuickItem*>(stack.get())) {
+            item->setParentItem(window.contentItem());
+            item->setSize(QSizeF(1280, 720));
+        }
+        window.show();
+    }
+    // The screen of `route`.
+    QQuickItem* screenOf(Route* route) const
+    {
+        QList<QQuickItem*> all;
+        collect(window.contentItem(), QStringLiteral("playerScreen"), all);
+        for (QQuickItem* s : all) {
+            auto* p = s->property("controller").value<PlayerController*>();
+            if (p && p->route() == route)
+                return s;
+        }
+        return nullptr;
+    }
+    void clear()
+    {
+        while (nav.depth() > 0)
+            nav.pop();
+        olvobench::waitFor([] { return PlayerEngineGate::pendingDisposals() == 0; }, 15000);
+    }
+};
+
+Shell& shell()
+{
+    static Shell* s = new Shell; // lives for the run
+    return *s;
+}
+
+Channel channel(const QString& path, const QString& type, const QString& id)
+{
+    Channel c;
+    c.id = id;
+    c.name = QStringLiteral("Bench ") + id;
+    c.streamUrl = g_server->url(path).toString();
+    c.type = type;
+    c.groupTitle = QStringLiteral("Bench");
+    return c;
+}
+
+struct Screen {
+    QQuickItem* item = nullptr;
+    PlayerController* player = nullptr;
+    MpvVideoItem* video = nullptr;
+};
+
+Screen screenOf(Route* route)
+{
+    Screen s;
+    olvobench::waitFor([&] { return (s.item = shell().screenOf(route)) != nullptr; }, 5000);
+    if (!s.item)
+        return s;
+    s.player = s.item->property("controller").value<PlayerController*>();
+    QList<QQuickItem*> v;
+    collect(s.item, QStringLiteral("playerVideo"), v);
+    s.video = v.isEmpty() ? nullptr : qobject_cast<MpvVideoItem*>(v.first());
+    return s;
+}
+
+// Waits for the engine to play and the screen to draw a frame after that.
+bool waitDrawn(const Screen& s, int timeoutMs)
+{
+    if (!s.player || !s.video)
+        return false;
+    if (!olvobench::waitFor([&] { return s.player->playing(); }, timeoutMs))
+        return false;
+    const int seen = s.video->framesRendered();
+    return olvobench::waitFor([&] { return s.video->framesRendered() > seen; }, timeoutMs);
+}
+
+QString zapPath(int stream, int id)
+{
+    return stream == 0 ? QStringLiteral("/live/b/b/%1.m3u8").arg(id) : QStringLiteral("/live/b/b/%1.ts?olv=ts").arg(id);
+}
+
+// Args: stream (0 HLS live, 1 paced TS joined mid-GOP), path (0 screen, 1 mpv program, 2 engine layer).
+void BM_Zap(benchmark::State& state)
+{
+    if (!setUp()) {
+        state.SkipWithError("fixture media missing (ffmpeg)");
+        return;
+    }
+    const int stream = int(state.range(0));
+    const int path = int(state.range(1));
+    MpvTuning::PropertyList props = MpvTuning::streamProperties(true, false, QStringLiteral("max")) + MpvTuning::firstFrameProperties();
+    for (auto _ : state) {
+        const int id = g_next++;
+        const QString url = g_server->url(zapPath(stream, id)).toString();
+        double secs = -1;
+        if (path == 1) {
+            secs = olvobench::mpvProgramFirstFrame(url, props);
+        } else if (path == 2) {
+            secs = olvobench::layerFirstFrame(url, props);
+        } else {
+            Shell& sh = shell();
+            if (sh.nav.depth() == 0) {
+                // A channel already playing, to change from.
+                Route* first = PlayerRoute::push(sh.nav, channel(zapPath(stream, id + 1000), "live", QString::number(id + 1000)));
+                if (!waitDrawn(screenOf(first), 20000)) {
+                    state.SkipWithError("the first channel did not play");
+                    return;
+                }
+            }
+            QElapsedTimer t;
+            t.start();
+            sh.nav.pop();
+            Route* next = PlayerRoute::push(sh.nav, channel(zapPath(stream, id), "live", QString::number(id)));
+            if (waitDrawn(screenOf(next), 20000))
+                secs = t.nsecsElapsed() / 1e9;
+        }
+        if (secs < 0) {
+            state.SkipWithError("no first frame");
+            return;
+        }
+        state.SetIterationTime(secs);
+    }
+    if (path == 0)
+        shell().clear();
+    static const char* streams[] = {"hls_live", "ts_paced_mid_gop"};
+    static const char* paths[] = {"player-screen", "mpv-program", "engine-layer"};
+    state.SetLabel(std::string(streams[stream]) + " " + paths[path]);
+}
+BENCHMARK(BM_Zap)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Args: 0 live stall (fault to the next drawn frame after healing),
+// 1 live 503 three times (push to the first drawn frame), 2 film 404 (push to the overlay).
+void BM_Recovery(benchmark::State& state)
+{
+    if (!setUp()) {
+        state.SkipWithError("fixture media missing (ffmpeg)");
+        return;
+    }
+    const int kind = int(state.range(0));
+    Shell& sh = shell();
+    for (auto _ : state) {
+        sh.clear();
+        const int id = g_next++;
+        const QString sid = QString::number(id);
+        double secs = -1;
+        QElapsedTimer t;
+        if (kind == 0) {
+            const Screen s = screenOf(PlayerRoute::push(sh.nav, channel(QStringLiteral("/live/b/b/%1.m3u8").arg(id), "live", sid)));
+            if (waitDrawn(s, 20000)) {
+                g_faults->set(sid, StreamFault::stall);
+                t.start();
+                if (olvobench::waitFor([&] { return s.player->reconnecting(); }, 30000)) {
+                    g_faults->heal(sid);
+                    if (olvobench::waitFor([&] { return !s.player->reconnecting(); }, 30000) && waitDrawn(s, 20000))
+                        secs = t.nsecsElapsed() / 1e9;
+                }
+            }
+        } else if (kind == 1) {
+            g_faults->set(sid, StreamFault::unavailable, 3);
+            t.start();
+            const Screen s = screenOf(PlayerRoute::push(sh.nav, channel(QStringLiteral("/live/b/b/%1.m3u8").arg(id), "live", sid)));
+            if (waitDrawn(s, 30000))
+                secs = t.nsecsElapsed() / 1e9;
+        } else {
+            g_faults->set(sid, StreamFault::notFound);
+            t.start();
+            const Screen s = screenOf(PlayerRoute::push(sh.nav, channel(QStringLiteral("/movie/b/b/%1.mp4").arg(id), "movie", sid)));
+            if (s.player && olvobench::waitFor([&] { return s.player->errorOverlayVisible(); }, 30000))
+                secs = t.nsecsElapsed() / 1e9;
+        }
+        g_faults->heal(sid);
+        if (secs < 0) {
+            state.SkipWithError("the player did not recover");
+            return;
+        }
+        state.SetIterationTime(secs);
+    }
+    sh.clear();
+    static const char* kinds[] = {"live_stall_to_frame", "live_503x3_to_frame", "film_404_to_overlay"};
+    state.SetLabel(kinds[kind]);
+}
+BENCHMARK(BM_Recovery)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+
+} // namespace

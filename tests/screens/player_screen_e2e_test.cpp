@@ -1,0 +1,246 @@
+// End to end: the app's route stack under Xvfb plays the provider's
+// streams in the real player screen, pushed as the TV browser's OK pushes
+// it, and is driven by keys: a live channel and a film play (screenshots),
+// Back hides the controls and then leaves, a failing channel shows the
+// reconnect pill, a missing film the error overlay, and a held engine lock
+// the engine-stuck card, which heals onto a new engine once the lock frees.
+// Screenshots go to build/artifacts/. The drawing half runs in a child
+// process of this test on its own X display.
+#include "navigation/navigator.h"
+#include "screens/player_route.h"
+#include "screens/player_screen.h"
+#include "services/mpv_engine.h"
+#include "services/player_engine_gate.h"
+#include "utils/bounded_wait.h"
+#include "widgets/mpv_video_item.h"
+
+#include "fixture/fixture_server.h"
+#include "fixture/media_streams.h"
+#include "fixture/stream_routes.h"
+#include "support/quick_items.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace olvotest;
+
+namespace {
+
+TEST(PlayerScreenE2e, PlaysAndRecoversUnderXvfb)
+{
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const int display = 600 + int(QCoreApplication::applicationPid() % 400);
+    QProcess xvfb;
+    xvfb.start("Xvfb", {QString(":%1").arg(display), "-screen", "0", "1280x720x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(xvfb.waitForStarted(5000));
+    spin(700);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString(":%1").arg(display));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("OLVO_RENDER_CHILD", "1");
+    env.insert("OLVO_AUDIO_OUTPUT", "null");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PlayerScreenE2eChild.*"});
+    const bool finished = child.waitForFinished(200000);
+    const QByteArray out = child.readAll();
+    xvfb.terminate();
+    xvfb.waitForFinished(3000);
+    ASSERT_TRUE(finished) << out.right(6000).toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.right(6000).toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.right(6000).toStdString();
+}
+
+// Share of pixels that are not near black.
+double litShare(const QImage& image)
+{
+    qint64 lit = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4, ++all)
+            if (qGray(image.pixel(x, y)) > 40)
+                ++lit;
+    return all ? double(lit) / double(all) : 0;
+}
+
+class HeldProbe final : public EngineLockProbe {
+public:
+    bool held = true;
+    QCoro::Task<LockProbeResult> tryEmpty(int) override
+    {
+        const bool h = held;
+        co_return h ? LockProbeResult::held : LockProbeResult::free;
+    }
+};
+class QuickTimers final : public GateTimers {
+public:
+    QCoro::Task<void> sleep(int ms) override { co_await bounded::timerSleep(ms / 40 + 1); }
+};
+
+struct Shell {
+    QQuickWindow window;
+    QQmlEngine engine;
+    Navigator nav;
+    std::unique_ptr<QObject> stack;
+    QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+
+    bool start()
+    {
+        window.resize(1280, 720);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent c(&engine, QUrl(QStringLiteral("qrc:/Olvo/navigation/NavigatorStack.qml")));
+        stack.reset(c.createWithInitialProperties({{"navigator", QVariant::fromValue<QObject*>(&nav)}}));
+        auto* item = qobject_cast<QQuickItem*>(stack.get());
+        if (!item)
+            return false;
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1280, 720));
+        item->setFocus(true);
+        window.show();
+        window.requestActivate();
+        QDir().mkpath(artifacts);
+        return QTest::qWaitForWindowExposed(&window);
+    }
+    QQuickItem* screen() const { return findItem(window.contentItem(), "playerScreen"); }
+    PlayerController* player() const
+    {
+        QQuickItem* s = screen();
+        return s ? s->property("controller").value<PlayerController*>() : nullptr;
+    }
+    int frames() const
+    {
+        auto* v = qobject_cast<MpvVideoItem*>(findItem(window.contentItem(), "playerVideo"));
+        return v ? v->framesRendered() : 0;
+    }
+    QImage shoot(const QString& name)
+    {
+        const QImage image = window.grabWindow();
+        image.save(artifacts + "/" + name + ".png");
+        return image;
+    }
+    // The window once the picture shows (a stream joined in the middle of a
+    // GOP shows black until its next keyframe).
+    QImage shootLit(const QString& name)
+    {
+        QImage image;
+        waitUntil([&] {
+            const QImage grabbed = window.grabWindow();
+            if (!grabbed.isNull())
+                image = grabbed;
+            return litShare(image) > 0.3;
+        }, 20000);
+        if (image.isNull())
+            qWarning() << "no picture grabbed for" << name;
+        image.save(artifacts + "/" + name + ".png");
+        return image;
+    }
+    void key(int k) { QTest::keyClick(&window, Qt::Key(k)); }
+    bool gone() { return waitUntil([&] { return nav.depth() == 0 && !screen(); }, 10000); }
+};
+
+Channel item(const QString& url, const QString& type, const QString& name, const QString& id)
+{
+    Channel c;
+    c.id = id;
+    c.name = name;
+    c.streamUrl = url;
+    c.type = type;
+    c.groupTitle = "Sample";
+    return c;
+}
+
+TEST(PlayerScreenE2eChild, PlaysAndRecovers)
+{
+    if (qEnvironmentVariable("OLVO_RENDER_CHILD") != "1")
+        GTEST_SKIP() << "runs in the child process only";
+    MpvEngine::prepareProcess();
+    const auto media = MediaFixtures::ensure(QStringLiteral(OLVO_BINARY_DIR "/media/engine"));
+    ASSERT_TRUE(media);
+    FixtureServer server;
+    ASSERT_TRUE(server.startInThread());
+    auto faults = std::make_shared<StreamFaults>();
+    installStreamRoutes(server, *media, faults);
+    faults->set("1002", StreamFault::unavailable);
+    faults->set("50001", StreamFault::notFound);
+    PlayerEngineGate::install(nullptr, nullptr);
+
+    Shell shell;
+    ASSERT_TRUE(shell.start());
+    const QString base = server.baseUrl();
+
+    // A live channel as the browser's OK pushes it: raw TS, joined mid-GOP.
+    PlayerRoute::pushDirect(shell.nav, item(base + "/live/sample/sample/1001.ts", "live", "Sample News 1", "1001"));
+    ASSERT_TRUE(waitUntil([&] { return shell.player() && shell.player()->playing(); }, 20000));
+    EXPECT_EQ(shell.player()->url(), base + "/live/sample/sample/1001.ts?olv=ts");
+    const QImage live = shell.shootLit("player_live");
+    EXPECT_GT(litShare(live), 0.3);
+    // Upright: the test picture's dark clock box is at the top left, its
+    // red bar runs down to the bottom left corner.
+    EXPECT_GT(qRed(live.pixel(100, live.height() - 30)), 120);
+    // Back hides the controls of a playing screen, the next Back leaves.
+    ASSERT_TRUE(shell.player()->controlsVisible());
+    shell.key(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !shell.player()->controlsVisible(); }, 2000));
+    spin(250);
+    shell.key(Qt::Key_Escape);
+    ASSERT_TRUE(shell.gone());
+
+    // A film.
+    PlayerRoute::pushDirect(shell.nav, item(base + "/movie/sample/sample/50005.mp4", "movie", "Sample Movie 5 (2024)", "50005"));
+    ASSERT_TRUE(waitUntil([&] { return shell.player() && shell.player()->playing(); }, 20000));
+    EXPECT_GT(shell.player()->shownDurationSecs(), 5.0);
+    EXPECT_GT(litShare(shell.shootLit("player_film")), 0.3);
+    EXPECT_GT(shell.frames(), 0);
+    shell.key(Qt::Key_Escape);
+    spin(250);
+    shell.key(Qt::Key_Escape);
+    ASSERT_TRUE(shell.gone());
+
+    // A channel whose server is down: the reconnect pill; Back leaves at once.
+    PlayerRoute::pushDirect(shell.nav, item(base + "/live/sample/sample/1002.m3u8", "live", "Sample Sports 2", "1002"));
+    ASSERT_TRUE(waitUntil([&] { return shell.player() && shell.player()->reconnecting(); }, 10000));
+    QQuickItem* pill = findItem(shell.window.contentItem(), "playerReconnectPill");
+    ASSERT_TRUE(pill && pill->isVisible());
+    shell.shoot("player_reconnecting");
+    shell.key(Qt::Key_Escape);
+    ASSERT_TRUE(shell.gone());
+
+    // A missing film: the error overlay; Right then OK chooses Back.
+    PlayerRoute::pushDirect(shell.nav, item(base + "/movie/sample/sample/50001.mkv", "movie", "Sample Movie 1 (2024)", "50001"));
+    ASSERT_TRUE(waitUntil([&] { return shell.player() && shell.player()->errorOverlayVisible(); }, 20000));
+    shell.shoot("player_error");
+    shell.key(Qt::Key_Right);
+    EXPECT_EQ(shell.player()->errorFocus(), 1);
+    shell.key(Qt::Key_Return);
+    ASSERT_TRUE(shell.gone());
+
+    // A held engine lock: the engine-stuck card, healed once the lock frees.
+    HeldProbe probe;
+    QuickTimers timers;
+    PlayerEngineGate::install(&probe, &timers);
+    PlayerRoute::pushDirect(shell.nav, item(base + "/live/sample/sample/1003.m3u8", "live", "Sample Kids 3", "1003"));
+    ASSERT_TRUE(waitUntil([&] { return shell.player() && shell.player()->wedged(); }, 30000));
+    QQuickItem* card = findItem(shell.window.contentItem(), "playerEngineCard");
+    ASSERT_TRUE(card && card->isVisible());
+    spin(300);
+    shell.shoot("player_engine_stuck");
+    probe.held = false;
+    ASSERT_TRUE(waitUntil([&] { return !shell.player()->wedged() && shell.player()->playing(); }, 20000));
+    shell.key(Qt::Key_Escape);
+    ASSERT_TRUE(shell.gone());
+    PlayerEngineGate::install(nullptr, nullptr);
+    waitUntil([] { return PlayerEngineGate::pendingDisposals() == 0; }, 10000);
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// The playlist manager's real view on the QML stack, driven by window key
+// events: first focus, moves through the registered zones, the sheet and the
+// confirm dialog ending in a switch; under Xvfb, screenshots of the list,
+// sheet, confirm dialog, switch panel, failed panel, empty state and locked
+// banner, and the list at 1920×1080 and 1000×800.
+#include "l10n/l10n_qml.h"
+#include "navigation/navigator.h"
+#include "screens/playlists_fakes.h"
+#include "screens/playlists_screen.h"
+#include "services/playlists_repository.h"
+#include "support/quick_items.h"
+#include "support/test_support.h"
+#include "utils/clock.h"
+#include "utils/keyboard_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace playlistsfake;
+
+const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+
+struct Stage {
+    ManualClock clock;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    Navigator nav;
+    PlaylistsRepository repo;
+    FakeApp app;
+    QList<QQmlError> warnings;
+    PlaylistsScreen* screen = nullptr;
+    QQuickItem* stack = nullptr;
+
+    explicit Stage(QSize size = {1280, 800})
+    {
+        Clock::install(&clock);
+        KeyboardState::instance().clear();
+        L10nQml::instance().setLanguage(QStringLiteral("en"));
+        Navigator::setRoot(&nav);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) { warnings += w; });
+        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(c.create()));
+        if (!window) {
+            ADD_FAILURE() << c.errorString().toStdString();
+            return;
+        }
+        window->resize(size);
+        stack = window->property("stack").value<QQuickItem*>();
+        stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
+        nav.pushRoute(new Route(QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml")), {}, RouteTransition{}));
+        window->requestActivate();
+        olvotest::waitUntil([this] { return window->isActive(); }, 2000);
+    }
+    ~Stage()
+    {
+        window.reset();
+        Navigator::setRoot(nullptr);
+        Clock::install(nullptr);
+    }
+    void setList(QList<PlaylistEntry> entries, std::optional<QString> active, bool locked = false, int max = 10)
+    {
+        PlaylistsSnapshot s;
+        s.playlists = std::move(entries);
+        s.locked = locked;
+        s.max = max;
+        s.fetchedAtMs = clock.nowMs();
+        repo.apply(s);
+        olvotest::run(repo.setActive(active));
+    }
+    void open()
+    {
+        screen = new PlaylistsScreen(std::make_unique<AppPlaylistsHost>(portFor(app), &repo), PlaylistsStatusSource{});
+        auto* route = new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/PlaylistsScreen.qml")),
+                                {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}}, RouteTransition{});
+        screen->setParent(route);
+        screen->attachRoute(route);
+        nav.pushRoute(route);
+        olvotest::spin(100);
+    }
+    QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
+    bool focusedOn(const QString& name)
+    {
+        QQuickItem* i = item(name);
+        return i && i->hasActiveFocus();
+    }
+    void press(int k)
+    {
+        QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &down);
+        QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &up);
+        olvotest::spin(30);
+    }
+    bool shoot(const char* name)
+    {
+        olvotest::spin(800);
+        QDir().mkpath(kArtifacts);
+        const QImage shot = window->grabWindow();
+        return !shot.isNull() && shot.save(kArtifacts + QStringLiteral("/playlists_") + QLatin1String(name) + QStringLiteral(".png"));
+    }
+};
+
+QList<PlaylistEntry> sampleList()
+{
+    return {entry("a", "Sample Panel", PlaylistType::xtream, true), entry("b", "Sample M3U"), entry("c", "Sport Panel", PlaylistType::xtream)};
+}
+
+TEST(PlaylistsScreenView, KeysFromTheFirstFocusToASwitch)
+{
+    Stage s;
+    s.setList(sampleList(), QStringLiteral("a"));
+    s.open();
+    ASSERT_TRUE(s.item(QStringLiteral("playlist-card-a")));
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("playlist-card-a")))
+        << "the card in use takes the first focus, not "
+        << (s.window->activeFocusItem() ? s.window->activeFocusItem()->objectName().toStdString() + " " + s.window->activeFocusItem()->metaObject()->className() : "none");
+    EXPECT_EQ(s.item(QStringLiteral("playlists-subtitle"))->property("text").toString(), QStringLiteral("3 of 10 · In use: Sample Panel"));
+    EXPECT_TRUE(s.item(QStringLiteral("playlist-inuse-a"))->isVisible());
+    EXPECT_FALSE(s.item(QStringLiteral("playlist-inuse-b"))->isVisible());
+
+    s.press(Qt::Key_Down);
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("playlist-card-b")));
+    s.press(Qt::Key_Right);
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("playlist-more-b")));
+    s.press(Qt::Key_Right);
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("playlist-more-b"))) << "the edge swallows the move";
+    s.press(Qt::Key_Up);
+    s.press(Qt::Key_Up);
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("playlists-back")));
+    s.press(Qt::Key_Down);
+    s.press(Qt::Key_Down);
+    s.press(Qt::Key_Right);
+
+    // The more button opens the sheet; its row asks to switch; confirmed
+    // after the dialog armed, the switch starts.
+    s.press(Qt::Key_Return);
+    ASSERT_TRUE(s.item(QStringLiteral("playlist-sheet-switchTo")));
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("playlist-sheet-switchTo")));
+    s.clock.advance(500);
+    s.press(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("olvo-confirm-ok")) != nullptr; }, 1000));
+    s.clock.advance(500);
+    s.press(Qt::Key_Right);
+    s.press(Qt::Key_Return);
+    EXPECT_EQ(s.app.switches, QStringList{QStringLiteral("b")});
+
+    // Its progress shows the switch panel; Back cannot leave it.
+    s.app.set(running("b"));
+    olvotest::spin(50);
+    EXPECT_TRUE(s.item(QStringLiteral("playlists-switch-panel"))->isVisible());
+    s.press(Qt::Key_Escape);
+    EXPECT_EQ(s.nav.depth(), 2);
+    s.app.set(failed("b", R::probeUnreachable));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("playlists-panel-retry")); }, 1000));
+    EXPECT_EQ(s.item(QStringLiteral("playlists-failed-message"))->property("text").toString(),
+              QStringLiteral("Could not reach this playlist. You are still on Sample Panel."));
+    s.press(Qt::Key_Down);
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("playlists-panel-backto")));
+    s.press(Qt::Key_Return);
+    EXPECT_EQ(s.app.dismissed, 1) << "back to the list, still on the previous playlist";
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+void screenshots()
+{
+    {
+        Stage s;
+        s.setList(sampleList(), QStringLiteral("a"));
+        s.open();
+        ASSERT_TRUE(s.shoot("list"));
+        s.press(Qt::Key_Down);
+        s.press(Qt::Key_Right);
+        s.press(Qt::Key_Return);
+        ASSERT_TRUE(s.shoot("sheet"));
+        s.clock.advance(500);
+        s.press(Qt::Key_Return);
+        ASSERT_TRUE(s.shoot("confirm"));
+        s.press(Qt::Key_Escape);
+        PlaylistSwitchProgress p = running("b", PlaylistSwitchPhase::loading);
+        p.stage = QStringLiteral("downloading");
+        p.received = 5'242'880;
+        p.total = 20'971'520;
+        s.app.set(p);
+        ASSERT_TRUE(s.shoot("switch_panel"));
+        s.app.set(failed("b", R::loadFailed));
+        ASSERT_TRUE(s.shoot("failed_panel"));
+    }
+    {
+        Stage s;
+        s.setList({}, std::nullopt);
+        s.open();
+        ASSERT_TRUE(s.shoot("empty"));
+    }
+    {
+        Stage s;
+        s.setList(sampleList(), QStringLiteral("b"), true, 3);
+        s.open();
+        ASSERT_TRUE(s.shoot("locked"));
+    }
+    for (QSize size : {QSize(1920, 1080), QSize(1000, 800)}) {
+        Stage s(size);
+        s.setList(sampleList(), QStringLiteral("a"), false, 3);
+        s.open();
+        ASSERT_TRUE(s.shoot(size.width() == 1920 ? "list_1920" : "list_1000"));
+    }
+}
+
+TEST(PlaylistsScreenView, XvfbScreenshots)
+{
+    if (qEnvironmentVariableIsSet("OLVO_PLAYLISTS_CHILD")) {
+        screenshots();
+        return;
+    }
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OLVO_PLAYLISTS_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
+                       QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=PlaylistsScreenView.XvfbScreenshots")});
+    ASSERT_TRUE(child.waitForFinished(180'000));
+    const QByteArray log = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << log.toStdString();
+    for (const char* shot : {"list", "sheet", "confirm", "switch_panel", "failed_panel", "empty", "locked", "list_1920", "list_1000"})
+        EXPECT_TRUE(QFile::exists(kArtifacts + QStringLiteral("/playlists_") + QLatin1String(shot) + QStringLiteral(".png"))) << shot;
+}
+
+} // namespace
