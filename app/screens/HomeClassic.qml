@@ -47,14 +47,71 @@ Flickable {
             id: topBar
             width: parent.width
             height: (page.narrow ? 10 + 6 : 18 + 10) + 46
-            Text {
+            // The centre block: store name and, when the account status is
+            // shown, its pill; inset clear of the chip and the clock.
+            Column {
+                readonly property real inset: page.width >= 840 ? Math.max(page.width >= 600 ? 168 : 0, page.home && page.home.chipVisible ? 200 : 0)
+                                                                : Math.max(page.home && page.home.chipVisible ? 58 : 0, page.width >= 600 ? 168 : 0)
                 anchors.centerIn: parent
-                text: page.home ? page.home.storeName : ""
-                textFormat: Text.PlainText
-                color: Theme.text
-                font.family: "Inter"
-                font.pixelSize: page.narrow ? 20 : 27
-                font.bold: true
+                width: Math.max(0, page.width - 2 * inset)
+                spacing: 4
+                Text {
+                    objectName: "homeClassic.storeName"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    text: page.home ? page.home.storeName : ""
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font.family: "Inter"
+                    font.pixelSize: page.narrow ? 20 : 27
+                    font.bold: true
+                }
+                Rectangle {
+                    objectName: "homeClassic.statusPill"
+                    visible: page.home !== null && page.home.statusShown
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: pillRow.implicitWidth + 20
+                    height: 24
+                    radius: 12
+                    color: HomeV2Colors.alpha(HomeV2Colors.background, 0.6)
+                    border.color: HomeV2Colors.alpha("white", 0.12)
+                    Row {
+                        id: pillRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 7
+                            height: 7
+                            radius: 3.5
+                            color: page.home ? page.home.statusColor : "transparent"
+                        }
+                        Text {
+                            text: page.home ? page.home.statusLabel : ""
+                            textFormat: Text.PlainText
+                            color: page.home ? page.home.statusColor : "white"
+                            font.family: "Inter"
+                            font.pixelSize: 12
+                            font.bold: true
+                        }
+                        Text {
+                            visible: text !== ""
+                            text: page.home ? page.home.statusLine : ""
+                            textFormat: Text.PlainText
+                            color: page.home && page.home.statusTone === 2 ? HomeV2Colors.red
+                                 : page.home && page.home.statusTone === 1 ? HomeV2Colors.amber : Theme.mutedText
+                            font.family: "Inter"
+                            font.pixelSize: 12
+                        }
+                    }
+                }
+            }
+            AppClockChip {
+                visible: page.width >= 600
+                anchors.right: parent.right
+                anchors.rightMargin: (page.narrow ? 16 : 28) + 46 + 12
+                anchors.verticalCenter: parent.verticalCenter
             }
             HomePlaylistChip {
                 objectName: "homeClassic.chip"

@@ -13,6 +13,7 @@
 #include "widgets/playlists/playlist_action_sheet.h"
 #include "widgets/playlists/playlist_card.h"
 
+#include <QDebug>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -41,6 +42,7 @@ PlaylistsScreen::PlaylistsScreen(std::unique_ptr<AppPlaylistsHost> host, Playlis
     }
     _host->watchProgress(this, [this] { onProgress(); });
     connect(&_host->repo(), &PlaylistsRepository::changed, this, &PlaylistsScreen::changed);
+    qDebug().noquote() << "[Playlists] open with" << count() << "playlists";
     connect(&L10nQml::instance(), &L10nQml::languageChanged, this, &PlaylistsScreen::changed);
     // The view asks for focus once the list is drawn; the first frame also
     // asks for a refresh of an old or missing list.
@@ -506,6 +508,10 @@ QCoro::Task<void> PlaylistsScreen::confirmReload(PlaylistEntry entry)
 QCoro::Task<void> PlaylistsScreen::doSwitch(QString id, bool reload)
 {
     std::weak_ptr<bool> life = _life;
+    if (reload)
+        qDebug().noquote() << "[Playlists] switch to" << id << "with reload";
+    else
+        qDebug().noquote() << "[Playlists] switch to" << id;
     PlaylistSwitchResult r;
     try {
         auto t = _host->switchTo(id, reload);
@@ -600,6 +606,7 @@ void PlaylistsScreen::onProgress()
         if (succeeded) {
             emit changed();
             // The user lands on home with the new catalogue.
+            qDebug().noquote() << "[Playlists] switch done: back to the first route";
             Navigator* nav = _route && _route->navigator() ? _route->navigator() : &Navigator::root();
             nav->popToFirst();
             return;

@@ -79,6 +79,7 @@ public:
     }
     Q_INVOKABLE int posterMemWidth() const;
     Q_INVOKABLE int logoMemPx() const;
+    // The poster filter quality as the image views take it (`smooth`).
     Q_INVOKABLE bool posterSmooth() const;
     // True on the low device tier (no fade-in there).
     Q_INVOKABLE bool lowTier() const;

@@ -37,7 +37,7 @@ QCoro::Task<std::optional<T>> awaitWithin(QCoro::Task<T> task, int ms)
 QCoro::Task<bool> decodeIntoMemory(QString url)
 {
     const int px = ImageCacheSizes::logoMemPx();
-    auto load = loadCachedImage(ImageCacheKind::logo, url, {}, QSize(px, 0));
+    auto load = loadCachedImage(ImageCacheKind::logo, url, {}, QSize(px, px));
     const QImage image = co_await load;
     co_return !image.isNull();
 }

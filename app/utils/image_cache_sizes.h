@@ -2,6 +2,9 @@
 
 #include "services/image_caches.h"
 
+// The filter quality of scaled posters (low: plain sampling, medium: smooth).
+enum class ImageFilterQuality { low, medium };
+
 // Decode sizes of posters and logos by poster size class.
 class ImageCacheSizes {
 public:
@@ -13,4 +16,8 @@ public:
     static int posterMemWidth() { return posterMemWidthFor(PosterTier::sizing()); }
     static int logoMemPx() { return logoMemPxFor(PosterTier::sizing()); }
     static bool posterFilterSmooth() { return posterSmoothFor(PosterTier::sizing()); }
+    static ImageFilterQuality posterFilterQuality()
+    {
+        return posterFilterSmooth() ? ImageFilterQuality::medium : ImageFilterQuality::low;
+    }
 };

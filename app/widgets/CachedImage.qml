@@ -5,6 +5,10 @@ import Olvo
 // image caches (picked by the item type), decoded off the UI thread at the
 // decode size. The placeholder shows while it loads, when it fails and when
 // there is no URL; `fallback` children show on failure instead.
+//
+// Posters: decodeWidth = ImageSources.posterMemWidth(), headers from the
+// item's poster art. Logos: decodeWidth and decodeHeight both
+// ImageSources.logoMemPx(), the box the logo warm-up decodes them in.
 Item {
     id: root
     property string url

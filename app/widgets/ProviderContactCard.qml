@@ -58,6 +58,7 @@ FocusScope {
                     radius: 8
                     color: Theme.raisedSurface
                     clip: true
+                    // A stored logo file, else the logo's address through the logo cache.
                     Image {
                         id: logo
                         objectName: "contact-logo"
@@ -66,13 +67,23 @@ FocusScope {
                         fillMode: Image.PreserveAspectCrop
                         sourceSize.width: 88
                         sourceSize.height: 88
-                        source: ctl.logoSource
+                        source: ctl.logoIsFile ? ctl.logoSource : ""
                         visible: status === Image.Ready
+                    }
+                    CachedImage {
+                        id: remoteLogo
+                        objectName: "contact-logo-cached"
+                        anchors.fill: parent
+                        visible: !ctl.logoIsFile && ready
+                        url: ctl.logoIsFile ? "" : ctl.logoSource.toString()
+                        type: "live"
+                        decodeWidth: 88
+                        decodeHeight: 88
                     }
                     Text {
                         objectName: "contact-initial"
                         anchors.centerIn: parent
-                        visible: logo.status !== Image.Ready
+                        visible: logo.status !== Image.Ready && !remoteLogo.ready
                         textFormat: Text.PlainText
                         color: Theme.brandAccent
                         font: Theme.title

@@ -26,7 +26,8 @@ class ProviderContactCard : public QObject {
     Q_PROPERTY(QString message READ message NOTIFY changed FINAL)
     Q_PROPERTY(QString email READ email NOTIFY changed FINAL)
     Q_PROPERTY(QString telegram READ telegram NOTIFY changed FINAL)
-    // The logo to load: a local file URL, an http(s) address, or empty.
+    // The logo to load: a local file URL, an http(s) address (loaded through
+    // the logo cache), or empty.
     Q_PROPERTY(QUrl logoSource READ logoSource NOTIFY changed FINAL)
     Q_PROPERTY(bool logoIsFile READ logoIsFile NOTIFY changed FINAL)
     Q_PROPERTY(QString initial READ initial NOTIFY changed FINAL)

@@ -171,6 +171,6 @@ TEST(LogoPrecache, WarmsTheDiskAndMemoryCachesFromTheServer)
     EXPECT_EQ(cache.entryCount(), 4);
     EXPECT_EQ(server.requestCount(), 4);
     const QString first = server.baseUrl() + QStringLiteral("/logos/0.png");
-    EXPECT_TRUE(ImageMemoryCache::instance().contains(ImageMemoryCache::keyOf(first, QSize(ImageCacheSizes::logoMemPx(), 0))));
+    EXPECT_TRUE(ImageMemoryCache::instance().contains(ImageMemoryCache::keyOf(first, QSize(ImageCacheSizes::logoMemPx(), ImageCacheSizes::logoMemPx()))));
     ImageCaches::install(ImageCacheKind::logo, nullptr);
 }

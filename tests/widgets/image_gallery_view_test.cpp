@@ -8,12 +8,14 @@
 #include "services/image_caches.h"
 #include "support/quick_items.h"
 #include "support/test_support.h"
+#include "support/xvfb_child.h"
 #include "utils/image_cache_sizes.h"
 #include "utils/poster_art.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,6 +105,21 @@ TEST(ImageGallery, ShowsTheSampleCataloguesLogosAndPosters)
     EXPECT_EQ(sized, 12);
     olvotest::spin(50);
     QDir().mkpath(QStringLiteral(OLVO_BINARY_DIR "/artifacts"));
-    window.grabWindow().save(QStringLiteral(OLVO_BINARY_DIR "/artifacts/image_gallery.png"));
+    window.grabWindow().save(QStringLiteral(OLVO_BINARY_DIR "/artifacts/") +
+                             (olvotest::inXvfbChild() ? QStringLiteral("image_gallery_xvfb.png") : QStringLiteral("image_gallery.png")));
     BuildSettings::install(BuildSettings::defaults());
+}
+
+// The same gallery drawn under Xvfb, with its screenshot.
+TEST(ImageGallery, XvfbScreenshot)
+{
+    if (olvotest::inXvfbChild())
+        GTEST_SKIP() << "the child runs the gallery itself";
+    const QString shot = QStringLiteral(OLVO_BINARY_DIR "/artifacts/image_gallery_xvfb.png");
+    QFile::remove(shot);
+    const auto run = olvotest::runUnderXvfb(QStringLiteral("ImageGallery.ShowsTheSampleCataloguesLogosAndPosters"));
+    if (!run)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    EXPECT_EQ(run->first, 0) << run->second.toStdString();
+    EXPECT_TRUE(QFile::exists(shot)) << run->second.toStdString();
 }

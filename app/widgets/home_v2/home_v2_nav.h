@@ -108,12 +108,13 @@ public:
     QString brandSuffix() const { return _brand.second; }
     const HomeV2NavPlan& plan() const { return _plan; }
     int computeCount() const { return _computed; }
+    // Re-reads the inputs; the plan is computed again only when its key moved.
+    void replan();
 
 signals:
     void changed();
 
 private:
-    void replan();
     QPointer<HomeScreen> _home;
     double _w = 1920, _h = 1080;
     HomeV2Metrics _metrics;

@@ -116,13 +116,14 @@ public:
     const HomeV2TileLayout& layout() const { return _layout; }
     int computeCount() const { return _computed; }
     HomeV2TextMeasure& measure() { return _measure; }
+    // Re-reads the inputs; the layout is computed again only when its key moved.
+    void relayout();
 
 signals:
     void inputsChanged();
     void layoutChanged();
 
 private:
-    void relayout();
     double _w = 1920, _h = 1080;
     bool _unavailable = false;
     QVariantList _countsIn;

@@ -10,10 +10,12 @@
 #include "services/image_memory_cache.h"
 #include "support/quick_items.h"
 #include "support/test_support.h"
+#include "support/xvfb_child.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -90,7 +92,8 @@ TEST_F(ResultRowView, ShowsTheThumbnailDecodedAt96Pixels)
     EXPECT_TRUE(ImageMemoryCache::instance().contains(ImageMemoryCache::keyOf(row->posterUrl(), QSize(96, 0))));
 
     QDir().mkpath(QStringLiteral(OLVO_BINARY_DIR "/artifacts"));
-    window.grabWindow().save(QStringLiteral(OLVO_BINARY_DIR "/artifacts/master_result_row.png"));
+    window.grabWindow().save(QStringLiteral(OLVO_BINARY_DIR "/artifacts/") +
+                             (olvotest::inXvfbChild() ? QStringLiteral("master_result_row_xvfb.png") : QStringLiteral("master_result_row.png")));
     delete item;
 }
 
@@ -107,6 +110,22 @@ TEST_F(ResultRowView, ShowsTheDarkBoxWhenThePosterIsMissing)
     // The placeholder box is the only thing drawn.
     EXPECT_EQ(picture->opacity(), 0);
     QDir().mkpath(QStringLiteral(OLVO_BINARY_DIR "/artifacts"));
-    window.grabWindow().save(QStringLiteral(OLVO_BINARY_DIR "/artifacts/master_result_row_missing.png"));
+    window.grabWindow().save(QStringLiteral(OLVO_BINARY_DIR "/artifacts/") +
+                             (olvotest::inXvfbChild() ? QStringLiteral("master_result_row_missing_xvfb.png")
+                                                      : QStringLiteral("master_result_row_missing.png")));
     delete item;
+}
+
+// Both rows drawn under Xvfb, with their screenshots.
+TEST(ResultRowXvfb, Screenshots)
+{
+    if (olvotest::inXvfbChild())
+        GTEST_SKIP() << "the child draws the rows itself";
+    const QString shot = QStringLiteral(OLVO_BINARY_DIR "/artifacts/master_result_row_xvfb.png");
+    QFile::remove(shot);
+    const auto run = olvotest::runUnderXvfb(QStringLiteral("ResultRowView.*"));
+    if (!run)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    EXPECT_EQ(run->first, 0) << run->second.toStdString();
+    EXPECT_TRUE(QFile::exists(shot)) << run->second.toStdString();
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+// Runs tests of this executable again under Xvfb (the xcb platform), for
+// screenshots drawn the way the desktop draws them.
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QString>
+
+#include <optional>
+
+namespace olvotest {
+
+// True inside the child run.
+inline bool inXvfbChild() { return qEnvironmentVariableIsSet("OLVO_XVFB_CHILD"); }
+
+// Runs the tests matching `gtestFilter` under `xvfb-run`; the exit code and
+// output, or none when xvfb-run is not installed.
+inline std::optional<std::pair<int, QByteArray>> runUnderXvfb(const QString& gtestFilter, int timeoutMs = 120000)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfb.isEmpty())
+        return std::nullopt;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OLVO_XVFB_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x820x24"),
+                       QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + gtestFilter});
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished(5000);
+        return std::make_pair(-1, child.readAll());
+    }
+    return std::make_pair(child.exitCode(), child.readAll());
+}
+
+} // namespace olvotest
