@@ -30,6 +30,8 @@
 #include "services/catalog_clear_latch.h"
 #include "services/catalog_database.h"
 #include "services/epg_service.h"
+#include "services/catchup/catchup_availability.h"
+#include "services/prefs.h"
 #include "services/catalog_section_store.h"
 #include "services/catalog_stash.h"
 #include "services/prepared/prepared_catalog_service.h"
@@ -172,6 +174,18 @@ void wireCatalogServices()
     loader.setDeviceIdentity([]() { return MacService::instance().cached().value_or(QString()); });
 }
 
+// Catch-up availability follows the catalogue: a restored set-aside
+// catalogue brings its stored archive back (not awaited).
+QPointer<AppProvider> g_catchupProvider;
+QCoro::Task<std::optional<qint64>> restoreSetAsideWithArchive()
+{
+    auto restoring = restoreSetAsideCatalogue(&CatalogStash::instance());
+    std::optional<qint64> restored = co_await restoring;
+    if (restored && g_catchupProvider)
+        CatchupAvailability::instance().onCatalogRestored(g_catchupProvider->deviceRecord());
+    co_return restored;
+}
+
 // The application state over the process-wide services.
 AppProvider* makeAppProvider(QObject* parent)
 {
@@ -200,7 +214,7 @@ AppProvider* makeAppProvider(QObject* parent)
     deps.installCheck = []() {
         InstallGuard::_resetWatchHistoryOnFreshInstall(AppPaths::instance().noBackupDir(), StorageService::instance());
     };
-    deps.restoreSetAside = [](CatalogClearContext) { return restoreSetAsideCatalogue(&CatalogStash::instance()); };
+    deps.restoreSetAside = [](CatalogClearContext) { return restoreSetAsideWithArchive(); };
     deps.releaseClearLatch = []() { return CatalogClearLatch::instance().clear(); };
     deps.dropSetAsideUnless = [](QSet<QString> owners) { return CatalogStash::instance().dropUnless(std::move(owners)); };
     deps.scheduleLogoPrecache = [](PlaylistDataPtr catalogue) { return LogoPrecacheService::instance().schedule(std::move(catalogue)); };
@@ -211,6 +225,18 @@ AppProvider* makeAppProvider(QObject* parent)
     attachCatalogStash(job, CatalogStash::instance(), PreparedCatalogService::instance());
     job.setStep(QStringLiteral("database"), [](CatalogClearContext&) { return clearCatalogDatabase(&CatalogDatabase::instance()); });
     job.setStep(QStringLiteral("epg"), [](CatalogClearContext&) { return EpgService::instance().clearAll(); });
+    job.setStep(QStringLiteral("catchup"), [](CatalogClearContext&) -> QCoro::Task<void> {
+        CatchupAvailability::instance().reset();
+        co_return;
+    });
+    // The mirror lets the catch-up entry show before a catalogue loads; every
+    // adopted live section rebuilds the archive (not awaited).
+    g_catchupProvider = provider;
+    CatchupAvailability::instance().hydrate(&Prefs::instance());
+    CatalogSectionLoader::instance().setOnLiveAdopted([](const QList<Channel>& live) {
+        if (g_catchupProvider)
+            CatchupAvailability::instance().onLiveAdopted(live, g_catchupProvider->deviceRecord());
+    });
     job.setStep(QStringLiteral("cache"), [](CatalogClearContext&) -> QCoro::Task<void> {
         CacheService::instance().invalidateAll();
         co_return;
