@@ -2,6 +2,7 @@
 // sample provider (with its showcase categories), driven by keys from the
 // home screen into the live, movie and series browsers and back. The
 // screenshots go to build/artifacts/.
+#include "support/sample_provider_process.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,36 +15,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-struct ShowcaseProvider {
-    explicit ShowcaseProvider(const QString& key)
-    {
-        proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(QStringLiteral(OLVO_BINARY_DIR "/bin/sample_provider"),
-                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--app-key"), key,
-                    QStringLiteral("--showcase")});
-        if (!proc.waitForStarted(10000))
-            return;
-        QByteArray said;
-        for (int i = 0; i < 200 && base.isEmpty() && proc.state() == QProcess::Running; ++i) {
-            proc.waitForReadyRead(50);
-            said += proc.readAll();
-            const qsizetype at = said.indexOf("listening on ");
-            const qsizetype nl = at >= 0 ? said.indexOf('\n', at) : -1;
-            if (nl > at)
-                base = QString::fromUtf8(said.mid(at + 13, nl - at - 13)).trimmed();
-        }
-    }
-    ~ShowcaseProvider()
-    {
-        proc.terminate();
-        if (!proc.waitForFinished(5000))
-            proc.kill();
-        proc.waitForFinished(2000);
-    }
-    QProcess proc;
-    QString base;
-};
 
 // Share of pixels that differ between two pictures of one size.
 double changedShare(const QImage& a, const QImage& b)
@@ -61,7 +32,7 @@ TEST(BrowserEndToEnd, KeysOpenLiveMoviesAndSeriesFromHome)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) << "xvfb-run is missing (scripts/setup)";
     const QString key = QStringLiteral("e2e-key");
-    ShowcaseProvider provider(key);
+    const olvotest::SampleProviderProcess provider(key, {QStringLiteral("--showcase")});
     ASSERT_FALSE(provider.base.isEmpty());
     const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
     const QStringList shots = {"e2e_browser_live", "e2e_browser_live_items", "e2e_browser_movies", "e2e_browser_series"};
@@ -69,15 +40,7 @@ TEST(BrowserEndToEnd, KeysOpenLiveMoviesAndSeriesFromHome)
         QFile::remove(artifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
 
     olvotest::TempDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("OLVO_BACKEND_URL"), provider.base);
-    env.insert(QStringLiteral("OLVO_WEB_ORIGIN"), provider.base);
-    env.insert(QStringLiteral("OLVO_BACKEND_APP_KEY"), key);
+    const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
     // Home's focus starts on Live TV; Right moves it to Movies, then Series.
     const QString script = QStringLiteral(
         "sleep:400;key:Return;line:[Browser] live layout;sleep:800;shot:e2e_browser_live;"
@@ -85,25 +48,11 @@ TEST(BrowserEndToEnd, KeysOpenLiveMoviesAndSeriesFromHome)
         "key:Escape;sleep:1500;key:Right;line:[Home] focus 1;sleep:300;key:Return;line:[Browser] movies layout;sleep:1500;"
         "shot:e2e_browser_movies;key:Escape;sleep:1500;key:Right;line:[Home] focus 2;sleep:300;key:Return;"
         "line:[Browser] series layout;sleep:1500;shot:e2e_browser_series;key:Escape;sleep:800");
-    const QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
-                              QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"), QStringLiteral("--player"),
-                              QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player"), QStringLiteral("--out"), artifacts,
-                              QStringLiteral("--timeout-ms"), QStringLiteral("40000"),
-                              QStringLiteral("--wait-line"), QStringLiteral("[Startup] home shows the catalogue"),
-                              QStringLiteral("--script"), script};
-    QProcess xvfb;
-    QByteArray out, err;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        xvfb.setProcessEnvironment(env);
-        xvfb.start(QStringLiteral("xvfb-run"), args);
-        ASSERT_TRUE(xvfb.waitForFinished(200000));
-        out = xvfb.readAllStandardOutput();
-        err = xvfb.readAllStandardError();
-        if (!err.contains("Xvfb failed to start"))
-            break;
-    }
-    const QJsonObject report = QJsonDocument::fromJson(out.trimmed().split('\n').last()).object();
-    ASSERT_EQ(xvfb.exitCode(), 0) << out.toStdString() << err.toStdString();
+    const olvotest::DriverRun run =
+        olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("40000")), 200000);
+    ASSERT_TRUE(run.finished) << run.log();
+    const QJsonObject report = run.report();
+    ASSERT_EQ(run.exitCode, 0) << run.log();
     EXPECT_EQ(report.value(QStringLiteral("exit_code")).toInt(-1), 0);
 
     QList<QImage> images;

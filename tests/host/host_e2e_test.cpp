@@ -1,6 +1,7 @@
 // End to end: Vantu_Player under xvfb-run shows the splash, then the home
 // screen, in a 1280 × 820 window centred on the screen, and exits 0 when its
 // window is closed. Screenshots of both go to build/artifacts/.
+#include "support/sample_provider_process.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -28,30 +29,11 @@ double brightShare(const QImage& image)
 // Runs the driver under xvfb-run and answers its report.
 QJsonObject runDriver(const QProcessEnvironment& env, const QStringList& driverArgs, QByteArray* log)
 {
-    QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
-                        QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"), QStringLiteral("--player"),
-                        QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player")};
-    args += driverArgs;
-    QProcess xvfb;
-    QByteArray out, err;
-    // Two "xvfb-run -a" started at once can pick the same display; the
-    // loser says so and is simply started again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        xvfb.setProcessEnvironment(env);
-        xvfb.start(QStringLiteral("xvfb-run"), args);
-        if (!xvfb.waitForFinished(90000)) {
-            xvfb.kill();
-            xvfb.waitForFinished(5000);
-        }
-        out = xvfb.readAllStandardOutput();
-        err = xvfb.readAllStandardError();
-        if (!err.contains("Xvfb failed to start"))
-            break;
-    }
+    const olvotest::DriverRun run = olvotest::runPlayerDriver(env, driverArgs, 90000);
     if (log)
-        *log = out + err;
-    QJsonObject report = QJsonDocument::fromJson(out.trimmed().split('\n').last()).object();
-    report.insert(QStringLiteral("xvfb_exit"), xvfb.exitCode());
+        *log = run.out + run.err;
+    QJsonObject report = run.report();
+    report.insert(QStringLiteral("xvfb_exit"), run.exitCode);
     return report;
 }
 
@@ -70,25 +52,12 @@ TEST(HostEndToEnd, SplashThenHomeThenExitOnClose)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), config.path());
-    const QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
-                              bin + QStringLiteral("/e2e_driver"), QStringLiteral("--player"), bin + QStringLiteral("/Vantu_Player"),
-                              QStringLiteral("--out"), artifacts, QStringLiteral("--idle-ms"), QStringLiteral("200")};
-    QProcess xvfb;
-    QByteArray out, err;
-    // Two "xvfb-run -a" started at once can pick the same display; the
-    // loser says so and is simply started again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        xvfb.setProcessEnvironment(env);
-        xvfb.start(QStringLiteral("xvfb-run"), args);
-        ASSERT_TRUE(xvfb.waitForFinished(90000));
-        out = xvfb.readAllStandardOutput();
-        err = xvfb.readAllStandardError();
-        if (!err.contains("Xvfb failed to start"))
-            break;
-    }
-    ASSERT_EQ(xvfb.exitCode(), 0) << out.toStdString() << err.toStdString();
+    const QStringList args = {QStringLiteral("--out"), artifacts, QStringLiteral("--idle-ms"), QStringLiteral("200")};
+    const olvotest::DriverRun run = olvotest::runPlayerDriver(env, args, 90000);
+    ASSERT_TRUE(run.finished) << run.log();
+    ASSERT_EQ(run.exitCode, 0) << run.log();
 
-    const QJsonObject report = QJsonDocument::fromJson(out.trimmed().split('\n').last()).object();
+    const QJsonObject report = run.report();
     EXPECT_EQ(report.value(QStringLiteral("exit_code")).toInt(-1), 0);
     const QJsonObject window = report.value(QStringLiteral("window")).toObject();
     EXPECT_EQ(window.value(QStringLiteral("width")).toInt(), 1280);
@@ -117,33 +86,11 @@ TEST(HostEndToEnd, FirstStartLoadsTheCatalogueAndTheNextRestoresIt)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) << "xvfb-run is missing (scripts/setup)";
     const QString key = QStringLiteral("e2e-key");
-    QProcess provider;
-    provider.setProcessChannelMode(QProcess::MergedChannels);
-    provider.start(QStringLiteral(OLVO_BINARY_DIR "/bin/sample_provider"),
-                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--app-key"), key});
-    ASSERT_TRUE(provider.waitForStarted(10000));
-    QString base;
-    QByteArray said;
-    for (int i = 0; i < 200 && base.isEmpty() && provider.state() == QProcess::Running; ++i) {
-        provider.waitForReadyRead(50);
-        said += provider.readAll();
-        const qsizetype at = said.indexOf("listening on ");
-        const qsizetype nl = at >= 0 ? said.indexOf('\n', at) : -1;
-        if (nl > at)
-            base = QString::fromUtf8(said.mid(at + 13, nl - at - 13)).trimmed();
-    }
-    ASSERT_FALSE(base.isEmpty()) << said.toStdString();
+    const olvotest::SampleProviderProcess provider(key);
+    ASSERT_FALSE(provider.base.isEmpty()) << provider.said.toStdString();
 
     olvotest::TempDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("OLVO_BACKEND_URL"), base);
-    env.insert(QStringLiteral("OLVO_WEB_ORIGIN"), base);
-    env.insert(QStringLiteral("OLVO_BACKEND_APP_KEY"), key);
+    const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
     const QStringList waitForCatalogue = {QStringLiteral("--idle-ms"), QStringLiteral("0"), QStringLiteral("--wait-line"),
                                           QStringLiteral("[Startup] home shows the catalogue")};
 
@@ -163,9 +110,4 @@ TEST(HostEndToEnd, FirstStartLoadsTheCatalogueAndTheNextRestoresIt)
     EXPECT_TRUE(secondLines.first().startsWith(QStringLiteral("[AppProvider] catalogue restored: live 24")))
         << secondLines.join('\n').toStdString();
     EXPECT_TRUE(secondLines.filter(QStringLiteral("catalogue loaded")).isEmpty()) << "the stored catalogue is not downloaded again";
-
-    provider.terminate();
-    if (!provider.waitForFinished(5000))
-        provider.kill();
-    provider.waitForFinished(2000);
 }

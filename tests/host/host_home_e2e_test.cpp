@@ -4,6 +4,7 @@
 // Back at the root opens the exit dialog, and Exit (selected when it opens)
 // quits the app the normal way with exit code 0. Screenshots go to
 // build/artifacts/.
+#include "support/sample_provider_process.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,59 +16,18 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace {
-
-struct SampleProvider {
-    SampleProvider(const QString& key)
-    {
-        proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(QStringLiteral(OLVO_BINARY_DIR "/bin/sample_provider"),
-                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--app-key"), key});
-        if (!proc.waitForStarted(10000))
-            return;
-        QByteArray said;
-        for (int i = 0; i < 200 && base.isEmpty() && proc.state() == QProcess::Running; ++i) {
-            proc.waitForReadyRead(50);
-            said += proc.readAll();
-            const qsizetype at = said.indexOf("listening on ");
-            const qsizetype nl = at >= 0 ? said.indexOf('\n', at) : -1;
-            if (nl > at)
-                base = QString::fromUtf8(said.mid(at + 13, nl - at - 13)).trimmed();
-        }
-    }
-    ~SampleProvider()
-    {
-        proc.terminate();
-        if (!proc.waitForFinished(5000))
-            proc.kill();
-        proc.waitForFinished(2000);
-    }
-    QProcess proc;
-    QString base;
-};
-
-} // namespace
-
 TEST(HomeEndToEnd, KeysOpenTheSectionsReturnAndExit)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) << "xvfb-run is missing (scripts/setup)";
     const QString key = QStringLiteral("e2e-key");
-    SampleProvider provider(key);
+    const olvotest::SampleProviderProcess provider(key);
     ASSERT_FALSE(provider.base.isEmpty());
     const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
     for (const char* name : {"home_keys_movies.png", "home_keys_exit_dialog.png", "home_keys_browser_live.png"})
         QFile::remove(artifacts + QLatin1Char('/') + QLatin1String(name));
 
     olvotest::TempDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("OLVO_BACKEND_URL"), provider.base);
-    env.insert(QStringLiteral("OLVO_WEB_ORIGIN"), provider.base);
-    env.insert(QStringLiteral("OLVO_BACKEND_APP_KEY"), key);
+    const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
     // A Back inside the 700 ms guard that opened a dialog would make the
     // next Back close it and the final OK open Live TV instead of exiting:
     // the script would then miss its last line.
@@ -80,24 +40,11 @@ TEST(HomeEndToEnd, KeysOpenTheSectionsReturnAndExit)
         "key:Escape;line:[Home] back on home;sleep:100;key:Escape;sleep:1000;"
         "key:Escape;line:[Home] exit dialog;sleep:600;shot:home_keys_exit_dialog;"
         "key:Return;line:[Home] exit");
-    const QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
-                              QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"), QStringLiteral("--player"),
-                              QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player"), QStringLiteral("--out"), artifacts,
-                              QStringLiteral("--wait-line"), QStringLiteral("[Startup] home shows the catalogue"),
-                              QStringLiteral("--script"), script};
-    QProcess xvfb;
-    QByteArray out, err;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        xvfb.setProcessEnvironment(env);
-        xvfb.start(QStringLiteral("xvfb-run"), args);
-        ASSERT_TRUE(xvfb.waitForFinished(120000));
-        out = xvfb.readAllStandardOutput();
-        err = xvfb.readAllStandardError();
-        if (!err.contains("Xvfb failed to start"))
-            break;
-    }
-    const QJsonObject report = QJsonDocument::fromJson(out.trimmed().split('\n').last()).object();
-    ASSERT_EQ(xvfb.exitCode(), 0) << out.toStdString() << err.toStdString();
+    const olvotest::DriverRun run =
+        olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script), 120000);
+    ASSERT_TRUE(run.finished) << run.log();
+    const QJsonObject report = run.report();
+    ASSERT_EQ(run.exitCode, 0) << run.log();
     EXPECT_EQ(report.value(QStringLiteral("exit_code")).toInt(-1), 0) << "Exit quits the normal way";
     EXPECT_FALSE(report.contains(QStringLiteral("idle_rss_kb"))) << "the player ended itself; the driver did not close it";
 

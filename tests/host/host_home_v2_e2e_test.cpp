@@ -10,6 +10,7 @@
 #include "services/install_guard.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
+#include "support/sample_provider_process.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -25,35 +26,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-struct SampleProvider {
-    explicit SampleProvider(const QString& key)
-    {
-        proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(QStringLiteral(OLVO_BINARY_DIR "/bin/sample_provider"),
-                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--app-key"), key});
-        if (!proc.waitForStarted(10000))
-            return;
-        QByteArray said;
-        for (int i = 0; i < 400 && base.isEmpty() && proc.state() == QProcess::Running; ++i) {
-            proc.waitForReadyRead(50);
-            said += proc.readAll();
-            const qsizetype at = said.indexOf("listening on ");
-            const qsizetype nl = at >= 0 ? said.indexOf('\n', at) : -1;
-            if (nl > at)
-                base = QString::fromUtf8(said.mid(at + 13, nl - at - 13)).trimmed();
-        }
-    }
-    ~SampleProvider()
-    {
-        proc.terminate();
-        if (!proc.waitForFinished(5000))
-            proc.kill();
-        proc.waitForFinished(2000);
-    }
-    QProcess proc;
-    QString base;
-};
 
 Channel entry(const QString& id, const QString& name, const QString& type, const QString& url, const QString& art)
 {
@@ -117,7 +89,7 @@ TEST(HomeLayoutsEndToEnd, SeededHomeAtTvAndPhoneSizesIsDrivenByKeys)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) << "xvfb-run is missing (scripts/setup)";
     const QString key = QStringLiteral("e2e-key");
-    SampleProvider provider(key);
+    const olvotest::SampleProviderProcess provider(key, {}, 400);
     ASSERT_FALSE(provider.base.isEmpty());
     const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
     const QStringList shots = {"home_v2_tv_1280", "home_v2_rail_1280", "home_v2_nav_1280", "home_v2_hero_1280",
@@ -132,15 +104,7 @@ TEST(HomeLayoutsEndToEnd, SeededHomeAtTvAndPhoneSizesIsDrivenByKeys)
     if (HasFatalFailure())
         return;
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("OLVO_BACKEND_URL"), provider.base);
-    env.insert(QStringLiteral("OLVO_WEB_ORIGIN"), provider.base);
-    env.insert(QStringLiteral("OLVO_BACKEND_APP_KEY"), key);
+    const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
 
     // Focus starts on Live TV. The rail holds the film, the episode and the
     // channel: Down from Movies lands on entry 1 only when there are two or
@@ -178,25 +142,11 @@ TEST(HomeLayoutsEndToEnd, SeededHomeAtTvAndPhoneSizesIsDrivenByKeys)
         "key:Up;line:[Home] focus 2;"
         "key:Return;line:[Home] open series;sleep:1500;shot:home_v2_browser_series;"
         "key:Escape;line:[Home] back on home;sleep:500");
-    const QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
-                              QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"), QStringLiteral("--player"),
-                              QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player"), QStringLiteral("--out"), artifacts,
-                              QStringLiteral("--timeout-ms"), QStringLiteral("45000"),
-                              QStringLiteral("--wait-line"), QStringLiteral("[Startup] home shows the catalogue"),
-                              QStringLiteral("--script"), script};
-    QProcess xvfb;
-    QByteArray out, err;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        xvfb.setProcessEnvironment(env);
-        xvfb.start(QStringLiteral("xvfb-run"), args);
-        ASSERT_TRUE(xvfb.waitForFinished(200000));
-        out = xvfb.readAllStandardOutput();
-        err = xvfb.readAllStandardError();
-        if (!err.contains("Xvfb failed to start"))
-            break;
-    }
-    const QJsonObject report = QJsonDocument::fromJson(out.trimmed().split('\n').last()).object();
-    ASSERT_EQ(xvfb.exitCode(), 0) << out.toStdString() << err.toStdString();
+    const olvotest::DriverRun run =
+        olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("45000")), 200000);
+    ASSERT_TRUE(run.finished) << run.log();
+    const QJsonObject report = run.report();
+    ASSERT_EQ(run.exitCode, 0) << run.log();
     EXPECT_EQ(report.value(QStringLiteral("exit_code")).toInt(-1), 0) << "closing the window quits the normal way";
 
     const auto shot = [&](const char* name) { return QImage(artifacts + QStringLiteral("/%1.png").arg(QLatin1String(name))); };
