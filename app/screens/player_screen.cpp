@@ -31,21 +31,27 @@
 namespace {
 class QtPlayerTimer final : public PlayerTimer {
 public:
-    QtPlayerTimer(int ms, bool periodic, std::function<void()> fire)
+    QtPlayerTimer(int ms, bool periodic, std::function<void()> fire) : _timer(new QTimer)
     {
-        _timer.setSingleShot(!periodic);
-        QObject::connect(&_timer, &QTimer::timeout, [this, fire = std::move(fire)] {
-            // The callback may cancel or drop this timer; keep a copy.
+        _timer->setSingleShot(!periodic);
+        QObject::connect(_timer, &QTimer::timeout, [fire = std::move(fire)] {
+            // The callback may drop this timer: run a copy.
             auto f = fire;
             f();
         });
-        _timer.start(ms);
+        _timer->start(ms);
     }
-    void cancel() override { _timer.stop(); }
-    bool active() const override { return _timer.isActive(); }
+    // A timer dropped from inside its own callback goes once that returns.
+    ~QtPlayerTimer() override
+    {
+        _timer->stop();
+        _timer->deleteLater();
+    }
+    void cancel() override { _timer->stop(); }
+    bool active() const override { return _timer->isActive(); }
 
 private:
-    QTimer _timer;
+    QTimer* _timer;
 };
 
 class QtPlayerTimers final : public PlayerTimers {
@@ -1207,6 +1213,8 @@ void PlayerController::dispose()
     if (_disposed)
         return;
     const bool wasStarted = _started0;
+    if (_coalescer)
+        _coalescer->cancel();
     if (_guardLink)
         disconnect(_guardLink);
     if (_lifecycleLink)
@@ -1337,11 +1345,155 @@ bool PlayerController::onKey(const TvKeyEvent& e)
 
 // ---------------------------------------------------------------- controls
 
-bool PlayerController::controlsKey(const TvKeyEvent&)
+SeekCoalescer& PlayerController::coalescer()
 {
-    // The bars arrive with the controls; until then any key shows them.
+    if (!_coalescer)
+        _coalescer = std::make_unique<SeekCoalescer>(_deps.timers);
+    return *_coalescer;
+}
+
+bool PlayerController::controlsKey(const TvKeyEvent& e)
+{
+    // The desktop keys act first, shown controls or not.
+    const DesktopPlayerKey action = DesktopKeys::actionFor(e.logicalKey, !live());
+    if (action != DesktopPlayerKey::none) {
+        desktopKey(action);
+        return true;
+    }
+    if (!_controlsVisible) {
+        showControls();
+        return true;
+    }
+    switch (e.logicalKey) {
+    case Qt::Key_Left: moveCursor(-1); return true;
+    case Qt::Key_Right: moveCursor(+1); return true;
+    case Qt::Key_MediaTogglePlayPause:
+    case Qt::Key_MediaPlay:
+    case Qt::Key_MediaPause: togglePlayPause(); return true;
+    case Qt::Key_AudioRewind: seekBy(-10); return true;
+    case Qt::Key_AudioForward: seekBy(10); return true;
+    default: break;
+    }
+    if (tvRemoteActivateEvent(e)) {
+        activateControl();
+        resetHideTimer();
+        return true;
+    }
     showControls();
     return true;
+}
+
+void PlayerController::desktopKey(DesktopPlayerKey action)
+{
+    switch (action) {
+    case DesktopPlayerKey::none: break;
+    case DesktopPlayerKey::playPause: togglePlayPause(); break;
+    case DesktopPlayerKey::seekBack: seekBy(-10); break;
+    case DesktopPlayerKey::seekForward: seekBy(10); break;
+    case DesktopPlayerKey::volumeUp: changeVolume(5); break;
+    case DesktopPlayerKey::volumeDown: changeVolume(-5); break;
+    case DesktopPlayerKey::mute: toggleMute(); break;
+    case DesktopPlayerKey::fullscreen: emit fullScreenRequested(); break;
+    }
+}
+
+void PlayerController::moveCursor(int step)
+{
+    const int last = _adaptive ? 3 : 2;
+    _cursor = _cursor ? std::clamp(*_cursor + step, 0, last) : 0;
+    rebuild();
+    resetHideTimer();
+}
+
+void PlayerController::activateControl()
+{
+    if (!_cursor) {
+        togglePlayPause();
+        return;
+    }
+    switch (*_cursor) {
+    case 0: exitPlayer(); break;
+    case 1: cycleFit(); break;
+    case 2: toggleMute(); break;
+    default: break; // the quality picker comes with the track pickers
+    }
+}
+
+void PlayerController::seekBy(int seconds)
+{
+    if (live() || _shownDurMs <= 0)
+        return;
+    if (_resumeSeekIssued) {
+        _resumeSettled = true;
+        _userSeeked = true;
+    }
+    if (!_engine)
+        return;
+    const qint64 base = coalescer().pending().value_or(_shownPosMs);
+    const qint64 target = std::clamp<qint64>(base + qint64(seconds) * 1000, 0, _shownDurMs);
+    QPointer<PlayerController> self(this);
+    coalescer().request(target, [self](qint64 ms) {
+        if (self && self->_engine)
+            self->_engine->seek(ms / 1000.0);
+    });
+    if (mounted())
+        rebuild();
+    showControls();
+}
+
+void PlayerController::togglePlayPause()
+{
+    if (live() || _exiting || !_engine)
+        return;
+    if (_engine->completed())
+        replayFromStart();
+    else
+        _engine->setPaused(_engine->playing());
+    showControls();
+}
+
+void PlayerController::replayFromStart()
+{
+    if (!_finished)
+        return;
+    _shownPosMs = 0;
+    rebuild();
+    _resumeTarget.reset();
+    _resumeSeekIssued = _resumeSettled = true;
+    _resumeGaveUp = _userSeeked = false;
+    _resumeRetries = 0;
+    openStream();
+}
+
+void PlayerController::changeVolume(double delta)
+{
+    _volume = std::clamp(_volume + delta, 0.0, 100.0);
+    if (_muted && _volume > 0)
+        _muted = false;
+    if (_engine)
+        _engine->setVolume(_muted ? 0 : _volume);
+    rebuild();
+    showControls();
+}
+
+void PlayerController::toggleMute()
+{
+    _muted = !_muted;
+    // Unmuting restores the kept level, never a sudden full volume.
+    if (_engine)
+        _engine->setVolume(_muted ? 0 : _volume);
+    rebuild();
+}
+
+void PlayerController::cycleFit()
+{
+    _fitIndex = (_fitIndex + 1) % 3;
+    if (_engine) {
+        // contain letterboxes, cover crops, fill stretches.
+        _engine->setProperty(QStringLiteral("keepaspect"), _fitIndex == 2 ? QStringLiteral("no") : QStringLiteral("yes"));
+        _engine->setProperty(QStringLiteral("panscan"), _fitIndex == 1 ? QStringLiteral("1.0") : QStringLiteral("0.0"));
+    }
+    rebuild();
 }
 
 void PlayerController::updateWakeLock()
@@ -1375,6 +1527,7 @@ void PlayerController::hideControls()
     if (!mounted())
         return;
     _controlsVisible = false;
+    _cursor.reset();
     rebuild();
 }
 

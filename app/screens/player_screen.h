@@ -11,6 +11,7 @@
 
 #include "models/channel.h"
 #include "screens/player_engine.h"
+#include "utils/desktop_keys.h"
 #include "utils/resume_policy.h"
 
 #include <QColor>
@@ -73,6 +74,9 @@ private:
     Q_PROPERTY(double shownPosition READ shownPositionSecs NOTIFY viewChanged FINAL)
     Q_PROPERTY(double shownDuration READ shownDurationSecs NOTIFY viewChanged FINAL)
     Q_PROPERTY(int fitIndex READ fitIndex NOTIFY viewChanged FINAL)
+    Q_PROPERTY(int controlCursor READ controlCursor NOTIFY viewChanged FINAL)
+    Q_PROPERTY(bool muted READ muted NOTIFY viewChanged FINAL)
+    Q_PROPERTY(double volume READ volume NOTIFY viewChanged FINAL)
     Q_PROPERTY(QColor backdrop READ backdrop CONSTANT FINAL)
 
 public:
@@ -170,6 +174,18 @@ public:
     double shownDurationSecs() const { return _shownDurMs / 1000.0; }
     int fitIndex() const { return _fitIndex; }
     bool finished() const { return _finished; }
+    // Top-bar cursor: -1 none, 0 Back, 1 Fit, 2 Mute, 3 Quality (adaptive streams only).
+    int controlCursor() const { return _cursor.value_or(-1); }
+    bool muted() const { return _muted; }
+    double volume() const { return _volume; }
+    // The seek target waiting in the coalescer, if any.
+    std::optional<qint64> pendingSeekMs() const { return _coalescer ? _coalescer->pending() : std::nullopt; }
+
+    // Controls (also the view's buttons).
+    Q_INVOKABLE void seekBy(int seconds);
+    Q_INVOKABLE void togglePlayPause();
+    Q_INVOKABLE void toggleMute();
+    Q_INVOKABLE void cycleFit();
     std::optional<qint64> resumeTarget() const { return _resumeTarget; }
     bool resumeSettled() const { return _resumeSettled; }
     bool resumeGaveUp() const { return _resumeGaveUp; }
@@ -195,6 +211,8 @@ signals:
     void focusWedgeCard();
     // The player left (after its route was popped or asked to pop).
     void exited();
+    // F on the keyboard: the host's window toggles full screen.
+    void fullScreenRequested();
 
 private:
     bool mounted() const { return _started0 && !_disposed; }
@@ -248,6 +266,12 @@ private:
     void onVodEof();
     void markFinished();
     bool controlsKey(const TvKeyEvent& e);
+    void desktopKey(DesktopPlayerKey action);
+    void moveCursor(int step);
+    void activateControl();
+    void changeVolume(double delta);
+    void replayFromStart();
+    SeekCoalescer& coalescer();
     void showControls();
     void hideControls();
     void resetHideTimer();
@@ -326,6 +350,9 @@ private:
     std::shared_ptr<PlayerTimer> _hideTimer;
     int _errorFocus = 0;
     bool _muted = false;
+    double _volume = 100.0;
+    std::optional<int> _cursor;
+    std::unique_ptr<SeekCoalescer> _coalescer;
     int _fitIndex = 0;
     std::optional<qint64> _lastBackPress;
     bool _exiting = false;

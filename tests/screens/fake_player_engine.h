@@ -122,8 +122,10 @@ public:
         co_return;
     }
     void seek(double s) override { seeks.push_back(s); }
-    void setPaused(bool) override {}
-    void setVolume(double) override {}
+    void setPaused(bool p) override { pauses.push_back(p); }
+    void setVolume(double v) override { volumes.push_back(v); }
+    std::vector<bool> pauses;
+    std::vector<double> volumes;
 
     // Scripted ticks.
     void play(double position = 1.0, double duration = 0)

@@ -117,7 +117,13 @@ protected:
         return *ctl;
     }
     FakePlayerEngine& engine() { return *engines.back(); }
-    VirtualTime vt;
+    // Each test starts later than the last: the OK debounce is process-wide.
+    static qint64 nextEpoch()
+    {
+        static qint64 epoch = 1'700'000'000'000LL;
+        return epoch += 100'000'000LL;
+    }
+    VirtualTime vt{nextEpoch()};
     ScriptedLock lock{vt};
     TempDir dir;
     Prefs prefs{dir.file("prefs.json")};
@@ -627,6 +633,131 @@ TEST_F(PlayerControllerTest, ProgressIsSavedEveryFiveSecondsAndAFinishedFilmLeav
     // Played again well before the end: not finished any more.
     engine().play(100, 600);
     EXPECT_FALSE(ctl->finished());
+}
+
+TvKeyEvent down(int key) { return TvKeyEvent::make(TvKeyEvent::Down, key); }
+
+TEST_F(PlayerControllerTest, KeysByStreamKindAndControlsVisibility)
+{
+    struct Case {
+        const char* name;
+        QString type;
+        bool shown;
+        int key;
+        // What follows, checked on the fake engine and the screen.
+        int pauses;
+        bool seekPending;
+        int cursor;
+        bool shownAfter;
+    };
+    const QList<Case> cases = {
+        {"space pauses a film", "movie", true, Qt::Key_Space, 1, false, -1, true},
+        {"space on live does nothing", "live", true, Qt::Key_Space, 0, false, -1, true},
+        {"K acts with hidden bars", "movie", false, Qt::Key_K, 1, false, -1, true},
+        {"right seeks a film", "movie", true, Qt::Key_Right, 0, true, -1, true},
+        {"right moves the cursor on live", "live", true, Qt::Key_Right, 0, false, 0, true},
+        {"OK with hidden bars only shows them", "movie", false, Qt::Key_Return, 0, false, -1, true},
+        {"OK with the cursor at none plays or pauses", "movie", true, Qt::Key_Return, 1, false, -1, true},
+        {"another key shows the bars", "live", false, Qt::Key_A, 0, false, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engines.clear();
+        vt.advance(1000); // past the OK debounce of the previous case
+        open("http://h.test/x/9.m3u8", c.type);
+        engine().play(30, c.type == "live" ? 0 : 600);
+        QCoreApplication::processEvents();
+        if (!c.shown)
+            vt.advance(5000); // the bars hide by themselves while playing
+        ASSERT_EQ(ctl->controlsVisible(), c.shown);
+        EXPECT_TRUE(ctl->onKey(down(c.key)));
+        EXPECT_EQ(int(engine().pauses.size()), c.pauses);
+        EXPECT_EQ(ctl->pendingSeekMs().has_value(), c.seekPending);
+        EXPECT_EQ(ctl->controlCursor(), c.cursor);
+        EXPECT_EQ(ctl->controlsVisible(), c.shownAfter);
+        // Held keys repeat nothing.
+        EXPECT_FALSE(ctl->onKey(TvKeyEvent::make(TvKeyEvent::Repeat, c.key)));
+        EXPECT_EQ(int(engine().pauses.size()), c.pauses);
+        ctl.reset();
+    }
+}
+
+TEST_F(PlayerControllerTest, SeeksWithinTheCoalescingDelayAddUpToOneClampedSeek)
+{
+    open("http://h.test/movie/9.mp4", "movie");
+    engine().play(100, 600);
+    for (int i = 0; i < 3; ++i) {
+        ctl->onKey(down(Qt::Key_L));
+        vt.advance(100);
+    }
+    EXPECT_EQ(ctl->pendingSeekMs(), 130000);
+    EXPECT_TRUE(engine().seeks.empty());
+    vt.advance(320);
+    ASSERT_EQ(engine().seeks.size(), 1u);
+    EXPECT_DOUBLE_EQ(engine().seeks[0], 130.0);
+    // Never past the ends.
+    engine().play(595, 600);
+    ctl->onKey(down(Qt::Key_Right));
+    vt.advance(400);
+    EXPECT_DOUBLE_EQ(engine().seeks.back(), 600.0);
+    engine().play(4, 600);
+    ctl->onKey(down(Qt::Key_J));
+    vt.advance(400);
+    EXPECT_DOUBLE_EQ(engine().seeks.back(), 0.0);
+    // A seek still waiting when the screen closes is dropped.
+    ctl->onKey(down(Qt::Key_Right));
+    auto e = engines.back();
+    const size_t before = e->seeks.size();
+    ctl.reset();
+    vt.advance(1000);
+    EXPECT_EQ(e->seeks.size(), before);
+}
+
+TEST_F(PlayerControllerTest, VolumeStepsClampAndUnmuteRestoresTheKeptLevel)
+{
+    open("http://h.test/x/9.m3u8", "live");
+    engine().play(1);
+    ctl->onKey(down(Qt::Key_Up));
+    EXPECT_EQ(ctl->volume(), 100.0);
+    ctl->onKey(down(Qt::Key_Down));
+    ctl->onKey(down(Qt::Key_Down));
+    EXPECT_EQ(ctl->volume(), 90.0);
+    ctl->onKey(down(Qt::Key_M));
+    EXPECT_TRUE(ctl->muted());
+    EXPECT_EQ(engine().volumes.back(), 0.0);
+    ctl->onKey(down(Qt::Key_M));
+    EXPECT_FALSE(ctl->muted());
+    EXPECT_EQ(engine().volumes.back(), 90.0); // not a sudden 100
+    ctl->onKey(down(Qt::Key_M));
+    ctl->onKey(down(Qt::Key_Up)); // a volume key unmutes at the new level
+    EXPECT_FALSE(ctl->muted());
+    EXPECT_EQ(engine().volumes.back(), 95.0);
+    for (int i = 0; i < 25; ++i)
+        ctl->onKey(down(Qt::Key_Down));
+    EXPECT_EQ(ctl->volume(), 0.0);
+}
+
+TEST_F(PlayerControllerTest, TheCursorStopsAtMuteUnlessTheStreamIsAdaptive)
+{
+    for (const int tracks : {1, 2}) {
+        engines.clear();
+        open("http://h.test/x/9.m3u8", "live");
+        engine().videoTracks = tracks;
+        engine().play(1);
+        for (int i = 0; i < 6; ++i)
+            ctl->onKey(down(Qt::Key_Right));
+        EXPECT_EQ(ctl->controlCursor(), tracks == 1 ? 2 : 3);
+        for (int i = 0; i < 6; ++i)
+            ctl->onKey(down(Qt::Key_Left));
+        EXPECT_EQ(ctl->controlCursor(), 0);
+        // Fit on the cursor cycles contain, cover, fill.
+        ctl->onKey(down(Qt::Key_Right));
+        vt.advance(200);
+        ctl->onKey(down(Qt::Key_Return));
+        EXPECT_EQ(ctl->fitIndex(), 1);
+        EXPECT_TRUE(engine().properties.contains("panscan=1.0"));
+        ctl.reset();
+    }
 }
 
 TEST_F(PlayerControllerTest, ResumeTimesAreWrittenWithHoursOnlyFromOneHour)
