@@ -3,7 +3,9 @@
 #include "fixture/fixture_server.h"
 #include "fixture/xtream_panel.h"
 #include "services/catalog_test_support.h"
+#include "services/epg_service.h"
 #include "services/prefs.h"
+#include "utils/clock.h"
 #include "support/test_support.h"
 
 #include <QDateTime>
@@ -347,4 +349,49 @@ TEST_F(CatchupRepositoryTest, LoginsCutFromLiveUrlsReachThePanelOnceDecodedAndNe
     EXPECT_EQ(run(repo.panelOffset(*cr, repo.loadPrefs(kFp), kFp)), 0);
     for (const char* secret : {"Zq@user", "Zq%40user", "p/w", "p%2Fw"})
         EXPECT_FALSE(log.contains(QString::fromLatin1(secret))) << secret;
+}
+
+TEST(CatchupRepositoryGuide, OffersTheGuideProgrammesThatHaveBegun)
+{
+    // 12:45 UTC: A (11:00-13:00) runs, B (11:30-12:30) ended, C and D are to come.
+    static const QByteArray doc =
+        "<tv><channel id=\"one.uk\"><display-name>City One</display-name></channel>"
+        "<programme start=\"20240615110000\" stop=\"20240615130000\" channel=\"one.uk\"><title>A</title></programme>"
+        "<programme start=\"20240615113000\" stop=\"20240615123000\" channel=\"one.uk\"><title>B</title></programme>"
+        "<programme start=\"20240615140000\" stop=\"20240615150000\" channel=\"one.uk\"><title>D</title></programme>"
+        "<programme start=\"20240615130000\" stop=\"20240615140000\" channel=\"one.uk\"><title>C</title></programme>"
+        "</tv>";
+    FixtureServer server;
+    ASSERT_TRUE(server.startInThread());
+    server.route(QStringLiteral("/xmltv.php"), [](const FixtureRequest&) { return FixtureResponse::text(doc); });
+    olvotest::TempDir dir;
+    Prefs prefs(dir.file(QStringLiteral("p.json")));
+    ManualClock clock(1'718'455'500'000);
+    Clock::install(&clock);
+    EpgService::Deps d;
+    d.directory = dir.path();
+    d.prefs = &prefs;
+    d.clock = &clock;
+    EpgService epg(d);
+    EpgService::installInstance(&epg);
+    struct Restore {
+        ~Restore()
+        {
+            EpgService::installInstance(nullptr);
+            Clock::install(nullptr);
+        }
+    } restore;
+
+    Channel c = channelOf(QStringLiteral("9"));
+    c.name = QStringLiteral("City One");
+    c.tvgId = QStringLiteral("one.uk");
+    EXPECT_TRUE(CatchupRepository::_defaultXmltv(c).isEmpty()); // no guide yet
+    const QString url = server.url(QStringLiteral("/xmltv.php?username=u&password=p")).toString();
+    ASSERT_EQ(run(epg.update(url, {c})), EpgUpdateResult::ok);
+    QStringList titles;
+    for (const CatchupProgramme& p : CatchupRepository::_defaultXmltv(c)) {
+        titles << p.title;
+        EXPECT_EQ(p.panelStartSec, std::nullopt);
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
