@@ -94,7 +94,7 @@ bool isWordChar(QChar c)
     }
 }
 
-// Pieces between runs of characters that are neither letters, digits nor marks.
+// The words of a text: the runs of letters, digits and marks.
 // Surrogate pairs are kept together by testing their code point.
 QStringList wordsOf(const QString& text)
 {
