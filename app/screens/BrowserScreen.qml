@@ -426,7 +426,7 @@ FocusScope {
                             textFormat: Text.PlainText
                             text: root.ctl.masterActive && root.ctl.master
                                   ? String(root.ctl.master.countShown) + (root.ctl.master.capped || (root.ctl.master.total < 0 && root.ctl.master.hasMore) ? "+" : "")
-                                  : String(root.ctl.chCount)
+                                  : String(root.ctl.chCount) + (root.ctl.liveSearchActive && root.ctl.liveCapped ? "+" : "")
                             color: Theme.secondaryText
                             font: Theme.caption
                         }
@@ -472,8 +472,20 @@ FocusScope {
                     font: Theme.caption
                 }
                 Text {
-                    id: holdHint
+                    id: cappedHint
                     anchors.top: minCharsHint.bottom
+                    x: 16
+                    height: visible ? 22 : 0
+                    visible: root.ctl.liveSearchActive && root.ctl.liveCapped
+                    verticalAlignment: Text.AlignVCenter
+                    textFormat: Text.PlainText
+                    text: L10n.s.text("masterSearchCapped")
+                    color: Theme.mutedText
+                    font: Theme.caption
+                }
+                Text {
+                    id: holdHint
+                    anchors.top: cappedHint.bottom
                     x: 16
                     height: visible ? 22 : 0
                     visible: root.ctl.section === 1 && !root.ctl.masterActive && !root.ctl.catBlocked && root.ctl.chCount > 0
@@ -558,7 +570,7 @@ FocusScope {
 
                     Column {
                         objectName: "browserLockedCard"
-                        visible: root.ctl.catBlocked && !root.ctl.masterActive
+                        visible: root.ctl.catBlocked && !root.ctl.masterActive && !root.ctl.liveSearchActive
                         anchors.centerIn: parent
                         spacing: 8
                         Text {
@@ -754,15 +766,19 @@ FocusScope {
                             font: Theme.caption
                         }
                     }
-                    // Guide box: the programme hint until the guide answers.
+                    // Guide box: now and next from the guide, else the programme hint.
                     Column {
+                        id: guideBox
                         visible: previewColumn.hasChannel
                         width: parent.width
                         spacing: 4
+                        readonly property bool hasNow: previewColumn.info.nowTitle !== undefined
+                        readonly property bool hasNext: previewColumn.info.nextTitle !== undefined
+                        readonly property bool hasHint: previewColumn.hasChannel && previewColumn.info.hint !== ""
                         Text {
                             textFormat: Text.PlainText
-                            text: previewColumn.hasChannel && previewColumn.info.hint !== ""
-                                  ? L10n.s.text("guideNow").toUpperCase() : L10n.s.text("channelInfo")
+                            text: guideBox.hasNow || guideBox.hasNext || guideBox.hasHint
+                                  ? "\u25A3 " + L10n.s.text("guideNow").toUpperCase() : L10n.s.text("channelInfo")
                             color: Theme.mutedText
                             font: Theme.caption
                         }
@@ -772,8 +788,45 @@ FocusScope {
                             wrapMode: Text.WordWrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
-                            text: previewColumn.hasChannel && previewColumn.info.hint !== ""
-                                  ? previewColumn.info.hint : L10n.s.text("programInfoUnavailable")
+                            text: guideBox.hasNow ? previewColumn.info.nowTitle
+                                : guideBox.hasHint ? previewColumn.info.hint
+                                : guideBox.hasNext ? "" : L10n.s.text("programInfoUnavailable")
+                            visible: text !== ""
+                            color: Theme.text
+                            font: Theme.body
+                        }
+                        Text {
+                            visible: guideBox.hasNow
+                            textFormat: Text.PlainText
+                            text: guideBox.hasNow ? previewColumn.info.nowTime : ""
+                            color: Theme.secondaryText
+                            font: Theme.caption
+                        }
+                        Text {
+                            visible: guideBox.hasNow && previewColumn.info.nowDescription !== ""
+                            width: parent.width
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WordWrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            text: guideBox.hasNow ? previewColumn.info.nowDescription : ""
+                            color: Theme.mutedText
+                            font: Theme.caption
+                        }
+                        Text {
+                            visible: guideBox.hasNext
+                            topPadding: 6
+                            textFormat: Text.PlainText
+                            text: L10n.s.text("upNext")
+                            color: Theme.mutedText
+                            font: Theme.caption
+                        }
+                        Text {
+                            visible: guideBox.hasNext
+                            width: parent.width
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            text: guideBox.hasNext ? previewColumn.info.nextTitle + "  " + previewColumn.info.nextTime : ""
                             color: Theme.secondaryText
                             font: Theme.body
                         }
@@ -833,6 +886,65 @@ FocusScope {
                             }
                         }
                     }
+                }
+            }
+        }
+    }
+
+    // The section picker.
+    Rectangle {
+        objectName: "browserSectionPicker"
+        visible: root.ctl.pickerOpen
+        anchors.fill: parent
+        color: Theme.alpha(Theme.background, 0.54)
+        MouseArea { anchors.fill: parent }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 80, 620)
+            height: pickerColumn.implicitHeight + 48
+            radius: 18
+            color: Theme.surface
+            border.width: 1
+            border.color: Theme.outline
+            Column {
+                id: pickerColumn
+                anchors.centerIn: parent
+                width: parent.width - 48
+                spacing: 14
+                Text {
+                    textFormat: Text.PlainText
+                    text: L10n.s.text("contentLibrary")
+                    color: Theme.text
+                    font: Theme.headline
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    text: L10n.s.text("chooseBrowse")
+                    color: Theme.secondaryText
+                    font: Theme.body
+                }
+                Row {
+                    width: parent.width
+                    spacing: 10
+                    Repeater {
+                        model: [["liveTv", "\u25A3"], ["movies", "\u25B6"], ["series", "\u25A4"], ["radios", "\u25CE"]]
+                        delegate: BrowserOption {
+                            required property var modelData
+                            required property int index
+                            width: (pickerColumn.width - 30) / 4
+                            icon: modelData[1]
+                            label: L10n.s.text(modelData[0])
+                            focusedOption: root.ctl.pickerCursor === index
+                            current: root.ctl.section === index
+                            onTapped: root.ctl.pickSection(index)
+                        }
+                    }
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    text: L10n.s.text("dpadLibraryHint")
+                    color: Theme.mutedText
+                    font: Theme.caption
                 }
             }
         }

@@ -50,6 +50,9 @@ bool BrowserScreenState::_onKey(const TvKeyEvent& event)
         }
         return false;
     }
+    // The section picker takes the keys while it is open.
+    if (_pickerOpen)
+        return pickerKey(event);
     // 2. Key-ups.
     if (event.isUp()) {
         if (tvIsBackKey(event.logicalKey))
@@ -71,14 +74,10 @@ bool BrowserScreenState::_onKey(const TvKeyEvent& event)
         _lockDialogOpen = true;
         setZone(Zone::cat);
         rebuild();
-        if (_src.lockDialog) {
-            // (A callback that owns a QPointer must not be handed to
-            // QCoro::connect here: g++ 12 destroys its copy twice.)
-            auto task = lockDialogRun(QPointer<BrowserScreenState>(this), category);
-            QCoro::connect(std::move(task), this, []() {});
-        } else {
-            _lockDialogOpen = false;
-        }
+        // (A callback that owns a QPointer must not be handed to
+        // QCoro::connect here: g++ 12 destroys its copy twice.)
+        auto task = lockDialogRun(QPointer<BrowserScreenState>(this), category);
+        QCoro::connect(std::move(task), this, []() {});
         return true;
     }
     // 5.
@@ -92,8 +91,7 @@ bool BrowserScreenState::_onKey(const TvKeyEvent& event)
     }
     // 7.
     if (tvRemoteContextMenu(key)) {
-        if (_src.sectionPicker)
-            _src.sectionPicker();
+        _showSectionPicker();
         return true;
     }
     // 8.
@@ -179,6 +177,8 @@ void BrowserScreenState::_commitCatStep()
         if (name == _selCatName)
             return;
     }
+    if (!isVodSection() && (_liveResults || !_chQuery.isEmpty()))
+        _clearLiveSearchText();
     _catIndex = row;
     if (isVodSection() && name)
         _selCatName = name;
@@ -191,8 +191,8 @@ void BrowserScreenState::_commitCatStep()
 
 QCoro::Task<void> BrowserScreenState::_enterChannelZoneFromCategoryByIndex(int row, bool leaveSearch)
 {
-    // Arrow Right keeps master results on screen and only moves focus.
-    if (!leaveSearch && isVodSection() && masterActive()) {
+    // Arrow Right keeps search results on screen and only moves focus.
+    if (!leaveSearch && ((isVodSection() && masterActive()) || liveSearchActive())) {
         setZone(Zone::ch);
         rebuild();
         return answerVoid();
@@ -223,6 +223,8 @@ void BrowserScreenState::enteredCategory(int idx, const std::optional<QString>& 
 {
     if (isVodSection() && masterActive() && _enterLeavesSearch)
         _clearMaster();
+    if (!isVodSection() && _enterLeavesSearch && (_liveResults || !_chQuery.isEmpty()))
+        _clearLiveSearchText();
     setCatFocus(idx);
     bool changed = _catIndex != idx;
     if (isVodSection() && name && _selCatName != name)
@@ -574,8 +576,13 @@ QCoro::Task<void> BrowserScreenState::unlockRun(QPointer<BrowserScreenState> sel
 QCoro::Task<void> BrowserScreenState::lockDialogRun(QPointer<BrowserScreenState> self, QString category)
 {
     try {
-        auto dialog = self->_src.lockDialog(category);
-        co_await dialog;
+        if (self->_src.lockDialog) {
+            auto dialog = self->_src.lockDialog(category);
+            co_await dialog;
+        } else {
+            auto dialog = categoryLockDialog(self, category);
+            co_await dialog;
+        }
     } catch (...) {
     }
     if (self)
@@ -631,11 +638,24 @@ QVariantMap BrowserScreenState::focusedInfo()
     const auto c = _focusedChannel();
     if (!c)
         return {};
-    return {{QStringLiteral("name"), TextSanitizer::clean(c->name)},
-            {QStringLiteral("group"), c->groupTitle.trimmed()},
-            {QStringLiteral("picture"), browser_metrics::fetchablePictureUrl(c->logoUrl.value_or(QString()))},
-            {QStringLiteral("letter"), browser_metrics::logoLetter(c->name)},
-            {QStringLiteral("hint"), c->tvgProgram.value_or(QString()).trimmed()}};
+    QVariantMap info{{QStringLiteral("name"), TextSanitizer::clean(c->name)},
+                     {QStringLiteral("group"), c->groupTitle.trimmed()},
+                     {QStringLiteral("picture"), browser_metrics::fetchablePictureUrl(c->logoUrl.value_or(QString()))},
+                     {QStringLiteral("letter"), browser_metrics::logoLetter(c->name)},
+                     {QStringLiteral("hint"), c->tvgProgram.value_or(QString()).trimmed()}};
+    if (_src.guideEntries) {
+        const EpgNowNext guide = _src.guideEntries(c->tvgId.value_or(QString()), TextSanitizer::clean(c->name));
+        if (guide.current) {
+            info.insert(QStringLiteral("nowTitle"), guide.current->title);
+            info.insert(QStringLiteral("nowTime"), guide.current->timeRange());
+            info.insert(QStringLiteral("nowDescription"), guide.current->description.value_or(QString()));
+        }
+        if (guide.next) {
+            info.insert(QStringLiteral("nextTitle"), guide.next->title);
+            info.insert(QStringLiteral("nextTime"), guide.next->timeRange());
+        }
+    }
+    return info;
 }
 
 void BrowserScreenState::_togglePreviewMute()

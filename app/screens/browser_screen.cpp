@@ -15,6 +15,7 @@
 #include "utils/exception_text.h"
 #include "utils/frame_scheduler.h"
 #include "utils/page_transitions.h"
+#include "utils/tv_key_release.h"
 
 #include <QDebug>
 #include <QQuickItem>
@@ -42,6 +43,24 @@ BrowserSources BrowserSources::fromApp(AppProvider* provider)
     };
     s.prewarmPlaylist = []() { StreamHostPrewarm::prewarmForPlaylist(); };
     s.prewarmStream = [](QString url) { StreamHostPrewarm::prewarm(url); };
+    s.guideUrl = [](const PlaylistDataPtr& data, const std::optional<AuthStatus>& record) {
+        EpgUrlSources sources;
+        if (data && data->metadata.value(QStringLiteral("epgUrl")).isString())
+            sources.playlistEpgUrl = data->metadata.value(QStringLiteral("epgUrl")).toString();
+        if (record) {
+            sources.playlistUrl = record->playlistUrl;
+            sources.xtreamUrl = record->xtreamUrl;
+            sources.xtreamUser = record->xtreamUsername;
+            sources.xtreamPassword = record->xtreamPassword;
+        }
+        return EpgService::deriveEpgUrl(sources);
+    };
+    s.restoreGuide = [](QString url) {
+        auto task = EpgService::instance().restoreFromCache(url);
+        QCoro::connect(std::move(task), &EpgService::instance(), [](bool) {});
+    };
+    s.guideEntries = [](const QString& tvgId, const QString& name) { return EpgService::instance().entriesFor(tvgId, name); };
+    s.guideNotifier = &EpgService::instance();
     s.snack = [](QString text) { showOlvoSnack(text, std::nullopt, 5000, QStringLiteral("info")); };
     return s;
 }
@@ -133,6 +152,9 @@ void BrowserScreenState::start()
             connect(_src.guard, &ParentalGuard::revisionChanged, this, &BrowserScreenState::onGuardChanged));
     if (auto* app = qobject_cast<AppProvider*>(_provider.data()))
         _connections.push_back(connect(app, &AppProvider::changed, this, [this](const QString&) { rebuild(); }));
+    if (auto* guide = qobject_cast<EpgService*>(_src.guideNotifier))
+        _connections.push_back(
+            connect(guide, &EpgService::changedChanged, this, [this](int) { emit focusedChanged(); }));
     makeMaster();
     _order = ContentOrderPref::current();
     // 3. The probe captures nothing of the screen and outlives it.
@@ -157,6 +179,16 @@ void BrowserScreenState::start()
 void BrowserScreenState::firstFrame()
 {
     emit focusRequested();
+    if (_focusSearch) {
+        // Once the OK that opened the screen is up (at most a second).
+        QPointer<BrowserScreenState> self(this);
+        tvRunWhenActivationKeysUp(
+            [self]() {
+                if (self && self->_mounted)
+                    self->_goToNode(BrowserNode::chSearch);
+            },
+            [self]() { return self && self->_mounted; });
+    }
     _maybeRequestLive();
     const DeviceTier tier = _src.tier.value_or(DevicePerformance::instance().tier());
     if (tier != DeviceTier::low && _src.guideUrl && _src.restoreGuide) {
@@ -176,6 +208,8 @@ void BrowserScreenState::dispose()
     _connections.clear();
     cancelDebounce();
     ++_catStepToken;
+    ++_liveDebounceToken;
+    ++_liveSearchGen;
     if (_master) {
         disconnect(_master.get(), nullptr, this, nullptr);
         _master->dispose();
@@ -267,6 +301,8 @@ QString BrowserScreenState::headerTitle() const
 {
     if (masterActive())
         return strings().text("masterSearchTitle");
+    if (liveSearchActive())
+        return strings().text("catchupAllChannels");
     QString label;
     if (isVodSection()) {
         label = _selCatName.value_or(QString());
@@ -340,6 +376,7 @@ void BrowserScreenState::setChFocus(int v)
         return;
     _chFocus = v;
     emit chFocusChanged();
+    emit focusedChanged();
 }
 
 // ---------------------------------------------------------------- build
@@ -452,7 +489,7 @@ void BrowserScreenState::syncModels()
         _shownItems = identity;
         _shownVod = vod;
         _itemModel.reset();
-        emit chFocusChanged(); // the preview shows the new list's focused item
+        emit focusedChanged(); // the preview shows the new list's focused item
     }
 }
 
@@ -588,6 +625,7 @@ void BrowserScreenState::_switchSection(ContentSection section)
     _catSearchCtl.clear();
     _chSearchCtl.clear();
     _chQuery.clear();
+    _resetLiveSearch();
     if (_master)
         _master->reset();
     setMasterFocus(0);
@@ -640,7 +678,14 @@ void BrowserScreenState::_recomputeDataNow()
     std::optional<QString> selected;
     if (!_cats.isEmpty())
         selected = _cats.at(std::clamp(_catIndex, 0, int(_cats.size()) - 1));
-    // 8. (Live search results come with the search.)
+    // 7. Live search hits replace the category's items.
+    if (_liveResults) {
+        _catBlocked = false;
+        _items = *_liveResults;
+        _dataReady = true;
+        return;
+    }
+    // 8.
     _catBlocked = selected && _isCatBlocked(*selected);
     if (_catBlocked || !selected) {
         _items.clear();

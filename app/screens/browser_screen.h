@@ -23,6 +23,8 @@
 #include "screens/browser_models.h"
 #include "screens/browser_states.h"
 #include "services/device_performance.h"
+#include "services/epg_guide_search.h"
+#include "services/epg_service.h"
 #include "services/master_search.h"
 #include "services/prepared/prepared_catalog_service.h"
 #include "screens/master_search_ui/master_search_controller.h"
@@ -48,6 +50,7 @@ class QQuickItem;
 class CatalogSectionLoader;
 class FrameScheduler;
 class ParentalGuard;
+class ParentalService;
 
 // What the browser reads and calls outside itself. `fromApp` wires the
 // application's services; tests hand in their own.
@@ -70,6 +73,10 @@ struct BrowserSources {
     // catalogue and record, and the restore of that URL's stored guide.
     std::function<std::optional<QString>(const PlaylistDataPtr&, const std::optional<AuthStatus>&)> guideUrl;
     std::function<void(QString)> restoreGuide;
+    // Now and next of a channel (guide id, cleaned name), and the notifier
+    // of guide data changes.
+    std::function<EpgNowNext(const QString&, const QString&)> guideEntries;
+    QObject* guideNotifier = nullptr;
     // Leaves the screen (pops its route).
     std::function<void()> navigateBack;
     // A notice for 5 s with the info icon.
@@ -88,6 +95,7 @@ struct BrowserSources {
     // shortest side (the primary screen's when unset).
     MasterSearchController::TimerFactory masterTimers;
     std::function<double()> shortestSide;
+    ParentalService* parental = nullptr; // the process-wide one when unset
 
     static BrowserSources fromApp(AppProvider* provider);
 };
@@ -139,8 +147,12 @@ class BrowserScreenState : public QObject {
     Q_PROPERTY(int masterFocus READ masterFocus NOTIFY masterFocusChanged FINAL)
     Q_PROPERTY(int masterCol READ masterCol NOTIFY changed FINAL)
     Q_PROPERTY(QString chQuery READ chQuery NOTIFY changed FINAL)
+    Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY changed FINAL)
+    Q_PROPERTY(bool liveSearchActive READ liveSearchActive NOTIFY changed FINAL)
+    Q_PROPERTY(bool liveCapped READ liveCapped NOTIFY changed FINAL)
+    Q_PROPERTY(int pickerCursor READ pickerCursor NOTIFY changed FINAL)
     Q_PROPERTY(OlvoTextController* catSearchCtl READ catSearchCtl CONSTANT FINAL)
-    Q_PROPERTY(QVariantMap focused READ focusedInfo NOTIFY chFocusChanged FINAL)
+    Q_PROPERTY(QVariantMap focused READ focusedInfo NOTIFY focusedChanged FINAL)
     Q_PROPERTY(int previewAction READ previewAction NOTIFY changed FINAL)
     Q_PROPERTY(bool previewMuted READ previewMuted NOTIFY changed FINAL)
     Q_PROPERTY(QObject* items READ itemsModel CONSTANT FINAL)
@@ -217,6 +229,19 @@ public:
     Q_INVOKABLE void configureMasterRow(QObject* row, int index);
     Q_INVOKABLE void tapMasterRow(int index);
     void _clearMaster();
+    // Live search of live and radios over the section in memory.
+    void _onLiveQueryChanged(const QString& text);
+    void _resetLiveSearch();
+    void _clearLiveSearchText();
+    bool liveSearchActive() const { return !isVodSection() && _liveResults.has_value(); }
+    bool liveCapped() const { return _liveCapped; }
+    static QCoro::Task<void> runLiveSearch(QPointer<BrowserScreenState> self, QString query);
+    static QCoro::Task<GuideSearchCorpusPtr> ensureLiveCorpus(QPointer<BrowserScreenState> self);
+    // The section picker: Live TV, Movies, Series, Radios.
+    void _showSectionPicker();
+    bool pickerOpen() const { return _pickerOpen; }
+    int pickerCursor() const { return _pickerCursor; }
+    Q_INVOKABLE void pickSection(int index);
     void _carryCatQueryToMaster();
     static QCoro::Task<std::optional<MasterPageResult>> masterFetch(QPointer<BrowserScreenState> self, QString query,
                                                                     int offset, int limit,
@@ -314,6 +339,8 @@ signals:
     void scrollRequested(int list, int index);
     void playRequested(const QString& name);
     void masterFocusChanged();
+    // The preview's channel or its guide answer changed.
+    void focusedChanged();
 
 private:
     void rebuild();
@@ -359,6 +386,8 @@ private:
     void onMasterChanged();
     void setMasterFocus(int v);
     bool wideWindow() const;
+    bool pickerKey(const TvKeyEvent& event);
+    static QCoro::Task<void> categoryLockDialog(QPointer<BrowserScreenState> self, QString category);
     void _goToNode(BrowserNode node);
     void _onChannelActivate(const Channel& channel);
     void _play(const Channel& channel);
@@ -388,6 +417,13 @@ private:
     LibraryOkGesture _okGesture;
     bool _okHeld = false;
     bool _enterLeavesSearch = true;
+    bool _pickerOpen = false;
+    std::optional<QList<Channel>> _liveResults;
+    bool _liveCapped = false;
+    int _liveSearchGen = 0;
+    int _liveDebounceToken = 0;
+    GuideSearchCorpusPtr _liveCorpus;
+    int _pickerCursor = 0;
     int _previewAction = 0;
     bool _previewMuted = false;
     std::optional<BrowserNode> _lastSearchNode;

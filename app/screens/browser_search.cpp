@@ -6,8 +6,11 @@
 #include "screens/master_search_ui/master_result_row.h"
 #include "services/catalog_section_loader.h"
 #include "services/parental_service.h"
+#include "services/search_keys.h"
 #include "utils/channel_sort.h"
+#include "utils/dpad_direction.h"
 #include "utils/tv_remote_keys.h"
+#include "widgets/olvo_confirm_dialog.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -102,6 +105,10 @@ void BrowserScreenState::setChQuery(const QString& text)
 {
     if (!_mounted || text == _chQuery)
         return;
+    if (!isVodSection()) {
+        _onLiveQueryChanged(text);
+        return;
+    }
     _chQuery = text;
     if (isVodSection()) {
         _masterCol = 0;
@@ -139,8 +146,7 @@ void BrowserScreenState::clearChQuery()
         _clearMaster();
         return;
     }
-    _chSearchCtl.clear();
-    _chQuery.clear();
+    _clearLiveSearchText();
     _dataDirty = true;
     rebuild();
 }
@@ -268,4 +274,189 @@ bool BrowserScreenState::wideWindow() const
         return _src.shortestSide() >= 600;
     const QScreen* screen = QGuiApplication::primaryScreen();
     return !screen || std::min(screen->size().width(), screen->size().height()) >= 600;
+}
+
+// ---------------------------------------------------------------- section picker
+
+void BrowserScreenState::_showSectionPicker()
+{
+    if (!_mounted)
+        return;
+    if (_src.sectionPicker) {
+        _src.sectionPicker();
+        return;
+    }
+    _pickerCursor = int(_section);
+    _pickerOpen = true;
+    rebuild();
+}
+
+bool BrowserScreenState::pickerKey(const TvKeyEvent& event)
+{
+    if (event.isRepeat())
+        return true;
+    const int key = DpadHorizontal::toLogical(event.logicalKey, _layoutDirection);
+    if (event.isDown() && (key == Qt::Key_Left || key == Qt::Key_Up)) {
+        if (_pickerCursor > 0) {
+            --_pickerCursor;
+            rebuild();
+        }
+        return true;
+    }
+    if (event.isDown() && (key == Qt::Key_Right || key == Qt::Key_Down)) {
+        if (_pickerCursor < 3) {
+            ++_pickerCursor;
+            rebuild();
+        }
+        return true;
+    }
+    if (tvRemoteActivateEvent(event)) {
+        pickSection(_pickerCursor);
+        return true;
+    }
+    if (event.isDown() && tvIsBackKey(key)) {
+        _pickerOpen = false;
+        rebuild();
+        return true;
+    }
+    return event.isDown();
+}
+
+void BrowserScreenState::pickSection(int index)
+{
+    const auto section = content_section::fromIndex(index);
+    if (!section || !_pickerOpen)
+        return;
+    if (*section == ContentSection::live && _src.loader && _src.loader->liveCount() == 0) {
+        if (_src.snack)
+            _src.snack(strings().text("emptyLibraryHint"));
+        return;
+    }
+    _pickerOpen = false;
+    rebuild();
+    _switchSection(*section);
+}
+
+// ---------------------------------------------------------------- category lock
+
+QCoro::Task<void> BrowserScreenState::categoryLockDialog(QPointer<BrowserScreenState> self, QString category)
+{
+    ParentalService* parental = self->_src.parental ? self->_src.parental : &ParentalService::instance();
+    QSet<QString> groups = parental->lockedGroups();
+    const bool locked = groups.contains(category);
+    if (!self->_src.guard || !self->_src.guard->pinSet()) {
+        if (self->_src.snack)
+            self->_src.snack(self->strings().text("parentalOffSubtitle"));
+        co_return;
+    }
+    const AppLocalizations strings = self->strings();
+    OlvoConfirmOptions options;
+    options.title = self->categoryLabel(category);
+    options.confirm = strings.text(locked ? "unlockCategory" : "lockCategory");
+    options.cancel = strings.text("cancel");
+    options.icon = QStringLiteral("\U0001F512");
+    options.destructive = false;
+    auto ask = showOlvoConfirm(self.data(), options);
+    const bool confirmed = co_await ask;
+    if (!confirmed || !self || !self->_mounted)
+        co_return;
+    if (locked) {
+        auto allowed = self->_src.guard->ensureAllowed(self.data(), category);
+        const bool ok = co_await allowed;
+        if (!ok || !self)
+            co_return;
+        groups.remove(category);
+    } else {
+        groups.insert(category);
+    }
+    parental->setLockedGroups(groups);
+    if (self && self->_mounted) {
+        self->_dataDirty = true;
+        self->rebuild();
+    }
+}
+
+// ---------------------------------------------------------------- live search
+
+void BrowserScreenState::_onLiveQueryChanged(const QString& text)
+{
+    _chQuery = text;
+    const QString q = text.trimmed();
+    const int token = ++_liveDebounceToken;
+    if (!q.isEmpty() && !isSearchQueryTooShort(q)) {
+        const DeviceTier tier = _src.tier.value_or(DevicePerformance::instance().tier());
+        QPointer<BrowserScreenState> self(this);
+        after(tier == DeviceTier::low ? 250 : 180, [self, token, q]() {
+            if (!self || !self->_mounted || token != self->_liveDebounceToken)
+                return;
+            auto task = runLiveSearch(self, q);
+            QCoro::connect(std::move(task), self.data(), []() {});
+        });
+        rebuild();
+        return;
+    }
+    ++_liveSearchGen;
+    if (_liveResults)
+        emit scrollRequested(int(BrowserList::items), 0);
+    _liveResults.reset();
+    _liveCapped = false;
+    _dataDirty = true;
+    rebuild();
+}
+
+QCoro::Task<void> BrowserScreenState::runLiveSearch(QPointer<BrowserScreenState> self, QString query)
+{
+    const int gen = ++self->_liveSearchGen;
+    auto stale = [self, gen]() { return !self || !self->_mounted || self->_liveSearchGen != gen; };
+    auto corpusTask = ensureLiveCorpus(self);
+    GuideSearchCorpusPtr corpus = co_await corpusTask;
+    if (!corpus || stale())
+        co_return;
+    auto search = searchGuideChannels(corpus, query, stale, 1500);
+    const std::optional<GuideSearchResult> result = co_await search;
+    if (!result || stale())
+        co_return;
+    QList<Channel> channels;
+    channels.reserve(result->hits.size());
+    for (const GuideSearchHit& hit : result->hits)
+        if (hit.index >= 0 && hit.index < corpus->channels.size())
+            channels.append(corpus->channels.at(hit.index));
+    self->_liveResults = self->_src.guard ? self->_src.guard->filterVisible(channels) : channels;
+    self->_liveCapped = result->hits.size() < result->total;
+    self->setChFocus(0);
+    self->_dataDirty = true;
+    self->rebuild();
+    self->emit scrollRequested(int(BrowserList::items), 0);
+}
+
+QCoro::Task<GuideSearchCorpusPtr> BrowserScreenState::ensureLiveCorpus(QPointer<BrowserScreenState> self)
+{
+    const PlaylistDataPtr data = self->_src.catalog ? self->_src.catalog() : nullptr;
+    const QList<Channel> src = BrowserIndexCache::acquire(data, ContentOrderPref::hideArabic().value())->source(self->_section);
+    if (self->_liveCorpus && self->_liveCorpus->channels.constData() == src.constData() &&
+        self->_liveCorpus->channels.size() == src.size())
+        co_return self->_liveCorpus;
+    auto stale = [self, src]() {
+        return !self || !self->_mounted;
+    };
+    auto build = buildGuideSearchCorpus(src, QByteArray(), stale);
+    GuideSearchCorpusPtr corpus = co_await build;
+    if (self && corpus)
+        self->_liveCorpus = corpus;
+    co_return corpus;
+}
+
+void BrowserScreenState::_resetLiveSearch()
+{
+    ++_liveDebounceToken;
+    ++_liveSearchGen;
+    _liveResults.reset();
+    _liveCapped = false;
+}
+
+void BrowserScreenState::_clearLiveSearchText()
+{
+    _chSearchCtl.clear();
+    _chQuery.clear();
+    _resetLiveSearch();
 }

@@ -185,6 +185,7 @@ void HomeScreen::setViewWidth(double w)
         return;
     _size.setWidth(w);
     rebuild();
+    logView();
 }
 
 void HomeScreen::setViewHeight(double h)
@@ -193,6 +194,14 @@ void HomeScreen::setViewHeight(double h)
         return;
     _size.setHeight(h);
     rebuild();
+    logView();
+}
+
+void HomeScreen::logView() const
+{
+    static const char* const names[] = {"classic", "phone", "tv"};
+    qDebug().noquote().nospace() << "[Home] view " << int(_size.width()) << 'x' << int(_size.height()) << ' '
+                                 << names[int(layout())];
 }
 
 void HomeScreen::start()
@@ -487,6 +496,7 @@ void HomeScreen::loadResume()
     ++_resumeRev;
     _resumeLoaded = true;
     const int n = int(_resume.size());
+    qDebug().noquote() << "[Home] resume" << n;
     if (keepSeeAll && n > 0) {
         _focused = rail(n);
     } else if (_focused < 0 && railPos(_focused) >= n) {

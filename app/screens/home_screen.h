@@ -154,6 +154,8 @@ public:
     int lastCard() const { return _lastCard; }
     int lastPill() const { return _lastPill; }
     HomeV2Layout layout() const { return HomeV2::layoutFor(_size); }
+    // Logs the view size and the layout it gets.
+    void logView() const;
     int layoutIndex() const { return int(layout()); }
     bool rtl() const;
     QString storeName() const { return _facts.storeName; }

@@ -14,6 +14,9 @@
 #include "services/playlist_service.h"
 #include "services/playlists_refresh_scheduler.h"
 #include "services/prefs.h"
+#include "services/prepared/prepared_loader_hookup.h"
+#include "services/prepared/prepared_store_reader.h"
+#include "services/prepared/section_preparer.h"
 #include "services/storage_service.h"
 #include "support/catalog_fakes.h"
 #include "support/test_support.h"
@@ -800,4 +803,48 @@ TEST_F(AppProviderLoads, ASlowBackendDoesNotHoldTheCatalogueUp)
     EXPECT_EQ(server.requestCount("/functions/v1/seller-info"), 1);
     server.close();
     olvotest::spin(500);
+}
+
+TEST_F(AppProviderPlaylistFencing, AMoviesBuildRunningAtASwitchNeverCommits)
+{
+    XtreamPanel panel;
+    panel.install(server);
+    const QString preparedDir = dir.path() + "/prepared";
+    SectionPreparer preparer(nullptr, dir.path() + "/prepare_tmp");
+    FakeRepo repo;
+    fillAB(repo);
+    PlaylistEntry x;
+    x.id = "x";
+    x.type = PlaylistType::xtream;
+    x.url = server.baseUrl();
+    x.xtreamUrl = server.baseUrl();
+    x.username = "demo";
+    x.password = "demo";
+    repo.entries.append(x);
+    repo.active = "x";
+    AppRun app(dir.path(), server.baseUrl(), store, &repo);
+    attachPreparedStore(app.loader, preparer, preparedDir);
+    // The switch to b begins while the panel answers x's movie list.
+    bool started = false;
+    std::optional<PlaylistSwitchResult> switched;
+    const QByteArray movies = XtreamPanel::vodStreamsJson(panel.config());
+    AppProvider* provider = app.provider.get();
+    panel.overrideAction("get_vod_streams", [&started, &switched, provider, movies](const FixtureRequest&) {
+        if (!started) {
+            started = true;
+            QCoro::connect(provider->switchPlaylist("b"), provider, [&switched](PlaylistSwitchResult r) { switched = r; });
+        }
+        FixtureResponse resp = FixtureResponse::json(movies);
+        resp.delayMs = 200;
+        return resp;
+    });
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    ASSERT_TRUE(olvotest::waitUntil([&] { return switched.has_value(); }, 20000));
+    EXPECT_EQ(*switched, PlaylistSwitchResult::ok);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !app.provider->sectionLoading(); }, 20000));
+    olvotest::spin(500); // the superseded build has had its answer
+    EXPECT_EQ(app.provider->liveCount(), 5);
+    EXPECT_FALSE(PreparedStoreReader::readMetaSync(preparedDir, "movies").has_value()) << "x's movies are not b's";
+    EXPECT_FALSE(PreparedStoreReader::readMetaSync(preparedDir, "series").has_value());
 }

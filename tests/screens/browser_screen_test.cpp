@@ -926,6 +926,185 @@ TEST_F(BrowserScreenTest, MasterSearchLeavesBlockedCategoriesOutOnBothStores)
     }
 }
 
+TEST_F(BrowserScreenTest, SectionPickerSwitchesInPlaceAndLocksCategoriesThroughTheDialog)
+{
+    writePrepared(prepDir.path(), "series", {{"Drama", 3}});
+    counts.counts.insert("live", 2);
+    run(loader.refreshStatuses());
+    auto data = std::make_shared<PlaylistData>();
+    for (const char* group : {"Kids", "Night"}) {
+        Channel c;
+        c.name = QStringLiteral("%1 1").arg(group);
+        c.streamUrl = QStringLiteral("http://h/") + group;
+        c.groupTitle = group;
+        c.type = "live";
+        data->liveTv.append(c);
+    }
+    fixedCatalog = data;
+    auto s = std::make_unique<BrowserScreenState>();
+    BrowserSources src = sources();
+    src.parental = &parental;
+    s->setSources(src);
+    s->setSection(ContentSection::live);
+    s->start();
+
+    // The picker: Left on Live TV stays, Back closes, OK on Series switches.
+    s->key(Qt::Key_Menu);
+    ASSERT_TRUE(s->pickerOpen());
+    s->key(Qt::Key_Left);
+    EXPECT_EQ(s->pickerCursor(), 0);
+    s->key(Qt::Key_Escape);
+    EXPECT_FALSE(s->pickerOpen());
+    EXPECT_EQ(s->section(), ContentSection::live);
+    s->key(Qt::Key_Menu);
+    s->key(Qt::Key_Right);
+    s->key(Qt::Key_Right);
+    clock.advance(1000);
+    s->key(Qt::Key_Return);
+    EXPECT_FALSE(s->pickerOpen());
+    EXPECT_EQ(s->section(), ContentSection::series);
+    ASSERT_TRUE(settle(*s));
+    EXPECT_EQ(s->dbCount(), 3);
+    EXPECT_EQ(s->zone(), BrowserScreenState::Zone::cat);
+    s->key(Qt::Key_Menu);
+    s->key(Qt::Key_Left);
+    s->key(Qt::Key_Left);
+    clock.advance(1000);
+    s->key(Qt::Key_Return); // back to live
+    EXPECT_EQ(s->section(), ContentSection::live);
+
+    // Without a PIN the lock dialog is not offered.
+    clock.advance(1000);
+    s->_onKey(TvKeyEvent::make(TvKeyEvent::Down, Qt::Key_Return));
+    s->_onKey(TvKeyEvent::make(TvKeyEvent::Repeat, Qt::Key_Return));
+    ASSERT_FALSE(snacks.isEmpty());
+    EXPECT_TRUE(snacks.last().startsWith("Off"));
+    clock.advance(1000);
+    s->_onKey(TvKeyEvent::make(TvKeyEvent::Up, Qt::Key_Return));
+
+    // With a PIN: the dialog locks the category without asking the PIN.
+    ASSERT_TRUE(parental.setPin("1234"));
+    Navigator nav;
+    Navigator::setRoot(&nav);
+    s->key(Qt::Key_Left);
+    clock.advance(1000);
+    s->_onKey(TvKeyEvent::make(TvKeyEvent::Down, Qt::Key_Return));
+    s->_onKey(TvKeyEvent::make(TvKeyEvent::Repeat, Qt::Key_Return));
+    ASSERT_EQ(nav.depth(), 1);
+    EXPECT_TRUE(s->lockDialogOpen());
+    nav.popRoute(nav.current(), true);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !s->lockDialogOpen(); }));
+    Navigator::setRoot(nullptr);
+    EXPECT_TRUE(parental.lockedGroups().contains("Kids"));
+    EXPECT_TRUE(s->catBlocked());
+}
+
+TEST_F(BrowserScreenTest, PreviewShowsTheGuidesNowAndNextOfTheFocusedChannel)
+{
+    auto data = std::make_shared<PlaylistData>();
+    for (int i = 0; i < 2; ++i) {
+        Channel c;
+        c.name = QStringLiteral("News  %1").arg(i);
+        c.streamUrl = QStringLiteral("http://h/%1.ts").arg(i);
+        c.groupTitle = "News";
+        c.tvgId = QStringLiteral("news%1.tv").arg(i);
+        c.type = "live";
+        data->liveTv.append(c);
+    }
+    fixedCatalog = data;
+    QStringList asked;
+    auto s = std::make_unique<BrowserScreenState>();
+    BrowserSources src = sources();
+    src.guideEntries = [&asked](const QString& id, const QString& name) {
+        asked.append(id + "|" + name);
+        EpgNowNext n;
+        if (id == "news1.tv") {
+            EpgEntry now{QStringLiteral("Headlines"), QStringLiteral("The day"), QDateTime::currentDateTimeUtc(),
+                         QDateTime::currentDateTimeUtc().addSecs(1800)};
+            n.current = now;
+            EpgEntry next{QStringLiteral("Weather"), std::nullopt, now.stop, now.stop.addSecs(600)};
+            n.next = next;
+        }
+        return n;
+    };
+    s->setSources(src);
+    s->setSection(ContentSection::live);
+    s->start();
+    QVariantMap info = s->focusedInfo();
+    EXPECT_EQ(info.value("name").toString(), "News 0"); // cleaned
+    EXPECT_FALSE(info.contains("nowTitle"));
+    s->key(Qt::Key_Right);
+    s->key(Qt::Key_Down);
+    info = s->focusedInfo();
+    EXPECT_EQ(info.value("nowTitle").toString(), "Headlines");
+    EXPECT_EQ(info.value("nowDescription").toString(), "The day");
+    EXPECT_EQ(info.value("nextTitle").toString(), "Weather");
+    EXPECT_TRUE(info.value("nowTime").toString().contains(QChar(0x2013)));
+    EXPECT_TRUE(asked.contains("news1.tv|News 1"));
+
+    // The low tier skips the guide restore of the first frame.
+    frames.frame(0);
+    EXPECT_EQ(guideRestores.size(), 1);
+    tier = DeviceTier::low;
+    guideRestores.clear();
+    auto low = open(ContentSection::live);
+    frames.frame(0);
+    EXPECT_TRUE(guideRestores.isEmpty());
+}
+
+TEST_F(BrowserScreenTest, LiveSearchReplacesTheCategoryWithHitsOfTheWholeSection)
+{
+    auto data = std::make_shared<PlaylistData>();
+    for (int i = 0; i < 30; ++i) {
+        Channel c;
+        c.name = QStringLiteral("%1 %2").arg(i % 3 == 0 ? "BBC World" : "Sky News").arg(i);
+        c.streamUrl = QStringLiteral("http://h/%1.ts").arg(i);
+        c.groupTitle = i % 2 ? "Odd" : "Even";
+        c.type = "live";
+        data->liveTv.append(c);
+    }
+    fixedCatalog = data;
+    auto s = open(ContentSection::live);
+    ASSERT_EQ(s->chCount(), 15);
+
+    s->setChQuery("b"); // too short: nothing asked
+    EXPECT_TRUE(delayed.empty());
+    s->setChQuery("bbc w");
+    ASSERT_EQ(delayed.size(), 1u);
+    EXPECT_EQ(delayed[0].ms, 180);
+    s->setChQuery("bbc wo"); // the last query in the pause runs
+    runDelays();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s->liveSearchActive(); }, 30000));
+    EXPECT_EQ(s->chCount(), 10); // every BBC of both categories
+    for (const Channel& c : s->items())
+        EXPECT_TRUE(c.name.startsWith("BBC")) << c.name.toStdString();
+    EXPECT_EQ(s->headerTitle(), "All channels");
+    EXPECT_FALSE(s->liveCapped());
+
+    // Moving the category cursor and letting it commit drops the search.
+    s->key(Qt::Key_Down);
+    runDelays();
+    EXPECT_FALSE(s->liveSearchActive());
+    EXPECT_TRUE(s->chQuery().isEmpty());
+    EXPECT_EQ(s->chCount(), 15);
+}
+
+TEST_F(BrowserScreenTest, FocusSearchSendsFocusToTheItemSearchFieldAfterTheFirstFrame)
+{
+    fixedCatalog = std::make_shared<PlaylistData>();
+    auto s = std::make_unique<BrowserScreenState>();
+    s->setSources(sources());
+    s->setSection(ContentSection::movies);
+    s->setFocusSearch(true);
+    int asked = -1;
+    QObject::connect(s.get(), &BrowserScreenState::searchFocusRequested, [&](int node) { asked = node; });
+    s->start();
+    EXPECT_EQ(asked, -1);
+    frames.frame(0); // no OK held: at once
+    EXPECT_EQ(asked, int(BrowserNode::chSearch));
+    EXPECT_EQ(s->zone(), BrowserScreenState::Zone::ch);
+}
+
 TEST_F(BrowserScreenTest, RouteOpensTheBrowserInstantly)
 {
     std::unique_ptr<Route> route(BrowserScreen::route(ContentSection::series, true));

@@ -19,6 +19,7 @@
 #include "fixture/stream_routes.h"
 #include "support/quick_items.h"
 #include "support/test_support.h"
+#include "support/xvfb_child.h"
 
 #include <QDir>
 #include <QImage>
@@ -40,11 +41,9 @@ TEST(PlayerScreenE2e, PlaysAndRecoversUnderXvfb)
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
-    const int display = 600 + int(QCoreApplication::applicationPid() % 400);
     QProcess xvfb;
-    xvfb.start("Xvfb", {QString(":%1").arg(display), "-screen", "0", "1280x720x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(xvfb.waitForStarted(5000));
-    spin(700);
+    const int display = startOwnXvfb(xvfb, QStringLiteral("1280x720x24"));
+    ASSERT_GE(display, 0) << "Xvfb did not start";
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", QString(":%1").arg(display));
@@ -189,6 +188,10 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     // red bar runs down to the bottom left corner.
     EXPECT_GT(qRed(live.pixel(100, live.height() - 30)), 120);
     // Back hides the controls of a playing screen, the next Back leaves.
+    // (On a busy machine the screenshot can outlast the controls' auto-hide:
+    // show them again first.)
+    if (!shell.player()->controlsVisible())
+        shell.player()->toggleControls();
     ASSERT_TRUE(shell.player()->controlsVisible());
     shell.key(Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !shell.player()->controlsVisible(); }, 2000));
@@ -200,6 +203,9 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     PlayerRoute::pushDirect(shell.nav, item(base + "/movie/sample/sample/50005.mp4", "movie", "Sample Movie 5 (2024)", "50005"));
     ASSERT_TRUE(waitUntil([&] { return shell.player() && shell.player()->playing(); }, 20000));
     EXPECT_GT(shell.player()->shownDurationSecs(), 5.0);
+    // The fixture film is short: hold it on its picture so a slow screenshot
+    // cannot outlast it.
+    shell.player()->togglePlayPause();
     EXPECT_GT(litShare(shell.shootLit("player_film")), 0.3);
     EXPECT_GT(shell.frames(), 0);
     shell.key(Qt::Key_Escape);

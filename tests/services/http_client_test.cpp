@@ -3,6 +3,13 @@
 #include "support/test_support.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -134,4 +141,57 @@ TEST_F(HttpClientTest, ARedirectToAnotherSchemeIsNotFollowed)
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.error, QNetworkReply::InsecureRedirectError);
     EXPECT_TRUE(r.body.isEmpty());
+}
+
+// A real TLS server (a self-signed certificate the test trusts) redirects to
+// plain HTTP: the client stops there and the plain server is never asked.
+TEST_F(HttpClientTest, AnHttpsAnswerNeverLeadsToAPlainRequest)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty() || !QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS here";
+    olvotest::TempDir dir;
+    QProcess make;
+    make.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                         "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir.file("key.pem"), "-out",
+                         dir.file("cert.pem")});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    QFile certFile(dir.file("cert.pem")), keyFile(dir.file("key.pem"));
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate cert(certFile.readAll(), QSsl::Pem);
+    const QSslKey key(keyFile.readAll(), QSsl::Rsa, QSsl::Pem);
+    ASSERT_FALSE(cert.isNull());
+
+    server.route("/target", [](const FixtureRequest&) { return FixtureResponse::text("in the clear"); });
+    const QByteArray answer = "HTTP/1.1 302 Found\r\nLocation: " + server.url("/target").toString().toUtf8()
+        + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    QSslServer tls;
+    QSslConfiguration serverConfig = QSslConfiguration::defaultConfiguration();
+    serverConfig.setLocalCertificate(cert);
+    serverConfig.setPrivateKey(key);
+    tls.setSslConfiguration(serverConfig);
+    QObject::connect(&tls, &QTcpServer::pendingConnectionAvailable, &tls, [&tls, answer]() {
+        while (QTcpSocket* s = tls.nextPendingConnection())
+            QObject::connect(s, &QIODevice::readyRead, s, [s, answer]() {
+                if (s->readAll().isEmpty())
+                    return;
+                s->write(answer);
+                s->disconnectFromHost();
+            });
+    });
+    ASSERT_TRUE(tls.listen(QHostAddress::LocalHost));
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(cert);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const HttpResponse r = run(http.get(QUrl(QStringLiteral("https://127.0.0.1:%1/start").arg(tls.serverPort()))));
+    QSslConfiguration::setDefaultConfiguration(before);
+
+    EXPECT_EQ(r.status, 302) << r.errorText.toStdString();
+    EXPECT_EQ(r.error, QNetworkReply::InsecureRedirectError);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(server.requestCount("/target"), 0);
 }

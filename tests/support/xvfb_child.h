@@ -39,4 +39,25 @@ inline std::optional<std::pair<int, QByteArray>> runUnderXvfb(const QString& gte
     return std::make_pair(child.exitCode(), child.readAll());
 }
 
+// Starts an Xvfb server of its own on a display it picks itself (no two
+// servers of a parallel test run can meet on one number) and waits until it
+// accepts connections. Returns the display number, or -1.
+inline int startOwnXvfb(QProcess& xvfb, const QString& screen, int timeoutMs = 20000)
+{
+    xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!xvfb.waitForStarted(timeoutMs))
+        return -1;
+    QByteArray line;
+    while (!line.contains('\n')) {
+        if (!xvfb.waitForReadyRead(timeoutMs))
+            return -1;
+        line += xvfb.readAllStandardOutput();
+    }
+    bool ok = false;
+    const int display = line.trimmed().toInt(&ok);
+    return ok ? display : -1;
+}
+
 } // namespace olvotest

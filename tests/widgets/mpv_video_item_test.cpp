@@ -7,6 +7,7 @@
 #include "fixture/fixture_server.h"
 #include "fixture/media_streams.h"
 #include "support/test_support.h"
+#include "support/xvfb_child.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -24,11 +25,9 @@ TEST(MpvVideoItemTest, DrawsTheStreamUnderXvfb)
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
-    const int display = 90 + int(QCoreApplication::applicationPid() % 500);
     QProcess xvfb;
-    xvfb.start("Xvfb", {QString(":%1").arg(display), "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(xvfb.waitForStarted(5000));
-    spin(700);
+    const int display = startOwnXvfb(xvfb, QStringLiteral("800x600x24"));
+    ASSERT_GE(display, 0) << "Xvfb did not start";
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

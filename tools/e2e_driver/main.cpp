@@ -10,7 +10,8 @@
 // With --script, once home is shown it runs steps separated by ";" in
 // order: "key:<X keysym name>" presses and releases a key, "sleep:<ms>",
 // "line:<text>" waits for a log line holding the text, "shot:<name>" saves
-// a screenshot. A player that exits during the script is not closed again.
+// a screenshot, "resize:<W>x<H>" moves the window to the screen's origin at
+// that size. A player that exits during the script is not closed again.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -246,6 +247,14 @@ int main(int argc, char** argv)
                 QThread::msleep(arg.toUInt());
             else if (kind == QLatin1String("shot"))
                 shoot(arg.toUtf8().constData());
+            else if (kind == QLatin1String("resize")) {
+                const int w = arg.section(QLatin1Char('x'), 0, 0).toInt();
+                const int h = arg.section(QLatin1Char('x'), 1, 1).toInt();
+                if (w > 0 && h > 0) {
+                    XMoveResizeWindow(dpy, *window, 0, 0, unsigned(w), unsigned(h));
+                    XFlush(dpy);
+                }
+            }
             else if (kind == QLatin1String("line") && !waitForLine(arg.toUtf8())) {
                 report.insert(QStringLiteral("script_done"), done);
                 if (proc.state() != QProcess::NotRunning)
