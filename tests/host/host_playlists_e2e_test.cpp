@@ -76,11 +76,11 @@ TEST(PlaylistsEndToEnd, TheChipOpensTheManagerAndASwitchLandsOnHomeBothWays)
     const QString script = QStringLiteral(
         "sleep:1200;shot:e2e_playlists_home_before;"
         "key:Up;sleep:250;key:Up;sleep:250;key:Right;line:[Home] focus 22;"
-        "key:Return;line:[Playlists] open with 2 playlists;sleep:800;shot:e2e_playlists_list;"
+        "key:Return;line:[Playlists] open with 3 playlists;sleep:800;shot:e2e_playlists_list;"
         "key:Down;sleep:250;key:Return;sleep:900;shot:e2e_playlists_confirm;"
         "key:Right;sleep:200;key:Return;line:[Playlists] switch to sample-m3u;"
         "line:[Playlists] switch done;sleep:1500;shot:e2e_playlists_home_m3u;"
-        "key:Return;line:[Playlists] open with 2 playlists;sleep:800;"
+        "key:Return;line:[Playlists] open with 3 playlists;sleep:800;"
         "key:Up;sleep:250;key:Return;sleep:900;key:Right;sleep:200;key:Return;line:[Playlists] switch to;"
         "line:[Playlists] switch done;sleep:1500;shot:e2e_playlists_home_back");
     const QStringList args = {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),

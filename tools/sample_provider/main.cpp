@@ -1,9 +1,12 @@
 // The local sample provider and backend on 127.0.0.1 for the README's run
 // command: the device-record, device-report and seller-info functions, the device-profile
 // rules, an Xtream-style panel (the default playlist), an M3U playlist (the
-// second) and the test stream every entry plays.
+// second), a second panel login on its own port with a smaller catalogue
+// whose account runs out within the day (the third) and the test stream
+// every entry plays.
 //
 //   sample_provider [--port 18080] [--app-key KEY] [--media FILE] [--live N]
+//                   [--playlists N] [--load-delay MS]
 #include "fixture/device_web_fixture.h"
 #include "fixture/fixture_server.h"
 #include "fixture/picture_routes.h"
@@ -14,6 +17,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <csignal>
@@ -33,7 +37,13 @@ int main(int argc, char** argv)
     const QCommandLineOption showcase(QStringLiteral("showcase"),
                                       QStringLiteral("Add the browser's showcase categories to the panel: blank, Arabic and "
                                                      "adult live categories and 60 movies in one category."));
-    cli.addOptions({port, key, media, live, showcase});
+    const QCommandLineOption entries(QStringLiteral("playlists"),
+                                     QStringLiteral("Entries in the device's playlist list (at least the three samples)."),
+                                     QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption loadDelay(QStringLiteral("load-delay"),
+                                       QStringLiteral("Milliseconds the device record takes to answer."), QStringLiteral("ms"),
+                                       QStringLiteral("0"));
+    cli.addOptions({port, key, media, live, showcase, entries, loadDelay});
     cli.process(app);
 
     const QString mediaFile = cli.value(media);
@@ -71,12 +81,40 @@ int main(int argc, char** argv)
         faults->set(QStringLiteral("1002"), StreamFault::unavailable);
         faults->set(QStringLiteral("50001"), StreamFault::notFound);
     }
+    // The second login's panel: its own port, a few channels in two
+    // categories, pictures and streams from the main server.
+    FixtureServer liteServer;
+    if (!liteServer.listen(0)) {
+        std::fprintf(stderr, "sample_provider: cannot listen on a second port\n");
+        return 1;
+    }
+    XtreamPanel::Config liteConfig;
+    liteConfig.username = QStringLiteral("lite");
+    liteConfig.password = QStringLiteral("lite");
+    liteConfig.liveCount = 6;
+    liteConfig.radioCount = 0;
+    liteConfig.movieCount = 4;
+    liteConfig.seriesCount = 2;
+    liteConfig.categoriesPerSection = 2;
+    liteConfig.idOffset = 500;
+    liteConfig.pictureBase = server.baseUrl();
+    liteConfig.streamBase = server.baseUrl();
+    liteConfig.maxConnections = 1;
+    liteConfig.expiresAtSec = QDateTime::currentSecsSinceEpoch() + 12 * 3600;
+    XtreamPanel litePanel(liteConfig);
+    litePanel.install(liteServer);
+
     SampleBackendOptions backend;
     backend.appKey = cli.value(key);
     backend.playlistUrl = server.baseUrl() + playlist.playlistPath;
     backend.xtreamUrl = server.baseUrl();
     backend.xtreamUsername = panelConfig.username;
     backend.xtreamPassword = panelConfig.password;
+    backend.secondXtreamUrl = liteServer.baseUrl();
+    backend.secondXtreamUsername = liteConfig.username;
+    backend.secondXtreamPassword = liteConfig.password;
+    backend.entryCount = qBound(0, cli.value(entries).toInt(), 200);
+    backend.loadDelayMs = qBound(0, cli.value(loadDelay).toInt(), 600000);
     installSampleBackend(server, backend);
     devicefixture::installSellerInfo(server, {}, cli.value(key).toUtf8());
     devicefixture::installPlayerProfiles(server);
