@@ -1,7 +1,6 @@
 // End to end on the home screen: Vantu_Player under xvfb-run against the
 // sample provider, driven by keys. OK opens Live TV, Movies and Series in
-// the browser and Back returns; a Back right after a return does nothing;
-// Back at the root opens the exit dialog, and Exit (selected when it opens)
+// the browser and Back returns; Back at the root opens the exit dialog, and Exit (selected when it opens)
 // quits the app the normal way with exit code 0. Screenshots go to
 // build/artifacts/.
 #include "support/sample_provider_process.h"
@@ -28,16 +27,17 @@ TEST(HomeEndToEnd, KeysOpenTheSectionsReturnAndExit)
 
     olvotest::TempDir home;
     const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
-    // A Back inside the 700 ms guard that opened a dialog would make the
-    // next Back close it and the final OK open Live TV instead of exiting:
-    // the script would then miss its last line.
+    // The Back at the root comes a second after the return, past the 700 ms
+    // guard (the guard itself is tested on the controller with a fake clock:
+    // a Back timed to land inside it cannot be placed reliably on a busy
+    // machine).
     const QString script = QStringLiteral(
         "sleep:300;key:Return;line:[Home] open live;sleep:1500;shot:home_keys_browser_live;"
         "key:Escape;line:[Home] back on home;"
         "sleep:200;key:Right;line:[Home] focus 1;sleep:300;shot:home_keys_movies;"
         "key:Return;line:[Home] open movies;sleep:1500;key:Escape;line:[Home] back on home;"
         "sleep:200;key:Right;line:[Home] focus 2;key:Return;line:[Home] open series;sleep:1500;"
-        "key:Escape;line:[Home] back on home;sleep:100;key:Escape;sleep:1000;"
+        "key:Escape;line:[Home] back on home;sleep:1000;"
         "key:Escape;line:[Home] exit dialog;sleep:600;shot:home_keys_exit_dialog;"
         "key:Return;line:[Home] exit");
     const olvotest::DriverRun run =

@@ -2,6 +2,7 @@
 
 #include "services/catalog_database.h"
 #include "services/catchup/catchup_index.h"
+#include "services/catchup/catchup_repository.h"
 #include "services/prefs.h"
 
 #include <QDebug>
@@ -174,6 +175,8 @@ void CatchupAvailability::reset()
     _liveArchive.reset();
     _restoredArchive.reset();
     _readFailedFp.reset();
+    // Listings and offset measurements of the old catalogue go too.
+    CatchupRepository::instance().clearCache();
     CatchupIndexCache::invalidate();
     prefs().remove(kMirrorKey);
     emit changed();
