@@ -529,17 +529,14 @@ TEST_F(BrowserScreenTest, DatabaseWindowsServeOnlyTheLastRequestMadeDuringARead)
     // with the database held busy so that the read stays in flight.
     olvotest::spin(20);
     ASSERT_TRUE(settle(*s));
-    std::atomic<bool> hold{true};
-    auto blocker = goodDb.withConnection([&hold](SqliteDb&) {
-        while (hold.load())
-            QThread::msleep(1);
-    });
+    olvotest::Gate held;
+    auto blocker = goodDb.withConnection([&held](SqliteDb&) { held.wait(); });
     s->_chAt(s->dbWindowStart() == 0 ? 450 : 0);
     ASSERT_TRUE(s->dbFetching());
     for (int i : {500, 700, 900})
         EXPECT_FALSE(s->_chAt(i).has_value());
     EXPECT_EQ(s->dbPendingIndex(), 900);
-    hold = false;
+    held.open();
     run(std::move(blocker));
     ASSERT_TRUE(olvotest::waitUntil([&] { return !s->dbFetching() && s->dbWindowStart() == 780; }, 30000));
     EXPECT_FALSE(s->dbPendingIndex().has_value());

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
@@ -22,6 +23,21 @@
 namespace olvotest {
 
 using olvorun::run;
+
+// Holds a worker thread at a point of the test's choosing: the worker calls
+// `wait()` and blocks, without polling, until the test calls `open()`.
+class Gate {
+public:
+    void wait()
+    {
+        _sem.acquire();
+        _sem.release();
+    }
+    void open() { _sem.release(); }
+
+private:
+    QSemaphore _sem;
+};
 
 // Spins the event loop until `done` holds or `timeoutMs` passes.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)

@@ -399,6 +399,14 @@ void EpgRefreshJob::onWorkerEnded()
     _graceTimer->start(_timeouts.graceMs);
 }
 
+bool EpgRefreshJob::outcomeQueued() const
+{
+    if (!_shared)
+        return false;
+    QMutexLocker l(&_shared->mutex);
+    return _shared->outcome.has_value();
+}
+
 void EpgRefreshJob::cancel()
 {
     if (_done)

@@ -90,6 +90,9 @@ public:
 
     EpgJobProgress progress() const { return _progress; }
     bool done() const { return _done; }
+    // True once the worker has handed its outcome over and the job's thread
+    // has not taken it yet (safe from any thread).
+    bool outcomeQueued() const;
 
     // Test hook: runs in the worker thread before any work (a test may
     // block there to play a worker that does not react).

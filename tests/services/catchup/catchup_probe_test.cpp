@@ -2,8 +2,7 @@
 
 #include "fixture/fixture_server.h"
 #include "support/test_support.h"
-
-#include <QElapsedTimer>
+#include "utils/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +88,8 @@ TEST(CatchupProbeCheck, OverLoopback)
         r.neverAnswer = true;
         return r;
     });
-    QElapsedTimer clock;
-    clock.start();
-    auto now = [&clock] { return clock.elapsed(); };
+    ManualClock clock;
+    auto now = [&clock] { return clock.monotonicMs(); };
     auto probe = [&](const QString& path, int timeoutMs = 6000) {
         return olvotest::run(CatchupProbe::check(server.url(path).toString(), CancelToken(), now, timeoutMs));
     };

@@ -4,6 +4,7 @@
 #include "services/epg/epg_refresh_job.h"
 #include "support/test_support.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSemaphore>
 
@@ -229,11 +230,12 @@ TEST_F(EpgRefreshJobTest, AFinishedWorkerWinsOverALateCancel)
 {
     EpgRefreshJob job(serve(FixtureResponse::text(kDoc)), path(), filter(), kNowMs, QStringLiteral("key1"));
     auto task = job.run();
-    // Without turning the event loop, wait for the worker to have stored the
-    // guide; its outcome is then queued before the cancel.
-    for (int i = 0; i < 5000 && !QFile::exists(path()); ++i)
-        QThread::msleep(1);
-    QThread::msleep(100);
+    // Without turning the event loop, wait for the worker to have queued its
+    // outcome; the cancel then comes after it.
+    QDeadlineTimer bound(60000);
+    while (!job.outcomeQueued() && !bound.hasExpired())
+        QThread::yieldCurrentThread();
+    ASSERT_TRUE(job.outcomeQueued());
     job.cancel();
     EXPECT_TRUE(olvotest::run(std::move(task)).ok);
 }

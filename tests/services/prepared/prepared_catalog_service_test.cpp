@@ -21,16 +21,13 @@ using olvotest::TempDir;
 
 namespace {
 
-// Holds a names rebuild at its hook until `release` is set; the hook is
+// Holds a names rebuild at its hook until its gate opens; the hook is
 // cleared again when this goes out of scope.
 struct HeldBackfill {
-    std::atomic<bool> release{false};
+    olvotest::Gate gate;
     HeldBackfill()
     {
-        g_namesBackfillAfterScanHook = [this] {
-            while (!release.load())
-                QThread::msleep(1);
-        };
+        g_namesBackfillAfterScanHook = [this] { gate.wait(); };
     }
     ~HeldBackfill() { g_namesBackfillAfterScanHook = nullptr; }
 };
@@ -295,7 +292,7 @@ TEST(PreparedCatalogService, MissingNamesIndexIsRebuiltOnceAndThenSearched)
     p = search(svc, QStringLiteral("matrix"), 40, 0, 1, noWait);
     EXPECT_EQ(p.state, MasterSearchState::preparing);
     EXPECT_EQ(svc.backfillRuns(), 1);
-    held.release = true;
+    held.gate.open();
     ASSERT_TRUE(olvotest::waitUntil([&] { return !svc.backfilling(); }));
     EXPECT_EQ(changes, 2);
     EXPECT_TRUE(QFile::exists(file(dir.path(), "names")));
@@ -378,7 +375,7 @@ TEST(PreparedCatalogService, LanesAreIndependentAndStaleCallersGetNone)
     ASSERT_TRUE(pOther.has_value());
     EXPECT_EQ(pOther->state, MasterSearchState::preparing);
     auto newer = svc.searchSection(QStringLiteral("movies"), QStringLiteral("matrix 3"), 10, 0, 1);
-    held.release = true;
+    held.gate.open();
     const auto pOlder = run(std::move(older));
     const auto pNewer = run(std::move(newer));
     EXPECT_FALSE(pOlder.has_value()); // the same lane had a newer search
