@@ -793,8 +793,10 @@ void PlayerController::onPlaybackUpdate()
     }
     const bool awaiting = _busy || _retryStep != 0 || _reconnecting;
     const bool recovered = RecoveryPolicy::isRecovered(buffering, _openCompleted, reopenPending, playing, position, awaiting, width);
-    if (playing && !buffering && !reopenPending && !_started)
+    if (playing && !buffering && !reopenPending && !_started) {
         _started = true;
+        log(QStringLiteral("PLAYER playing id=") + idForLog());
+    }
     if (recovered)
         resetRecoveryState();
 
