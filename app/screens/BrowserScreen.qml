@@ -291,6 +291,7 @@ FocusScope {
                     onClearRequested: root.ctl.clearCatQuery()
                     onExit: (direction) => root.ctl.onSearchExit(1, direction)
                     onEditingChanged: root.ctl.setTyping(editing)
+                    onActiveFocusChanged: root.ctl.onSearchFocus(1, activeFocus)
                 }
 
                 Column {
@@ -448,6 +449,7 @@ FocusScope {
                     onClearRequested: root.ctl.clearChQuery()
                     onExit: (direction) => root.ctl.onSearchExit(3, direction)
                     onEditingChanged: root.ctl.setTyping(editing)
+                    onActiveFocusChanged: root.ctl.onSearchFocus(3, activeFocus)
                 }
                 Text {
                     id: minCharsHint

@@ -3,6 +3,7 @@
 // movie that goes to the native engine through the playback router.
 #include "screens/browser_screen.h"
 
+#include "services/catalog_section_loader.h"
 #include "services/xtream_client.h"
 #include "utils/clock.h"
 
@@ -16,6 +17,34 @@ void BrowserScreenState::tapTopBack()
         _popBrowser();
     else
         _handleNavigateBack();
+}
+
+void BrowserScreenState::onSearchFocus(int node, bool focused)
+{
+    if (!_mounted || (node != int(BrowserNode::catSearch) && node != int(BrowserNode::chSearch)))
+        return;
+    const BrowserNode field = BrowserNode(node);
+    if (!focused) {
+        if (_searchFocusNode == field)
+            _searchFocusNode.reset();
+        return;
+    }
+    _searchFocusNode = field;
+    const Zone zone = field == BrowserNode::catSearch ? Zone::cat : Zone::ch;
+    if (_zone != zone) {
+        setZone(zone);
+        rebuild();
+    }
+    if (field != BrowserNode::chSearch)
+        return;
+    // The first query finds its index or corpus ready.
+    if (!isVodSection()) {
+        auto corpus = ensureLiveCorpus(QPointer<BrowserScreenState>(this));
+        QCoro::connect(std::move(corpus), this, [](GuideSearchCorpusPtr) {});
+    } else if (isPrepared() && _src.prepared && _src.loader) {
+        auto warm = _src.prepared->ensureNamesIndex(catalogSectionKey(loaderSectionOf()), _src.loader->revision());
+        QCoro::connect(std::move(warm), this, [](bool) {});
+    }
 }
 
 void BrowserScreenState::tapMasterCategory(int index)

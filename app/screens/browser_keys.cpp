@@ -446,6 +446,8 @@ void BrowserScreenState::_topKey(int key, const TvKeyEvent& event)
 
 void BrowserScreenState::_goToNode(BrowserNode node)
 {
+    if (node != BrowserNode::catSearch && node != BrowserNode::chSearch)
+        _searchFocusNode.reset(); // both fields lose the focus
     switch (node) {
     case BrowserNode::top:
         emit rootFocusRequested();

@@ -1277,6 +1277,11 @@ void BrowserScreenState::_handleNavigateBack()
     _lastBackAt = now;
     if (now < _backGuardUntil)
         return;
+    // A search field holding the focus takes the Back as its own exit.
+    if (_searchFocusNode) {
+        _onSearchExit(*_searchFocusNode, TvSearchExit::back);
+        return;
+    }
     if (wideWindow() && masterActive()) {
         _clearMaster();
         return;

@@ -335,6 +335,11 @@ public:
     void _popBrowser();
     void setBackGuardUntil(qint64 monotonicMs) { _backGuardUntil = monotonicMs; }
     qint64 backGuardUntil() const { return _backGuardUntil; }
+    // A search field gained or lost the focus (`node` a BrowserNode): the
+    // zone follows it, the item field warms its search, and Back while a
+    // field holds the focus is the field's back exit.
+    Q_INVOKABLE void onSearchFocus(int node, bool focused);
+    std::optional<BrowserNode> searchFocusNode() const { return _searchFocusNode; }
     // The top bar's back chip: leaves from the top bar, else the Back path.
     Q_INVOKABLE void tapTopBack();
     // From a master hit to its category and item; the end of the jump once
@@ -449,6 +454,7 @@ private:
     bool _enterLeavesSearch = true;
     bool _pickerOpen = false;
     bool _jumpPending = false;
+    std::optional<BrowserNode> _searchFocusNode;
     int _jumpToken = 0;
     bool _openingMovie = false;
     bool _forceStandardPlayer = false;

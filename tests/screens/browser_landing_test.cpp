@@ -459,6 +459,39 @@ TEST_F(BrowserLandingTest, TopBarBackChipLeavesFromTheBarAndOtherwiseTakesTheGua
     EXPECT_EQ(s->zone(), BrowserScreenState::Zone::ch);
 }
 
+TEST_F(BrowserLandingTest, BackOnAFocusedSearchFieldLeavesTheFieldNotTheBrowser)
+{
+    auto data = std::make_shared<PlaylistData>();
+    data->liveTv.append(liveChannel("News", "News", 1));
+    fixedCatalog = data;
+    BrowserSources src = sources();
+    src.navigateBack = [this]() { ++pops; };
+    auto s = openWith(ContentSection::live, src);
+    // Focus by touch or pointer brings the zone along.
+    s->onSearchFocus(int(BrowserNode::chSearch), true);
+    EXPECT_EQ(s->zone(), BrowserScreenState::Zone::ch);
+    s->onSearchFocus(int(BrowserNode::chSearch), false);
+    s->onSearchFocus(int(BrowserNode::catSearch), true);
+    EXPECT_EQ(s->zone(), BrowserScreenState::Zone::cat);
+    s->onSearchFocus(int(BrowserNode::catSearch), false);
+
+    // The route's Back while the item field holds the focus (not typing).
+    s->onSearchFocus(int(BrowserNode::chSearch), true);
+    QSignalSpy refocus(s.get(), &BrowserScreenState::rootFocusRequested);
+    clock.advance(1000);
+    s->navigateBack();
+    EXPECT_EQ(pops, 0);
+    EXPECT_FALSE(s->searchFocusNode());
+    EXPECT_EQ(s->zone(), BrowserScreenState::Zone::ch);
+    EXPECT_EQ(refocus.size(), 1);
+    clock.advance(300);
+    s->navigateBack(); // within the field's 350 ms guard
+    EXPECT_EQ(pops, 0);
+    clock.advance(200);
+    s->navigateBack();
+    EXPECT_EQ(pops, 1);
+}
+
 TEST_F(BrowserLandingTest, LockDialogOnALockedCategoryOnceThePinUnlockedTheGuardUnlocksIt)
 {
     auto data = std::make_shared<PlaylistData>();

@@ -9,6 +9,7 @@
 //
 // With --script, once home is shown it runs steps separated by ";" in
 // order: "key:<X keysym name>" presses and releases a key, "sleep:<ms>",
+// "hold:<X keysym name>:<ms>" holds a key down with auto-repeat,
 // "line:<text>" waits for a log line holding the text, "shot:<name>" saves
 // a screenshot, "resize:<W>x<H>" moves the window to the screen's origin at
 // that size. A player that exits during the script is not closed again.
@@ -122,6 +123,40 @@ qint64 residentKb(qint64 pid)
 }
 
 } // namespace
+
+// A key held down for `ms`: the press, then every 50 ms a release and a
+// press sent together (what the X server's auto-repeat delivers, which the
+// toolkit reads as repeats), then the release.
+static void holdKey(Display* dpy, Window w, const QByteArray& name, int ms)
+{
+    const KeySym sym = XStringToKeysym(name.constData());
+    if (sym == NoSymbol)
+        return;
+    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    XKeyEvent ev{};
+    ev.display = dpy;
+    ev.window = w;
+    ev.root = DefaultRootWindow(dpy);
+    ev.subwindow = None;
+    ev.time = CurrentTime;
+    ev.same_screen = True;
+    ev.keycode = XKeysymToKeycode(dpy, sym);
+    ev.type = KeyPress;
+    XSendEvent(dpy, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&ev));
+    XFlush(dpy);
+    for (int held = 0; held < ms; held += 50) {
+        QThread::msleep(50);
+        ev.type = KeyRelease;
+        XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
+        ev.type = KeyPress;
+        XSendEvent(dpy, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&ev));
+        XFlush(dpy);
+    }
+    QThread::msleep(50);
+    ev.type = KeyRelease;
+    XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
+    XFlush(dpy);
+}
 
 int main(int argc, char** argv)
 {
@@ -243,6 +278,8 @@ int main(int argc, char** argv)
             const QString arg = step.section(QLatin1Char(':'), 1);
             if (kind == QLatin1String("key"))
                 sendKey(dpy, *window, arg.toLatin1());
+            else if (kind == QLatin1String("hold"))
+                holdKey(dpy, *window, arg.section(QLatin1Char(':'), 0, 0).toLatin1(), arg.section(QLatin1Char(':'), 1).toInt());
             else if (kind == QLatin1String("sleep"))
                 QThread::msleep(arg.toUInt());
             else if (kind == QLatin1String("shot"))
