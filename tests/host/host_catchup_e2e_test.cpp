@@ -5,7 +5,12 @@
 #include "support/sample_provider_process.h"
 #include "support/test_support.h"
 
+#include "fixture/xtream_panel.h"
+#include "services/catchup/catchup_probe.h"
+#include "services/catchup/catchup_url.h"
 #include "services/sqlite_db.h"
+
+#include <QDateTime>
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -64,4 +69,21 @@ TEST(HostCatchupEndToEnd, TheFirstStartStoresAndMirrorsThePanelsArchiveChannels)
     ASSERT_TRUE(prefsFile.open(QIODevice::ReadOnly));
     const QJsonObject prefs = QJsonDocument::fromJson(prefsFile.readAll()).object().value(QStringLiteral("values")).toObject();
     EXPECT_EQ(prefs.value(QStringLiteral("catchup_avail_v1")).toString(), fp + QStringLiteral(":5"));
+
+    // Its archives play at the panel's time, an hour ahead of UTC, in both
+    // forms, and not at UTC.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 start = XtreamPanel::archiveStartOfHour(now / 3600 - 3);
+    const qint64 stop = XtreamPanel::archiveStartOfHour(now / 3600 - 2);
+    const std::optional<CatchupCreds> creds =
+        CatchupCreds::fromParts(provider.base, QStringLiteral("sample"), QStringLiteral("sample"), QStringLiteral("1005"));
+    ASSERT_TRUE(creds);
+    const auto probe = [&](CatchupForm form, qint64 offset) {
+        const QString url = *buildTimeshiftUrl(*creds, false, form, now, offset, start, stop);
+        return olvotest::run(CatchupProbe::check(url, CancelToken(), [] { return QDateTime::currentMSecsSinceEpoch(); })).cls;
+    };
+    for (CatchupForm form : {CatchupForm::path, CatchupForm::query}) {
+        EXPECT_EQ(probe(form, 3600), QStringLiteral("ts")) << catchupFormName(form).toStdString();
+        EXPECT_NE(probe(form, 0), QStringLiteral("ts")) << catchupFormName(form).toStdString();
+    }
 }
