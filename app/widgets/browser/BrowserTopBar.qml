@@ -106,6 +106,7 @@ Item {
             Item {
                 objectName: "browserTopBar.zoneHint"
                 height: 28
+                clip: true
                 width: {
                     if (bar.zone < 0 || bar.zone > 2 || hints.count < 3)
                         return 0
