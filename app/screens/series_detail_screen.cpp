@@ -400,6 +400,7 @@ QCoro::Task<void> SeriesDetailScreenState::playRun(QPointer<SeriesDetailScreenSt
     }
     if (!self || !self->_mounted)
         co_return;
+    qDebug().noquote() << QStringLiteral("[SeriesDetail] back from the player");
     if (self->_closeWhenBack) {
         self->_close();
         co_return;
@@ -621,9 +622,22 @@ bool SeriesDetailScreenState::_onKey(const TvKeyEvent& event)
             startPlay(selectedEpisodes().at(_episodeIndex), _selected);
         break;
     }
-    if (_keyNode)
-        tvReclaimFocusUnlessTyping(_keyNode);
+    reclaimFocus();
     return true;
+}
+
+void SeriesDetailScreenState::reclaimFocus()
+{
+    // Only while the page is on top: a key that opened the player must not
+    // pull the focus back from it.
+    if (!_keyNode || !_src.frames)
+        return;
+    QPointer<SeriesDetailScreenState> self(this);
+    _src.frames->addPostFrameCallback([self](qint64) {
+        if (self && self->_mounted && self->_keyNode && (!self->_route || self->_route->isCurrent()))
+            tvReclaimFocusUnlessTyping(self->_keyNode);
+    });
+    _src.frames->scheduleFrame();
 }
 
 // ---------------------------------------------------------------- touch

@@ -212,6 +212,7 @@ private:
     void setZone(Zone z);
     void focusMoved();
     void requestScroll(int target, int index);
+    void reclaimFocus();
     void endWithError(LoadError error);
     static QCoro::Task<void> loadRun(QPointer<SeriesDetailScreenState> self);
     static QCoro::Task<void> refreshRun(QPointer<SeriesDetailScreenState> self);

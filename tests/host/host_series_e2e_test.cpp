@@ -44,12 +44,16 @@ TEST(SeriesEndToEnd, KeysOpenASeriesPageAndPlayAnEpisode)
     // browser Right enters the poster grid and OK opens the focused series;
     // on its page two Downs reach the first episode of the first season.
     const QString script = QStringLiteral(
-        "sleep:400;key:Right;line:[Home] focus 1;key:Right;line:[Home] focus 2;sleep:300;key:Return;"
+        "line:[SectionLoader] series loaded;sleep:1000;key:Right;line:[Home] focus 1;sleep:400;key:Right;"
+        "line:[Home] focus 2;sleep:600;key:Return;"
         "line:[Browser] series layout;sleep:1500;key:Right;sleep:600;shot:e2e_series_browser;key:Return;"
         "line:[SeriesDetail] shows 2 seasons;sleep:1500;shot:e2e_series_page;"
         "key:Down;sleep:300;key:Down;sleep:600;shot:e2e_series_episodes;key:Return;"
-        "line:[SeriesDetail] plays ep_;line:PLAYER open;sleep:3500;shot:e2e_series_player;"
-        "key:Escape;sleep:1500;shot:e2e_series_page_again;key:Escape;sleep:1200");
+        "line:[SeriesDetail] plays ep_;line:PLAYER open;sleep:2500;shot:e2e_series_player;"
+        // Any other key shows the player's controls; the first Back hides
+        // them, the second leaves the player.
+        "key:Menu;sleep:300;key:Escape;sleep:300;key:Escape;line:[SeriesDetail] back from the player;sleep:1200;"
+        "shot:e2e_series_page_again;key:Escape;sleep:1200");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("60000")), 200000);
     ASSERT_TRUE(run.finished) << run.log();
