@@ -163,4 +163,14 @@ TEST_F(PlayerTracksRealTest, AfterAQualityChangeAFilmContinuesAtItsPosition)
     EXPECT_EQ(selected("video").height, 90);
 }
 
+TEST_F(PlayerTracksRealTest, TheLiveChannelOffersTwoRenditionsAndReopensOnTheLowerOne)
+{
+    play("/media/tracks/hls/live.m3u8", "live", "Rendition Live", "1004");
+    ASSERT_TRUE(waitUntil([&] { return p->playing() && p->adaptive(); }, 20000)) << why();
+    EXPECT_EQ(selected("video").height, 180);
+    run(p->changeQuality("low"));
+    ASSERT_TRUE(waitUntil([&] { return p->playing() && selected("video").height == 90; }, 20000)) << why();
+    EXPECT_EQ(p->retryStep(), 0);
+}
+
 } // namespace

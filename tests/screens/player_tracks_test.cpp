@@ -15,8 +15,15 @@
 #include "utils/engine_health_policy.h"
 #include "utils/tv_remote_keys.h"
 
+#include "support/quick_items.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -117,14 +124,16 @@ protected:
         ctl = std::make_unique<PlayerController>();
         PlayerController::Deps d;
         d.createEngine = [this](PlayerEngineConfig) -> QCoro::Task<std::shared_ptr<PlayerEngine>> {
+            // (Read everything before a pause: the lambda may be gone after it.)
             auto* list = &engines;
             auto hold = factoryHold;
+            const QList<EngineTrack> seeded = seedTracks;
             if (hold) {
                 Hold::Awaiter aw{hold};
                 co_await aw;
             }
             auto e = std::make_shared<FakePlayerEngine>();
-            e->trackList = seedTracks;
+            e->trackList = seeded;
             list->push_back(e);
             co_return e;
         };
@@ -488,6 +497,79 @@ TEST_F(PlayerTracksTest, AReopenChoosesThePickedTrackAgainEvenAgainstTheMemory)
     engine().setTracks(filmTracks());
     EXPECT_EQ(trackProps().last(), "aid=5");
     EXPECT_EQ(AudioPrefs::lookup(AudioTitleKey::of("The Film (1999)", "movie"))->language, "fr");
+}
+
+TEST_F(PlayerTracksTest, ThePickersTakeKeysAndTaps)
+{
+    seedTracks = filmTracks();
+    seedTracks << track("2", "video", {});
+    open("movie", "The Film (1999)");
+    engine().play(10, 180);
+    QQuickWindow window;
+    window.resize(1280, 720);
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/"));
+    QStringList warnings;
+    QObject::connect(&qml, &QQmlEngine::warnings, [&](const QList<QQmlError>& w) {
+        for (const auto& e : w)
+            warnings << e.toString();
+    });
+    auto load = [&](const char* view) {
+        QQmlComponent component(&qml, QUrl(QStringLiteral("qrc:/Olvo/screens/") + view));
+        auto* item = qobject_cast<QQuickItem*>(component.createWithInitialProperties({{"controller", QVariant::fromValue<QObject*>(ctl.get())}}));
+        EXPECT_NE(item, nullptr) << component.errorString().toStdString();
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1280, 720));
+        return std::unique_ptr<QQuickItem>(item);
+    };
+    auto tracks = load("PlayerTrackPicker.qml");
+    auto quality = load("PlayerQualityPicker.qml");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto focused = [&](QQuickItem* view, const QString& name) {
+        QQuickItem* row = findItem(view, name);
+        return row && row->hasActiveFocus();
+    };
+
+    // The first row takes the focus; Down and OK pick the second.
+    ctl->showTrackPicker();
+    ASSERT_TRUE(waitUntil([&] { return focused(tracks.get(), "playerTrackRow0"); }));
+    QTest::keyClick(&window, Qt::Key_Up); // stays on the first row
+    QTest::keyClick(&window, Qt::Key_Down);
+    EXPECT_TRUE(focused(tracks.get(), "playerTrackRow1"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_FALSE(ctl->trackPickerOpen());
+    EXPECT_EQ(trackProps().last(), "aid=2");
+
+    // A tap on a row picks it; a tap beside the card or Escape closes.
+    ctl->showTrackPicker();
+    spin(50);
+    QQuickItem* off = findItem(tracks.get(), "playerTrackRow5");
+    ASSERT_NE(off, nullptr);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, off->mapToScene(QPointF(off->width() / 2, off->height() / 2)).toPoint());
+    EXPECT_FALSE(ctl->trackPickerOpen());
+    EXPECT_EQ(trackProps().last(), "sid=no");
+    ctl->showTrackPicker();
+    spin(50);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_FALSE(ctl->trackPickerOpen());
+    EXPECT_EQ(trackProps().last(), "sid=no");
+
+    // The quality picker starts on Auto; Low is three rows down.
+    ctl->onQualityPressed();
+    ASSERT_TRUE(waitUntil([&] { return focused(quality.get(), "playerQualityRow0"); }));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(&window, Qt::Key_Down);
+    EXPECT_TRUE(focused(quality.get(), "playerQualityRow3"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ctl->qualityPickerOpen());
+    EXPECT_EQ(ctl->quality(), "low");
+    ctl->showQualityPicker();
+    spin(50);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(ctl->qualityPickerOpen());
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 } // namespace
