@@ -124,7 +124,7 @@ TEST(SampleProvider, XtreamLoginLeadsTheListAndItsPanelAnswers)
     EXPECT_EQ(plain.playlists->playlists.size(), 1);
 }
 
-TEST(SampleProvider, StreamsTheTrackFilmTheRenditionStreamsAndMatroskaEpisodes)
+TEST(SampleProvider, StreamsTheTrackFilmItsEpisodesAndTheRenditionStreams)
 {
     const olvotest::SampleProviderProcess provider(QStringLiteral("mint-gale"));
     ASSERT_FALSE(provider.base.isEmpty()) << provider.said.toStdString();
@@ -147,7 +147,7 @@ TEST(SampleProvider, StreamsTheTrackFilmTheRenditionStreamsAndMatroskaEpisodes)
         {"/movie/sample/sample/50003.mkv", "application/vnd.apple.mpegurl", "#EXTM3U"},
         {"/live/sample/sample/1004.m3u8", "application/vnd.apple.mpegurl", "#EXTM3U"},
         {"/live/sample/sample/1004.ts", "application/vnd.apple.mpegurl", "#EXTM3U"},
-        {"/series/sample/sample/7000012.mp4", "video/mp4", ""},
+        {"/series/sample/sample/7000012.mp4", "video/x-matroska", "\x1A\x45\xDF\xA3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -52,8 +52,11 @@ int main(int argc, char** argv)
     const QString mediaFile = cli.value(media);
     const QString mediaDir = QFileInfo(mediaFile).absolutePath();
     if (cli.isSet(prepare)) {
+        // A failure here is not the build's: the provider tries again when it starts.
         const bool made = MediaFixtures::ensure(mediaDir + QStringLiteral("/streams")) && TrackMedia::ensure(mediaDir + QStringLiteral("/tracks"));
-        return made ? 0 : 1;
+        if (!made)
+            std::fprintf(stderr, "sample_provider: ffmpeg could not make the stream media in %s\n", qPrintable(mediaDir));
+        return 0;
     }
     if (!QFileInfo(mediaFile).isFile())
         std::fprintf(stderr, "sample_provider: no media file at %s; streams will answer 404\n", qPrintable(mediaFile));
@@ -92,11 +95,10 @@ int main(int argc, char** argv)
         installStreamRoutes(server, *streams, faults);
         faults->set(QStringLiteral("1002"), StreamFault::unavailable);
         faults->set(QStringLiteral("50001"), StreamFault::notFound);
-        // Film 50000 carries several audio and subtitle tracks, film 50003
-        // and channel 1004 two video renditions; Matroska episodes play the
-        // multi-track film.
+        // Film 50000 and every episode carry several audio and subtitle
+        // tracks, film 50003 and channel 1004 two video renditions.
         if (const auto tracks = TrackMedia::ensure(mediaDir + QStringLiteral("/tracks")))
-            installTrackStreamRoutes(server, *tracks, *streams);
+            installTrackStreamRoutes(server, *tracks);
     }
     // The second login's panel: its own port, a few channels in two
     // categories, pictures and streams from the main server.
