@@ -80,9 +80,10 @@ FocusScope {
 
         Flickable {
             id: scroller
-            x: 24
+            // Room at the sides for the focused row's growth.
+            x: 12
             y: 24
-            width: card.width - 48
+            width: card.width - 24
             height: card.height - 48
             contentHeight: dialogBody.implicitHeight
             clip: true
@@ -92,7 +93,8 @@ FocusScope {
 
             Column {
                 id: dialogBody
-                width: scroller.width
+                x: 12
+                width: scroller.width - 24
                 spacing: 8
                 Text {
                     width: dialogBody.width

@@ -363,8 +363,13 @@ QCoro::Task<void> PlayerController::changeQuality(QString value)
     if (!engine)
         co_return; // applies to the next open
     const QString bitrate = _deps.hlsBitrateFor ? _deps.hlsBitrateFor(value) : QStringLiteral("max");
-    auto setting = engine->setProperty(QStringLiteral("hls-bitrate"), bitrate);
-    const bool ok = co_await setting;
+    bool ok = false;
+    try {
+        auto setting = engine->setProperty(QStringLiteral("hls-bitrate"), bitrate);
+        ok = co_await setting;
+    } catch (const std::exception& e) {
+        log(QStringLiteral("[player] hls-bitrate failed: ") + QString::fromUtf8(e.what()));
+    }
     if (!*alive || !mounted() || _exiting)
         co_return;
     if (!ok)

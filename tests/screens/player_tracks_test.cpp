@@ -19,6 +19,8 @@
 #include "support/test_support.h"
 #include "support/virtual_time.h"
 
+#include <QDir>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -531,9 +533,19 @@ TEST_F(PlayerTracksTest, ThePickersTakeKeysAndTaps)
         return row && row->hasActiveFocus();
     };
 
+    QDir().mkpath(QStringLiteral(OLVO_BINARY_DIR "/artifacts"));
+    // A shot of the dialog over the screen; the card is drawn at its centre.
+    auto shoot = [&](const char* name) {
+        spin(300); // the focus glow settles
+        const QImage shot = window.grabWindow();
+        shot.save(QStringLiteral(OLVO_BINARY_DIR "/artifacts/") + name);
+        return shot;
+    };
+
     // The first row takes the focus; Down and OK pick the second.
     ctl->showTrackPicker();
     ASSERT_TRUE(waitUntil([&] { return focused(tracks.get(), "playerTrackRow0"); }));
+    EXPECT_NE(shoot("player_track_picker.png").pixelColor(640, 360), QColor(Qt::transparent));
     QTest::keyClick(&window, Qt::Key_Up); // stays on the first row
     QTest::keyClick(&window, Qt::Key_Down);
     EXPECT_TRUE(focused(tracks.get(), "playerTrackRow1"));
@@ -558,6 +570,7 @@ TEST_F(PlayerTracksTest, ThePickersTakeKeysAndTaps)
     // The quality picker starts on Auto; Low is three rows down.
     ctl->onQualityPressed();
     ASSERT_TRUE(waitUntil([&] { return focused(quality.get(), "playerQualityRow0"); }));
+    EXPECT_NE(shoot("player_quality_picker.png").pixelColor(640, 360), QColor(Qt::transparent));
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(&window, Qt::Key_Down);
     EXPECT_TRUE(focused(quality.get(), "playerQualityRow3"));
