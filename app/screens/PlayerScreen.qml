@@ -188,6 +188,18 @@ FocusScope {
         }
     }
 
+    // The track and quality pickers over the picture.
+    PlayerTrackPicker {
+        anchors.fill: parent
+        controller: ctl
+        onClosed: root.forceActiveFocus()
+    }
+    PlayerQualityPicker {
+        anchors.fill: parent
+        controller: ctl
+        onClosed: root.forceActiveFocus()
+    }
+
     EngineStatusCard {
         id: card
         objectName: "playerEngineCard"

@@ -84,6 +84,7 @@ PlayerController::Deps PlayerController::defaultDeps()
     d.closeApp = [] { closeAppNow(); };
     d.log = [](const QString& line) { qDebug().noquote() << line; };
     d.notice = [](const QString& text) { showOlvoSnack(text, std::nullopt, 2000, QStringLiteral("history")); };
+    d.snack = [](const QString& text, int ms) { showOlvoSnack(text, std::nullopt, ms); };
     return d;
 }
 
@@ -119,6 +120,8 @@ void PlayerController::setDeps(Deps deps)
         deps.log = def.log;
     if (!deps.notice)
         deps.notice = def.notice;
+    if (!deps.snack)
+        deps.snack = def.snack;
     _deps = std::move(deps);
 }
 
@@ -148,7 +151,9 @@ void PlayerController::setRoute(Route* route)
         // The route never pops by itself: Back goes through the player's rule.
         QPointer<PlayerController> self(this);
         route->setWillPop([self] {
-            if (self)
+            if (self && self->pickerOpen())
+                self->dismissPicker(); // Back closes an open picker first
+            else if (self)
                 self->onSystemBack();
             return false;
         });
@@ -278,6 +283,7 @@ void PlayerController::start()
         rebuild();
         return;
     }
+    startTrackMemories();
     setupPlayer();
     startSetupDeadline();
     // After the first frame the view gives the screen focus and shows the controls.
@@ -589,6 +595,7 @@ void PlayerController::attachStreamListeners()
             log(QStringLiteral("[player] engine: ") + MpvSafety::scrubEngineText(text));
     });
     _subscriptions << connect(e, &PlayerEngine::endOfStream, this, &PlayerController::onEndOfStream);
+    _subscriptions << connect(e, &PlayerEngine::tracksChanged, this, &PlayerController::onEngineTracks);
     _subscriptions << connect(e, &PlayerEngine::videoParams, this, [this](const QVariantMap&) {
         if (mounted())
             rebuild();
@@ -729,6 +736,10 @@ QCoro::Task<void> PlayerController::performOpen()
         auto error = std::make_shared<QString>();
         const std::optional<double> startSecs = start ? std::optional<double>(*start / 1000.0) : std::nullopt;
         const HeaderList headers = headersFor(openUrl);
+        // Subtitles as the user left them on this screen; the memory picks
+        // the track once the list is in.
+        if (!live())
+            engine->setProperty(QStringLiteral("sid"), _subsOn ? QStringLiteral("auto") : QStringLiteral("no"));
         bounded::Work work = [engine, openUrl, headers, startSecs, error]() -> QCoro::Task<void> {
             auto opening = engine->open(openUrl, headers, startSecs);
             *error = co_await opening;
@@ -750,8 +761,6 @@ QCoro::Task<void> PlayerController::performOpen()
     }
 
     if (failure.isEmpty()) {
-        if (!live())
-            engine->setProperty(QStringLiteral("sid"), QStringLiteral("auto"));
         _openCompleted = true;
         _busy = false;
         co_return;
@@ -1259,6 +1268,7 @@ void PlayerController::exitPlayer()
     if (_exiting)
         return;
     _exiting = true;
+    dismissPicker();
     cancel(_hideTimer);
     releaseGrayCover();
     if (_engine)
@@ -1320,6 +1330,12 @@ bool PlayerController::onKey(const TvKeyEvent& e)
         return true;
     if (!e.isDown())
         return false;
+    if (pickerOpen()) {
+        // An open picker keeps the keys it leaves; Back closes it.
+        if (back)
+            dismissPicker();
+        return true;
+    }
     if (back) {
         onSystemBack();
         return true;
@@ -1417,7 +1433,8 @@ void PlayerController::activateControl()
     case 0: exitPlayer(); break;
     case 1: cycleFit(); break;
     case 2: toggleMute(); break;
-    default: break; // the quality picker comes with the track pickers
+    case 3: onQualityPressed(); break;
+    default: break;
     }
 }
 

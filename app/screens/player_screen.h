@@ -11,6 +11,7 @@
 
 #include "models/channel.h"
 #include "screens/player_engine.h"
+#include "utils/compat_audio_policy.h"
 #include "utils/desktop_keys.h"
 #include "utils/resume_policy.h"
 
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -78,6 +80,12 @@ private:
     Q_PROPERTY(bool muted READ muted NOTIFY viewChanged FINAL)
     Q_PROPERTY(double volume READ volume NOTIFY viewChanged FINAL)
     Q_PROPERTY(QColor backdrop READ backdrop CONSTANT FINAL)
+    // The track and quality pickers.
+    Q_PROPERTY(bool trackPickerOpen READ trackPickerOpen NOTIFY pickerChanged FINAL)
+    Q_PROPERTY(QVariantList trackRows READ trackRows NOTIFY pickerChanged FINAL)
+    Q_PROPERTY(bool qualityPickerOpen READ qualityPickerOpen NOTIFY pickerChanged FINAL)
+    Q_PROPERTY(QVariantList qualityRows READ qualityRows NOTIFY pickerChanged FINAL)
+    Q_PROPERTY(QString quality READ quality NOTIFY pickerChanged FINAL)
 
 public:
     // Everything outside the screen that it reads or calls.
@@ -92,6 +100,8 @@ public:
         std::function<void(const QString& line)> log;
         // The 2 s notice of a resumed title.
         std::function<void(const QString& text)> notice;
+        // A snackbar shown for `ms` (the pickers' notices).
+        std::function<void(const QString& text, int ms)> snack;
     };
     static Deps defaultDeps();
 
@@ -204,7 +214,40 @@ public:
     PlayerEngine* engine() const { return _engine.get(); }
     QString diagLine() const;
 
+    // The track picker (films and episodes): its rows in order, headers
+    // included; each a map of "kind" ("header", "audio", "off", "sub"),
+    // "label", "selected", "id" and, for the rows one can pick, "order"
+    // (0, 1, 2, … from the top).
+    Q_INVOKABLE void showTrackPicker();
+    // Activates the row of the given order: closes the picker, remembers the
+    // pick and switches the engine's track.
+    Q_INVOKABLE void pickTrackRow(int order);
+    // The Quality button: the picker on an adaptive stream, else a notice.
+    Q_INVOKABLE void onQualityPressed();
+    Q_INVOKABLE void showQualityPicker();
+    // Activates the quality row of the given order (0 Auto … 3 Low).
+    Q_INVOKABLE void pickQualityRow(int order);
+    // Closes an open picker without a choice.
+    Q_INVOKABLE void dismissPicker();
+    QCoro::Task<void> changeQuality(QString value);
+    bool trackPickerOpen() const { return _trackPickerOpen; }
+    QVariantList trackRows() const { return _trackRows; }
+    bool qualityPickerOpen() const { return _qualityPickerOpen; }
+    QVariantList qualityRows() const;
+    QString quality() const { return _quality; }
+    bool pickerOpen() const { return _trackPickerOpen || _qualityPickerOpen; }
+    // The row label of a track: its trimmed title, then its language in
+    // parentheses unless empty or "und"; the fallback when both are empty.
+    static QString labelFor(const std::optional<QString>& title, const std::optional<QString>& language, const QString& fallback);
+    // The engine's audio track as the audio memory sees it.
+    static CompatAudioTrack audioView(const EngineTrack& track);
+    // What the track memories hold for this screen.
+    QString audioPickId() const { return _audioPick; }
+    QString subtitlePickId() const { return _subPick; }
+    bool subtitlesOn() const { return _subsOn; }
+
 signals:
+    void pickerChanged();
     void argsChanged();
     void viewChanged();
     // The wedged card should take the focus.
@@ -275,6 +318,19 @@ private:
     void showControls();
     void hideControls();
     void resetHideTimer();
+
+    // Track memories and pickers.
+    void startTrackMemories();
+    void onEngineTracks();
+    std::optional<QString> audioKey();
+    void onAudioTracks();
+    void applyAudioMemory();
+    void rememberAudioPick(const EngineTrack& track);
+    void onSubtitleTracks();
+    void applySubtitleMemory();
+    void rememberSubtitlePick(const std::optional<EngineTrack>& track);
+    QCoro::Task<void> selectTrack(QString property, QString id);
+    void showSnack(const QString& text, int ms);
 
     Deps _deps;
     QString _url, _title, _type, _logoUrl, _programmeHint, _storageIdArg, _posterUrl, _groupTitle;
@@ -356,6 +412,19 @@ private:
     int _fitIndex = 0;
     std::optional<qint64> _lastBackPress;
     bool _exiting = false;
+
+    // Track memories and pickers.
+    bool _audKeyDone = false;
+    std::optional<QString> _audKey;
+    QString _audioPick;
+    bool _audioApplied = false;
+    bool _subsOn = true;
+    QString _subPick;
+    bool _subApplied = false;
+    bool _trackPickerOpen = false;
+    QVariantList _trackRows;
+    QList<EngineTrack> _pickerTracks; // the tracks behind the rows, by order (none for "Off")
+    bool _qualityPickerOpen = false;
 
     bool _started0 = false; // start() ran
     bool _disposed = false;
