@@ -196,8 +196,9 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     const QImage live = shell.shootLit("player_live");
     EXPECT_GT(litShare(live), 0.3);
     // Upright: the test picture's dark clock box is at the top left, its
-    // red bar runs down to the bottom left corner.
-    EXPECT_GT(qRed(live.pixel(100, live.height() - 30)), 120);
+    // red bar runs down to the bottom left corner (read above the live bar,
+    // which darkens the lower edge).
+    EXPECT_GT(qRed(live.pixel(100, live.height() - 200)), 120);
     // Back hides the controls of a playing screen, the next Back leaves.
     // (On a busy machine the screenshot can outlast the controls' auto-hide:
     // show them again first.)
