@@ -7,7 +7,9 @@
 //   coalescer hands it to the engine to the engine's restart and to the next
 //   drawn frame; beside it the engine layer's seek alone;
 // - with the bars shown and the progress timer running, the longest block
-//   of the UI loop over a few seconds of playback.
+//   of the UI loop over a few seconds of playback (beside the same playback
+//   with the bars hidden), and what one progress tick costs in bindings
+//   beside a whole rebuild.
 // Each figure is the median of 5. The film is made with ffmpeg on first use
 // (2.5 minutes, 640 × 360) in build/media/resume/.
 #include "support/bench_support.h"
@@ -330,8 +332,10 @@ BENCHMARK(BM_CoalescedSeek)
 
 // The longest block of the UI loop over 4 s of playback with the bars up
 // and the progress timer running; also how many blocks reached 8 ms.
+// Arg: 1 bars shown, 0 bars hidden (the same playback without them).
 void BM_UiLoopWithBars(benchmark::State& state)
 {
+    const bool bars = state.range(0) == 1;
     if (!setUp()) {
         state.SkipWithError("fixture film missing (ffmpeg)");
         return;
@@ -364,9 +368,11 @@ void BM_UiLoopWithBars(benchmark::State& state)
         // The bars stay up: shown again whenever the auto-hide took them.
         QTimer reshow;
         QObject::connect(&reshow, &QTimer::timeout, [&] {
-            if (!s.player->controlsVisible())
+            if (s.player->controlsVisible() != bars)
                 s.player->toggleControls();
         });
+        if (s.player->controlsVisible() != bars)
+            s.player->toggleControls();
         reshow.start(500);
         QEventLoop loop;
         QTimer::singleShot(4000, &loop, &QEventLoop::quit);
@@ -380,8 +386,41 @@ void BM_UiLoopWithBars(benchmark::State& state)
     state.counters["blocks_8ms"] = over8;
     state.counters["worst_last_ms"] = worstMs;
     shell().clear();
-    state.SetLabel("longest UI-loop block, bars shown");
+    state.SetLabel(bars ? "longest UI-loop block, bars shown" : "longest UI-loop block, bars hidden");
 }
-BENCHMARK(BM_UiLoopWithBars)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UiLoopWithBars)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// What one progress tick costs the UI thread in bindings with the bars up:
+// the tick's own notice (slider and time label) beside a whole rebuild of
+// the screen's bindings, per notice, over 2,000 of them.
+// Arg: 0 the progress notice, 1 a rebuild.
+void BM_TickBindings(benchmark::State& state)
+{
+    if (!setUp()) {
+        state.SkipWithError("fixture film missing (ffmpeg)");
+        return;
+    }
+    const bool whole = state.range(0) == 1;
+    shell().clear();
+    const Screen s = screenOf(pushFilm(QStringLiteral("tick-%1").arg(g_next++), false));
+    if (!waitDrawnAt(s, 0.5, 20000)) {
+        state.SkipWithError("the film did not play");
+        return;
+    }
+    s.player->togglePlayPause(); // held on its picture: only the notices change anything
+    olvobench::waitFor([] { return false; }, 300);
+    for (auto _ : state) {
+        if (!s.player->controlsVisible())
+            s.player->toggleControls();
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 2000; ++i)
+            QMetaObject::invokeMethod(s.player, whole ? "viewChanged" : "progressChanged", Qt::DirectConnection);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9 / 2000);
+    }
+    shell().clear();
+    state.SetLabel(whole ? "one rebuild of every binding" : "one progress tick (slider and time label)");
+}
+BENCHMARK(BM_TickBindings)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
