@@ -1,9 +1,9 @@
 // End to end in the player's controls: Vantu_Player on an X display of its
 // own against the sample provider, with a film's position stored before
 // start. From home, Movies, the first film plays from the stored spot: the
-// resume notice shows, then the film's bar (slider, time, transport); Back
-// hides the bars and leaves. Live TV, the first channel: the live bar with
-// its badge. Every wait is on a log line; the sleeps only let a frame
+// resume notice shows, then the film's bar (slider, time, transport); a
+// click on the top bar's Back leaves. Live TV, the first channel: the live
+// bar with its badge. Every wait is on a log line; the sleeps only let a frame
 // settle before a screenshot. Screenshots go to build/artifacts/.
 #include "services/install_guard.h"
 #include "services/prefs.h"
