@@ -70,6 +70,10 @@ int main(int argc, char** argv)
     panelConfig.seriesCount = 6;
     panelConfig.pictureBase = server.baseUrl();
     panelConfig.browserShowcase = cli.isSet(showcase);
+    // One panel clock (an hour ahead of UTC) in the account answer, the
+    // archive listings and the time-shift starts the archives play at.
+    panelConfig.clockOffsetSec = 3600;
+    panelConfig.timeshiftMedia = mediaFile;
     XtreamPanel panel(panelConfig);
     panel.install(server);
     // Real streams over the fixture media: paced live TS, live HLS, seekable
