@@ -1618,10 +1618,8 @@ void PlayerController::seekToFraction(double fraction)
 void PlayerController::toggleSubtitles()
 {
     if (!live())
-        emit trackPickerRequested();
+        showTrackPicker();
 }
-
-void PlayerController::pressQuality() { emit qualityPickerRequested(); }
 
 // ---------------------------------------------------------------- background return
 

@@ -225,9 +225,8 @@ public:
     Q_INVOKABLE void cycleFit();
     // The slider: a target at `fraction` of the duration, through the coalescer.
     Q_INVOKABLE void seekToFraction(double fraction);
-    // Subtitles (films only) and Quality buttons: the pickers take these.
+    // The subtitles button: the track picker of a film; nothing on a channel.
     Q_INVOKABLE void toggleSubtitles();
-    Q_INVOKABLE void pressQuality();
     double sliderValue() const;
     bool sliderEnabled() const { return _shownDurMs >= 1; }
     // Position " / " duration, as the resume notice writes times.
@@ -294,9 +293,6 @@ signals:
     void fullScreenRequested();
     // The slider and the time label (also on every rebuild).
     void progressChanged();
-    // The subtitles button of a film and the Quality button.
-    void trackPickerRequested();
-    void qualityPickerRequested();
 
 private:
     bool mounted() const { return _started0 && !_disposed; }

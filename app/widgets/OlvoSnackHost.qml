@@ -41,7 +41,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 12
                 Text {
-                    text: Snack.icon === "info" ? "\u24D8" : Snack.icon
+                    text: Snack.icon === "info" ? "\u24D8" : Snack.icon === "history" ? "\u21BA" : Snack.icon
                     textFormat: Text.PlainText
                     color: Snack.accent
                     font.pixelSize: 18

@@ -1,9 +1,10 @@
 // End to end in the player's controls: Vantu_Player on an X display of its
 // own against the sample provider, with a film's position stored before
 // start. From home, Movies, the first film plays from the stored spot: the
-// resume notice shows, then the film's bar (slider, time, transport); a
-// click on the top bar's Back leaves. Live TV, the first channel: the live
-// bar with its badge. Every wait is on a log line; the sleeps only let a frame
+// resume notice shows, then the film's bar (slider, time, transport), and a
+// click on its CC button opens the track picker; a click on the top bar's
+// Back leaves. Live TV, a channel in two renditions: the live bar with its
+// badge, and the cursor's way to Quality opens the quality picker. Every wait is on a log line; the sleeps only let a frame
 // settle before a screenshot. Screenshots go to build/artifacts/.
 #include "services/install_guard.h"
 #include "services/prefs.h"
@@ -62,16 +63,16 @@ TEST(PlayerResumeEndToEnd, AFilmFromHomeResumesAndShowsItsBarsAndALiveChannelIts
     const olvotest::SampleProviderProcess provider(key, {}, 400);
     ASSERT_FALSE(provider.base.isEmpty()) << provider.said.toStdString();
     const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
-    const QStringList shots = {"player2_resume_notice", "player2_vod_bar", "player2_live_bar"};
+    const QStringList shots = {"player2_resume_notice", "player2_vod_bar", "player2_track_picker", "player2_quality_picker",
+                               "player2_live_bar"};
     for (const QString& name : shots)
         QFile::remove(artifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
 
     olvotest::TempDir home;
-    // Every film of the sample panel stood at 0:40 of its 3 minutes.
-    QStringList films;
-    for (int i = 0; i < 12; ++i)
-        films << QString::number(50000 + i);
-    seedPositions(home.file(QStringLiteral("data")) + QStringLiteral("/OlvoPlayer/OlvoPlayer/prefs.json"), films, 40000, 180000);
+    // The first film of the sample panel (three minutes, several audio and
+    // subtitle tracks) stood at 0:40.
+    seedPositions(home.file(QStringLiteral("data")) + QStringLiteral("/OlvoPlayer/OlvoPlayer/prefs.json"), {QStringLiteral("50000")},
+                  40000, 180000);
     if (HasFatalFailure())
         return;
 
@@ -80,11 +81,18 @@ TEST(PlayerResumeEndToEnd, AFilmFromHomeResumesAndShowsItsBarsAndALiveChannelIts
     // Home's focus starts on Live TV; Right moves it to Movies.
     const QString script = QStringLiteral(
         "sleep:400;key:Right;line:[Home] focus 1;sleep:300;key:Return;line:[Browser] movies layout;sleep:1500;"
-        "key:Right;sleep:500;key:Return;line:PLAYER resume confirm;sleep:150;shot:player2_resume_notice;"
-        "sleep:2500;key:a;sleep:600;shot:player2_vod_bar;"
+        // The first film: resumed, its bar, its tracks (the CC button).
+        "key:Right;sleep:500;key:Return;line:PLAYER resume confirm;sleep:1300;shot:player2_resume_notice;"
+        "sleep:1200;key:a;sleep:600;shot:player2_vod_bar;"
+        "click:816,762;sleep:800;shot:player2_track_picker;key:Escape;sleep:500;"
+        // The top bar's Back, then home.
         "click:54,50;sleep:1500;key:Escape;line:[Home] back on home;sleep:800;"
+        // Live TV, the second channel of the first category streams in two
+        // renditions: its live bar, and the cursor reaches Quality.
         "key:Left;line:[Home] focus 0;sleep:300;key:Return;line:[Browser] live layout;sleep:1500;"
-        "key:Right;sleep:500;key:Return;line:PLAYER open;sleep:2500;key:a;sleep:600;shot:player2_live_bar;"
+        "key:Right;sleep:300;key:Down;sleep:500;key:Return;line:id=1004;sleep:4000;key:a;sleep:600;shot:player2_live_bar;"
+        "key:Right;sleep:300;key:Right;sleep:300;key:Right;sleep:300;key:Right;sleep:300;key:Return;sleep:800;"
+        "shot:player2_quality_picker;key:Escape;sleep:500;"
         "key:Escape;sleep:400;key:Escape;sleep:1500");
 
     // A display of its own: no other run of the suite meets this one on it.
@@ -118,12 +126,18 @@ TEST(PlayerResumeEndToEnd, AFilmFromHomeResumesAndShowsItsBarsAndALiveChannelIts
     const auto shot = [&](const char* name) { return QImage(artifacts + QStringLiteral("/%1.png").arg(QLatin1String(name))); };
     const QImage notice = shot("player2_resume_notice");
     const QImage vod = shot("player2_vod_bar");
+    const QImage tracks = shot("player2_track_picker");
+    const QImage quality = shot("player2_quality_picker");
     const QImage live = shot("player2_live_bar");
-    for (const QImage* image : {&notice, &vod, &live})
+    for (const QImage* image : {&notice, &vod, &tracks, &quality, &live})
         ASSERT_EQ(image->size(), QSize(1280, 820));
-    // The bars draw over the lower edge: buttons and text, not a plain picture.
+    // The bars draw buttons and text over the lower edge, not a plain picture.
     const QRect bottom(0, 820 - 150, 1280, 150);
     EXPECT_GT(distinctColours(vod, bottom), 20);
     EXPECT_GT(distinctColours(live, bottom), 20);
+    // The pickers darken the picture behind their cards.
+    const QRect middle(0, 200, 1280, 420);
+    EXPECT_NE(tracks.copy(middle), vod.copy(middle));
+    EXPECT_NE(quality.copy(middle), vod.copy(middle));
     EXPECT_NE(vod, live);
 }

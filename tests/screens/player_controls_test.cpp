@@ -360,15 +360,18 @@ TEST_F(PlayerControlsTest, LeavingNearTheEndFinishesOnlyAfterAHoldOrAFifteenSeco
 
 TEST_F(PlayerControlsTest, TheSubtitlesButtonOpensTheTrackPickerOfFilmsOnly)
 {
+    const QList<EngineTrack> tracks = {{"1", "audio", "eng", "", "aac", true, false, true, 2, 0},
+                                       {"2", "audio", "fra", "", "aac", false, false, false, 2, 0}};
     open("http://h.test/live/u/p/1.m3u8", "live");
-    int tracks = 0;
-    QObject::connect(ctl.get(), &PlayerController::trackPickerRequested, [&] { ++tracks; });
+    engine().setTracks(tracks);
+    engine().play(1);
     ctl->toggleSubtitles();
-    EXPECT_EQ(tracks, 0) << "a channel has no track picker";
+    EXPECT_FALSE(ctl->trackPickerOpen()) << "a channel has no track picker";
     open("http://h.test/movie/u/p/9.mp4", "movie");
-    QObject::connect(ctl.get(), &PlayerController::trackPickerRequested, [&] { ++tracks; });
+    engine().setTracks(tracks);
+    engine().play(1, 600);
     ctl->toggleSubtitles();
-    EXPECT_EQ(tracks, 1);
+    EXPECT_TRUE(ctl->trackPickerOpen());
 }
 
 // Counts what is sent on each channel.
