@@ -10,6 +10,9 @@
 //   of the UI loop over a few seconds of playback (beside the same playback
 //   with the bars hidden), and what one progress tick costs in bindings
 //   beside a whole rebuild.
+// - a burst of five audio picks in the track picker of a multi-track film,
+//   100 ms apart: how many times the audio memory is written (once, after
+//   the burst).
 // Each figure is the median of 5. The film is made with ffmpeg on first use
 // (2.5 minutes, 640 × 360) in build/media/resume/.
 #include "support/bench_support.h"
@@ -27,6 +30,7 @@
 #include "widgets/mpv_video_item.h"
 
 #include "fixture/fixture_server.h"
+#include "fixture/track_media.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -422,5 +426,65 @@ void BM_TickBindings(benchmark::State& state)
     state.SetLabel(whole ? "one rebuild of every binding" : "one progress tick (slider and time label)");
 }
 BENCHMARK(BM_TickBindings)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Five audio picks 100 ms apart in the track picker of the multi-track
+// film; the writes of the audio memory counted until 1.5 s after the last.
+void BM_PicksBurst(benchmark::State& state)
+{
+    if (!setUp()) {
+        state.SkipWithError("fixture film missing (ffmpeg)");
+        return;
+    }
+    static const std::optional<TrackMedia> tracks = TrackMedia::ensure(QStringLiteral(OLVO_BINARY_DIR "/media/bench_tracks"));
+    if (!tracks) {
+        state.SkipWithError("multi-track film missing (ffmpeg)");
+        return;
+    }
+    static const bool routed = [] {
+        const QString film = tracks->film;
+        g_server->route(QStringLiteral("/movie/b/b/tracks.mkv"),
+                        [film](const FixtureRequest&) { return FixtureResponse::file(film, "video/x-matroska"); });
+        return true;
+    }();
+    (void)routed;
+    int writes = 0;
+    const QMetaObject::Connection counting = QObject::connect(g_prefs, &Prefs::changed, [&](const QString& key) {
+        if (key.startsWith(QLatin1String("audio_mem_v1")))
+            ++writes;
+    });
+    double perBurst = 0;
+    for (auto _ : state) {
+        shell().clear();
+        Channel c;
+        c.id = QStringLiteral("picks-%1").arg(g_next++);
+        c.name = QStringLiteral("Bench tracks ") + c.id;
+        c.streamUrl = g_server->url(QStringLiteral("/movie/b/b/tracks.mkv")).toString();
+        c.type = QStringLiteral("movie");
+        c.groupTitle = QStringLiteral("Bench");
+        const Screen s = screenOf(PlayerRoute::push(shell().nav, c));
+        if (!waitDrawnAt(s, 0.2, 20000)
+            || !olvobench::waitFor([&] { return s.player->engine() && s.player->engine()->tracks().size() > 2; }, 10000)) {
+            state.SkipWithError("the film did not play with its tracks");
+            return;
+        }
+        olvobench::waitFor([] { return false; }, 700); // the memory's own first choice settles
+        writes = 0;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 5; ++i) {
+            s.player->showTrackPicker();
+            s.player->pickTrackRow(i % 2 == 0 ? 1 : 2); // the second and third audio rows in turn
+            olvobench::waitFor([] { return false; }, 100);
+        }
+        olvobench::waitFor([] { return false; }, 1500);
+        perBurst = writes;
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    }
+    QObject::disconnect(counting);
+    shell().clear();
+    state.counters["writes_per_burst"] = perBurst;
+    state.SetLabel("five audio picks 100 ms apart");
+}
+BENCHMARK(BM_PicksBurst)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
