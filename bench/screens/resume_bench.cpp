@@ -304,11 +304,14 @@ void BM_CoalescedSeek(benchmark::State& state)
                 const int before = restarts;
                 const int seen = s.video->framesRendered();
                 bool done = false;
-                if (measure == 0)
-                    done = olvobench::waitFor([&] { return restarts > before; }, 15000);
-                else
-                    done = olvobench::waitFor([&] { return s.player->engine()->position() >= from + 25; }, 15000)
-                           && olvobench::waitFor([&] { return s.video->framesRendered() > seen; }, 15000);
+                // (The reported position jumps to the target at once; the
+                // picture there comes with the engine's restart.)
+                done = olvobench::waitFor([&] { return restarts > before; }, 15000);
+                if (done && measure == 1) {
+                    const int atRestart = s.video->framesRendered();
+                    done = olvobench::waitFor([&] { return s.video->framesRendered() > std::max(seen, atRestart); }, 15000)
+                           && s.player->engine()->position() >= from + 25;
+                }
                 if (done && mpv)
                     secs = t.nsecsElapsed() / 1e9;
             }
