@@ -3,6 +3,7 @@
 #include "screens/browser_screen.h"
 
 #include "screens/browser_metrics.h"
+#include "screens/series_detail_screen.h"
 #include "services/catalog_section_loader.h"
 #include "services/live_engine_router.h"
 #include "services/xtream_client.h"
@@ -520,9 +521,16 @@ QCoro::Task<void> BrowserScreenState::playRun(QPointer<BrowserScreenState> self,
         self->_src.prewarmStream(channel.streamUrl);
     // 3. No preview stream ever runs in the pane: only a pending native start ends.
     self->_stopPreview();
-    // 4. Series open their page of seasons and episodes (not built here yet).
-    if (self->_section == ContentSection::series)
+    // 4. Series open their page of seasons and episodes, which loads them.
+    if (self->_section == ContentSection::series) {
+        Navigator* nav = self->_route && self->_route->navigator() ? self->_route->navigator() : &Navigator::root();
+        self->_backGuardUntil = Clock::instance().monotonicMs() + 1000;
+        auto page = nav->push(SeriesDetailScreen::route(channel));
+        co_await page;
+        if (self && self->_mounted)
+            self->_backGuardUntil = Clock::instance().monotonicMs() + 1000;
         co_return;
+    }
     // 5.
     if (!XtreamClient::isValidStreamUrl(channel.streamUrl)) {
         if (self->_src.snack)

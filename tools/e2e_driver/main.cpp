@@ -12,7 +12,8 @@
 // "hold:<X keysym name>:<ms>" holds a key down with auto-repeat,
 // "line:<text>" waits for a log line holding the text, "shot:<name>" saves
 // a screenshot, "resize:<W>x<H>" moves the window to the screen's origin at
-// that size. A player that exits during the script is not closed again.
+// that size, "click:<X>,<Y>" presses and releases the left mouse button
+// there (window coordinates). A player that exits during the script is not closed again.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -108,6 +109,31 @@ void sendKey(Display* dpy, Window w, const QByteArray& name)
     QThread::msleep(40);
     ev.type = KeyRelease;
     XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
+    XFlush(dpy);
+}
+
+// A left click at (x, y) of the window, as the X server would deliver it.
+void sendClick(Display* dpy, Window w, int x, int y)
+{
+    XButtonEvent ev{};
+    ev.display = dpy;
+    ev.window = w;
+    ev.root = DefaultRootWindow(dpy);
+    ev.subwindow = None;
+    ev.time = CurrentTime;
+    ev.x = x;
+    ev.y = y;
+    Window child = 0;
+    XTranslateCoordinates(dpy, w, ev.root, x, y, &ev.x_root, &ev.y_root, &child);
+    ev.same_screen = True;
+    ev.button = Button1;
+    ev.type = ButtonPress;
+    XSendEvent(dpy, w, True, ButtonPressMask, reinterpret_cast<XEvent*>(&ev));
+    XFlush(dpy);
+    QThread::msleep(40);
+    ev.type = ButtonRelease;
+    ev.state = Button1Mask;
+    XSendEvent(dpy, w, True, ButtonReleaseMask, reinterpret_cast<XEvent*>(&ev));
     XFlush(dpy);
 }
 
@@ -284,6 +310,8 @@ int main(int argc, char** argv)
                 QThread::msleep(arg.toUInt());
             else if (kind == QLatin1String("shot"))
                 shoot(arg.toUtf8().constData());
+            else if (kind == QLatin1String("click"))
+                sendClick(dpy, *window, arg.section(QLatin1Char(','), 0, 0).toInt(), arg.section(QLatin1Char(','), 1, 1).toInt());
             else if (kind == QLatin1String("resize")) {
                 const int w = arg.section(QLatin1Char('x'), 0, 0).toInt();
                 const int h = arg.section(QLatin1Char('x'), 1, 1).toInt();
