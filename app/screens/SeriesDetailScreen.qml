@@ -360,6 +360,7 @@ FocusScope {
                         id: pill
                         required property string modelData
                         required property int index
+                        objectName: "seriesPill" + index
                         width: pillText.implicitWidth + 32
                         height: 44
                         radius: 22
@@ -398,6 +399,7 @@ FocusScope {
                         id: row
                         required property var modelData
                         required property int index
+                        objectName: "seriesEpisode" + index
                         readonly property bool focusedRow: root.ctl.zone === 3 && root.ctl.episodeIndex === index
                         width: episodesColumn.width
                         height: 96
