@@ -57,7 +57,10 @@ Channel watchedEpisode(const QString& id, const QString& name)
     Channel c;
     c.id = id;
     c.name = name;
-    c.streamUrl = QStringLiteral("http://h/series/u/p/%1.mp4").arg(id);
+    // A row known by its identity alone (another playlist, another device)
+    // has no stream URL.
+    if (!id.startsWith(QLatin1String("cwx_")))
+        c.streamUrl = QStringLiteral("http://h/series/u/p/%1.mp4").arg(id);
     c.groupTitle = QStringLiteral("Drama");
     c.type = QStringLiteral("series");
     return c;
@@ -85,8 +88,6 @@ QCoro::Task<SeriesStoredProgress> heldRead(HeldReads* held, StorageService* stor
         co_await qCoro(held, &HeldReads::opened);
     co_return p;
 }
-
-QCoro::Task<void> noWork() { co_return; }
 
 } // namespace
 
@@ -127,7 +128,7 @@ protected:
         };
         s.adoptByIdentity = [this](Channel c) {
             adopted.append(c.id);
-            return noWork();
+            return storage.adoptByIdentity(std::move(c));
         };
         if (heldReads)
             s.readProgress = [this](QString id) { return heldRead(heldReads.get(), &storage, std::move(id)); };
@@ -417,6 +418,19 @@ TEST_F(SeriesDetailTest, ResumeTargetByEpisodeIdOrByIdentityOfThisSeriesOnly)
     s.selectSeason(1);
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.progress().contains(fixtureEpisodeId("70000", 2, 5)); }));
     EXPECT_EQ(s.progress().value(fixtureEpisodeId("70000", 2, 5)), 0.75);
+
+    // Playing it moves the row known by identity onto the episode's id,
+    // with its position.
+    press(s, Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return nav.depth() == 3; }));
+    const QString s2e5 = "ep_" + fixtureEpisodeId("70000", 2, 5);
+    EXPECT_EQ(nav.current()->properties().value("storageId").toString(), s2e5);
+    EXPECT_EQ(storage.getVodPosition(s2e5), 150'000);
+    QStringList ids;
+    for (const Channel& c : storage.getContinueWatching())
+        ids.append(c.id);
+    EXPECT_TRUE(ids.contains(s2e5));
+    EXPECT_FALSE(ids.contains("cwx_0123456789ab"));
 }
 
 TEST_F(SeriesDetailTest, AnOlderProgressRefreshEndingLastDoesNotWin)
