@@ -70,7 +70,6 @@ SeriesDetailSources SeriesDetailSources::fromApp(AppProvider* provider)
             app->enrichFavoriteIdentity(url, x, c);
     };
     s.favoritesNotifier = provider;
-    s.adoptByIdentity = [](Channel episode) { return StorageService::instance().adoptByIdentity(std::move(episode)); };
     s.openPlayer = openStandardPlayer;
     s.snack = [](QString text) { showOlvoSnack(text, std::nullopt, 2000, QStringLiteral("info")); };
     return s;
