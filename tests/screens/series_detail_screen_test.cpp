@@ -454,6 +454,42 @@ TEST_F(SeriesDetailTest, AnOlderProgressRefreshEndingLastDoesNotWin)
     EXPECT_EQ(s.progress().value(fixtureEpisodeId("70000", 1, 1)), 0.8);
 }
 
+TEST_F(SeriesDetailTest, TheFavouriteCarriesTheYearAndTmdbIdAndAFavouriteIsEnrichedOnLoad)
+{
+    bool favourite = true;
+    QList<std::pair<QString, FavExtras>> enriched, toggled;
+    auto src = sources();
+    src.isFavorite = [&](const Channel&) { return favourite; };
+    src.enrichFavorite = [&](const QString& url, const FavExtras& x, const Channel&) { enriched.append({url, x}); };
+    src.toggleFavorite = [&](Channel c, FavExtras x) -> QCoro::Task<void> {
+        toggled.append({c.streamUrl, x});
+        favourite = !favourite;
+        return []() -> QCoro::Task<void> { co_return; }();
+    };
+    auto state = std::make_unique<SeriesDetailScreenState>();
+    state->setSources(src);
+    state->setSeries(seriesItem("70000"));
+    state->setRoute(nav.pushRoute(SeriesDetailScreen::route(seriesItem("70000"))));
+    state->start();
+    SeriesDetailScreenState& s = *state;
+    states.push_back(std::move(state));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !s.loading(); }, 10000));
+    ASSERT_EQ(enriched.size(), 1);
+    EXPECT_EQ(enriched[0].first, "series://70000");
+    EXPECT_EQ(enriched[0].second.year, 2015);
+    EXPECT_EQ(enriched[0].second.tmdb, QStringLiteral("1396"));
+    EXPECT_TRUE(s.favorite());
+
+    press(s, Qt::Key_Right);
+    press(s, Qt::Key_Right);
+    press(s, Qt::Key_Return);
+    ASSERT_EQ(toggled.size(), 1);
+    EXPECT_EQ(toggled[0].first, "series://70000");
+    EXPECT_EQ(toggled[0].second.year, 2015);
+    EXPECT_FALSE(s.favorite());
+    EXPECT_EQ(nav.depth(), 2); // nothing played
+}
+
 // ---------------------------------------------------------------- playing
 
 TEST_F(SeriesDetailTest, OkPlaysTheEpisodeOnceThroughTheRouterAndRefreshesOnReturn)
