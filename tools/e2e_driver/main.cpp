@@ -11,7 +11,7 @@
 // order: "key:<X keysym name>" presses and releases a key, "sleep:<ms>",
 // "line:<text>" waits for a log line holding the text, "shot:<name>" saves
 // a screenshot, "resize:<W>x<H>" moves the window to the screen's origin at
-// that size. A player that exits during the script is not closed again.
+// that size, "hold:<X keysym name>:<ms>" holds a key down with auto-repeat. A player that exits during the script is not closed again.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,6 +29,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#ifdef OLVO_E2E_XTEST
+#include <X11/extensions/XTest.h>
+#endif
 
 #include <cstdio>
 #include <optional>
@@ -105,6 +108,54 @@ void sendKey(Display* dpy, Window w, const QByteArray& name)
     XSendEvent(dpy, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&ev));
     XFlush(dpy);
     QThread::msleep(40);
+    ev.type = KeyRelease;
+    XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
+    XFlush(dpy);
+}
+
+// Holds a key down for `ms` milliseconds. Through the XTEST extension the
+// X server repeats it as it repeats a keyboard's key (release and press
+// pairs written together, which is how toolkits tell a repeat). Without
+// it, the pairs are sent by hand every 50 ms after 500 ms.
+void holdKey(Display* dpy, Window w, const QByteArray& name, int ms)
+{
+    const KeySym sym = XStringToKeysym(name.constData());
+    if (sym == NoSymbol)
+        return;
+    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(dpy, sym);
+#ifdef OLVO_E2E_XTEST
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor)) {
+        XAutoRepeatOn(dpy);
+        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+        XFlush(dpy);
+        QThread::msleep(ulong(ms));
+        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+        XFlush(dpy);
+        return;
+    }
+#endif
+    XKeyEvent ev{};
+    ev.display = dpy;
+    ev.window = w;
+    ev.root = DefaultRootWindow(dpy);
+    ev.subwindow = None;
+    ev.time = CurrentTime;
+    ev.same_screen = True;
+    ev.keycode = code;
+    ev.type = KeyPress;
+    XSendEvent(dpy, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&ev));
+    XFlush(dpy);
+    QThread::msleep(500);
+    for (int t = 500; t < ms; t += 50) {
+        ev.type = KeyRelease;
+        XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
+        ev.type = KeyPress;
+        XSendEvent(dpy, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&ev));
+        XFlush(dpy);
+        QThread::msleep(50);
+    }
     ev.type = KeyRelease;
     XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
     XFlush(dpy);
@@ -243,6 +294,9 @@ int main(int argc, char** argv)
             const QString arg = step.section(QLatin1Char(':'), 1);
             if (kind == QLatin1String("key"))
                 sendKey(dpy, *window, arg.toLatin1());
+            else if (kind == QLatin1String("hold"))
+                holdKey(dpy, *window, arg.section(QLatin1Char(':'), 0, 0).toLatin1(),
+                        arg.section(QLatin1Char(':'), 1, 1).toInt());
             else if (kind == QLatin1String("sleep"))
                 QThread::msleep(arg.toUInt());
             else if (kind == QLatin1String("shot"))
