@@ -109,6 +109,31 @@ MpvPlayerEngine::MpvPlayerEngine(std::unique_ptr<MpvEngine> engine, QObject* par
 
 MpvPlayerEngine::~MpvPlayerEngine() = default;
 
+QList<EngineTrack> MpvPlayerEngine::tracksFrom(const QVariant& trackList)
+{
+    QList<EngineTrack> out;
+    for (const QVariant& item : trackList.toList()) {
+        const QVariantMap m = item.toMap();
+        EngineTrack t;
+        t.id = m.value(QStringLiteral("id")).toString();
+        t.type = m.value(QStringLiteral("type")).toString();
+        if (t.id.isEmpty() || t.type.isEmpty())
+            continue;
+        t.lang = m.value(QStringLiteral("lang")).toString();
+        t.title = m.value(QStringLiteral("title")).toString();
+        t.codec = m.value(QStringLiteral("codec")).toString();
+        t.isDefault = m.value(QStringLiteral("default")).toBool();
+        t.image = m.value(QStringLiteral("image")).toBool();
+        t.selected = m.value(QStringLiteral("selected")).toBool();
+        const QVariant channels = m.value(QStringLiteral("audio-channels"));
+        t.channels = channels.isValid() && channels.toInt() > 0 ? channels.toInt()
+                                                                : m.value(QStringLiteral("demux-channel-count")).toInt();
+        t.height = m.value(QStringLiteral("demux-h")).toInt();
+        out.append(t);
+    }
+    return out;
+}
+
 void MpvPlayerEngine::finishFailedOpen(const std::shared_ptr<PendingOpen>& pending)
 {
     if (!pending || pending->latch.set)
@@ -166,14 +191,16 @@ void MpvPlayerEngine::onProperty(const QString& name, const QVariant& v)
             return;
         }
     } else if (name == QLatin1String("track-list")) {
+        QList<EngineTrack> list = tracksFrom(v);
+        if (list == _tracks)
+            return;
         int n = 0;
-        for (const QVariant& t : v.toList())
-            if (t.toMap().value(QStringLiteral("type")).toString() == QLatin1String("video"))
+        for (const EngineTrack& t : std::as_const(list))
+            if (t.type == QLatin1String("video"))
                 ++n;
-        if (n != _videoTracks) {
-            _videoTracks = n;
-            emit tracksChanged();
-        }
+        _videoTracks = n;
+        _tracks = std::move(list);
+        emit tracksChanged();
         return;
     } else {
         return;

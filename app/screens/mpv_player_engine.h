@@ -38,6 +38,10 @@ public:
     bool hasMedia() const override { return _hasMedia; }
     std::optional<double> bufferedPosition() const override { return _cacheEnd; }
     int videoTrackCount() const override { return _videoTracks; }
+    QList<EngineTrack> tracks() const override { return _tracks; }
+    // The engine's "track-list" value as tracks: audio channels from
+    // "audio-channels", else "demux-channel-count".
+    static QList<EngineTrack> tracksFrom(const QVariant& trackList);
 
     QCoro::Task<bool> setProperty(QString name, QString value) override;
     QCoro::Task<QString> open(QString url, HeaderList headers, std::optional<double> startSecs) override;
@@ -72,6 +76,7 @@ private:
     std::optional<int> _width;
     std::optional<double> _cacheEnd;
     int _videoTracks = 0;
+    QList<EngineTrack> _tracks;
     QString _lastError; // the last engine error line since the file started
     // The open in flight: resolved at file-loaded or at an end-file after its start-file.
     struct PendingOpen;

@@ -21,6 +21,21 @@ class QQuickItem;
 
 using HeaderList = QList<QPair<QString, QString>>;
 
+// One track of the open stream as the engine lists it.
+struct EngineTrack {
+    QString id;    // the engine's id, as text
+    QString type;  // "video", "audio" or "sub"
+    QString lang;  // empty when absent
+    QString title; // empty when absent
+    QString codec; // empty when absent
+    bool isDefault = false;
+    bool image = false; // a picture-based subtitle
+    bool selected = false;
+    int channels = 0;   // audio channels, 0 when unknown
+    int height = 0;     // a video track's picture height, 0 when unknown
+    bool operator==(const EngineTrack&) const = default;
+};
+
 class PlayerEngine : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +50,9 @@ public:
     virtual bool hasMedia() const = 0;    // a file is loaded (an open ran)
     virtual std::optional<double> bufferedPosition() const = 0;
     virtual int videoTrackCount() const = 0; // real video tracks
+    // The open stream's tracks in the engine's order (empty before a file
+    // is loaded and after it ends).
+    virtual QList<EngineTrack> tracks() const { return {}; }
 
     // Sets one property as text; false when the engine refuses it.
     virtual QCoro::Task<bool> setProperty(QString name, QString value) = 0;
@@ -56,6 +74,7 @@ signals:
     // An engine message worth a log line (already scrubbed).
     void errorText(const QString& text);
     void videoParams(const QVariantMap& params);
+    // The track list changed (a file loaded or ended, a track was selected).
     void tracksChanged();
 };
 

@@ -10,7 +10,9 @@
 // lays out what it exposes.
 
 #include "models/channel.h"
+#include "utils/app_lifecycle.h"
 #include "screens/player_engine.h"
+#include "utils/compat_audio_policy.h"
 #include "utils/desktop_keys.h"
 #include "utils/resume_policy.h"
 
@@ -20,6 +22,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -71,13 +74,23 @@ private:
     Q_PROPERTY(bool switchingRung READ switchingRung NOTIFY viewChanged FINAL)
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY viewChanged FINAL)
     Q_PROPERTY(bool adaptive READ adaptive NOTIFY viewChanged FINAL)
-    Q_PROPERTY(double shownPosition READ shownPositionSecs NOTIFY viewChanged FINAL)
-    Q_PROPERTY(double shownDuration READ shownDurationSecs NOTIFY viewChanged FINAL)
+    // The progress tick notifies only these: the slider and the time label.
+    Q_PROPERTY(double shownPosition READ shownPositionSecs NOTIFY progressChanged FINAL)
+    Q_PROPERTY(double shownDuration READ shownDurationSecs NOTIFY progressChanged FINAL)
+    Q_PROPERTY(double sliderValue READ sliderValue NOTIFY progressChanged FINAL)
+    Q_PROPERTY(bool sliderEnabled READ sliderEnabled NOTIFY progressChanged FINAL)
+    Q_PROPERTY(QString timeLabel READ timeLabel NOTIFY progressChanged FINAL)
     Q_PROPERTY(int fitIndex READ fitIndex NOTIFY viewChanged FINAL)
     Q_PROPERTY(int controlCursor READ controlCursor NOTIFY viewChanged FINAL)
     Q_PROPERTY(bool muted READ muted NOTIFY viewChanged FINAL)
     Q_PROPERTY(double volume READ volume NOTIFY viewChanged FINAL)
     Q_PROPERTY(QColor backdrop READ backdrop CONSTANT FINAL)
+    // The track and quality pickers.
+    Q_PROPERTY(bool trackPickerOpen READ trackPickerOpen NOTIFY pickerChanged FINAL)
+    Q_PROPERTY(QVariantList trackRows READ trackRows NOTIFY pickerChanged FINAL)
+    Q_PROPERTY(bool qualityPickerOpen READ qualityPickerOpen NOTIFY pickerChanged FINAL)
+    Q_PROPERTY(QVariantList qualityRows READ qualityRows NOTIFY pickerChanged FINAL)
+    Q_PROPERTY(QString quality READ quality NOTIFY pickerChanged FINAL)
 
 public:
     // Everything outside the screen that it reads or calls.
@@ -92,6 +105,13 @@ public:
         std::function<void(const QString& line)> log;
         // The 2 s notice of a resumed title.
         std::function<void(const QString& text)> notice;
+        // A snackbar shown for `ms` (the pickers' notices).
+        std::function<void(const QString& text, int ms)> snack;
+        // F: the host's window toggles full screen.
+        std::function<void()> toggleFullScreen;
+        // Hosts that reopen stale streams after a return from the background
+        // register the screen for lifecycle changes; this desktop host does not.
+        bool lifecycleRegistration = false;
     };
     static Deps defaultDeps();
 
@@ -120,6 +140,23 @@ public:
     Q_INVOKABLE void closeApp();
     // A tap on the picture.
     Q_INVOKABLE void toggleControls();
+    // The live badge: a fresh open at the live edge.
+    Q_INVOKABLE void goLive() { bgReopen(QStringLiteral("go-live")); }
+    // Reopens now, keeping a film's position; dropped while an open or a
+    // recovery is in flight.
+    void bgReopen(const QString& reason = QStringLiteral("bg-return"));
+    // Lifecycle changes, on hosts that register the screen for them.
+    void onLifeState(AppLifecycleState state);
+    // 3 s after a film returns from the background: a picture that stands
+    // still while reported playing is reopened.
+    void bgWatchVod();
+    // Named events of a platform player view that reports instead of the
+    // engine ("position", "buffering", "ready", "playing", "paused", "idle",
+    // "ended", "error").
+    Q_INVOKABLE void onViewEvent(const QString& event, const QVariantMap& values);
+    // A number of a view event as milliseconds: integers as they are, other
+    // numbers rounded, anything else none.
+    static std::optional<qint64> msFromChannel(const QVariant& value);
 
     // Route arguments and derived values.
     QString url() const { return _url; }
@@ -186,6 +223,15 @@ public:
     Q_INVOKABLE void togglePlayPause();
     Q_INVOKABLE void toggleMute();
     Q_INVOKABLE void cycleFit();
+    // The slider: a target at `fraction` of the duration, through the coalescer.
+    Q_INVOKABLE void seekToFraction(double fraction);
+    // Subtitles (films only) and Quality buttons: the pickers take these.
+    Q_INVOKABLE void toggleSubtitles();
+    Q_INVOKABLE void pressQuality();
+    double sliderValue() const;
+    bool sliderEnabled() const { return _shownDurMs >= 1; }
+    // Position " / " duration, as the resume notice writes times.
+    QString timeLabel() const { return formatResumeTime(_shownPosMs) + QStringLiteral(" / ") + formatResumeTime(_shownDurMs); }
     std::optional<qint64> resumeTarget() const { return _resumeTarget; }
     bool resumeSettled() const { return _resumeSettled; }
     bool resumeGaveUp() const { return _resumeGaveUp; }
@@ -204,7 +250,40 @@ public:
     PlayerEngine* engine() const { return _engine.get(); }
     QString diagLine() const;
 
+    // The track picker (films and episodes): its rows in order, headers
+    // included; each a map of "kind" ("header", "audio", "off", "sub"),
+    // "label", "selected", "id" and, for the rows one can pick, "order"
+    // (0, 1, 2, … from the top).
+    Q_INVOKABLE void showTrackPicker();
+    // Activates the row of the given order: closes the picker, remembers the
+    // pick and switches the engine's track.
+    Q_INVOKABLE void pickTrackRow(int order);
+    // The Quality button: the picker on an adaptive stream, else a notice.
+    Q_INVOKABLE void onQualityPressed();
+    Q_INVOKABLE void showQualityPicker();
+    // Activates the quality row of the given order (0 Auto … 3 Low).
+    Q_INVOKABLE void pickQualityRow(int order);
+    // Closes an open picker without a choice.
+    Q_INVOKABLE void dismissPicker();
+    QCoro::Task<void> changeQuality(QString value);
+    bool trackPickerOpen() const { return _trackPickerOpen; }
+    QVariantList trackRows() const { return _trackRows; }
+    bool qualityPickerOpen() const { return _qualityPickerOpen; }
+    QVariantList qualityRows() const;
+    QString quality() const { return _quality; }
+    bool pickerOpen() const { return _trackPickerOpen || _qualityPickerOpen; }
+    // The row label of a track: its trimmed title, then its language in
+    // parentheses unless empty or "und"; the fallback when both are empty.
+    static QString labelFor(const std::optional<QString>& title, const std::optional<QString>& language, const QString& fallback);
+    // The engine's audio track as the audio memory sees it.
+    static CompatAudioTrack audioView(const EngineTrack& track);
+    // What the track memories hold for this screen.
+    QString audioPickId() const { return _audioPick; }
+    QString subtitlePickId() const { return _subPick; }
+    bool subtitlesOn() const { return _subsOn; }
+
 signals:
+    void pickerChanged();
     void argsChanged();
     void viewChanged();
     // The wedged card should take the focus.
@@ -213,12 +292,21 @@ signals:
     void exited();
     // F on the keyboard: the host's window toggles full screen.
     void fullScreenRequested();
+    // The slider and the time label (also on every rebuild).
+    void progressChanged();
+    // The subtitles button of a film and the Quality button.
+    void trackPickerRequested();
+    void qualityPickerRequested();
 
 private:
     bool mounted() const { return _started0 && !_disposed; }
     qint64 now() const;
     void log(const QString& line) const;
-    void rebuild() { emit viewChanged(); }
+    void rebuild()
+    {
+        emit viewChanged();
+        emit progressChanged();
+    }
     std::shared_ptr<PlayerTimer> startTimer(int ms, bool periodic, std::function<void()> fire);
     static void cancel(std::shared_ptr<PlayerTimer>& timer);
     QCoro::Task<void> sleep(int ms);
@@ -270,11 +358,25 @@ private:
     void moveCursor(int step);
     void activateControl();
     void changeVolume(double delta);
+    void applyFit();
     void replayFromStart();
     SeekCoalescer& coalescer();
     void showControls();
     void hideControls();
     void resetHideTimer();
+
+    // Track memories and pickers.
+    void startTrackMemories();
+    void onEngineTracks();
+    std::optional<QString> audioKey();
+    void onAudioTracks();
+    void applyAudioMemory();
+    void rememberAudioPick(const EngineTrack& track);
+    void onSubtitleTracks();
+    void applySubtitleMemory();
+    void rememberSubtitlePick(const std::optional<EngineTrack>& track);
+    QCoro::Task<void> selectTrack(QString property, QString id);
+    void showSnack(const QString& text, int ms);
 
     Deps _deps;
     QString _url, _title, _type, _logoUrl, _programmeHint, _storageIdArg, _posterUrl, _groupTitle;
@@ -356,6 +458,24 @@ private:
     int _fitIndex = 0;
     std::optional<qint64> _lastBackPress;
     bool _exiting = false;
+
+    // Track memories and pickers.
+    bool _audKeyDone = false;
+    std::optional<QString> _audKey;
+    QString _audioPick;
+    bool _audioApplied = false;
+    bool _subsOn = true;
+    QString _subPick;
+    bool _subApplied = false;
+    bool _trackPickerOpen = false;
+    QVariantList _trackRows;
+    QList<EngineTrack> _pickerTracks; // the tracks behind the rows, by order (none for "Off")
+    bool _qualityPickerOpen = false;
+    // Background return.
+    std::optional<qint64> _backgroundedAt;
+    bool _wasPlaying = false;
+    std::shared_ptr<PlayerTimer> _bgWatch;
+    QMetaObject::Connection _lifeStateLink;
 
     bool _started0 = false; // start() ran
     bool _disposed = false;

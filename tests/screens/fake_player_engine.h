@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <coroutine>
+#include <stdexcept>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -70,11 +71,44 @@ public:
     bool completed() const override { return false; }
     bool hasMedia() const override { return media; }
     std::optional<double> bufferedPosition() const override { return pos + 2; }
-    int videoTrackCount() const override { return videoTracks; }
+    int videoTrackCount() const override
+    {
+        if (trackList.isEmpty())
+            return videoTracks;
+        int n = 0;
+        for (const EngineTrack& t : tracks())
+            n += t.type == "video" ? 1 : 0;
+        return n;
+    }
+
+    // The stream's tracks, listed once an open loads and until a stop; "aid"
+    // and "sid" move the selection as libmpv does.
+    QList<EngineTrack> trackList;
+    bool tracksShown = false;
+    QStringList refuse;  // property names whose set answers false
+    QStringList throwOn; // property names whose set throws
+    QList<EngineTrack> tracks() const override { return tracksShown ? trackList : QList<EngineTrack>(); }
+    void setTracks(const QList<EngineTrack>& list)
+    {
+        trackList = list;
+        tracksShown = true;
+        emit tracksChanged();
+    }
 
     QCoro::Task<bool> setProperty(QString name, QString value) override
     {
         properties << name + "=" + value;
+        if (throwOn.contains(name))
+            throw std::runtime_error("engine refused " + name.toStdString());
+        if (refuse.contains(name))
+            co_return false;
+        if ((name == "aid" || name == "sid") && !trackList.isEmpty() && value != "auto") {
+            const QString type = name == "aid" ? "audio" : "sub";
+            for (EngineTrack& t : trackList)
+                if (t.type == type)
+                    t.selected = t.id == value;
+            emit tracksChanged();
+        }
         if (propsHold) {
             Hold::Awaiter aw{propsHold};
             co_await aw;
@@ -103,6 +137,10 @@ public:
         }
         if (!answer.isEmpty())
             media = false;
+        else if (!trackList.isEmpty()) {
+            tracksShown = true;
+            emit tracksChanged();
+        }
         co_return answer;
     }
     QCoro::Task<bool> stop() override
@@ -114,6 +152,10 @@ public:
         }
         media = false;
         isPlaying = false;
+        if (tracksShown) {
+            tracksShown = false;
+            emit tracksChanged();
+        }
         co_return true;
     }
     QCoro::Task<void> dispose() override

@@ -333,6 +333,8 @@ TEST_F(XtreamClientTest, ServerClockFromTheAccountAnswer)
         {200, "[]"},
         {200, R"({"server_info":{"timestamp_now":1}})"},
         {200, QByteArray(200'001, ' ')},
+        // A good clock padded past 200,000 characters.
+        {200, QByteArray(R"({"server_info":{"timestamp_now":1,"time_now":"2023-01-01 00:00"}})").leftJustified(200'001, ' ')},
     };
     for (const auto& [status, body] : failures) {
         panel.overrideAction("get_account_info", [s = status, b = body](const FixtureRequest&) {
@@ -340,4 +342,24 @@ TEST_F(XtreamClientTest, ServerClockFromTheAccountAnswer)
         });
         EXPECT_EQ(run(c.fetchServerClock()), std::nullopt) << status << body.left(40).toStdString();
     }
+    panel.overrideAction("get_account_info", [](const FixtureRequest&) {
+        return FixtureResponse::json(
+            QByteArray(R"({"server_info":{"timestamp_now":1,"time_now":"1970-01-01 02:00:01"}})").leftJustified(200'000, ' '));
+    });
+    EXPECT_EQ(offsetFromServerClock(run(c.fetchServerClock())), 7200) << "200,000 characters are still read";
+}
+
+TEST_F(XtreamClientTest, ArchiveListingTransportFailuresAreTriedOnce)
+{
+    XtreamClient c = client();
+    int calls = 0;
+    panel.overrideAction("get_simple_data_table", [&](const FixtureRequest&) {
+        ++calls;
+        FixtureResponse r = FixtureResponse::json("{\"epg_listings\":[]}");
+        r.lieContentLength = 4000; // the connection closes short of the announced body
+        r.closeAfter = true;
+        return r;
+    });
+    EXPECT_EQ(listingFailure(c, "9"), CatchupErrorKind::network);
+    EXPECT_EQ(calls, 2);
 }

@@ -3,6 +3,7 @@
 #include "models/auth_status.h"
 
 #include "services/http_client.h"
+#include "support/sample_provider_process.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -121,4 +122,43 @@ TEST(SampleProvider, XtreamLoginLeadsTheListAndItsPanelAnswers)
     EXPECT_EQ(plain.playlistType, QStringLiteral("m3u"));
     ASSERT_TRUE(plain.playlists);
     EXPECT_EQ(plain.playlists->playlists.size(), 1);
+}
+
+TEST(SampleProvider, StreamsTheTrackFilmItsEpisodesAndTheRenditionStreams)
+{
+    const olvotest::SampleProviderProcess provider(QStringLiteral("mint-gale"));
+    ASSERT_FALSE(provider.base.isEmpty()) << provider.said.toStdString();
+    HttpClient http;
+    auto get = [&](const QString& path) { return olvotest::run(http.get(QUrl(provider.base + path))); };
+    auto type = [](const HttpResponse& r) {
+        for (const auto& [name, value] : r.headers)
+            if (name == "content-type")
+                return value;
+        return QByteArray();
+    };
+    struct Case {
+        const char* path;
+        const char* type;
+        const char* begins; // the body's first bytes
+    };
+    const Case cases[] = {
+        {"/movie/sample/sample/50000.mkv", "video/x-matroska", "\x1A\x45\xDF\xA3"},
+        {"/series/sample/sample/7000011.mkv", "video/x-matroska", "\x1A\x45\xDF\xA3"},
+        {"/movie/sample/sample/50003.mkv", "application/vnd.apple.mpegurl", "#EXTM3U"},
+        {"/live/sample/sample/1004.m3u8", "application/vnd.apple.mpegurl", "#EXTM3U"},
+        {"/live/sample/sample/1004.ts", "application/vnd.apple.mpegurl", "#EXTM3U"},
+        {"/series/sample/sample/7000012.mp4", "video/x-matroska", "\x1A\x45\xDF\xA3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const HttpResponse r = get(QString::fromLatin1(c.path));
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(type(r), QByteArray(c.type));
+        EXPECT_TRUE(r.body.startsWith(c.begins));
+    }
+    // Both renditions are announced and their playlists answer.
+    const QByteArray master = get(QStringLiteral("/movie/sample/sample/50003.mkv")).body;
+    EXPECT_EQ(master.count("#EXT-X-STREAM-INF"), 2);
+    EXPECT_TRUE(get(QStringLiteral("/media/tracks/hls/film/lo.m3u8")).body.contains("#EXT-X-ENDLIST"));
+    EXPECT_FALSE(get(QStringLiteral("/media/tracks/hls/live/hi.m3u8")).body.contains("#EXT-X-ENDLIST"));
 }

@@ -9,9 +9,11 @@
 //
 // With --script, once home is shown it runs steps separated by ";" in
 // order: "key:<X keysym name>" presses and releases a key, "sleep:<ms>",
+// "hold:<X keysym name>:<ms>" holds a key down with auto-repeat,
 // "line:<text>" waits for a log line holding the text, "shot:<name>" saves
 // a screenshot, "resize:<W>x<H>" moves the window to the screen's origin at
-// that size, "hold:<X keysym name>:<ms>" holds a key down with auto-repeat. A player that exits during the script is not closed again.
+// that size, "click:<X>,<Y>" presses and releases the left mouse button
+// there (window coordinates). A player that exits during the script is not closed again.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -113,11 +115,49 @@ void sendKey(Display* dpy, Window w, const QByteArray& name)
     XFlush(dpy);
 }
 
+// A left click at (x, y) of the window, as the X server would deliver it.
+void sendClick(Display* dpy, Window w, int x, int y)
+{
+    XButtonEvent ev{};
+    ev.display = dpy;
+    ev.window = w;
+    ev.root = DefaultRootWindow(dpy);
+    ev.subwindow = None;
+    ev.time = CurrentTime;
+    ev.x = x;
+    ev.y = y;
+    Window child = 0;
+    XTranslateCoordinates(dpy, w, ev.root, x, y, &ev.x_root, &ev.y_root, &child);
+    ev.same_screen = True;
+    ev.button = Button1;
+    ev.type = ButtonPress;
+    XSendEvent(dpy, w, True, ButtonPressMask, reinterpret_cast<XEvent*>(&ev));
+    XFlush(dpy);
+    QThread::msleep(40);
+    ev.type = ButtonRelease;
+    ev.state = Button1Mask;
+    XSendEvent(dpy, w, True, ButtonReleaseMask, reinterpret_cast<XEvent*>(&ev));
+    XFlush(dpy);
+}
+
+qint64 residentKb(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
 // Holds a key down for `ms` milliseconds. Through the XTEST extension the
 // X server repeats it as it repeats a keyboard's key (release and press
 // pairs written together, which is how toolkits tell a repeat). Without
 // it, the pairs are sent by hand every 50 ms after 500 ms.
-void holdKey(Display* dpy, Window w, const QByteArray& name, int ms)
+static void holdKey(Display* dpy, Window w, const QByteArray& name, int ms)
 {
     const KeySym sym = XStringToKeysym(name.constData());
     if (sym == NoSymbol)
@@ -160,19 +200,6 @@ void holdKey(Display* dpy, Window w, const QByteArray& name, int ms)
     XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
     XFlush(dpy);
 }
-
-qint64 residentKb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -295,12 +322,13 @@ int main(int argc, char** argv)
             if (kind == QLatin1String("key"))
                 sendKey(dpy, *window, arg.toLatin1());
             else if (kind == QLatin1String("hold"))
-                holdKey(dpy, *window, arg.section(QLatin1Char(':'), 0, 0).toLatin1(),
-                        arg.section(QLatin1Char(':'), 1, 1).toInt());
+                holdKey(dpy, *window, arg.section(QLatin1Char(':'), 0, 0).toLatin1(), arg.section(QLatin1Char(':'), 1).toInt());
             else if (kind == QLatin1String("sleep"))
                 QThread::msleep(arg.toUInt());
             else if (kind == QLatin1String("shot"))
                 shoot(arg.toUtf8().constData());
+            else if (kind == QLatin1String("click"))
+                sendClick(dpy, *window, arg.section(QLatin1Char(','), 0, 0).toInt(), arg.section(QLatin1Char(','), 1, 1).toInt());
             else if (kind == QLatin1String("resize")) {
                 const int w = arg.section(QLatin1Char('x'), 0, 0).toInt();
                 const int h = arg.section(QLatin1Char('x'), 1, 1).toInt();

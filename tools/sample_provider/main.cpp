@@ -6,13 +6,14 @@
 // every entry plays.
 //
 //   sample_provider [--port 18080] [--app-key KEY] [--media FILE] [--live N]
-//                   [--playlists N] [--load-delay MS]
+//                   [--playlists N] [--load-delay MS] [--prepare-media]
 #include "fixture/device_web_fixture.h"
 #include "fixture/fixture_server.h"
 #include "fixture/picture_routes.h"
 #include "fixture/sample_backend.h"
 #include "fixture/sample_playlist.h"
 #include "fixture/stream_routes.h"
+#include "fixture/track_media.h"
 #include "fixture/xtream_panel.h"
 
 #include <QCommandLineParser>
@@ -43,10 +44,20 @@ int main(int argc, char** argv)
     const QCommandLineOption loadDelay(QStringLiteral("load-delay"),
                                        QStringLiteral("Milliseconds the device record takes to answer."), QStringLiteral("ms"),
                                        QStringLiteral("0"));
-    cli.addOptions({port, key, media, live, showcase, entries, loadDelay});
+    const QCommandLineOption prepare(QStringLiteral("prepare-media"),
+                                     QStringLiteral("Make the stream media beside the media file, then leave."));
+    cli.addOptions({port, key, media, live, showcase, entries, loadDelay, prepare});
     cli.process(app);
 
     const QString mediaFile = cli.value(media);
+    const QString mediaDir = QFileInfo(mediaFile).absolutePath();
+    if (cli.isSet(prepare)) {
+        // A failure here is not the build's: the provider tries again when it starts.
+        const bool made = MediaFixtures::ensure(mediaDir + QStringLiteral("/streams")) && TrackMedia::ensure(mediaDir + QStringLiteral("/tracks"));
+        if (!made)
+            std::fprintf(stderr, "sample_provider: ffmpeg could not make the stream media in %s\n", qPrintable(mediaDir));
+        return 0;
+    }
     if (!QFileInfo(mediaFile).isFile())
         std::fprintf(stderr, "sample_provider: no media file at %s; streams will answer 404\n", qPrintable(mediaFile));
 
@@ -70,16 +81,24 @@ int main(int argc, char** argv)
     panelConfig.seriesCount = 6;
     panelConfig.pictureBase = server.baseUrl();
     panelConfig.browserShowcase = cli.isSet(showcase);
+    // One panel clock (an hour ahead of UTC) in the account answer, the
+    // archive listings and the time-shift starts the archives play at.
+    panelConfig.clockOffsetSec = 3600;
+    panelConfig.timeshiftMedia = mediaFile;
     XtreamPanel panel(panelConfig);
     panel.install(server);
     // Real streams over the fixture media: paced live TS, live HLS, seekable
     // films. One channel answers 503 and one film 404, to show the player's
     // reconnect pill and error overlay.
     auto faults = std::make_shared<StreamFaults>();
-    if (const auto streams = MediaFixtures::ensure(QFileInfo(mediaFile).absolutePath() + QStringLiteral("/streams"))) {
+    if (const auto streams = MediaFixtures::ensure(mediaDir + QStringLiteral("/streams"))) {
         installStreamRoutes(server, *streams, faults);
         faults->set(QStringLiteral("1002"), StreamFault::unavailable);
         faults->set(QStringLiteral("50001"), StreamFault::notFound);
+        // Film 50000 and every episode carry several audio and subtitle
+        // tracks, film 50003 and channel 1004 two video renditions.
+        if (const auto tracks = TrackMedia::ensure(mediaDir + QStringLiteral("/tracks")))
+            installTrackStreamRoutes(server, *tracks);
     }
     // The second login's panel: its own port, a few channels in two
     // categories, pictures and streams from the main server.

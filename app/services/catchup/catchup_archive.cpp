@@ -112,7 +112,19 @@ QCoro::Task<std::optional<CatchupEncoded>> CatchupArchive::encodeSliced(CatchupA
     slice.start();
     int sinceCheck = 0;
     bool stop = false;
-    const auto groups = archive._groups();
+    // The ids grouped by days (as `_groups`), sliced like the writing.
+    std::map<int, QStringList> groups;
+    for (qsizetype i = 0; i < archive._order.size(); ++i) {
+        const QString& id = archive._order.at(i);
+        groups[archive._days.value(id)].append(id);
+        if (i % 1024 == 1023 && slice.elapsed() > 5) {
+            co_await zeroDelay();
+            slice.restart();
+            if (cancelled())
+                co_return std::nullopt;
+        }
+    }
+    body.reserve(qMin<qsizetype>(qsizetype(archive._order.size()) * 8, kMaxChars));
     for (const auto& [days, ids] : groups) {
         for (const QString& id : ids) {
             if (written >= kMaxIds) {
