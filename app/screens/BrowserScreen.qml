@@ -247,24 +247,14 @@ FocusScope {
         anchors.fill: parent
 
         // Top bar.
-        Row {
+        BrowserTopBar {
             id: topBar
-            x: 16
-            y: 12
-            height: 44
-            spacing: 12
-            OlvoBackChip {
-                size: 40
-                hasTap: true
-                onTapped: root.ctl.navigateBack()
-            }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                textFormat: Text.PlainText
-                text: L10n.s.text(root.ctl.sectionTitleKey)
-                color: Theme.text
-                font: Theme.title
-            }
+            y: 4
+            width: parent.width
+            windowWidth: root.width
+            zone: root.ctl.zone
+            sectionTitleKey: root.ctl.sectionTitleKey
+            onBackTapped: root.ctl.tapTopBack()
         }
 
         Row {
@@ -301,6 +291,7 @@ FocusScope {
                     onClearRequested: root.ctl.clearCatQuery()
                     onExit: (direction) => root.ctl.onSearchExit(1, direction)
                     onEditingChanged: root.ctl.setTyping(editing)
+                    onActiveFocusChanged: root.ctl.onSearchFocus(1, activeFocus)
                 }
 
                 Column {
@@ -458,6 +449,7 @@ FocusScope {
                     onClearRequested: root.ctl.clearChQuery()
                     onExit: (direction) => root.ctl.onSearchExit(3, direction)
                     onEditingChanged: root.ctl.setTyping(editing)
+                    onActiveFocusChanged: root.ctl.onSearchFocus(3, activeFocus)
                 }
                 Text {
                     id: minCharsHint
@@ -557,6 +549,7 @@ FocusScope {
                                     rowFocused: root.ctl.masterFocus === hitRow.index && root.ctl.zone === 1
                                     actionFocused: rowFocused && root.ctl.masterCol === 1
                                     onActivated: root.ctl.tapMasterRow(hitRow.index)
+                                    onGoToCategory: root.ctl.tapMasterCategory(hitRow.index)
                                 }
                                 Component.onCompleted: root.ctl.configureMasterRow(rowCtl, hitRow.index)
                                 MasterResultRow {

@@ -2,8 +2,9 @@ import QtQuick
 import Olvo
 
 // The standard player: the video, the spinner with the reconnect pill,
-// the error overlay of films and the engine-stuck card. Everything it
-// shows comes from its controller.
+// the bars, the error overlay of films and the engine-stuck card.
+// Everything it shows comes from its controller; a tap outside the buttons
+// shows or hides the bars.
 FocusScope {
     id: root
     objectName: "playerScreen"
@@ -100,22 +101,290 @@ FocusScope {
         }
     }
 
-    Rectangle {
+    // The controls: the top bar and the bottom bar of a film or a channel,
+    // faded in and out. Hidden controls take no pointer input; shown ones
+    // none while the engine is being rebuilt.
+    Item {
+        id: controls
+        objectName: "playerControls"
         anchors.fill: parent
-        visible: ctl.controlsVisible && !ctl.wedged && ctl.errorText === ""
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: Theme.alpha(ctl.backdrop, 0.7) }
-            GradientStop { position: 0.18; color: Theme.alpha(ctl.backdrop, 0.0) }
+        visible: !ctl.wedged && ctl.errorText === "" && opacity > 0
+        opacity: ctl.controlsVisible ? 1 : 0
+        enabled: ctl.controlsVisible && !ctl.switchingRung
+        Behavior on opacity { NumberAnimation { duration: 250 } }
+
+        // Top bar: Back, the title, Fit, Mute and Quality.
+        Rectangle {
+            id: topBar
+            objectName: "playerTopBar"
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: 132
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: Theme.alpha(ctl.backdrop, 0.75) }
+                GradientStop { position: 1.0; color: Theme.alpha(ctl.backdrop, 0.0) }
+            }
+            TopButton {
+                id: backButton
+                objectName: "playerBackButton"
+                anchors { left: parent.left; leftMargin: 28; top: parent.top; topMargin: 24 }
+                selected: ctl.controlCursor === 0
+                glyph: "\u2190"
+                onTapped: ctl.exitPlayer()
+            }
+            Text {
+                objectName: "playerTitle"
+                anchors {
+                    left: backButton.right; leftMargin: 18
+                    right: topButtons.left; rightMargin: 18
+                    verticalCenter: backButton.verticalCenter
+                }
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                textFormat: Text.PlainText
+                text: ctl.title
+                color: Theme.text
+                font: Theme.title
+            }
+            Row {
+                id: topButtons
+                anchors { right: parent.right; rightMargin: 28; verticalCenter: backButton.verticalCenter }
+                spacing: 14
+                TopButton {
+                    objectName: "playerFitButton"
+                    selected: ctl.controlCursor === 1
+                    glyph: "\u2922"
+                    onTapped: ctl.cycleFit()
+                }
+                TopButton {
+                    objectName: "playerMuteButton"
+                    selected: ctl.controlCursor === 2
+                    glyph: ctl.muted ? "\u2715" : "\u266A"
+                    onTapped: ctl.toggleMute()
+                }
+                TopButton {
+                    objectName: "playerQualityButton"
+                    selected: ctl.controlCursor === 3
+                    glyph: "HD"
+                    dimmed: !ctl.adaptive
+                    onTapped: ctl.pressQuality()
+                }
+            }
         }
+
+        // Bottom bar of a film or an episode: the slider, then the time
+        // label and the transport buttons.
+        Rectangle {
+            id: vodBar
+            objectName: "playerVodBar"
+            visible: !ctl.live
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 170
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: Theme.alpha(ctl.backdrop, 0.0) }
+                GradientStop { position: 1.0; color: Theme.alpha(ctl.backdrop, 0.8) }
+            }
+            Item {
+                id: slider
+                objectName: "playerSlider"
+                anchors { left: parent.left; right: parent.right; leftMargin: 40; rightMargin: 40; top: parent.top; topMargin: 40 }
+                height: 28
+                activeFocusOnTab: false
+                enabled: ctl.sliderEnabled
+                readonly property real value: ctl.sliderValue
+                Rectangle {
+                    id: track
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
+                    height: 5
+                    radius: 2.5
+                    color: Theme.alpha(Theme.text, 0.25)
+                    Rectangle {
+                        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+                        width: parent.width * slider.value
+                        radius: parent.radius
+                        color: Theme.brandAccent
+                    }
+                }
+                Rectangle {
+                    width: 16
+                    height: 16
+                    radius: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: track.width * slider.value - width / 2
+                    visible: slider.enabled
+                    color: Theme.text
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    preventStealing: true
+                    function seekAt(mx) { ctl.seekToFraction(Math.max(0, Math.min(1, mx / width))) }
+                    onPressed: (mouse) => seekAt(mouse.x)
+                    onPositionChanged: (mouse) => { if (pressed) seekAt(mouse.x) }
+                }
+            }
+            Text {
+                objectName: "playerTimeLabel"
+                anchors { left: parent.left; leftMargin: 40; verticalCenter: transport.verticalCenter }
+                textFormat: Text.PlainText
+                text: ctl.timeLabel
+                color: Theme.secondaryText
+                font: Theme.label
+            }
+            Row {
+                id: transport
+                anchors { horizontalCenter: parent.horizontalCenter; top: slider.bottom; topMargin: 20 }
+                spacing: 18
+                VodButton { objectName: "playerBack30"; glyph: "\u221230"; onTapped: ctl.seekBy(-30) }
+                VodButton { objectName: "playerBack10"; glyph: "\u221210"; onTapped: ctl.seekBy(-10) }
+                VodButton {
+                    objectName: "playerPlayPause"
+                    big: true
+                    glyph: ctl.playing ? "\u275A\u275A" : "\u25B6"
+                    onTapped: ctl.togglePlayPause()
+                }
+                VodButton { objectName: "playerForward10"; glyph: "+10"; onTapped: ctl.seekBy(10) }
+                VodButton { objectName: "playerForward30"; glyph: "+30"; onTapped: ctl.seekBy(30) }
+                VodButton { objectName: "playerSubtitles"; glyph: "CC"; onTapped: ctl.toggleSubtitles() }
+            }
+        }
+
+        // Bottom bar of a live channel: the badge (back to the live edge)
+        // and the title.
+        Rectangle {
+            id: liveBar
+            objectName: "playerLiveBar"
+            visible: ctl.live
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 120
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: Theme.alpha(ctl.backdrop, 0.0) }
+                GradientStop { position: 1.0; color: Theme.alpha(ctl.backdrop, 0.8) }
+            }
+            Rectangle {
+                id: liveBadge
+                objectName: "playerLiveBadge"
+                anchors { left: parent.left; leftMargin: 40; bottom: parent.bottom; bottomMargin: 32 }
+                width: badgeRow.implicitWidth + 28
+                height: 36
+                radius: 18
+                color: Theme.tone("danger")
+                Row {
+                    id: badgeRow
+                    anchors.centerIn: parent
+                    spacing: 8
+                    LiveDot { anchors.verticalCenter: parent.verticalCenter; running: liveBar.visible && controls.visible }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: L10n.s.text("liveBadge")
+                        color: Theme.text
+                        font: Theme.label
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: "\u203A"
+                        color: Theme.text
+                        font: Theme.label
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: ctl.goLive()
+                }
+            }
+            Text {
+                anchors {
+                    left: liveBadge.right; leftMargin: 18
+                    right: parent.right; rightMargin: 40
+                    verticalCenter: liveBadge.verticalCenter
+                }
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                textFormat: Text.PlainText
+                text: ctl.title
+                color: Theme.secondaryText
+                font: Theme.headline
+            }
+        }
+    }
+
+    // A round top-bar button; the one under the control cursor (`selected`)
+    // is outlined in the accent colour. Dimmed only dims the glyph.
+    component TopButton: Rectangle {
+        id: topButton
+        property string glyph: ""
+        property bool dimmed: false
+        property bool selected: false
+        signal tapped()
+        width: 52
+        height: 52
+        radius: 26
+        color: Theme.alpha(Theme.background, 0.45)
+        border.width: selected ? 2 : 1
+        border.color: selected ? Theme.brandAccent : Theme.alpha(Theme.text, 0.18)
+        Behavior on border.color { ColorAnimation { duration: 120 } }
         Text {
-            objectName: "playerTitle"
-            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 32 }
-            elide: Text.ElideRight
-            maximumLineCount: 1
+            anchors.centerIn: parent
             textFormat: Text.PlainText
-            text: ctl.title
+            text: topButton.glyph
+            color: topButton.selected ? Theme.brandAccent : Theme.softText
+            opacity: topButton.dimmed ? 0.4 : 1
+            font: Theme.label
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: topButton.tapped()
+        }
+    }
+
+    // A round transport button; the play/pause one is larger and filled.
+    component VodButton: Rectangle {
+        id: vodButton
+        property string glyph: ""
+        property bool big: false
+        signal tapped()
+        width: big ? 64 : 50
+        height: width
+        radius: width / 2
+        color: big ? Theme.brandAccent : Theme.alpha(Theme.text, 0.12)
+        Text {
+            anchors.centerIn: parent
+            textFormat: Text.PlainText
+            text: vodButton.glyph
+            color: vodButton.big ? Theme.onPrimary : Theme.text
+            font: Theme.label
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: vodButton.tapped()
+        }
+    }
+
+    // The pulsing white dot of the live badge.
+    component LiveDot: Item {
+        id: dot
+        property bool running: true
+        property real t: 0
+        width: 6
+        height: 6
+        Rectangle {
+            anchors.centerIn: parent
+            width: 6 + 2 * (4 + 4 * dot.t)
+            height: width
+            radius: width / 2
             color: Theme.text
-            font: Theme.title
+            opacity: (0.3 + 0.5 * dot.t) * 0.5
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 3
+            color: Theme.text
+        }
+        SequentialAnimation on t {
+            running: dot.running
+            loops: Animation.Infinite
+            NumberAnimation { from: 0; to: 1; duration: 1000 }
+            NumberAnimation { from: 1; to: 0; duration: 1000 }
         }
     }
 

@@ -3,6 +3,7 @@
 #include "screens/browser_screen.h"
 
 #include "screens/browser_metrics.h"
+#include "screens/series_detail_screen.h"
 #include "services/catalog_section_loader.h"
 #include "services/live_engine_router.h"
 #include "services/xtream_client.h"
@@ -13,6 +14,7 @@
 #include "utils/dpad_direction.h"
 #include "utils/tv_remote_keys.h"
 
+#include <QDebug>
 #include <QGuiApplication>
 
 namespace {
@@ -323,6 +325,8 @@ void BrowserScreenState::_chGridKey(int key, const TvKeyEvent& event)
             _goToNode(BrowserNode::chSearch);
         return;
     }
+    if (_jumpPending)
+        return;
     const int cols = std::clamp(_gridColumns, 1, 12);
     const int i = std::clamp(_chFocus, 0, last);
     switch (key) {
@@ -443,6 +447,8 @@ void BrowserScreenState::_topKey(int key, const TvKeyEvent& event)
 
 void BrowserScreenState::_goToNode(BrowserNode node)
 {
+    if (node != BrowserNode::catSearch && node != BrowserNode::chSearch)
+        _searchFocusNode.reset(); // both fields lose the focus
     switch (node) {
     case BrowserNode::top:
         emit rootFocusRequested();
@@ -470,7 +476,11 @@ void BrowserScreenState::_goToNode(BrowserNode node)
 
 // ---------------------------------------------------------------- actions
 
-void BrowserScreenState::_onChannelActivate(const Channel& channel) { _play(channel); }
+void BrowserScreenState::_onChannelActivate(const Channel& channel)
+{
+    _landOnChannelCategory(channel);
+    _play(channel);
+}
 
 void BrowserScreenState::_play(const Channel& channel)
 {
@@ -509,10 +519,18 @@ QCoro::Task<void> BrowserScreenState::playRun(QPointer<BrowserScreenState> self,
     // 2.
     if (self->_src.prewarmStream)
         self->_src.prewarmStream(channel.streamUrl);
-    // 3. No preview stream ever runs in the pane: nothing to stop.
-    // 4. Series open their page of seasons and episodes (not built here yet).
-    if (self->_section == ContentSection::series)
+    // 3. No preview stream ever runs in the pane: only a pending native start ends.
+    self->_stopPreview();
+    // 4. Series open their page of seasons and episodes, which loads them.
+    if (self->_section == ContentSection::series) {
+        Navigator* nav = self->_route && self->_route->navigator() ? self->_route->navigator() : &Navigator::root();
+        self->_backGuardUntil = Clock::instance().monotonicMs() + 1000;
+        auto page = nav->push(SeriesDetailScreen::route(channel));
+        co_await page;
+        if (self && self->_mounted)
+            self->_backGuardUntil = Clock::instance().monotonicMs() + 1000;
         co_return;
+    }
     // 5.
     if (!XtreamClient::isValidStreamUrl(channel.streamUrl)) {
         if (self->_src.snack)
@@ -531,6 +549,18 @@ QCoro::Task<void> BrowserScreenState::playRun(QPointer<BrowserScreenState> self,
         copy.groupTitle = channel.groupTitle;
         copy.type = QStringLiteral("movie");
         played = copy;
+        if (self->_src.adoptByIdentity) {
+            auto adopt = self->_src.adoptByIdentity(copy);
+            co_await adopt;
+            if (!self || !self->_mounted)
+                co_return;
+        }
+        const bool native = self->_src.wantsMedia3 ? self->_src.wantsMedia3(copy) : LiveEngineRouter::wantsMedia3(copy);
+        if (!self->_forceStandardPlayer && native) {
+            auto open = _openMedia3Movie(self, copy);
+            co_await open;
+            co_return;
+        }
     }
     played = LiveEngineRouter::channelForDirectPush(played);
     Navigator* nav = self->_route && self->_route->navigator() ? self->_route->navigator() : &Navigator::root();
@@ -541,6 +571,7 @@ QCoro::Task<void> BrowserScreenState::playRun(QPointer<BrowserScreenState> self,
     if (!self || !self->_mounted)
         co_return;
     // 6.
+    qDebug().noquote() << "[Browser] back from the player on item" << self->_chFocus;
     self->setZone(Zone::ch);
     self->rebuild();
     self->postFrame([self]() {

@@ -6,6 +6,7 @@
 #include "services/catalog_database.h"
 #include "services/catalog_section_loader.h"
 #include "services/parental_service.h"
+#include "services/storage_service.h"
 #include "services/stream_host_prewarm.h"
 #include "screens/browser_metrics.h"
 #include "services/text_sanitizer.h"
@@ -62,6 +63,7 @@ BrowserSources BrowserSources::fromApp(AppProvider* provider)
     s.guideEntries = [](const QString& tvgId, const QString& name) { return EpgService::instance().entriesFor(tvgId, name); };
     s.guideNotifier = &EpgService::instance();
     s.snack = [](QString text) { showOlvoSnack(text, std::nullopt, 5000, QStringLiteral("info")); };
+    s.adoptByIdentity = [](Channel movie) { return StorageService::instance().adoptByIdentity(std::move(movie)); };
     return s;
 }
 
@@ -210,6 +212,8 @@ void BrowserScreenState::dispose()
     ++_catStepToken;
     ++_liveDebounceToken;
     ++_liveSearchGen;
+    ++_jumpToken;
+    _m3Driver.cancel();
     if (_master) {
         disconnect(_master.get(), nullptr, this, nullptr);
         _master->dispose();
@@ -597,6 +601,11 @@ void BrowserScreenState::_switchSection(ContentSection section)
 {
     if (!_mounted || section == _section)
         return;
+    if (_section == ContentSection::live)
+        _m3Driver.cancel();
+    _jumpPending = false;
+    ++_jumpToken;
+    _loggedView.reset(); // the new section's view is logged again
     _section = section;
     _catIndex = 0;
     _selCatName.reset();
@@ -782,6 +791,9 @@ QCoro::Task<void> BrowserScreenState::dbRecompute(QPointer<BrowserScreenState> s
     // 6.
     if (gen == self->_dbGen)
         self->_dbBusy = false;
+    // A pending category jump lands once its items are read, or not.
+    if (self->current(gen))
+        self->_landJump();
     if (failure) {
         // 5.
         qDebug().noquote() << "[Browser] db recompute failed: " + *failure;
@@ -1265,6 +1277,11 @@ void BrowserScreenState::_handleNavigateBack()
     _lastBackAt = now;
     if (now < _backGuardUntil)
         return;
+    // A search field holding the focus takes the Back as its own exit.
+    if (_searchFocusNode) {
+        _onSearchExit(*_searchFocusNode, TvSearchExit::back);
+        return;
+    }
     if (wideWindow() && masterActive()) {
         _clearMaster();
         return;

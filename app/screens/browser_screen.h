@@ -13,6 +13,7 @@
 // against `_dbGen`.
 
 #include "l10n/app_localizations.h"
+#include "media3/media3_preview.h"
 #include "models/auth_status.h"
 #include "navigation/browser_search_nav.h"
 #include "navigation/navigator.h"
@@ -25,6 +26,7 @@
 #include "services/device_performance.h"
 #include "services/epg_guide_search.h"
 #include "services/epg_service.h"
+#include "services/live_engine_router.h"
 #include "services/master_search.h"
 #include "services/prepared/prepared_catalog_service.h"
 #include "screens/master_search_ui/master_search_controller.h"
@@ -96,6 +98,13 @@ struct BrowserSources {
     MasterSearchController::TimerFactory masterTimers;
     std::function<double()> shortestSide;
     ParentalService* parental = nullptr; // the process-wide one when unset
+    // The movie copy's continue-watching adoption (none: skipped), whether
+    // the router wants a movie on the native engine and its open (the
+    // playback router's when unset).
+    std::function<QCoro::Task<void>(Channel)> adoptByIdentity;
+    std::function<bool(const Channel&)> wantsMedia3;
+    std::function<QCoro::Task<std::optional<Media3ExitResult>>(QObject*, Channel, LiveEngineRouter::OpenStandard)>
+        routerOpen;
 
     static BrowserSources fromApp(AppProvider* provider);
 };
@@ -228,6 +237,8 @@ public:
     // near the end); a tap on a result row.
     Q_INVOKABLE void configureMasterRow(QObject* row, int index);
     Q_INVOKABLE void tapMasterRow(int index);
+    // A tap on a result row's go-to-category chip.
+    Q_INVOKABLE void tapMasterCategory(int index);
     void _clearMaster();
     // Live search of live and radios over the section in memory.
     void _onLiveQueryChanged(const QString& text);
@@ -323,6 +334,29 @@ public:
     void _handleNavigateBack();
     void _popBrowser();
     void setBackGuardUntil(qint64 monotonicMs) { _backGuardUntil = monotonicMs; }
+    qint64 backGuardUntil() const { return _backGuardUntil; }
+    // A search field gained or lost the focus (`node` a BrowserNode): the
+    // zone follows it, the item field warms its search, and Back while a
+    // field holds the focus is the field's back exit.
+    Q_INVOKABLE void onSearchFocus(int node, bool focused);
+    std::optional<BrowserNode> searchFocusNode() const { return _searchFocusNode; }
+    // The top bar's back chip: leaves from the top bar, else the Back path.
+    Q_INVOKABLE void tapTopBack();
+    // From a master hit to its category and item; the end of the jump once
+    // the category's items are read (or 4 s later).
+    static QCoro::Task<void> _jumpToCategory(QPointer<BrowserScreenState> self, MasterHit hit);
+    void _landJump();
+    bool jumpPending() const { return _jumpPending; }
+    // Leaves live search onto `channel` shown inside its category.
+    void _landOnChannelCategory(const Channel& channel);
+    // A movie on the native engine through the playback router.
+    static QCoro::Task<void> _openMedia3Movie(QPointer<BrowserScreenState> self, Channel movie);
+    bool openingMovie() const { return _openingMovie; }
+    bool forceStandardPlayer() const { return _forceStandardPlayer; }
+    // The preview pane's native preview verdict and driver.
+    Media3PreviewVerdict _m3PreviewVerdict(const Channel& channel) const;
+    Media3PreviewFocusDriver& m3Driver() { return _m3Driver; }
+    void _stopPreview();
     Q_INVOKABLE QString categoryLabel(const QString& name) const;
 
 signals:
@@ -373,6 +407,7 @@ private:
     static QCoro::Task<bool> answer(bool value);
     static QCoro::Task<void> answerVoid();
     static QCoro::Task<void> playRun(QPointer<BrowserScreenState> self, Channel channel);
+    static QCoro::Task<void> forcedStandardRun(QPointer<BrowserScreenState> self, Channel channel);
     static QCoro::Task<void> unlockRun(QPointer<BrowserScreenState> self, QString name);
     static QCoro::Task<void> lockDialogRun(QPointer<BrowserScreenState> self, QString category);
     void _chKey(int key, const TvKeyEvent& event);
@@ -418,6 +453,12 @@ private:
     bool _okHeld = false;
     bool _enterLeavesSearch = true;
     bool _pickerOpen = false;
+    bool _jumpPending = false;
+    std::optional<BrowserNode> _searchFocusNode;
+    int _jumpToken = 0;
+    bool _openingMovie = false;
+    bool _forceStandardPlayer = false;
+    Media3PreviewFocusDriver _m3Driver{[this](const Channel& c) { return _m3PreviewVerdict(c); }};
     std::optional<QList<Channel>> _liveResults;
     bool _liveCapped = false;
     int _liveSearchGen = 0;

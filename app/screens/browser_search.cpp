@@ -239,6 +239,10 @@ void BrowserScreenState::_masterKey(int key, const TvKeyEvent& event)
     }
     if (ok && _masterCol == 0)
         _play(hit.channel);
+    else if (ok && _masterCol == 1) {
+        auto task = _jumpToCategory(QPointer<BrowserScreenState>(this), hit);
+        QCoro::connect(std::move(task), this, []() {});
+    }
 }
 
 void BrowserScreenState::configureMasterRow(QObject* row, int index)

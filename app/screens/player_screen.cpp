@@ -15,8 +15,10 @@
 #include "utils/app_snackbar.h"
 #include "utils/bounded_wait.h"
 #include "utils/clock.h"
+#include "utils/desktop_window.h"
 #include "utils/engine_health_policy.h"
 #include "utils/player_diag.h"
+#include "utils/player_type.h"
 #include "utils/recovery_policy.h"
 #include "utils/tv_remote_keys.h"
 
@@ -85,6 +87,7 @@ PlayerController::Deps PlayerController::defaultDeps()
     d.log = [](const QString& line) { qDebug().noquote() << line; };
     d.notice = [](const QString& text) { showOlvoSnack(text, std::nullopt, 2000, QStringLiteral("history")); };
     d.snack = [](const QString& text, int ms) { showOlvoSnack(text, std::nullopt, ms); };
+    d.toggleFullScreen = [] { DesktopWindow::toggleFullScreen(); };
     return d;
 }
 
@@ -122,6 +125,8 @@ void PlayerController::setDeps(Deps deps)
         deps.notice = def.notice;
     if (!deps.snack)
         deps.snack = def.snack;
+    if (!deps.toggleFullScreen)
+        deps.toggleFullScreen = def.toggleFullScreen;
     _deps = std::move(deps);
 }
 
@@ -276,6 +281,8 @@ void PlayerController::start()
         if ((state == AppLifecycleState::paused || state == AppLifecycleState::detached) && _engine && _playing)
             _engine->setPaused(true);
     });
+    if (_deps.lifecycleRegistration)
+        _lifeStateLink = connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, &PlayerController::onLifeState);
     if (_url.isEmpty()) {
         // Nothing to play: no engine is taken.
         _errorText = friendlyError(QString());
@@ -802,8 +809,10 @@ void PlayerController::onPlaybackUpdate()
     }
     const bool awaiting = _busy || _retryStep != 0 || _reconnecting;
     const bool recovered = RecoveryPolicy::isRecovered(buffering, _openCompleted, reopenPending, playing, position, awaiting, width);
-    if (playing && !buffering && !reopenPending && !_started)
+    if (playing && !buffering && !reopenPending && !_started) {
         _started = true;
+        log(QStringLiteral("PLAYER playing id=") + idForLog());
+    }
     if (recovered)
         resetRecoveryState();
 
@@ -883,8 +892,9 @@ void PlayerController::startProgressTimer()
         const bool changed = pos != _shownPosMs || dur != _shownDurMs;
         _shownPosMs = pos;
         _shownDurMs = dur;
+        // Only the slider and the time label follow the tick.
         if (changed && _controlsVisible)
-            rebuild();
+            emit progressChanged();
     });
 }
 
@@ -1120,6 +1130,8 @@ QCoro::Task<void> PlayerController::switchRung(DecodeRung rung)
     attachStreamListeners();
     if (_muted && _engine)
         _engine->setVolume(0);
+    if (_fitIndex != 0)
+        applyFit(); // the new engine keeps the picture's fit
     logPlayer(QStringLiteral("rung-switch"));
     _switchingRung = false;
     rebuild();
@@ -1228,6 +1240,8 @@ void PlayerController::dispose()
         disconnect(_guardLink);
     if (_lifecycleLink)
         disconnect(_lifecycleLink);
+    if (_lifeStateLink)
+        disconnect(_lifeStateLink);
     ScreenWakeLock::instance().release(this);
     if (wasStarted && resumable() && _engine && _engine->duration() > 0) {
         _shownPosMs = qint64(std::llround(_engine->position() * 1000));
@@ -1244,6 +1258,7 @@ void PlayerController::dispose()
     cancel(_reopenTimer);
     cancel(_setupDeadline);
     cancel(_liveEdgeTimer);
+    cancel(_bgWatch);
     if (_lockWatch) {
         _lockWatch->cancel();
         _lockWatch.reset();
@@ -1409,7 +1424,11 @@ void PlayerController::desktopKey(DesktopPlayerKey action)
     case DesktopPlayerKey::volumeUp: changeVolume(5); break;
     case DesktopPlayerKey::volumeDown: changeVolume(-5); break;
     case DesktopPlayerKey::mute: toggleMute(); break;
-    case DesktopPlayerKey::fullscreen: emit fullScreenRequested(); break;
+    case DesktopPlayerKey::fullscreen:
+        emit fullScreenRequested();
+        if (_deps.toggleFullScreen)
+            _deps.toggleFullScreen();
+        break;
     }
 }
 
@@ -1450,8 +1469,12 @@ void PlayerController::seekBy(int seconds)
     const qint64 target = std::clamp<qint64>(base + qint64(seconds) * 1000, 0, _shownDurMs);
     QPointer<PlayerController> self(this);
     coalescer().request(target, [self](qint64 ms) {
-        if (self && self->_engine)
+        if (!self)
+            return;
+        if (self->_engine)
             self->_engine->seek(ms / 1000.0);
+        if (self->_controlsVisible)
+            emit self->progressChanged(); // the slider leaves the pending target
     });
     if (mounted())
         rebuild();
@@ -1505,12 +1528,17 @@ void PlayerController::toggleMute()
 void PlayerController::cycleFit()
 {
     _fitIndex = (_fitIndex + 1) % 3;
-    if (_engine) {
-        // contain letterboxes, cover crops, fill stretches.
-        _engine->setProperty(QStringLiteral("keepaspect"), _fitIndex == 2 ? QStringLiteral("no") : QStringLiteral("yes"));
-        _engine->setProperty(QStringLiteral("panscan"), _fitIndex == 1 ? QStringLiteral("1.0") : QStringLiteral("0.0"));
-    }
+    applyFit();
     rebuild();
+}
+
+void PlayerController::applyFit()
+{
+    if (!_engine)
+        return;
+    // contain letterboxes, cover crops, fill stretches.
+    _engine->setProperty(QStringLiteral("keepaspect"), _fitIndex == 2 ? QStringLiteral("no") : QStringLiteral("yes"));
+    _engine->setProperty(QStringLiteral("panscan"), _fitIndex == 1 ? QStringLiteral("1.0") : QStringLiteral("0.0"));
 }
 
 void PlayerController::updateWakeLock()
@@ -1555,4 +1583,163 @@ void PlayerController::resetHideTimer()
         if (mounted() && _playing)
             hideControls();
     });
+}
+
+double PlayerController::sliderValue() const
+{
+    if (_shownDurMs < 1)
+        return 0;
+    const qint64 at = pendingSeekMs().value_or(_shownPosMs);
+    return std::clamp(double(at) / double(_shownDurMs), 0.0, 1.0);
+}
+
+void PlayerController::seekToFraction(double fraction)
+{
+    if (live() || _shownDurMs < 1)
+        return;
+    if (_resumeSeekIssued) {
+        _resumeSettled = true;
+        _userSeeked = true;
+    }
+    const qint64 target = qint64(std::clamp(fraction, 0.0, 1.0) * double(_shownDurMs));
+    QPointer<PlayerController> self(this);
+    coalescer().request(target, [self](qint64 ms) {
+        if (!self)
+            return;
+        if (self->_engine)
+            self->_engine->seek(ms / 1000.0);
+        if (self->_controlsVisible)
+            emit self->progressChanged(); // the slider leaves the pending target
+    });
+    if (mounted())
+        rebuild();
+}
+
+void PlayerController::toggleSubtitles()
+{
+    if (!live())
+        emit trackPickerRequested();
+}
+
+void PlayerController::pressQuality() { emit qualityPickerRequested(); }
+
+// ---------------------------------------------------------------- background return
+
+void PlayerController::bgReopen(const QString& reason)
+{
+    if (!mounted() || _exiting || _busy)
+        return;
+    _lastReason = reason;
+    ++_recoveries;
+    _retryStep = 1;
+    _keepPosition = !live();
+    log(QStringLiteral("recover: ") + reason + QStringLiteral(" (reopen) id=") + idForLog());
+    performOpen();
+}
+
+void PlayerController::onLifeState(AppLifecycleState state)
+{
+    switch (state) {
+    case AppLifecycleState::hidden:
+    case AppLifecycleState::paused:
+        if (!_backgroundedAt) {
+            _backgroundedAt = now();
+            _wasPlaying = _engine && _engine->playing();
+        }
+        return;
+    case AppLifecycleState::resumed:
+    case AppLifecycleState::inactive: {
+        const std::optional<qint64> since = std::exchange(_backgroundedAt, std::nullopt);
+        if (!since || !mounted() || _exiting)
+            return;
+        const qint64 away = now() - *since;
+        if (!IosResume::needsReopen(away, _wasPlaying || live()))
+            return;
+        if (live())
+            bgReopen(QStringLiteral("bg-return"));
+        else
+            bgWatchVod();
+        return;
+    }
+    case AppLifecycleState::detached: return;
+    }
+}
+
+void PlayerController::bgWatchVod()
+{
+    cancel(_bgWatch);
+    const double before = _engine ? _engine->position() : 0.0;
+    _bgWatch = startTimer(3000, false, [this, before] {
+        _bgWatch.reset();
+        if (!mounted() || _exiting || _busy || !_engine)
+            return;
+        // Reported playing but the picture has not moved: frozen.
+        if (_engine->playing() && std::abs(_engine->position() - before) < 0.4)
+            bgReopen(QStringLiteral("bg-return"));
+    });
+}
+
+// ---------------------------------------------------------------- view events
+
+std::optional<qint64> PlayerController::msFromChannel(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return value.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        return qint64(std::llround(d));
+    }
+    default: return std::nullopt;
+    }
+}
+
+void PlayerController::onViewEvent(const QString& event, const QVariantMap& values)
+{
+    if (!mounted())
+        return;
+    if (event == QLatin1String("position")) {
+        const std::optional<qint64> pos = msFromChannel(values.value(QStringLiteral("posMs")));
+        const std::optional<qint64> dur = msFromChannel(values.value(QStringLiteral("durMs")));
+        if (!pos || !dur || *dur <= 0)
+            return;
+        const bool changed = *pos != _shownPosMs || *dur != _shownDurMs;
+        _shownPosMs = *pos;
+        _shownDurMs = *dur;
+        if (changed && _controlsVisible)
+            rebuild();
+        maybeApplyResume();
+        confirmOrRetryResume();
+        persistVodProgress(false);
+        return;
+    }
+    if (event == QLatin1String("buffering")) {
+        _loading = true;
+        _playing = false;
+    } else if (event == QLatin1String("ready") || event == QLatin1String("playing")) {
+        _loading = false;
+        _playing = true;
+        _errorText.clear();
+        recordWatch();
+        maybeApplyResume();
+    } else if (event == QLatin1String("paused") || event == QLatin1String("idle")) {
+        _playing = _loading = false;
+    } else if (event == QLatin1String("ended")) {
+        _playing = _loading = false;
+        if (!live())
+            onVodEof();
+    } else if (event == QLatin1String("error")) {
+        const QVariant message = values.value(QStringLiteral("message"));
+        _errorText = friendlyError(message.isValid() ? message.toString() : QString());
+        _loading = _playing = false;
+        _errorFocus = 0;
+    } else {
+        return;
+    }
+    rebuild();
 }

@@ -10,6 +10,7 @@
 // lays out what it exposes.
 
 #include "models/channel.h"
+#include "utils/app_lifecycle.h"
 #include "screens/player_engine.h"
 #include "utils/compat_audio_policy.h"
 #include "utils/desktop_keys.h"
@@ -73,8 +74,12 @@ private:
     Q_PROPERTY(bool switchingRung READ switchingRung NOTIFY viewChanged FINAL)
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY viewChanged FINAL)
     Q_PROPERTY(bool adaptive READ adaptive NOTIFY viewChanged FINAL)
-    Q_PROPERTY(double shownPosition READ shownPositionSecs NOTIFY viewChanged FINAL)
-    Q_PROPERTY(double shownDuration READ shownDurationSecs NOTIFY viewChanged FINAL)
+    // The progress tick notifies only these: the slider and the time label.
+    Q_PROPERTY(double shownPosition READ shownPositionSecs NOTIFY progressChanged FINAL)
+    Q_PROPERTY(double shownDuration READ shownDurationSecs NOTIFY progressChanged FINAL)
+    Q_PROPERTY(double sliderValue READ sliderValue NOTIFY progressChanged FINAL)
+    Q_PROPERTY(bool sliderEnabled READ sliderEnabled NOTIFY progressChanged FINAL)
+    Q_PROPERTY(QString timeLabel READ timeLabel NOTIFY progressChanged FINAL)
     Q_PROPERTY(int fitIndex READ fitIndex NOTIFY viewChanged FINAL)
     Q_PROPERTY(int controlCursor READ controlCursor NOTIFY viewChanged FINAL)
     Q_PROPERTY(bool muted READ muted NOTIFY viewChanged FINAL)
@@ -102,6 +107,11 @@ public:
         std::function<void(const QString& text)> notice;
         // A snackbar shown for `ms` (the pickers' notices).
         std::function<void(const QString& text, int ms)> snack;
+        // F: the host's window toggles full screen.
+        std::function<void()> toggleFullScreen;
+        // Hosts that reopen stale streams after a return from the background
+        // register the screen for lifecycle changes; this desktop host does not.
+        bool lifecycleRegistration = false;
     };
     static Deps defaultDeps();
 
@@ -130,6 +140,23 @@ public:
     Q_INVOKABLE void closeApp();
     // A tap on the picture.
     Q_INVOKABLE void toggleControls();
+    // The live badge: a fresh open at the live edge.
+    Q_INVOKABLE void goLive() { bgReopen(QStringLiteral("go-live")); }
+    // Reopens now, keeping a film's position; dropped while an open or a
+    // recovery is in flight.
+    void bgReopen(const QString& reason = QStringLiteral("bg-return"));
+    // Lifecycle changes, on hosts that register the screen for them.
+    void onLifeState(AppLifecycleState state);
+    // 3 s after a film returns from the background: a picture that stands
+    // still while reported playing is reopened.
+    void bgWatchVod();
+    // Named events of a platform player view that reports instead of the
+    // engine ("position", "buffering", "ready", "playing", "paused", "idle",
+    // "ended", "error").
+    Q_INVOKABLE void onViewEvent(const QString& event, const QVariantMap& values);
+    // A number of a view event as milliseconds: integers as they are, other
+    // numbers rounded, anything else none.
+    static std::optional<qint64> msFromChannel(const QVariant& value);
 
     // Route arguments and derived values.
     QString url() const { return _url; }
@@ -196,6 +223,15 @@ public:
     Q_INVOKABLE void togglePlayPause();
     Q_INVOKABLE void toggleMute();
     Q_INVOKABLE void cycleFit();
+    // The slider: a target at `fraction` of the duration, through the coalescer.
+    Q_INVOKABLE void seekToFraction(double fraction);
+    // Subtitles (films only) and Quality buttons: the pickers take these.
+    Q_INVOKABLE void toggleSubtitles();
+    Q_INVOKABLE void pressQuality();
+    double sliderValue() const;
+    bool sliderEnabled() const { return _shownDurMs >= 1; }
+    // Position " / " duration, as the resume notice writes times.
+    QString timeLabel() const { return formatResumeTime(_shownPosMs) + QStringLiteral(" / ") + formatResumeTime(_shownDurMs); }
     std::optional<qint64> resumeTarget() const { return _resumeTarget; }
     bool resumeSettled() const { return _resumeSettled; }
     bool resumeGaveUp() const { return _resumeGaveUp; }
@@ -256,12 +292,21 @@ signals:
     void exited();
     // F on the keyboard: the host's window toggles full screen.
     void fullScreenRequested();
+    // The slider and the time label (also on every rebuild).
+    void progressChanged();
+    // The subtitles button of a film and the Quality button.
+    void trackPickerRequested();
+    void qualityPickerRequested();
 
 private:
     bool mounted() const { return _started0 && !_disposed; }
     qint64 now() const;
     void log(const QString& line) const;
-    void rebuild() { emit viewChanged(); }
+    void rebuild()
+    {
+        emit viewChanged();
+        emit progressChanged();
+    }
     std::shared_ptr<PlayerTimer> startTimer(int ms, bool periodic, std::function<void()> fire);
     static void cancel(std::shared_ptr<PlayerTimer>& timer);
     QCoro::Task<void> sleep(int ms);
@@ -313,6 +358,7 @@ private:
     void moveCursor(int step);
     void activateControl();
     void changeVolume(double delta);
+    void applyFit();
     void replayFromStart();
     SeekCoalescer& coalescer();
     void showControls();
@@ -425,6 +471,11 @@ private:
     QVariantList _trackRows;
     QList<EngineTrack> _pickerTracks; // the tracks behind the rows, by order (none for "Off")
     bool _qualityPickerOpen = false;
+    // Background return.
+    std::optional<qint64> _backgroundedAt;
+    bool _wasPlaying = false;
+    std::shared_ptr<PlayerTimer> _bgWatch;
+    QMetaObject::Connection _lifeStateLink;
 
     bool _started0 = false; // start() ran
     bool _disposed = false;

@@ -80,6 +80,10 @@ public:
     QCoro::Task<> removeContinueWatching(QString id);
     QCoro::Task<> _removeContinueWatchingIn(QString id, QString scope);
     QCoro::Task<> removeRecentlyWatchedLive(QString id);
+    // A continue-watching row known only by its title identity ("cwx_" id,
+    // no stream URL) of the same title as `channel` moves onto the channel's
+    // id and stream URL, with its resume position; otherwise nothing.
+    QCoro::Task<> adoptByIdentity(Channel channel);
     // Empties recently watched and continue watching of every scope and
     // drops every stored position and duration.
     QCoro::Task<> clearRecentlyWatched();

@@ -3,6 +3,7 @@
 #include "olvo_player_app.h"
 #include "l10n/app_localizations.h"
 #include "screens/browser_screen.h"
+#include "screens/series_detail_screen.h"
 #include "screens/master_search_ui/master_result_row.h"
 #include "services/catalog_section_loader.h"
 #include "utils/frame_scheduler.h"
@@ -13,6 +14,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -104,6 +106,31 @@ QVariantMap propertiesFor(const QString& view, QObject* owner)
              state->setSources(sources);
              state->setSection(ContentSection::live);
              state->start();
+             return QVariantMap{{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state)}};
+         }},
+        {QStringLiteral("screens/SeriesDetailScreen.qml"),
+         [](QObject* owner) {
+             // The page of a series as the sample panel answers it.
+             static ManualFrameScheduler frames;
+             SeriesDetailSources sources;
+             sources.frames = &frames;
+             sources.languageCode = QStringLiteral("en");
+             auto* state = new SeriesDetailScreenState(owner);
+             state->setSources(sources);
+             Channel series;
+             series.id = QStringLiteral("70000");
+             series.name = QStringLiteral("<b>Breaking Bad</b>");
+             series.groupTitle = QStringLiteral("Drama");
+             series.type = QStringLiteral("series");
+             state->setSeries(series);
+             // No pictures: the smoke engine has no image providers.
+             state->applyAnswer(QJsonDocument::fromJson(R"({
+                 "info": {"plot": "<i>A plot</i>", "cast": "Ada Lane", "genre": "Drama", "rating": "8.4",
+                          "releaseDate": "2015-01-20"},
+                 "episodes": {"1": [{"id": "11", "episode_num": 1, "title": "<b>Pilot</b>",
+                                     "info": {"duration": "00:42:00", "plot": "The first one."}},
+                                    {"id": "12", "episode_num": 2}],
+                              "2": [{"id": "21", "episode_num": 1, "title": "Back"}]}})").object());
              return QVariantMap{{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state)}};
          }},
     };

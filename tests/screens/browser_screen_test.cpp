@@ -1112,4 +1112,45 @@ TEST_F(BrowserScreenTest, RouteOpensTheBrowserInstantly)
     EXPECT_EQ(route->pushDuration(), 0);
 }
 
+TEST_F(BrowserScreenTest, OkOnASeriesOpensItsPageWithoutAUrlCheckAndGuardsBackOnReturn)
+{
+    // One series whose stream URL is no stream URL: the page loads the
+    // episodes itself, so it opens all the same.
+    PreparedRecord r;
+    r.id = "70000";
+    r.name = "Breaking Bad";
+    r.streamUrl = "http://h/series/bad name";
+    r.category = "Drama";
+    r.type = "series";
+    PreparedStoreWriter::writeAll({PreparedCategory{"Drama", {0}}}, prepDir.path(), {}, {0}, 0, {r}, "series", 0);
+    run(loader.refreshStatuses());
+    Navigator nav;
+    nav.pushRoute(new Route(QUrl("qrc:/home"), {}, RouteTransition{}));
+    Route* route = nav.pushRoute(BrowserScreen::route(ContentSection::series));
+    auto s = open(ContentSection::series);
+    s->setRoute(route);
+    ASSERT_TRUE(settle(*s));
+    frames.frame(0);
+
+    s->key(Qt::Key_Right);
+    clock.advance(1000);
+    s->key(Qt::Key_Return);
+    ASSERT_EQ(nav.depth(), 3);
+    Route* page = nav.current();
+    EXPECT_EQ(page->source(), QUrl("qrc:/Olvo/screens/SeriesDetailScreen.qml"));
+    const QVariantMap series = page->properties().value("series").toMap();
+    EXPECT_EQ(series.value("id").toString(), "70000");
+    EXPECT_EQ(series.value("name").toString(), "Breaking Bad");
+    EXPECT_EQ(page->transition().style, RouteTransition::Instant);
+    EXPECT_TRUE(snacks.isEmpty());
+
+    nav.pop();
+    olvotest::spin(10);
+    s->navigateBack(); // the Back that left the page does not close the browser
+    EXPECT_EQ(nav.depth(), 2);
+    clock.advance(1100);
+    s->navigateBack();
+    EXPECT_EQ(nav.depth(), 1);
+}
+
 #include "browser_screen_test.moc"

@@ -1,9 +1,11 @@
 // End to end: the app's route stack under Xvfb plays the provider's
 // streams in the real player screen, pushed as the TV browser's OK pushes
-// it, and is driven by keys: a live channel and a film play (screenshots),
-// Back hides the controls and then leaves, a failing channel shows the
-// reconnect pill, a missing film the error overlay, and a held engine lock
-// the engine-stuck card, which heals onto a new engine once the lock frees.
+// it, and is driven by keys and the mouse: a live channel and a film play
+// (screenshots), a click on the film's slider seeks, Back hides the
+// controls and then leaves, a failing channel shows the reconnect pill, a
+// missing film the error overlay, a held engine lock the engine-stuck card,
+// which heals onto a new engine once the lock frees; last, the live badge
+// reopens a channel at its live edge and a tap toggles the bars.
 // Screenshots go to build/artifacts/. The drawing half runs in a child
 // process of this test on its own X display.
 #include "navigation/navigator.h"
@@ -156,6 +158,20 @@ struct Shell {
         return image;
     }
     void key(int k) { QTest::keyClick(&window, Qt::Key(k)); }
+    // A click at `fx`, `fy` (fractions) of the item named `name`.
+    bool click(const QString& name, double fx = 0.5, double fy = 0.5)
+    {
+        QQuickItem* item = nullptr;
+        // (Shown bars fade in: wait until they are drawn.)
+        if (!waitUntil([&] {
+                item = findItem(window.contentItem(), name);
+                return item && item->isVisible();
+            }, 3000))
+            return false;
+        const QPointF at = item->mapToScene(QPointF(item->width() * fx, item->height() * fy));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, at.toPoint());
+        return true;
+    }
     bool gone() { return waitUntil([&] { return nav.depth() == 0 && !screen(); }, 10000); }
 };
 
@@ -196,8 +212,9 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     const QImage live = shell.shootLit("player_live");
     EXPECT_GT(litShare(live), 0.3);
     // Upright: the test picture's dark clock box is at the top left, its
-    // red bar runs down to the bottom left corner.
-    EXPECT_GT(qRed(live.pixel(100, live.height() - 30)), 120);
+    // red bar runs down to the bottom left corner (read above the live bar,
+    // which darkens the lower edge).
+    EXPECT_GT(qRed(live.pixel(100, live.height() - 200)), 120);
     // Back hides the controls of a playing screen, the next Back leaves.
     // (On a busy machine the screenshot can outlast the controls' auto-hide:
     // show them again first.)
@@ -219,6 +236,13 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     shell.player()->togglePlayPause();
     EXPECT_GT(litShare(shell.shootLit("player_film")), 0.3);
     EXPECT_GT(shell.frames(), 0);
+    // A click three quarters along the slider asks for that point of the film.
+    if (!shell.player()->controlsVisible())
+        shell.player()->toggleControls();
+    ASSERT_TRUE(shell.click("playerSlider", 0.75));
+    ASSERT_TRUE(shell.player()->pendingSeekMs().has_value());
+    EXPECT_NEAR(double(*shell.player()->pendingSeekMs()), shell.player()->shownDurationSecs() * 750, 100);
+    EXPECT_TRUE(waitUntil([&] { return !shell.player()->pendingSeekMs(); }, 2000));
     shell.key(Qt::Key_Escape);
     spin(250);
     shell.key(Qt::Key_Escape);
@@ -257,6 +281,27 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     shell.key(Qt::Key_Escape);
     ASSERT_TRUE(shell.gone());
     PlayerEngineGate::install(nullptr, nullptr);
+
+    // By the mouse: the live badge reopens a playing channel at its live
+    // edge, and a tap on the picture hides the bars, the next shows them.
+    PlayerRoute::pushDirect(shell.nav, item(base + "/live/sample/sample/1004.m3u8", "live", "Sample Music 4", "1004"));
+    ASSERT_TRUE(waitUntil([&] { return shell.player() && shell.player()->started(); }, 20000));
+    if (!shell.player()->controlsVisible())
+        shell.player()->toggleControls();
+    const int recoveries = shell.player()->recoveries();
+    ASSERT_TRUE(shell.click("playerLiveBadge"));
+    EXPECT_EQ(shell.player()->recoveries(), recoveries + 1);
+    EXPECT_EQ(shell.player()->lastReason(), "go-live");
+    ASSERT_TRUE(waitUntil([&] { return shell.player()->started() && !shell.player()->loading(); }, 20000));
+    // A tap on the picture hides the bars, the next one shows them.
+    ASSERT_TRUE(shell.click("playerScreen", 0.5, 0.4));
+    EXPECT_FALSE(shell.player()->controlsVisible());
+    ASSERT_TRUE(shell.click("playerScreen", 0.5, 0.4));
+    ASSERT_TRUE(shell.player()->controlsVisible());
+    shell.key(Qt::Key_Escape);
+    spin(250);
+    shell.key(Qt::Key_Escape);
+    ASSERT_TRUE(shell.gone());
     waitUntil([] { return PlayerEngineGate::pendingDisposals() == 0; }, 10000);
 }
 

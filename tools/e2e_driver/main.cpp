@@ -9,9 +9,11 @@
 //
 // With --script, once home is shown it runs steps separated by ";" in
 // order: "key:<X keysym name>" presses and releases a key, "sleep:<ms>",
+// "hold:<X keysym name>:<ms>" holds a key down with auto-repeat,
 // "line:<text>" waits for a log line holding the text, "shot:<name>" saves
 // a screenshot, "resize:<W>x<H>" moves the window to the screen's origin at
-// that size. A player that exits during the script is not closed again.
+// that size, "click:<X>,<Y>" presses and releases the left mouse button
+// there (window coordinates). A player that exits during the script is not closed again.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -110,6 +112,31 @@ void sendKey(Display* dpy, Window w, const QByteArray& name)
     XFlush(dpy);
 }
 
+// A left click at (x, y) of the window, as the X server would deliver it.
+void sendClick(Display* dpy, Window w, int x, int y)
+{
+    XButtonEvent ev{};
+    ev.display = dpy;
+    ev.window = w;
+    ev.root = DefaultRootWindow(dpy);
+    ev.subwindow = None;
+    ev.time = CurrentTime;
+    ev.x = x;
+    ev.y = y;
+    Window child = 0;
+    XTranslateCoordinates(dpy, w, ev.root, x, y, &ev.x_root, &ev.y_root, &child);
+    ev.same_screen = True;
+    ev.button = Button1;
+    ev.type = ButtonPress;
+    XSendEvent(dpy, w, True, ButtonPressMask, reinterpret_cast<XEvent*>(&ev));
+    XFlush(dpy);
+    QThread::msleep(40);
+    ev.type = ButtonRelease;
+    ev.state = Button1Mask;
+    XSendEvent(dpy, w, True, ButtonReleaseMask, reinterpret_cast<XEvent*>(&ev));
+    XFlush(dpy);
+}
+
 qint64 residentKb(qint64 pid)
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
@@ -122,6 +149,40 @@ qint64 residentKb(qint64 pid)
 }
 
 } // namespace
+
+// A key held down for `ms`: the press, then every 50 ms a release and a
+// press sent together (what the X server's auto-repeat delivers, which the
+// toolkit reads as repeats), then the release.
+static void holdKey(Display* dpy, Window w, const QByteArray& name, int ms)
+{
+    const KeySym sym = XStringToKeysym(name.constData());
+    if (sym == NoSymbol)
+        return;
+    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    XKeyEvent ev{};
+    ev.display = dpy;
+    ev.window = w;
+    ev.root = DefaultRootWindow(dpy);
+    ev.subwindow = None;
+    ev.time = CurrentTime;
+    ev.same_screen = True;
+    ev.keycode = XKeysymToKeycode(dpy, sym);
+    ev.type = KeyPress;
+    XSendEvent(dpy, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&ev));
+    XFlush(dpy);
+    for (int held = 0; held < ms; held += 50) {
+        QThread::msleep(50);
+        ev.type = KeyRelease;
+        XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
+        ev.type = KeyPress;
+        XSendEvent(dpy, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&ev));
+        XFlush(dpy);
+    }
+    QThread::msleep(50);
+    ev.type = KeyRelease;
+    XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
+    XFlush(dpy);
+}
 
 int main(int argc, char** argv)
 {
@@ -243,10 +304,14 @@ int main(int argc, char** argv)
             const QString arg = step.section(QLatin1Char(':'), 1);
             if (kind == QLatin1String("key"))
                 sendKey(dpy, *window, arg.toLatin1());
+            else if (kind == QLatin1String("hold"))
+                holdKey(dpy, *window, arg.section(QLatin1Char(':'), 0, 0).toLatin1(), arg.section(QLatin1Char(':'), 1).toInt());
             else if (kind == QLatin1String("sleep"))
                 QThread::msleep(arg.toUInt());
             else if (kind == QLatin1String("shot"))
                 shoot(arg.toUtf8().constData());
+            else if (kind == QLatin1String("click"))
+                sendClick(dpy, *window, arg.section(QLatin1Char(','), 0, 0).toInt(), arg.section(QLatin1Char(','), 1, 1).toInt());
             else if (kind == QLatin1String("resize")) {
                 const int w = arg.section(QLatin1Char('x'), 0, 0).toInt();
                 const int h = arg.section(QLatin1Char('x'), 1, 1).toInt();

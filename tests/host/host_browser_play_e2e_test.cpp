@@ -1,0 +1,111 @@
+// End to end from the home into the live browser and the player:
+// Vantu_Player under xvfb-run against the sample provider, a parental PIN
+// seeded before start. Keys move into the items and the preview pane, OK
+// plays the channel in the player, Back returns the focus to the items;
+// then the live search, the section picker, the master search of movies and
+// the lock dialog of a held OK on a category. Waits are on log lines; the
+// sleeps only let a frame settle before a screenshot, which go to
+// build/artifacts/.
+#include "services/install_guard.h"
+#include "services/parental_service.h"
+#include "services/prefs.h"
+#include "support/sample_provider_process.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+namespace {
+
+double changedShare(const QImage& a, const QImage& b)
+{
+    qint64 changed = 0;
+    for (int y = 0; y < a.height(); y += 4)
+        for (int x = 0; x < a.width(); x += 4)
+            changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return double(changed) / (double(a.width() / 4) * double(a.height() / 4));
+}
+
+// A PIN in the store the app reads at start, with the install marker beside
+// it (a first start would reset the viewing state, not the PIN).
+void seedPin(const QString& prefsPath)
+{
+    const QString dir = QFileInfo(prefsPath).absolutePath();
+    QDir().mkpath(dir);
+    QFile marker(QDir(dir).filePath(InstallGuard::kMarkerName));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    Prefs prefs(prefsPath);
+    prefs.setCoalesceWrites(false);
+    ParentalService parental(&prefs);
+    ASSERT_TRUE(parental.setPin(QStringLiteral("2468")));
+    ASSERT_TRUE(prefs.flush());
+}
+
+} // namespace
+
+TEST(BrowserPlayEndToEnd, PreviewPlayBackAndTheSearchesPickerAndLockDialog)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) << "xvfb-run is missing (scripts/setup)";
+    const QString key = QStringLiteral("e2e-key");
+    const olvotest::SampleProviderProcess provider(key);
+    ASSERT_FALSE(provider.base.isEmpty());
+    const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+    const QStringList shots = {"browser_preview",      "browser_player",  "browser_return",       "browser_return_moved",
+                               "browser_live_search",  "browser_picker",  "browser_master_search", "browser_lock_dialog"};
+    for (const QString& name : shots)
+        QFile::remove(artifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
+
+    olvotest::TempDir home;
+    seedPin(home.file(QStringLiteral("data")) + QStringLiteral("/OlvoPlayer/OlvoPlayer/prefs.json"));
+    if (HasFatalFailure())
+        return;
+    const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
+
+    // Home's focus starts on Live TV. In the browser: Right opens the first
+    // category, Down moves to its second channel, Right into the preview.
+    const QString script = QStringLiteral(
+        "sleep:400;key:Return;line:[Browser] live layout;sleep:800;"
+        "key:Right;key:Down;key:Right;sleep:800;shot:browser_preview;"
+        "key:Return;line:PLAYER playing;sleep:1000;shot:browser_player;"
+        // Back hides the player's controls, the next one leaves (a Back that
+        // reaches the browser within a second of the return is ignored).
+        "key:Escape;sleep:400;key:Escape;line:[Browser] back from the player on item 1;sleep:1600;shot:browser_return;"
+        "key:Down;sleep:500;shot:browser_return_moved;"
+        // The item column's field: Up from the first row, then type.
+        "key:Up;key:Up;key:Up;sleep:300;key:s;key:k;key:y;sleep:1200;shot:browser_live_search;"
+        "key:Escape;sleep:500;"
+        // The picker, then Movies.
+        "key:Menu;sleep:600;shot:browser_picker;key:Right;key:Return;line:[Browser] movies layout;sleep:1500;"
+        "key:Right;sleep:500;key:Up;sleep:300;key:m;key:a;key:t;sleep:1800;shot:browser_master_search;"
+        "key:Escape;sleep:500;key:Left;sleep:400;"
+        // A held OK on a category: it opens, then its lock dialog.
+        "hold:Return:900;sleep:800;shot:browser_lock_dialog;key:Escape;sleep:600;key:Escape;sleep:1500");
+    const olvotest::DriverRun run =
+        olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("60000")), 240000);
+    ASSERT_TRUE(run.finished) << run.log();
+    ASSERT_EQ(run.exitCode, 0) << run.log();
+    const QJsonObject report = run.report();
+    EXPECT_EQ(report.value(QStringLiteral("exit_code")).toInt(-1), 0);
+
+    QHash<QString, QImage> image;
+    for (const QString& name : shots) {
+        image.insert(name, QImage(artifacts + QLatin1Char('/') + name + QStringLiteral(".png")));
+        ASSERT_EQ(image[name].size(), QSize(1280, 820)) << name.toStdString();
+    }
+    EXPECT_GT(changedShare(image["browser_preview"], image["browser_player"]), 0.2) << "the player covers the browser";
+    EXPECT_GT(changedShare(image["browser_player"], image["browser_return"]), 0.2) << "Back shows the browser again";
+    EXPECT_GT(changedShare(image["browser_return"], image["browser_return_moved"]), 0.0005)
+        << "a key after the return moves the browser's focus";
+    EXPECT_GT(changedShare(image["browser_return_moved"], image["browser_live_search"]), 0.001) << "live search hits";
+    EXPECT_GT(changedShare(image["browser_live_search"], image["browser_picker"]), 0.01) << "the picker shows";
+    EXPECT_GT(changedShare(image["browser_picker"], image["browser_master_search"]), 0.05) << "master search of movies";
+    EXPECT_GT(changedShare(image["browser_master_search"], image["browser_lock_dialog"]), 0.01) << "the lock dialog";
+}

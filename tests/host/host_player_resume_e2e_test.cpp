@@ -1,0 +1,129 @@
+// End to end in the player's controls: Vantu_Player on an X display of its
+// own against the sample provider, with a film's position stored before
+// start. From home, Movies, the first film plays from the stored spot: the
+// resume notice shows, then the film's bar (slider, time, transport); a
+// click on the top bar's Back leaves. Live TV, the first channel: the live
+// bar with its badge. Every wait is on a log line; the sleeps only let a frame
+// settle before a screenshot. Screenshots go to build/artifacts/.
+#include "services/install_guard.h"
+#include "services/prefs.h"
+#include "services/storage_service.h"
+#include "support/sample_provider_process.h"
+#include "support/test_support.h"
+#include "support/xvfb_child.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace {
+
+// The first playlist owns the unsuffixed keys; the install marker says this
+// is not a first start (which would reset the watch history).
+void seedPositions(const QString& prefsPath, const QStringList& ids, qint64 posMs, qint64 durMs)
+{
+    const QString dir = QFileInfo(prefsPath).absolutePath();
+    QDir().mkpath(dir);
+    QFile marker(QDir(dir).filePath(InstallGuard::kMarkerName));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    Prefs prefs(prefsPath);
+    prefs.setCoalesceWrites(false);
+    StorageService store(&prefs);
+    for (const QString& id : ids) {
+        olvotest::run(store.setVodDuration(id, durMs));
+        olvotest::run(store.setVodPosition(id, posMs, true));
+    }
+    ASSERT_TRUE(prefs.flush());
+}
+
+int distinctColours(const QImage& image, const QRect& area)
+{
+    QSet<QRgb> seen;
+    for (int y = area.top(); y <= area.bottom(); y += 5)
+        for (int x = area.left(); x <= area.right(); x += 5)
+            seen.insert(image.pixel(x, y));
+    return int(seen.size());
+}
+
+} // namespace
+
+TEST(PlayerResumeEndToEnd, AFilmFromHomeResumesAndShowsItsBarsAndALiveChannelItsBadge)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const QString key = QStringLiteral("e2e-key");
+    const olvotest::SampleProviderProcess provider(key, {}, 400);
+    ASSERT_FALSE(provider.base.isEmpty()) << provider.said.toStdString();
+    const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+    const QStringList shots = {"player2_resume_notice", "player2_vod_bar", "player2_live_bar"};
+    for (const QString& name : shots)
+        QFile::remove(artifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
+
+    olvotest::TempDir home;
+    // Every film of the sample panel stood at 0:40 of its 3 minutes.
+    QStringList films;
+    for (int i = 0; i < 12; ++i)
+        films << QString::number(50000 + i);
+    seedPositions(home.file(QStringLiteral("data")) + QStringLiteral("/OlvoPlayer/OlvoPlayer/prefs.json"), films, 40000, 180000);
+    if (HasFatalFailure())
+        return;
+
+    QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
+    env.insert(QStringLiteral("OLVO_AUDIO_OUTPUT"), QStringLiteral("null"));
+    // Home's focus starts on Live TV; Right moves it to Movies.
+    const QString script = QStringLiteral(
+        "sleep:400;key:Right;line:[Home] focus 1;sleep:300;key:Return;line:[Browser] movies layout;sleep:1500;"
+        "key:Right;sleep:500;key:Return;line:PLAYER resume confirm;sleep:150;shot:player2_resume_notice;"
+        "sleep:2500;key:a;sleep:600;shot:player2_vod_bar;"
+        "click:54,50;sleep:1500;key:Escape;line:[Home] back on home;sleep:800;"
+        "key:Left;line:[Home] focus 0;sleep:300;key:Return;line:[Browser] live layout;sleep:1500;"
+        "key:Right;sleep:500;key:Return;line:PLAYER open;sleep:2500;key:a;sleep:600;shot:player2_live_bar;"
+        "key:Escape;sleep:400;key:Escape;sleep:1500");
+
+    // A display of its own: no other run of the suite meets this one on it.
+    olvotest::DriverRun run;
+    for (int attempt = 0; attempt < 2 && run.exitCode != 0; ++attempt) {
+        QProcess xvfb;
+        const int display = olvotest::startOwnXvfb(xvfb, QStringLiteral("1920x1080x24"));
+        ASSERT_GE(display, 0) << "Xvfb did not start";
+        QProcessEnvironment shown = env;
+        shown.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+        QProcess driver;
+        driver.setProcessEnvironment(shown);
+        driver.start(QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"),
+                     QStringList{QStringLiteral("--player"), QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player")}
+                         + olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("45000")));
+        run.finished = driver.waitForFinished(200000);
+        if (!run.finished) {
+            driver.kill();
+            driver.waitForFinished(5000);
+        }
+        run.out = driver.readAllStandardOutput();
+        run.err = driver.readAllStandardError();
+        run.exitCode = run.finished ? driver.exitCode() : -1;
+        xvfb.terminate();
+        xvfb.waitForFinished(3000);
+    }
+    ASSERT_TRUE(run.finished) << run.log();
+    ASSERT_EQ(run.exitCode, 0) << run.log();
+    EXPECT_EQ(run.report().value(QStringLiteral("exit_code")).toInt(-1), 0) << "closing the window quits the normal way";
+
+    const auto shot = [&](const char* name) { return QImage(artifacts + QStringLiteral("/%1.png").arg(QLatin1String(name))); };
+    const QImage notice = shot("player2_resume_notice");
+    const QImage vod = shot("player2_vod_bar");
+    const QImage live = shot("player2_live_bar");
+    for (const QImage* image : {&notice, &vod, &live})
+        ASSERT_EQ(image->size(), QSize(1280, 820));
+    // The bars draw over the lower edge: buttons and text, not a plain picture.
+    const QRect bottom(0, 820 - 150, 1280, 150);
+    EXPECT_GT(distinctColours(vod, bottom), 20);
+    EXPECT_GT(distinctColours(live, bottom), 20);
+    EXPECT_NE(vod, live);
+}

@@ -1,0 +1,64 @@
+// The browser's top bar offscreen: the bundled application icon loads (no
+// fallback square), the store name is the seller's, the zone hint follows
+// the zone and hides on the bar itself, the status chip needs 600 px, and
+// the back chip's tap reaches the screen.
+#include "services/branding_service.h"
+#include "support/quick_items.h"
+#include "support/test_support.h"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using olvotest::findItem;
+
+TEST(BrowserTopBarView, IconNameZoneHintAndStatusPlacement)
+{
+    QQuickWindow window;
+    window.resize(1280, 80);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Olvo/widgets/browser/BrowserTopBar.qml")));
+    ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+    std::unique_ptr<QObject> object(component.createWithInitialProperties({{"zone", 0}, {"sectionTitleKey", "movies"}}));
+    auto* bar = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_TRUE(bar);
+    bar->setParentItem(window.contentItem());
+    bar->setWidth(1280);
+    window.show();
+    olvotest::spin(100);
+
+    EXPECT_EQ(bar->height(), 48);
+    QQuickItem* icon = findItem(bar, "browserTopBar.icon");
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(icon->childItems().size(), 2);
+    EXPECT_FALSE(icon->childItems().at(0)->isVisible()) << "the accent square shows only when the icon cannot load";
+    EXPECT_EQ(icon->childItems().at(1)->property("status").toInt(), 1); // Image.Ready
+    EXPECT_EQ(findItem(bar, "browserTopBar.storeName")->property("text").toString(),
+              BrandingService::instance().storeName());
+
+    QQuickItem* hint = findItem(bar, "browserTopBar.zoneHint");
+    ASSERT_TRUE(hint);
+    EXPECT_GT(hint->width(), 0);
+    bar->setProperty("zone", 3); // the top bar itself
+    olvotest::spin(50);
+    EXPECT_EQ(hint->width(), 0);
+
+    QQuickItem* status = findItem(bar, "browserTopBar.status");
+    ASSERT_TRUE(status);
+    bar->setProperty("windowWidth", 600);
+    EXPECT_TRUE(status->isVisible());
+    bar->setProperty("windowWidth", 599);
+    EXPECT_FALSE(status->isVisible());
+
+    QSignalSpy taps(bar, SIGNAL(backTapped()));
+    QMetaObject::invokeMethod(findItem(bar, "browserTopBar.back"), "tapped");
+    EXPECT_EQ(taps.size(), 1);
+}
