@@ -56,6 +56,7 @@ SeriesDetailSources SeriesDetailSources::fromApp(AppProvider* provider)
     QPointer<AppProvider> app(provider);
     s.record = [app]() -> std::optional<AuthStatus> { return app ? app->deviceRecord() : std::nullopt; };
     s.storage = &StorageService::instance();
+    s.adoptByIdentity = [](Channel episode) { return StorageService::instance().adoptByIdentity(std::move(episode)); };
     s.guard = &ParentalGuard::instance();
     s.frames = &FrameScheduler::instance();
     s.isFavorite = [app](const Channel& c) { return app && app->isFavorite(c); };

@@ -385,6 +385,41 @@ TEST_F(BrowserLandingTest, MovieCopyIsAdoptedAndThePlayerReturnCentresTheCellAnd
     EXPECT_EQ(nav.depth(), 1);
 }
 
+TEST_F(BrowserLandingTest, MovieWithAnAddressThatIsNoStreamShowsTheNoticeAndOpensNothing)
+{
+    QList<Channel> rows;
+    for (const char* url : {"http://h/movie/u/p/bad name.mkv", "http://h/movie/u/p/2.mkv"}) {
+        Channel c;
+        c.id = QStringLiteral("m%1").arg(rows.size());
+        c.name = QStringLiteral("Film %1").arg(rows.size());
+        c.streamUrl = url;
+        c.groupTitle = "Films";
+        c.type = "movie";
+        rows.append(c);
+    }
+    run(goodDb.replaceSection("movies", rows));
+    counts.counts.insert("movies", int(rows.size()));
+    playlists.attach(m3uRecord());
+    run(loader.refreshStatuses());
+    Navigator nav;
+    nav.pushRoute(new Route(QUrl("qrc:/home"), {}, RouteTransition{}));
+    Route* route = nav.pushRoute(BrowserScreen::route(ContentSection::movies));
+    QList<Channel> adopted;
+    BrowserSources src = sources();
+    src.adoptByIdentity = [&adopted](Channel c) { return noted(&adopted, c); };
+    auto s = openWith(ContentSection::movies, src);
+    s->setRoute(route);
+    ASSERT_TRUE(settle(*s));
+    s->key(Qt::Key_Right);
+    ASSERT_EQ(s->_focusedChannel()->name, "Film 0");
+    clock.advance(1000);
+    s->key(Qt::Key_Return);
+    EXPECT_EQ(nav.depth(), 2);
+    ASSERT_FALSE(snacks.isEmpty());
+    EXPECT_EQ(snacks.last(), "Stream not available");
+    EXPECT_TRUE(adopted.isEmpty()) << "nothing is adopted for an item that does not play";
+}
+
 TEST_F(BrowserLandingTest, MovieTheRouterWantsNativeOpensThroughItOnceAndItsStandardFallbackPlaysHere)
 {
     writePrepared(prepDir.path(), "movies", {{"Films", 3}});

@@ -72,7 +72,9 @@ TEST(PlayerScreenE2e, PlaysAndRecoversUnderXvfb)
         xvfb.terminate();
         xvfb.waitForFinished(3000);
     }
-    EXPECT_EQ(exitCode, 0) << out.right(6000).toStdString();
+    const qsizetype failure = out.indexOf(": Failure");
+    const QByteArray firstFailure = failure >= 0 ? out.mid(qMax<qsizetype>(0, failure - 200), 1200) : QByteArray();
+    EXPECT_EQ(exitCode, 0) << firstFailure.toStdString() << "\n...\n" << out.right(6000).toStdString();
 }
 
 // Share of pixels that are not near black.
@@ -232,7 +234,10 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     ASSERT_TRUE(waitUntil([&] { return shell.player() && shell.player()->playing(); }, 20000));
     EXPECT_GT(shell.player()->shownDurationSecs(), 5.0);
     // The fixture film is short: hold it on its picture so a slow screenshot
-    // cannot outlast it.
+    // cannot outlast it (once a frame is drawn: paused before its first
+    // frame, a loaded machine can leave the picture black).
+    EXPECT_TRUE(waitUntil([&] { return shell.frames() > 0; }, 20000));
+    waitUntil([&] { return litShare(shell.window.grabWindow()) > 0.3; }, 4000);
     shell.player()->togglePlayPause();
     EXPECT_GT(litShare(shell.shootLit("player_film")), 0.3);
     EXPECT_GT(shell.frames(), 0);
@@ -293,11 +298,13 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     EXPECT_EQ(shell.player()->recoveries(), recoveries + 1);
     EXPECT_EQ(shell.player()->lastReason(), "go-live");
     ASSERT_TRUE(waitUntil([&] { return shell.player()->started() && !shell.player()->loading(); }, 20000));
-    // A tap on the picture hides the bars, the next one shows them.
+    // A tap on the picture toggles the bars, the next one toggles them back
+    // (the bars may have hidden on their own while the channel reopened).
+    const bool shownBefore = shell.player()->controlsVisible();
     ASSERT_TRUE(shell.click("playerScreen", 0.5, 0.4));
-    EXPECT_FALSE(shell.player()->controlsVisible());
+    EXPECT_NE(shell.player()->controlsVisible(), shownBefore);
     ASSERT_TRUE(shell.click("playerScreen", 0.5, 0.4));
-    ASSERT_TRUE(shell.player()->controlsVisible());
+    EXPECT_EQ(shell.player()->controlsVisible(), shownBefore);
     shell.key(Qt::Key_Escape);
     spin(250);
     shell.key(Qt::Key_Escape);
