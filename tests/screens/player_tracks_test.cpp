@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -599,6 +600,10 @@ TEST_F(PlayerTracksTest, ThePickersTakeKeysAndTaps)
     ctl->onQualityPressed();
     ASSERT_TRUE(waitUntil([&] { return focused(quality.get(), "playerQualityRow0"); }));
     EXPECT_NE(shoot("player_quality_picker.png").pixelColor(640, 360), QColor(Qt::transparent));
+    // The repeats of a held OK that opened it pick nothing.
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&window, &held);
+    EXPECT_TRUE(ctl->qualityPickerOpen());
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(&window, Qt::Key_Down);
     EXPECT_TRUE(focused(quality.get(), "playerQualityRow3"));
