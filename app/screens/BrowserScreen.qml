@@ -655,9 +655,11 @@ FocusScope {
                             headers: model.headers
                             placeholder: model.placeholder
                             blocked: model.blocked
+                            favorite: model.favorite
                             height: grid.cellHeight - 12
                             focusedCell: root.ctl.chFocus === index && root.ctl.zone === 1
                             onTapped: root.ctl.tapItem(index)
+                            onHeld: root.ctl.holdItem(index)
                         }
                     }
                 }

@@ -353,13 +353,27 @@ FocusScope {
                     clip: true
                     interactive: true
                     model: root.ctl.seasonLabels
+                    // The pill to the middle of the row.
                     function reveal(index) {
-                        pills.positionViewAtIndex(index, ListView.Center)
+                        const pill = pills.itemAtIndex(index)
+                        if (!pill)
+                            return
+                        const most = Math.max(0, pills.contentWidth - pills.width)
+                        pillScroller.duration = Motion.calm ? 0 : 200
+                        pillScroller.to = Math.max(0, Math.min(pill.x + pill.width / 2 - pills.width / 2, most))
+                        pillScroller.restart()
+                    }
+                    NumberAnimation {
+                        id: pillScroller
+                        target: pills
+                        property: "contentX"
+                        easing.type: Easing.OutCubic
                     }
                     delegate: OlvoFocusable {
                         id: pill
                         required property string modelData
                         required property int index
+                        objectName: "seriesPill" + index
                         width: pillText.implicitWidth + 32
                         height: 44
                         radius: 22
@@ -398,6 +412,7 @@ FocusScope {
                         id: row
                         required property var modelData
                         required property int index
+                        objectName: "seriesEpisode" + index
                         readonly property bool focusedRow: root.ctl.zone === 3 && root.ctl.episodeIndex === index
                         width: episodesColumn.width
                         height: 96

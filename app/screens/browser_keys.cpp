@@ -28,7 +28,10 @@ bool BrowserScreenState::_isOkEvent(const TvKeyEvent& e) { return tvIsOkPress(e)
 bool BrowserScreenState::onKey(int type, int key, quint32 nativeScanCode)
 {
     const auto t = type == 1 ? TvKeyEvent::Up : type == 2 ? TvKeyEvent::Repeat : TvKeyEvent::Down;
-    return _onKey(TvKeyEvent::make(t, key, nativeScanCode));
+    const TvKeyEvent event = TvKeyEvent::make(t, key, nativeScanCode);
+    if (auto paired = pairMovieOkRepeat(event))
+        return _onKey(*paired);
+    return true;
 }
 
 bool BrowserScreenState::key(int qtKey)
@@ -378,8 +381,7 @@ void BrowserScreenState::_movieOkEvent(const TvKeyEvent& event)
         auto item = _focusedChannel();
         if (item && !_isChBlocked(*item)) {
             _okHeld = false;
-            if (_src.movieOptions)
-                _src.movieOptions(*item);
+            _movieOptions(*item);
         }
     }
 }

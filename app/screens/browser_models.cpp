@@ -56,13 +56,19 @@ void BrowserItemsModel::rowsChanged(int first, int last)
         emit dataChanged(index(first), index(last));
 }
 
+void BrowserItemsModel::favoritesChanged()
+{
+    if (_count > 0)
+        emit dataChanged(index(0), index(_count - 1), {FavoriteRole});
+}
+
 int BrowserItemsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : _count; }
 
 QVariant BrowserItemsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= _count || !_source.itemAt)
         return {};
-    if (role < NameRole || role > HeadersRole)
+    if (role < NameRole || role > FavoriteRole)
         return {};
     const std::optional<Channel> item = _source.itemAt(index.row());
     if (role == PlaceholderRole)
@@ -74,6 +80,8 @@ QVariant BrowserItemsModel::data(const QModelIndex& index, int role) const
             return false;
         if (role == HeadersRole)
             return QVariantMap();
+        if (role == FavoriteRole)
+            return false;
         return QString();
     }
     const Channel& c = *item;
@@ -100,6 +108,8 @@ QVariant BrowserItemsModel::data(const QModelIndex& index, int role) const
     }
     case KindRole: return _source.posters ? kind : c.typeLower();
     case BlockedRole: return _source.blocked ? _source.blocked(c) : false;
+    case FavoriteRole:
+        return _source.posters && kind == QLatin1String("movie") && _source.favorite && _source.favorite(c);
     default: return {};
     }
 }
@@ -110,5 +120,5 @@ QHash<int, QByteArray> BrowserItemsModel::roleNames() const
             {NumberRole, "number"},   {BadgeRole, "badge"},   {HintRole, "hint"},
             {LetterRole, "letter"},   {PictureRole, "picture"}, {KindRole, "kind"},
             {PlaceholderRole, "placeholder"}, {BlockedRole, "blocked"},
-            {HeadersRole, "headers"}};
+            {HeadersRole, "headers"}, {FavoriteRole, "favorite"}};
 }

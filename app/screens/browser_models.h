@@ -59,6 +59,7 @@ public:
         PlaceholderRole,             // the row's window is not loaded yet
         BlockedRole,                 // the item is blocked by the parental lock
         HeadersRole,                 // request headers of the picture
+        FavoriteRole,                // a movie poster that is a favourite (its heart)
     };
 
     struct Source {
@@ -67,6 +68,7 @@ public:
         std::function<std::optional<Channel>(int row)> itemAt;
         std::function<bool(const Channel&)> blocked;
         bool posters = false;
+        std::function<bool(const Channel&)> favorite;
     };
 
     explicit BrowserItemsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
@@ -76,6 +78,8 @@ public:
     void reset();
     // Rows first..last changed (a window landed).
     void rowsChanged(int first, int last);
+    // The favourites changed: every row's heart is read again.
+    void favoritesChanged();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

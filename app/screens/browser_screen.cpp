@@ -63,6 +63,14 @@ BrowserSources BrowserSources::fromApp(AppProvider* provider)
     s.guideEntries = [](const QString& tvgId, const QString& name) { return EpgService::instance().entriesFor(tvgId, name); };
     s.guideNotifier = &EpgService::instance();
     s.snack = [](QString text) { showOlvoSnack(text, std::nullopt, 5000, QStringLiteral("info")); };
+    s.isFavorite = [app](const Channel& c) { return app && app->isFavorite(c); };
+    s.toggleFavoriteStored = [app](Channel c) -> QCoro::Task<void> {
+        if (app)
+            return app->toggleFavorite(std::move(c));
+        return []() -> QCoro::Task<void> { co_return; }();
+    };
+    s.creds = [app]() { return app ? app->creds() : std::nullopt; };
+    s.notice = [](QString text, QString icon, int ms) { showOlvoSnack(text, std::nullopt, ms, icon); };
     s.adoptByIdentity = [](Channel movie) { return StorageService::instance().adoptByIdentity(std::move(movie)); };
     return s;
 }
@@ -141,6 +149,7 @@ void BrowserScreenState::start()
         [this](int row) { return itemForView(row); },
         [this](const Channel& c) { return _isChBlocked(c); },
         isVodSection(),
+        [this](const Channel& c) { return isFavoriteItem(c); },
     });
     // 2.
     if (_src.loader) {
@@ -153,7 +162,11 @@ void BrowserScreenState::start()
         _connections.push_back(
             connect(_src.guard, &ParentalGuard::revisionChanged, this, &BrowserScreenState::onGuardChanged));
     if (auto* app = qobject_cast<AppProvider*>(_provider.data()))
-        _connections.push_back(connect(app, &AppProvider::changed, this, [this](const QString&) { rebuild(); }));
+        _connections.push_back(connect(app, &AppProvider::changed, this, [this](const QString& reason) {
+            rebuild();
+            if (reason == QLatin1String("favorites"))
+                favoritesChanged();
+        }));
     if (auto* guide = qobject_cast<EpgService*>(_src.guideNotifier))
         _connections.push_back(
             connect(guide, &EpgService::changedChanged, this, [this](int) { emit focusedChanged(); }));
@@ -647,6 +660,7 @@ void BrowserScreenState::_switchSection(ContentSection section)
         [this](int row) { return itemForView(row); },
         [this](const Channel& c) { return _isChBlocked(c); },
         isVodSection(),
+        [this](const Channel& c) { return isFavoriteItem(c); },
     });
     _shownCount = -1;
     rebuild();

@@ -33,6 +33,8 @@
 #include "utils/channel_sort_mode.h"
 #include "utils/library_ok_gesture.h"
 #include "utils/tv_remote_keys.h"
+#include "widgets/library_tiles.h"
+#include "widgets/movie_details_dialog.h"
 #include "widgets/tv_search_field.h"
 
 #include <QObject>
@@ -93,6 +95,15 @@ struct BrowserSources {
     std::function<QCoro::Task<void>(QString)> lockDialog;
     std::function<void()> sectionPicker;
     std::function<void(const Channel&)> toggleFavorite;
+    // The movie options: a title's favourite state and its toggle (done
+    // once stored), the provider login and details lookup of the details
+    // dialog (the shared details service when unset), and a short notice
+    // (text, icon, milliseconds).
+    std::function<bool(const Channel&)> isFavorite;
+    std::function<QCoro::Task<void>(Channel)> toggleFavoriteStored;
+    std::function<std::optional<XtreamCredentials>()> creds;
+    MovieDetailsDialog::Lookup detailsLookup;
+    std::function<void(QString text, QString icon, int ms)> notice;
     // The master search's timers (a real timer when unset) and the window's
     // shortest side (the primary screen's when unset).
     MasterSearchController::TimerFactory masterTimers;
@@ -358,6 +369,14 @@ public:
     Media3PreviewFocusDriver& m3Driver() { return _m3Driver; }
     void _stopPreview();
     Q_INVOKABLE QString categoryLabel(const QString& name) const;
+    // The movie options menu of an item, and the movie form it acts on.
+    void _movieOptions(const Channel& channel, std::optional<QString> category = std::nullopt);
+    Channel _asMovie(const Channel& channel, const std::optional<QString>& category) const;
+    bool optionsOpen() const { return _optionsOpen; }
+    // A long press or secondary tap on a poster cell.
+    Q_INVOKABLE void holdItem(int index);
+    // The favourites changed: the poster cells repaint their hearts.
+    void favoritesChanged();
 
 signals:
     void changed();
@@ -410,6 +429,13 @@ private:
     static QCoro::Task<void> forcedStandardRun(QPointer<BrowserScreenState> self, Channel channel);
     static QCoro::Task<void> unlockRun(QPointer<BrowserScreenState> self, QString name);
     static QCoro::Task<void> lockDialogRun(QPointer<BrowserScreenState> self, QString category);
+    static QCoro::Task<void> movieOptionsRun(QPointer<BrowserScreenState> self, Channel channel,
+                                             std::optional<QString> category);
+    static QCoro::Task<void> movieOptionsBody(QPointer<BrowserScreenState> self, Channel channel,
+                                              std::optional<QString> category);
+    Navigator* ownNavigator() const;
+    bool isFavoriteItem(const Channel& c) const;
+    std::optional<TvKeyEvent> pairMovieOkRepeat(const TvKeyEvent& event);
     void _chKey(int key, const TvKeyEvent& event);
     void _chGridKey(int key, const TvKeyEvent& event);
     void _movieOkEvent(const TvKeyEvent& event);
@@ -451,6 +477,11 @@ private:
     bool _lockDialogOpen = false;
     LibraryOkGesture _okGesture;
     bool _okHeld = false;
+    bool _optionsOpen = false;
+    // A held movie OK's release waiting to see whether a press pairs with it.
+    static constexpr int kOkRepeatPairMs = 40;
+    std::optional<TvKeyEvent> _pendingOkUp;
+    int _pendingOkUpToken = 0;
     bool _enterLeavesSearch = true;
     bool _pickerOpen = false;
     bool _jumpPending = false;

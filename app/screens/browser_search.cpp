@@ -232,8 +232,7 @@ void BrowserScreenState::_masterKey(int key, const TvKeyEvent& event)
         } else if (event.isRepeat() && _okHeld && _okGesture.repeat() == LibraryOkAction::openMenu &&
                    !_isChBlocked(hit.channel)) {
             _okHeld = false;
-            if (_src.movieOptions)
-                _src.movieOptions(hit.channel);
+            _movieOptions(hit.channel, hit.categoryName);
         }
         return;
     }

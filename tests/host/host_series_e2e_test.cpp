@@ -49,7 +49,7 @@ TEST(SeriesEndToEnd, KeysOpenASeriesPageAndPlayAnEpisode)
         "line:[Browser] series layout;sleep:1500;key:Right;sleep:600;shot:e2e_series_browser;key:Return;"
         "line:[SeriesDetail] shows 2 seasons;sleep:1500;shot:e2e_series_page;"
         "key:Down;sleep:300;key:Down;sleep:600;shot:e2e_series_episodes;key:Return;"
-        "line:[SeriesDetail] plays ep_;line:PLAYER open;sleep:2500;shot:e2e_series_player;"
+        "line:[SeriesDetail] plays ep_;line:PLAYER open;sleep:5000;shot:e2e_series_player;"
         // Any other key shows the player's controls; the first Back hides
         // them, the second leaves the player.
         "key:Menu;sleep:300;key:Escape;sleep:300;key:Escape;line:[SeriesDetail] back from the player;sleep:1200;"

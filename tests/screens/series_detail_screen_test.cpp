@@ -57,7 +57,10 @@ Channel watchedEpisode(const QString& id, const QString& name)
     Channel c;
     c.id = id;
     c.name = name;
-    c.streamUrl = QStringLiteral("http://h/series/u/p/%1.mp4").arg(id);
+    // A row known by its identity alone (another playlist, another device)
+    // has no stream URL.
+    if (!id.startsWith(QLatin1String("cwx_")))
+        c.streamUrl = QStringLiteral("http://h/series/u/p/%1.mp4").arg(id);
     c.groupTitle = QStringLiteral("Drama");
     c.type = QStringLiteral("series");
     return c;
@@ -85,8 +88,6 @@ QCoro::Task<SeriesStoredProgress> heldRead(HeldReads* held, StorageService* stor
         co_await qCoro(held, &HeldReads::opened);
     co_return p;
 }
-
-QCoro::Task<void> noWork() { co_return; }
 
 } // namespace
 
@@ -127,7 +128,7 @@ protected:
         };
         s.adoptByIdentity = [this](Channel c) {
             adopted.append(c.id);
-            return noWork();
+            return storage.adoptByIdentity(std::move(c));
         };
         if (heldReads)
             s.readProgress = [this](QString id) { return heldRead(heldReads.get(), &storage, std::move(id)); };
@@ -417,6 +418,19 @@ TEST_F(SeriesDetailTest, ResumeTargetByEpisodeIdOrByIdentityOfThisSeriesOnly)
     s.selectSeason(1);
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.progress().contains(fixtureEpisodeId("70000", 2, 5)); }));
     EXPECT_EQ(s.progress().value(fixtureEpisodeId("70000", 2, 5)), 0.75);
+
+    // Playing it moves the row known by identity onto the episode's id,
+    // with its position.
+    press(s, Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return nav.depth() == 3; }));
+    const QString s2e5 = "ep_" + fixtureEpisodeId("70000", 2, 5);
+    EXPECT_EQ(nav.current()->properties().value("storageId").toString(), s2e5);
+    EXPECT_EQ(storage.getVodPosition(s2e5), 150'000);
+    QStringList ids;
+    for (const Channel& c : storage.getContinueWatching())
+        ids.append(c.id);
+    EXPECT_TRUE(ids.contains(s2e5));
+    EXPECT_FALSE(ids.contains("cwx_0123456789ab"));
 }
 
 TEST_F(SeriesDetailTest, AnOlderProgressRefreshEndingLastDoesNotWin)
@@ -438,6 +452,42 @@ TEST_F(SeriesDetailTest, AnOlderProgressRefreshEndingLastDoesNotWin)
     heldReads->open();
     olvotest::spin(20);
     EXPECT_EQ(s.progress().value(fixtureEpisodeId("70000", 1, 1)), 0.8);
+}
+
+TEST_F(SeriesDetailTest, TheFavouriteCarriesTheYearAndTmdbIdAndAFavouriteIsEnrichedOnLoad)
+{
+    bool favourite = true;
+    QList<std::pair<QString, FavExtras>> enriched, toggled;
+    auto src = sources();
+    src.isFavorite = [&](const Channel&) { return favourite; };
+    src.enrichFavorite = [&](const QString& url, const FavExtras& x, const Channel&) { enriched.append({url, x}); };
+    src.toggleFavorite = [&](Channel c, FavExtras x) -> QCoro::Task<void> {
+        toggled.append({c.streamUrl, x});
+        favourite = !favourite;
+        return []() -> QCoro::Task<void> { co_return; }();
+    };
+    auto state = std::make_unique<SeriesDetailScreenState>();
+    state->setSources(src);
+    state->setSeries(seriesItem("70000"));
+    state->setRoute(nav.pushRoute(SeriesDetailScreen::route(seriesItem("70000"))));
+    state->start();
+    SeriesDetailScreenState& s = *state;
+    states.push_back(std::move(state));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !s.loading(); }, 10000));
+    ASSERT_EQ(enriched.size(), 1);
+    EXPECT_EQ(enriched[0].first, "series://70000");
+    EXPECT_EQ(enriched[0].second.year, 2015);
+    EXPECT_EQ(enriched[0].second.tmdb, QStringLiteral("1396"));
+    EXPECT_TRUE(s.favorite());
+
+    press(s, Qt::Key_Right);
+    press(s, Qt::Key_Right);
+    press(s, Qt::Key_Return);
+    ASSERT_EQ(toggled.size(), 1);
+    EXPECT_EQ(toggled[0].first, "series://70000");
+    EXPECT_EQ(toggled[0].second.year, 2015);
+    EXPECT_FALSE(s.favorite());
+    EXPECT_EQ(nav.depth(), 2); // nothing played
 }
 
 // ---------------------------------------------------------------- playing

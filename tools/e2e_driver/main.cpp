@@ -31,6 +31,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#ifdef OLVO_E2E_XTEST
+#include <X11/extensions/XTest.h>
+#endif
 
 #include <cstdio>
 #include <optional>
@@ -150,15 +153,29 @@ qint64 residentKb(qint64 pid)
 
 } // namespace
 
-// A key held down for `ms`: the press, then every 50 ms a release and a
-// press sent together (what the X server's auto-repeat delivers, which the
-// toolkit reads as repeats), then the release.
+// Holds a key down for `ms` milliseconds. Through the XTEST extension the
+// X server repeats it as it repeats a keyboard's key (release and press
+// pairs written together, which is how toolkits tell a repeat). Without
+// it, the pairs are sent by hand every 50 ms after 500 ms.
 static void holdKey(Display* dpy, Window w, const QByteArray& name, int ms)
 {
     const KeySym sym = XStringToKeysym(name.constData());
     if (sym == NoSymbol)
         return;
     XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(dpy, sym);
+#ifdef OLVO_E2E_XTEST
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor)) {
+        XAutoRepeatOn(dpy);
+        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+        XFlush(dpy);
+        QThread::msleep(ulong(ms));
+        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+        XFlush(dpy);
+        return;
+    }
+#endif
     XKeyEvent ev{};
     ev.display = dpy;
     ev.window = w;
@@ -166,19 +183,19 @@ static void holdKey(Display* dpy, Window w, const QByteArray& name, int ms)
     ev.subwindow = None;
     ev.time = CurrentTime;
     ev.same_screen = True;
-    ev.keycode = XKeysymToKeycode(dpy, sym);
+    ev.keycode = code;
     ev.type = KeyPress;
     XSendEvent(dpy, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&ev));
     XFlush(dpy);
-    for (int held = 0; held < ms; held += 50) {
-        QThread::msleep(50);
+    QThread::msleep(500);
+    for (int t = 500; t < ms; t += 50) {
         ev.type = KeyRelease;
         XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
         ev.type = KeyPress;
         XSendEvent(dpy, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&ev));
         XFlush(dpy);
+        QThread::msleep(50);
     }
-    QThread::msleep(50);
     ev.type = KeyRelease;
     XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
     XFlush(dpy);
