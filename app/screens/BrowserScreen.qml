@@ -846,19 +846,29 @@ FocusScope {
                             }
                         }
                         Rectangle {
+                            id: previewHeart
+                            objectName: "browserPreviewFavorite"
+                            readonly property bool favorite: previewColumn.info.favorite === true
+                            readonly property bool focusedAction: root.ctl.zone === 2 && root.ctl.previewAction === 1
                             visible: previewColumn.hasChannel
                             width: 38
                             height: 38
                             radius: 10
-                            color: Theme.surface
-                            border.width: root.ctl.zone === 2 && root.ctl.previewAction === 1 ? 2 : 1
-                            border.color: root.ctl.zone === 2 && root.ctl.previewAction === 1 ? Theme.text : Theme.outline
+                            color: favorite ? Theme.alpha(Theme.tone("danger"), 0.18) : Theme.surface
+                            border.width: focusedAction ? 2 : 1
+                            border.color: focusedAction ? Theme.text : (favorite ? Theme.tone("danger") : Theme.outline)
+                            Behavior on color { ColorAnimation { duration: 150 } }
+                            Behavior on border.color { ColorAnimation { duration: 150 } }
                             Text {
                                 anchors.centerIn: parent
                                 textFormat: Text.PlainText
-                                text: "\u2661"
-                                color: Theme.mutedText
+                                text: previewHeart.favorite ? "\u2665" : "\u2661"
+                                color: previewHeart.favorite ? Theme.tone("danger") : Theme.mutedText
                                 font.pixelSize: 18
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: root.ctl.togglePreviewFavorite()
                             }
                         }
                         Rectangle {

@@ -95,6 +95,8 @@ FocusScope {
                     width: implicitWidth
                     height: implicitHeight
                     accent: Theme.brandAccent
+                    // A held OK that opened the picker picks nothing.
+                    RepeatInertFocus.enabled: true
                     onTapped: root.controller.pickQualityRow(row.index)
                     Column {
                         id: rowText

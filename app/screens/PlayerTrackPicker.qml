@@ -135,6 +135,8 @@ FocusScope {
                             width: implicitWidth
                             height: implicitHeight
                             ensureVisible: true
+                            // A held OK that opened the picker picks nothing.
+                            RepeatInertFocus.enabled: true
                             accent: Theme.brandAccent
                             onTapped: root.controller.pickTrackRow(slot.order)
                             Text {

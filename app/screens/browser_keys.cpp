@@ -427,8 +427,7 @@ void BrowserScreenState::_previewKey(int key, const TvKeyEvent& event)
     }
     if (ok && channel) {
         if (_previewAction == 1) {
-            if (_src.toggleFavorite)
-                _src.toggleFavorite(*channel);
+            togglePreviewFavorite();
         } else if (_previewAction == 2) {
             _togglePreviewMute();
         } else {
@@ -675,7 +674,8 @@ QVariantMap BrowserScreenState::focusedInfo()
                      {QStringLiteral("group"), c->groupTitle.trimmed()},
                      {QStringLiteral("picture"), browser_metrics::fetchablePictureUrl(c->logoUrl.value_or(QString()))},
                      {QStringLiteral("letter"), browser_metrics::logoLetter(c->name)},
-                     {QStringLiteral("hint"), c->tvgProgram.value_or(QString()).trimmed()}};
+                     {QStringLiteral("hint"), c->tvgProgram.value_or(QString()).trimmed()},
+                     {QStringLiteral("favorite"), isFavoriteItem(*c)}};
     if (_src.guideEntries) {
         const EpgNowNext guide = _src.guideEntries(c->tvgId.value_or(QString()), TextSanitizer::clean(c->name));
         if (guide.current) {
@@ -689,6 +689,24 @@ QVariantMap BrowserScreenState::focusedInfo()
         }
     }
     return info;
+}
+
+void BrowserScreenState::togglePreviewFavorite()
+{
+    if (!_mounted || isVodSection())
+        return;
+    const auto c = _focusedChannel();
+    if (!c)
+        return;
+    if (_src.toggleFavorite) {
+        _src.toggleFavorite(*c);
+        return;
+    }
+    if (_src.toggleFavoriteStored) {
+        // The heart follows the provider's "favorites" change.
+        auto toggling = _src.toggleFavoriteStored(*c);
+        QCoro::connect(std::move(toggling), this, []() {});
+    }
 }
 
 void BrowserScreenState::_togglePreviewMute()

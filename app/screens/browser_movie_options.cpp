@@ -146,6 +146,8 @@ void BrowserScreenState::favoritesChanged()
 {
     if (_mounted && _section == ContentSection::movies)
         _itemModel.favoritesChanged();
+    if (_mounted && !isVodSection())
+        emit focusedChanged(); // the preview's heart
 }
 
 // On X11 a held key repeats as a release and a press that the toolkit pairs

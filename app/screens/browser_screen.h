@@ -241,6 +241,8 @@ public:
     int masterCol() const { return _masterCol; }
     const QString& chQuery() const { return _chQuery; }
     // The item column's search field: text changed, submitted, cleared.
+    // The preview pane's heart: toggles the focused channel's favourite.
+    Q_INVOKABLE void togglePreviewFavorite();
     Q_INVOKABLE void setChQuery(const QString& text);
     Q_INVOKABLE void submitChQuery();
     Q_INVOKABLE void clearChQuery();

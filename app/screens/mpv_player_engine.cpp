@@ -213,6 +213,13 @@ void MpvPlayerEngine::onEndFile(MpvEndReason reason, const QString& error)
     const bool wasLoaded = _loaded;
     _hasMedia = false;
     _loaded = _restarted = false;
+    // The file's tracks go with it: listeners always see an empty list
+    // between two files, even when the engine's own updates run together.
+    if (!_tracks.isEmpty()) {
+        _tracks.clear();
+        _videoTracks = 0;
+        emit tracksChanged();
+    }
     if (_pending && _pending->started && !_pending->latch.set && !_pending->awaitingReason) {
         QString text = reason == MpvEndReason::error ? (error.isEmpty() ? QStringLiteral("loading failed") : error)
                                                      : QStringLiteral("ended before loading");

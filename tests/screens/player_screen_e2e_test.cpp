@@ -156,6 +156,10 @@ struct Shell {
         }, 20000);
         if (image.isNull())
             qWarning() << "no picture grabbed for" << name;
+        else if (litShare(image) <= 0.3 && player())
+            qWarning().noquote() << "dark picture for" << name << "frames" << frames() << "output"
+                                 << player()->hasVideoOutput() << "playing" << player()->playing() << "loading"
+                                 << player()->loading() << "controls" << player()->controlsVisible();
         image.save(artifacts + "/" + name + ".png");
         return image;
     }

@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -358,6 +359,34 @@ TEST_F(PlayerTracksTest, BackClosesAnOpenPickerBeforeTheScreen)
     EXPECT_FALSE(ctl->qualityPickerOpen());
 }
 
+TEST_F(PlayerTracksTest, TheBarsButtonsAndTheQualityCursorOpenThePickers)
+{
+    seedTracks = filmTracks();
+    open("movie", "The Film (1999)");
+    engine().play(30, 180);
+    ctl->toggleSubtitles();
+    EXPECT_TRUE(ctl->trackPickerOpen());
+    ctl->dismissPicker();
+    ctl->pressQuality(); // one rendition
+    EXPECT_FALSE(ctl->qualityPickerOpen());
+    EXPECT_EQ(snacks, QStringList{"This channel has a single quality@2000"});
+
+    seedTracks << track("2", "video", {});
+    open("live", "News 1", "1004");
+    engine().play(5, 0);
+    ctl->toggleSubtitles();
+    EXPECT_FALSE(ctl->trackPickerOpen());
+    ctl->pressQuality();
+    EXPECT_TRUE(ctl->qualityPickerOpen());
+    ctl->dismissPicker();
+    // The top bar's cursor: Right to Quality, then OK.
+    for (int i = 0; i < 4; ++i)
+        ctl->onKey(TvKeyEvent::make(TvKeyEvent::Down, Qt::Key_Right));
+    ASSERT_EQ(ctl->controlCursor(), 3);
+    ctl->onKey(TvKeyEvent::make(TvKeyEvent::Down, Qt::Key_Return));
+    EXPECT_TRUE(ctl->qualityPickerOpen());
+}
+
 TEST_F(PlayerTracksTest, AQualityPickReopensOnceAndAFilmContinuesWhereItWas)
 {
     seedTracks = {track("1", "video", {}), track("2", "video", {}), track("1", "audio", "eng", {}, true, true)};
@@ -571,6 +600,10 @@ TEST_F(PlayerTracksTest, ThePickersTakeKeysAndTaps)
     ctl->onQualityPressed();
     ASSERT_TRUE(waitUntil([&] { return focused(quality.get(), "playerQualityRow0"); }));
     EXPECT_NE(shoot("player_quality_picker.png").pixelColor(640, 360), QColor(Qt::transparent));
+    // The repeats of a held OK that opened it pick nothing.
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&window, &held);
+    EXPECT_TRUE(ctl->qualityPickerOpen());
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(&window, Qt::Key_Down);
     EXPECT_TRUE(focused(quality.get(), "playerQualityRow3"));

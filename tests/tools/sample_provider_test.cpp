@@ -148,6 +148,7 @@ TEST(SampleProvider, StreamsTheTrackFilmItsEpisodesAndTheRenditionStreams)
         {"/live/sample/sample/1004.m3u8", "application/vnd.apple.mpegurl", "#EXTM3U"},
         {"/live/sample/sample/1004.ts", "application/vnd.apple.mpegurl", "#EXTM3U"},
         {"/series/sample/sample/7000012.mp4", "video/x-matroska", "\x1A\x45\xDF\xA3"},
+        {"/series/sample/sample/4001.ts", "video/x-matroska", "\x1A\x45\xDF\xA3"}, // the M3U's "Sample Show S01 E01"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
