@@ -166,7 +166,7 @@ FocusScope {
                     selected: ctl.controlCursor === 3
                     glyph: "HD"
                     dimmed: !ctl.adaptive
-                    onTapped: ctl.onQualityPressed()
+                    onTapped: ctl.pressQuality()
                 }
             }
         }

@@ -94,9 +94,6 @@ PlayerController::Deps PlayerController::defaultDeps()
 PlayerController::PlayerController(QObject* parent) : QObject(parent), _deps(defaultDeps())
 {
     _uptime.start();
-    // The subtitles button and the Quality button open their pickers.
-    connect(this, &PlayerController::trackPickerRequested, this, &PlayerController::showTrackPicker);
-    connect(this, &PlayerController::qualityPickerRequested, this, &PlayerController::onQualityPressed);
 }
 
 PlayerController::~PlayerController()
@@ -1623,6 +1620,8 @@ void PlayerController::toggleSubtitles()
     if (!live())
         showTrackPicker();
 }
+
+void PlayerController::pressQuality() { onQualityPressed(); }
 
 // ---------------------------------------------------------------- background return
 

@@ -227,6 +227,8 @@ public:
     Q_INVOKABLE void seekToFraction(double fraction);
     // The subtitles button: the track picker of a film; nothing on a channel.
     Q_INVOKABLE void toggleSubtitles();
+    // The Quality button: the quality picker, or its notice.
+    Q_INVOKABLE void pressQuality();
     double sliderValue() const;
     bool sliderEnabled() const { return _shownDurMs >= 1; }
     // Position " / " duration, as the resume notice writes times.
