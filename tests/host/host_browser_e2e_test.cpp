@@ -3,6 +3,7 @@
 // home screen into the live, movie and series browsers and back. The
 // screenshots go to build/artifacts/.
 #include "support/sample_provider_process.h"
+#include "support/shot_compare.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace {
-
-// Share of pixels that differ between two pictures of one size.
-double changedShare(const QImage& a, const QImage& b)
-{
-    qint64 changed = 0;
-    for (int y = 0; y < a.height(); y += 4)
-        for (int x = 0; x < a.width(); x += 4)
-            changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return double(changed) / (double(a.width() / 4) * double(a.height() / 4));
-}
-
-} // namespace
+using olvotest::changedShare;
 
 TEST(BrowserEndToEnd, KeysOpenLiveMoviesAndSeriesFromHome)
 {

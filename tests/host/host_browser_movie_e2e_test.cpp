@@ -5,6 +5,7 @@
 // menu's favourite entry puts a heart on the poster. The screenshots go to
 // build/artifacts/.
 #include "support/sample_provider_process.h"
+#include "support/shot_compare.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,8 @@
 #include <QImage>
 #include <QStandardPaths>
 
-namespace {
-
-// Share of pixels that differ between two pictures of one size.
-double changedShare(const QImage& a, const QImage& b)
-{
-    qint64 changed = 0;
-    for (int y = 0; y < a.height(); y += 4)
-        for (int x = 0; x < a.width(); x += 4)
-            changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return double(changed) / (double(a.width() / 4) * double(a.height() / 4));
-}
-
-// The same share inside one rectangle.
-double changedShareIn(const QImage& a, const QImage& b, const QRect& r)
-{
-    return changedShare(a.copy(r), b.copy(r));
-}
-
-} // namespace
+using olvotest::changedShare;
+using olvotest::changedShareIn;
 
 TEST(BrowserMovieEndToEnd, HeldOkOpensOptionsThenDetailsThenPlays)
 {

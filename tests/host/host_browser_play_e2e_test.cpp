@@ -10,6 +10,7 @@
 #include "services/parental_service.h"
 #include "services/prefs.h"
 #include "support/sample_provider_process.h"
+#include "support/shot_compare.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,9 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
-namespace {
+using olvotest::changedShare;
 
-double changedShare(const QImage& a, const QImage& b)
-{
-    qint64 changed = 0;
-    for (int y = 0; y < a.height(); y += 4)
-        for (int x = 0; x < a.width(); x += 4)
-            changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return double(changed) / (double(a.width() / 4) * double(a.height() / 4));
-}
+namespace {
 
 // A PIN in the store the app reads at start, with the install marker beside
 // it (a first start would reset the viewing state, not the PIN).

@@ -1,81 +1,13 @@
 // The browser screen's state over real parts: the section loader against
 // the fixture provider panel, prepared stores written by the real writer
 // and a real catalog.db. Frames and delays are stepped by hand.
-#include "fixture/fixture_server.h"
-#include "fixture/xtream_panel.h"
-#include "screens/browser_screen.h"
-#include "services/adult_matcher.h"
-#include "services/catalog_database.h"
-#include "services/sqlite_db.h"
-#include "services/catalog_section_loader.h"
-#include "services/parental_service.h"
-#include "services/playlist_service.h"
-#include "services/prefs.h"
-#include "services/prepared/prepared_store.h"
-#include "support/test_support.h"
-#include "utils/channel_sort.h"
-#include "utils/clock.h"
-#include "utils/frame_scheduler.h"
-
-#include <QAbstractItemModelTester>
+#include "screens/browser_fixture.h"
 
 #include <QThread>
-
-#include <atomic>
-
-#include <gtest/gtest.h>
 
 using olvotest::run;
 
 namespace {
-
-AuthStatus xtreamRecord(const QString& base, const QString& pass = QStringLiteral("demo"))
-{
-    AuthStatus a;
-    a.status = "ok";
-    a.playlistType = "xtream";
-    a.xtreamUrl = base;
-    a.xtreamUsername = "demo";
-    a.xtreamPassword = pass;
-    return a;
-}
-
-AuthStatus m3uRecord()
-{
-    AuthStatus a;
-    a.status = "ok";
-    a.playlistType = "m3u";
-    a.playlistUrl = "http://127.0.0.1:9/list.m3u";
-    return a;
-}
-
-// Writes a prepared section: `n` titles per category, in category order.
-PreparedMeta writePrepared(const QString& dir, const QString& key, const QList<std::pair<QString, int>>& cats,
-                           bool providerOrder = true)
-{
-    QVector<PreparedRecord> records;
-    QVector<PreparedCategory> categories;
-    for (const auto& [name, n] : cats) {
-        PreparedCategory c{name, {}};
-        for (int i = 0; i < n; ++i) {
-            PreparedRecord r;
-            const int ord = int(records.size());
-            r.id = QString::number(ord);
-            r.name = QStringLiteral("%1 %2").arg(name).arg(i, 4, 10, QLatin1Char('0'));
-            r.streamUrl = QStringLiteral("http://h/%1/%2.mkv").arg(key).arg(ord);
-            r.category = name;
-            r.type = key == QLatin1String("series") ? QStringLiteral("series") : QStringLiteral("movie");
-            c.ordinals.append(quint32(ord));
-            records.append(r);
-        }
-        categories.append(c);
-    }
-    QVector<quint32> positions;
-    if (providerOrder)
-        for (int i = 0; i < records.size(); ++i)
-            positions.append(quint32(i));
-    return PreparedStoreWriter::writeAll(categories, dir, {}, positions, 0, records, key, 0);
-}
 
 // A prepare step held until the test opens its gate.
 class Gate : public QObject {
@@ -101,150 +33,9 @@ QCoro::Task<PreparedSectionInfo> heldPrepare(Gate* gate, int count)
     co_return info;
 }
 
-// Section counts for the database path.
-class CountStore : public SectionStore {
-public:
-    QHash<QString, int> counts;
-    QCoro::Task<bool> replaceSectionIfChanged(QString, QList<Channel>) override { co_return false; }
-    QCoro::Task<int> sectionCount(QString section) override { co_return counts.value(section); }
-    QCoro::Task<std::optional<qint64>> lastSyncMs(QString section) override
-    {
-        co_return counts.contains(section) ? std::optional<qint64>(1) : std::nullopt;
-    }
-};
-
-QCoro::Task<QString> directoryUnless(std::atomic<bool>* failing, QString dir)
-{
-    if (failing->load())
-        throw std::runtime_error("disk gone");
-    co_return dir;
-}
-
-QCoro::Task<bool> refuse() { co_return false; }
-QCoro::Task<void> done() { co_return; }
-
 } // namespace
 
-class BrowserScreenTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.listen());
-        panel.install(server);
-        playlists.setHttp(&http);
-        playlists.setWorkDir(dir.path());
-        loader.setPlaylistService(&playlists);
-        loader.setHttp(&http);
-        loader.setRetryPolicy({1, {}});
-        loader.setStore(&counts);
-        loader.setPreparedInfo([this](QString section) -> QCoro::Task<std::optional<PreparedSectionInfo>> {
-            return preparedInfo(prepDir.path(), section);
-        });
-        // The OK debounce is process-wide: every test starts later than the last.
-        static qint64 later = 0;
-        later += 100'000'000;
-        clock.setNow(clock.nowMs() + later);
-        Clock::install(&clock);
-        guard.init();
-        BrowserIndexCache::reset();
-        ContentOrderPref::resetForTests();
-    }
-    void TearDown() override
-    {
-        Clock::install(nullptr);
-        ContentOrderPref::resetForTests();
-    }
-
-    static QCoro::Task<std::optional<PreparedSectionInfo>> preparedInfo(QString dir, QString section)
-    {
-        auto meta = PreparedStoreReader::readMetaSync(dir, section);
-        if (!meta)
-            co_return std::nullopt;
-        co_return PreparedSectionInfo{int(meta->count), 1};
-    }
-
-    BrowserSources sources()
-    {
-        BrowserSources s;
-        s.catalog = [this]() { return fixedCatalog ? fixedCatalog : loader.catalog(); };
-        s.loader = &loader;
-        s.prepared = &prepared;
-        s.database = database ? database.get() : &goodDb;
-        s.guard = &guard;
-        s.frames = &frames;
-        s.tier = tier;
-        s.delay = [this](int ms, std::function<void()> fn) { delayed.push_back({ms, std::move(fn)}); };
-        s.requestLoad = [this](CatalogSection section, bool force) {
-            requests.append({section, force});
-            if (forwardLoads) {
-                auto t = loader.ensureSectionLoaded(section, force);
-                QCoro::connect(std::move(t), &loader, []() {});
-            }
-        };
-        s.guideUrl = [](const PlaylistDataPtr&, const std::optional<AuthStatus>&) -> std::optional<QString> {
-            return QStringLiteral("http://127.0.0.1:1/guide.xml");
-        };
-        s.restoreGuide = [this](QString url) { guideRestores.append(url); };
-        s.snack = [this](QString text) { snacks.append(text); };
-        return s;
-    }
-
-    std::unique_ptr<BrowserScreenState> open(ContentSection section)
-    {
-        auto state = std::make_unique<BrowserScreenState>();
-        state->setSources(sources());
-        state->setSection(section);
-        state->start();
-        testers.push_back(std::make_unique<QAbstractItemModelTester>(
-            state->itemModel(), QAbstractItemModelTester::FailureReportingMode::Fatal));
-        testers.push_back(std::make_unique<QAbstractItemModelTester>(
-            state->categoryModel(), QAbstractItemModelTester::FailureReportingMode::Fatal));
-        return state;
-    }
-
-    // Runs the recorded delays (the fake clock's 120 ms and 2 s).
-    void runDelays()
-    {
-        auto now = std::move(delayed);
-        delayed.clear();
-        for (auto& d : now)
-            d.fn();
-    }
-
-    bool settle(BrowserScreenState& s)
-    {
-        return olvotest::waitUntil([&] { return s.dataReady() && !s.dbBusy() && !s.dbFetching(); }, 30000);
-    }
-
-    olvotest::TempDir dir;
-    olvotest::TempDir prepDir;
-    FixtureServer server;
-    XtreamPanel panel;
-    HttpClient http;
-    PlaylistService playlists;
-    CountStore counts;
-    CatalogSectionLoader loader;
-    PreparedCatalogService prepared{prepDir.path()};
-    CatalogDatabase goodDb{dir.path()};
-    std::unique_ptr<CatalogDatabase> database;
-    ManualClock clock;
-    Prefs prefs{dir.file("prefs.json")};
-    ParentalService parental{&prefs, &clock};
-    ParentalGuard guard{&parental, &clock};
-    ManualFrameScheduler frames;
-    std::optional<DeviceTier> tier = DeviceTier::mid;
-    PlaylistDataPtr fixedCatalog;
-    bool forwardLoads = false;
-    struct Delayed {
-        int ms;
-        std::function<void()> fn;
-    };
-    std::vector<Delayed> delayed;
-    QList<std::pair<CatalogSection, bool>> requests;
-    QStringList guideRestores;
-    QStringList snacks;
-    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
-};
+class BrowserScreenTest : public BrowserFixture {};
 
 TEST_F(BrowserScreenTest, EmptyLiveCatalogueAsksOnceAndWaitsThroughCheckingToTheList)
 {
