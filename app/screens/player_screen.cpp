@@ -1425,7 +1425,6 @@ void PlayerController::desktopKey(DesktopPlayerKey action)
     case DesktopPlayerKey::volumeDown: changeVolume(-5); break;
     case DesktopPlayerKey::mute: toggleMute(); break;
     case DesktopPlayerKey::fullscreen:
-        emit fullScreenRequested();
         if (_deps.toggleFullScreen)
             _deps.toggleFullScreen();
         break;

@@ -291,8 +291,6 @@ signals:
     void focusWedgeCard();
     // The player left (after its route was popped or asked to pop).
     void exited();
-    // F on the keyboard: the host's window toggles full screen.
-    void fullScreenRequested();
     // The slider and the time label (also on every rebuild).
     void progressChanged();
 

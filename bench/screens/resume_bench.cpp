@@ -17,6 +17,7 @@
 // (2.5 minutes, 640 × 360) in build/media/resume/.
 #include "support/bench_support.h"
 #include "support/mpv_peer.h"
+#include "support/player_shell.h"
 
 #include "navigation/navigator.h"
 #include "screens/mpv_player_engine.h"
@@ -100,73 +101,9 @@ bool setUp()
 
 QString filmUrl() { return g_server->url(QStringLiteral("/movie/b/b/film.mp4")).toString(); }
 
-void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out)
-{
-    if (!root)
-        return;
-    if (root->objectName() == name)
-        out << root;
-    for (QQuickItem* c : root->childItems())
-        collect(c, name, out);
-}
-
-// The app's route stack in a window.
-struct Shell {
-    QQuickWindow window;
-    QQmlEngine engine;
-    Navigator nav;
-    std::unique_ptr<QObject> stack;
-
-    Shell()
-    {
-        window.resize(1280, 720);
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent c(&engine, QUrl(QStringLiteral("qrc:/Olvo/navigation/NavigatorStack.qml")));
-        stack.reset(c.createWithInitialProperties({{"navigator", QVariant::fromValue<QObject*>(&nav)}}));
-        if (auto* item = qobject_cast<QQuickItem*>(stack.get())) {
-            item->setParentItem(window.contentItem());
-            item->setSize(QSizeF(1280, 720));
-        }
-        window.show();
-    }
-    void clear()
-    {
-        while (nav.depth() > 0)
-            nav.pop();
-        olvobench::waitFor([] { return PlayerEngineGate::pendingDisposals() == 0; }, 15000);
-    }
-};
-
-Shell& shell()
-{
-    static Shell* s = new Shell; // lives for the run
-    return *s;
-}
-
-struct Screen {
-    PlayerController* player = nullptr;
-    MpvVideoItem* video = nullptr;
-};
-
-Screen screenOf(Route* route)
-{
-    Screen s;
-    olvobench::waitFor([&] {
-        QList<QQuickItem*> all;
-        collect(shell().window.contentItem(), QStringLiteral("playerScreen"), all);
-        for (QQuickItem* item : all) {
-            auto* p = item->property("controller").value<PlayerController*>();
-            if (p && p->route() == route) {
-                s.player = p;
-                QList<QQuickItem*> v;
-                collect(item, QStringLiteral("playerVideo"), v);
-                s.video = v.isEmpty() ? nullptr : qobject_cast<MpvVideoItem*>(v.first());
-            }
-        }
-        return s.player && s.video;
-    }, 5000);
-    return s;
-}
+using Screen = olvobench::PlayerScreenParts;
+using olvobench::playerScreenOf;
+using olvobench::playerShell;
 
 // Pushes the film with a stored position of 95 s (a new id each time, so
 // nothing learned from the last run carries over).
@@ -182,7 +119,7 @@ Route* pushFilm(const QString& id, bool stored)
     c.streamUrl = filmUrl();
     c.type = QStringLiteral("movie");
     c.groupTitle = QStringLiteral("Bench");
-    return PlayerRoute::push(shell().nav, c);
+    return PlayerRoute::push(playerShell().nav, c);
 }
 
 // Waits for a frame drawn while the engine plays at or after `fromSecs`.
@@ -218,11 +155,11 @@ void BM_ResumeOpen(benchmark::State& state)
             props.append({QStringLiteral("start"), QString::number(kStoredMs / 1000)});
             secs = olvobench::mpvProgramFirstFrame(filmUrl(), props);
         } else {
-            shell().clear();
+            playerShell().clear();
             const QString id = QStringLiteral("resume-%1").arg(g_next++);
             QElapsedTimer t;
             t.start();
-            const Screen s = screenOf(pushFilm(id, true));
+            const Screen s = playerScreenOf(pushFilm(id, true));
             if (waitDrawnAt(s, kStoredMs / 1000.0 - 5, 20000)) {
                 secs = t.nsecsElapsed() / 1e9;
                 landedAt = s.player->engine()->position();
@@ -236,7 +173,7 @@ void BM_ResumeOpen(benchmark::State& state)
     }
     if (path == 0) {
         state.counters["landed_s"] = landedAt;
-        shell().clear();
+        playerShell().clear();
     }
     state.SetLabel(path == 0 ? "player-screen stored 95 s" : "mpv-program --start=95");
 }
@@ -285,8 +222,8 @@ void BM_CoalescedSeek(benchmark::State& state)
                 olvobench::run(engine->dispose());
             }
         } else {
-            shell().clear();
-            const Screen s = screenOf(pushFilm(QStringLiteral("seek-%1").arg(g_next++), false));
+            playerShell().clear();
+            const Screen s = playerScreenOf(pushFilm(QStringLiteral("seek-%1").arg(g_next++), false));
             if (waitDrawnAt(s, 1.0, 20000)) {
                 auto* mpv = dynamic_cast<MpvPlayerEngine*>(s.player->engine());
                 int restarts = 0;
@@ -323,7 +260,7 @@ void BM_CoalescedSeek(benchmark::State& state)
         state.SetIterationTime(secs);
     }
     if (path == 0)
-        shell().clear();
+        playerShell().clear();
     state.SetLabel(path == 1 ? "engine-layer seek +30 to restart"
                              : (measure == 0 ? "player-screen 3x+10 to restart" : "player-screen 3x+10 to drawn frame"));
 }
@@ -350,8 +287,8 @@ void BM_UiLoopWithBars(benchmark::State& state)
     double worstMs = 0;
     int over8 = 0;
     for (auto _ : state) {
-        shell().clear();
-        const Screen s = screenOf(pushFilm(QStringLiteral("bars-%1").arg(g_next++), false));
+        playerShell().clear();
+        const Screen s = playerScreenOf(pushFilm(QStringLiteral("bars-%1").arg(g_next++), false));
         if (!waitDrawnAt(s, 0.5, 20000)) {
             state.SkipWithError("the film did not play");
             return;
@@ -392,7 +329,7 @@ void BM_UiLoopWithBars(benchmark::State& state)
     }
     state.counters["blocks_8ms"] = over8;
     state.counters["worst_last_ms"] = worstMs;
-    shell().clear();
+    playerShell().clear();
     state.SetLabel(bars ? "longest UI-loop block, bars shown" : "longest UI-loop block, bars hidden");
 }
 BENCHMARK(BM_UiLoopWithBars)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -408,8 +345,8 @@ void BM_TickBindings(benchmark::State& state)
         return;
     }
     const bool whole = state.range(0) == 1;
-    shell().clear();
-    const Screen s = screenOf(pushFilm(QStringLiteral("tick-%1").arg(g_next++), false));
+    playerShell().clear();
+    const Screen s = playerScreenOf(pushFilm(QStringLiteral("tick-%1").arg(g_next++), false));
     if (!waitDrawnAt(s, 0.5, 20000)) {
         state.SkipWithError("the film did not play");
         return;
@@ -425,7 +362,7 @@ void BM_TickBindings(benchmark::State& state)
             QMetaObject::invokeMethod(s.player, whole ? "viewChanged" : "progressChanged", Qt::DirectConnection);
         state.SetIterationTime(t.nsecsElapsed() / 1e9 / 2000);
     }
-    shell().clear();
+    playerShell().clear();
     state.SetLabel(whole ? "one rebuild of every binding" : "one progress tick (slider and time label)");
 }
 BENCHMARK(BM_TickBindings)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -457,14 +394,14 @@ void BM_PicksBurst(benchmark::State& state)
     });
     double perBurst = 0;
     for (auto _ : state) {
-        shell().clear();
+        playerShell().clear();
         Channel c;
         c.id = QStringLiteral("picks-%1").arg(g_next++);
         c.name = QStringLiteral("Bench tracks ") + c.id;
         c.streamUrl = g_server->url(QStringLiteral("/movie/b/b/tracks.mkv")).toString();
         c.type = QStringLiteral("movie");
         c.groupTitle = QStringLiteral("Bench");
-        const Screen s = screenOf(PlayerRoute::push(shell().nav, c));
+        const Screen s = playerScreenOf(PlayerRoute::push(playerShell().nav, c));
         if (!waitDrawnAt(s, 0.2, 20000)
             || !olvobench::waitFor([&] { return s.player->engine() && s.player->engine()->tracks().size() > 2; }, 10000)) {
             state.SkipWithError("the film did not play with its tracks");
@@ -484,7 +421,7 @@ void BM_PicksBurst(benchmark::State& state)
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
     }
     QObject::disconnect(counting);
-    shell().clear();
+    playerShell().clear();
     state.counters["writes_per_burst"] = perBurst;
     state.SetLabel("five audio picks 100 ms apart");
 }

@@ -8,6 +8,7 @@
 // times, and a film answering 404 (to its error overlay).
 #include "support/bench_support.h"
 #include "support/mpv_peer.h"
+#include "support/player_shell.h"
 
 #include "navigation/navigator.h"
 #include "screens/player_route.h"
@@ -50,60 +51,9 @@ bool setUp()
     return g_media.has_value();
 }
 
-void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out)
-{
-    if (!root)
-        return;
-    if (root->objectName() == name)
-        out << root;
-    for (QQuickItem* c : root->childItems())
-        collect(c, name, out);
-}
-
-// The app's route stack in a window.
-struct Shell {
-    QQuickWindow window;
-    QQmlEngine engine;
-    Navigator nav;
-    std::unique_ptr<QObject> stack;
-
-    Shell()
-    {
-        window.resize(1280, 720);
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent c(&engine, QUrl(QStringLiteral("qrc:/Olvo/navigation/NavigatorStack.qml")));
-        stack.reset(c.createWithInitialProperties({{"navigator", QVariant::fromValue<QObject*>(&nav)}}));
-        if (auto* item = qobject_cast<QQuickItem*>(stack.get())) {
-            item->setParentItem(window.contentItem());
-            item->setSize(QSizeF(1280, 720));
-        }
-        window.show();
-    }
-    // The screen of `route`.
-    QQuickItem* screenOf(Route* route) const
-    {
-        QList<QQuickItem*> all;
-        collect(window.contentItem(), QStringLiteral("playerScreen"), all);
-        for (QQuickItem* s : all) {
-            auto* p = s->property("controller").value<PlayerController*>();
-            if (p && p->route() == route)
-                return s;
-        }
-        return nullptr;
-    }
-    void clear()
-    {
-        while (nav.depth() > 0)
-            nav.pop();
-        olvobench::waitFor([] { return PlayerEngineGate::pendingDisposals() == 0; }, 15000);
-    }
-};
-
-Shell& shell()
-{
-    static Shell* s = new Shell; // lives for the run
-    return *s;
-}
+using Screen = olvobench::PlayerScreenParts;
+using olvobench::playerScreenOf;
+using olvobench::playerShell;
 
 Channel channel(const QString& path, const QString& type, const QString& id)
 {
@@ -114,25 +64,6 @@ Channel channel(const QString& path, const QString& type, const QString& id)
     c.type = type;
     c.groupTitle = QStringLiteral("Bench");
     return c;
-}
-
-struct Screen {
-    QQuickItem* item = nullptr;
-    PlayerController* player = nullptr;
-    MpvVideoItem* video = nullptr;
-};
-
-Screen screenOf(Route* route)
-{
-    Screen s;
-    olvobench::waitFor([&] { return (s.item = shell().screenOf(route)) != nullptr; }, 5000);
-    if (!s.item)
-        return s;
-    s.player = s.item->property("controller").value<PlayerController*>();
-    QList<QQuickItem*> v;
-    collect(s.item, QStringLiteral("playerVideo"), v);
-    s.video = v.isEmpty() ? nullptr : qobject_cast<MpvVideoItem*>(v.first());
-    return s;
 }
 
 // Waits for the engine to play and the screen to draw a frame after that.
@@ -170,11 +101,11 @@ void BM_Zap(benchmark::State& state)
         } else if (path == 2) {
             secs = olvobench::layerFirstFrame(url, props);
         } else {
-            Shell& sh = shell();
+            olvobench::PlayerShell& sh = playerShell();
             if (sh.nav.depth() == 0) {
                 // A channel already playing, to change from.
                 Route* first = PlayerRoute::push(sh.nav, channel(zapPath(stream, id + 1000), "live", QString::number(id + 1000)));
-                if (!waitDrawn(screenOf(first), 20000)) {
+                if (!waitDrawn(playerScreenOf(first), 20000)) {
                     state.SkipWithError("the first channel did not play");
                     return;
                 }
@@ -183,7 +114,7 @@ void BM_Zap(benchmark::State& state)
             t.start();
             sh.nav.pop();
             Route* next = PlayerRoute::push(sh.nav, channel(zapPath(stream, id), "live", QString::number(id)));
-            if (waitDrawn(screenOf(next), 20000))
+            if (waitDrawn(playerScreenOf(next), 20000))
                 secs = t.nsecsElapsed() / 1e9;
         }
         if (secs < 0) {
@@ -193,7 +124,7 @@ void BM_Zap(benchmark::State& state)
         state.SetIterationTime(secs);
     }
     if (path == 0)
-        shell().clear();
+        playerShell().clear();
     static const char* streams[] = {"hls_live", "ts_paced_mid_gop"};
     static const char* paths[] = {"player-screen", "mpv-program", "engine-layer"};
     state.SetLabel(std::string(streams[stream]) + " " + paths[path]);
@@ -215,7 +146,7 @@ void BM_Recovery(benchmark::State& state)
         return;
     }
     const int kind = int(state.range(0));
-    Shell& sh = shell();
+    olvobench::PlayerShell& sh = playerShell();
     for (auto _ : state) {
         sh.clear();
         const int id = g_next++;
@@ -223,7 +154,7 @@ void BM_Recovery(benchmark::State& state)
         double secs = -1;
         QElapsedTimer t;
         if (kind == 0) {
-            const Screen s = screenOf(PlayerRoute::push(sh.nav, channel(QStringLiteral("/live/b/b/%1.m3u8").arg(id), "live", sid)));
+            const Screen s = playerScreenOf(PlayerRoute::push(sh.nav, channel(QStringLiteral("/live/b/b/%1.m3u8").arg(id), "live", sid)));
             if (waitDrawn(s, 20000)) {
                 g_faults->set(sid, StreamFault::stall);
                 t.start();
@@ -236,13 +167,13 @@ void BM_Recovery(benchmark::State& state)
         } else if (kind == 1) {
             g_faults->set(sid, StreamFault::unavailable, 3);
             t.start();
-            const Screen s = screenOf(PlayerRoute::push(sh.nav, channel(QStringLiteral("/live/b/b/%1.m3u8").arg(id), "live", sid)));
+            const Screen s = playerScreenOf(PlayerRoute::push(sh.nav, channel(QStringLiteral("/live/b/b/%1.m3u8").arg(id), "live", sid)));
             if (waitDrawn(s, 30000))
                 secs = t.nsecsElapsed() / 1e9;
         } else {
             g_faults->set(sid, StreamFault::notFound);
             t.start();
-            const Screen s = screenOf(PlayerRoute::push(sh.nav, channel(QStringLiteral("/movie/b/b/%1.mp4").arg(id), "movie", sid)));
+            const Screen s = playerScreenOf(PlayerRoute::push(sh.nav, channel(QStringLiteral("/movie/b/b/%1.mp4").arg(id), "movie", sid)));
             if (s.player && olvobench::waitFor([&] { return s.player->errorOverlayVisible(); }, 30000))
                 secs = t.nsecsElapsed() / 1e9;
         }
