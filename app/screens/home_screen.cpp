@@ -4,6 +4,7 @@
 #include "models/content_section.h"
 #include "providers/app_provider.h"
 #include "screens/browser_screen.h"
+#include "screens/epg_guide_screen.h"
 #include "screens/home_classic.h"
 #include "screens/home_focus_map.h"
 #include "services/branding_service.h"
@@ -727,7 +728,8 @@ void HomeScreen::tap(int index)
         if (chipVisible() && openPlaylists)
             openPlaylists();
         break;
-    default: break; // library, guide, catch-up, settings, connection check, hero: with their screens
+    case guide: openGuide(); break;
+    default: break; // library, catch-up, settings, connection check, hero: with their screens
     }
 }
 
@@ -746,6 +748,17 @@ void HomeScreen::openLibraryOrHint(const QString& section, int count, bool focus
         nav(section, focusSearch);
         return;
     }
+}
+
+void HomeScreen::openGuide()
+{
+    if (!navigator)
+        return;
+    Route* route = guideRoute ? guideRoute() : EpgGuideScreen::route();
+    if (!route)
+        return;
+    qDebug().noquote() << "[Home] open guide";
+    QCoro::connect(navTo(QPointer<HomeScreen>(this), route), this, []() {});
 }
 
 void HomeScreen::openSearch()

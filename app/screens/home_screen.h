@@ -124,6 +124,8 @@ public:
     std::function<HomeFacts()> factsSource;
     // The route of a catalogue section; unset: the section opens nothing.
     std::function<Route*(const QString& section, bool focusSearch)> sectionRoute;
+    // The programme guide's route; unset: the guide screen.
+    std::function<Route*()> guideRoute;
     std::function<bool()> catchupVisible;
     std::function<void()> quietRefresh;
     // Refreshes the device record, then loads the playlist; false when no
@@ -232,6 +234,7 @@ private:
     bool debounceBack();
     void openLibraryOrHint(const QString& section, int count, bool focusSearch = false);
     void openSearch();
+    void openGuide();
     void nav(const QString& section, bool focusSearch);
     void exitDialog();
     void guardAndRefocus();

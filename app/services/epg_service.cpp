@@ -6,6 +6,7 @@
 #include "services/text_sanitizer.h"
 #include "utils/async_result.h"
 #include "utils/clock.h"
+#include "utils/form_query.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -139,14 +140,15 @@ std::optional<QString> EpgService::deriveEpgUrl(const EpgUrlSources& s)
     const QString playlist = s.playlistUrl.value_or(QString()).trimmed();
     if (playlist.isEmpty() || !isHttp(playlist))
         return std::nullopt;
-    const QUrl url(playlist, QUrl::StrictMode);
+    // Tolerant: a raw space in the URL is read as "%20".
+    const QUrl url(playlist);
     if (!url.isValid())
         return std::nullopt;
     const QUrlQuery q(url);
     auto item = [&](const QString& a, const QString& b) {
-        QString v = q.queryItemValue(a, QUrl::FullyDecoded);
+        QString v = formQueryValue(q, a);
         if (v.isEmpty())
-            v = q.queryItemValue(b, QUrl::FullyDecoded);
+            v = formQueryValue(q, b);
         return v;
     };
     const QString user = item(QStringLiteral("username"), QStringLiteral("user"));

@@ -3,6 +3,7 @@
 #include "core/build_settings.h"
 #include "services/app_paths.h"
 #include "services/catalog_database.h"
+#include "utils/form_query.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,8 +50,8 @@ std::optional<XtreamCredentials> PlaylistService::xtreamCredsFor(const AuthStatu
     if (!u.isValid() || u.host().isEmpty())
         return std::nullopt;
     const QUrlQuery q(u);
-    const QString qu = q.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded).trimmed();
-    const QString qp = q.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded).trimmed();
+    const QString qu = formQueryValue(q, QStringLiteral("username")).trimmed();
+    const QString qp = formQueryValue(q, QStringLiteral("password")).trimmed();
     if (qu.isEmpty() || qp.isEmpty())
         return std::nullopt;
     QString base = u.scheme() + QStringLiteral("://") + u.host();

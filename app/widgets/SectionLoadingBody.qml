@@ -15,6 +15,10 @@ Item {
     property var extraLines: []
     property string lineOverride: ""
     readonly property alias controller: ctl
+    // A body controller made elsewhere (its clock and texts); the own one
+    // otherwise.
+    property var source: null
+    readonly property var c: source ? source : ctl
 
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
@@ -68,18 +72,18 @@ Item {
             textFormat: Text.PlainText
             color: Theme.text
             font: Theme.headline
-            text: ctl.line
+            text: body.c.line
         }
         Rectangle {
             objectName: "panel-progress"
-            visible: ctl.hasProgress
+            visible: body.c.hasProgress
             width: parent.width - 48
             height: 4
             radius: 2
             anchors.horizontalCenter: parent.horizontalCenter
             color: Theme.dim
             Rectangle {
-                width: parent.width * ctl.progress
+                width: parent.width * body.c.progress
                 height: parent.height
                 radius: 2
                 color: Theme.accent
@@ -89,15 +93,15 @@ Item {
             spacing: 8
             anchors.horizontalCenter: parent.horizontalCenter
             Repeater {
-                model: ctl.steps.length
+                model: body.c.steps.length
                 Rectangle {
                     required property int index
                     objectName: "panel-step-" + index
                     height: 8
                     radius: 4
-                    width: index === ctl.stepIndex ? 18 : 8
-                    color: index === ctl.stepIndex ? Theme.accent
-                         : (ctl.stepIndex >= 0 && index < ctl.stepIndex ? Theme.softText : Theme.dim)
+                    width: index === body.c.stepIndex ? 18 : 8
+                    color: index === body.c.stepIndex ? Theme.accent
+                         : (body.c.stepIndex >= 0 && index < body.c.stepIndex ? Theme.softText : Theme.dim)
                 }
             }
         }
@@ -107,21 +111,21 @@ Item {
             textFormat: Text.PlainText
             color: Theme.mutedText
             font: Theme.label
-            text: ctl.clockText
+            text: body.c.clockText
         }
         Text {
             objectName: "panel-hint"
-            visible: ctl.hint !== ""
+            visible: body.c.hint !== ""
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             color: Theme.secondaryText
             font: Theme.body
-            text: ctl.hint
+            text: body.c.hint
         }
         Repeater {
-            model: ctl.extraLines
+            model: body.c.extraLines
             Text {
                 required property int index
                 required property string modelData

@@ -3,6 +3,8 @@
 #include "olvo_player_app.h"
 #include "l10n/app_localizations.h"
 #include "screens/browser_screen.h"
+#include "screens/epg_guide_fakes.h"
+#include "screens/epg_guide_screen.h"
 #include "screens/series_detail_screen.h"
 #include "screens/master_search_ui/master_result_row.h"
 #include "services/catalog_section_loader.h"
@@ -105,6 +107,37 @@ QVariantMap propertiesFor(const QString& view, QObject* owner)
              auto* state = new BrowserScreenState(owner);
              state->setSources(sources);
              state->setSection(ContentSection::live);
+             state->start();
+             return QVariantMap{{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state)}};
+         }},
+        {QStringLiteral("screens/EpgGuideScreen.qml"),
+         [](QObject* owner) {
+             // The ready grid over a small guide, its index cached so the
+             // first frame adopts it.
+             static ManualFrameScheduler frames;
+             static olvotest::FakeGuideSource source;
+             const qint64 now = QDateTime::currentMSecsSinceEpoch();
+             source.now = now;
+             source.hasData = true;
+             source.info = GuideCacheInfo{QDateTime::fromMSecsSinceEpoch(now), true, 1048576};
+             source.live.clear();
+             for (int i = 0; i < 12; ++i) {
+                 Channel c = olvotest::guideChannel(QString::number(i), QStringLiteral("<b>Channel</b> %1").arg(i),
+                                                    i % 2 ? QStringLiteral("News") : QStringLiteral("Sport"));
+                 source.live.append(c);
+                 source.schedules.insert(c.id, olvotest::guideSlots(now - 7'200'000, 10, 50, QStringLiteral("<i>Show</i>")));
+             }
+             const auto schedules = source.schedules;
+             GuideIndexCache::store(source.live, source.version,
+                                    olvotest::run(buildGuideIndex(
+                                        source.live, [schedules](const Channel& c) { return schedules.value(c.id); },
+                                        []() { return false; })));
+             EpgGuideDeps deps;
+             deps.source = &source;
+             deps.frames = &frames;
+             deps.languageCode = QStringLiteral("en");
+             auto* state = new EpgGuideScreenState(owner);
+             state->setDeps(deps);
              state->start();
              return QVariantMap{{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state)}};
          }},

@@ -367,3 +367,26 @@ TEST(HomeExitDialogTest, KeysAndTheOpeningGuard)
     Clock::install(nullptr);
     HomeExitDialog::quitApp() = []() { QCoreApplication::quit(); };
 }
+
+TEST_F(HomeScreenTest, TvGuideButtonOpensTheGuideByOkAndTapAndGuardsTheReturn)
+{
+    int guides = 0;
+    home.guideRoute = [&]() {
+        ++guides;
+        return new Route(QUrl(QStringLiteral("qrc:/guide")), {}, PageTransitions::fadeSlideRoute());
+    };
+    home.start();
+    home.setFocused(guide);
+    ok();
+    ASSERT_EQ(guides, 1);
+    ASSERT_EQ(nav.depth(), 2);
+    nav.pop();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return home.backIgnoreUntilMs() > 0; }, 2000));
+    EXPECT_EQ(home.focused(), guide) << "the focus stays on the button";
+    clock.advance(100);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(nav.depth(), 1) << "Back within 700 ms of the return does nothing";
+    home.tap(guide);
+    EXPECT_EQ(guides, 2);
+    EXPECT_TRUE(opened.isEmpty());
+}

@@ -29,6 +29,10 @@ TEST(PlaylistService, XtreamCredsFor)
         rec("http://p.example", "", "p", "http://q.example:81/get.php?username=me&password=a%26b&type=m3u_plus"));
     ASSERT_TRUE(creds);
     EXPECT_EQ(*creds, (XtreamCredentials{"http://q.example:81", "me", "a&b"}));
+    // A form-encoded password: "+" is a space.
+    creds = PlaylistService::xtreamCredsFor(rec({}, {}, {}, "http://q.example/get.php?username=a&password=ab+cd"));
+    ASSERT_TRUE(creds);
+    EXPECT_EQ(creds->password, QStringLiteral("ab cd"));
     EXPECT_FALSE(PlaylistService::xtreamCredsFor(rec({}, {}, {}, "http://cdn.example/list.m3u")));
     EXPECT_FALSE(PlaylistService::xtreamCredsFor(rec({}, {}, {}, "http://q.example/get.php?username=me")));
     EXPECT_FALSE(PlaylistService::xtreamCredsFor(rec({}, {}, {}, {})));

@@ -189,7 +189,8 @@ void EpgFeedPipe::close()
         if (_decoder->failed())
             throw EpgAbort("io");
     }
-    if (_gzipMagic)
+    // A member that ended before trailing bytes was checked by zlib itself.
+    if (_gzipMagic && !(_decoder && _decoder->hadTrailingBytes()))
         checkGzipTrailer();
     else if (_plainNeedsEnd && !_decoder && _decoded > 0 && !decodedTailEndsWithTv())
         throw EpgAbort("io");

@@ -1,6 +1,7 @@
 #include "services/epg/epg_refresh_job.h"
 
 #include "services/epg/epg_feed_pipe.h"
+#include "services/http_client.h"
 #include "utils/async_result.h"
 
 #include <QDir>
@@ -53,6 +54,9 @@ struct EpgRefreshJob::Shared {
 };
 
 namespace {
+
+// As many hops as the HTTP client follows.
+constexpr int kMaxRedirects = 8;
 
 std::function<void()>& workerStartHook()
 {
@@ -121,14 +125,49 @@ private:
             return fail("cancelled");
 
         QNetworkAccessManager nam;
-        QNetworkRequest req(url);
-        // Asking for gzip ourselves keeps Qt from decoding the body, so the
-        // wire bytes, the gzip magic and its trailer stay visible.
-        req.setRawHeader("Accept-Encoding", "gzip");
-        req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("VantuPlayer/2.0"));
-        std::unique_ptr<QNetworkReply> reply(nam.get(req));
-        // Bounded: the network side waits while the scanner catches up.
-        reply->setReadBufferSize(1 << 20);
+        std::unique_ptr<QNetworkReply> reply;
+        QEventLoop loop;
+        QTimer idle;
+        idle.setSingleShot(true);
+        bool timedOut = false;
+        QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+            timedOut = true;
+            if (reply)
+                reply->abort();
+        });
+        QTimer poll; // the cancel flag is set from the job's thread
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (cancelled() && reply)
+                reply->abort();
+            loop.quit();
+        });
+        // Redirects are followed here, one hop at a time, under the HTTP
+        // client's rules: http(s) only, never from https down to http, at
+        // most eight hops.
+        const auto open = [&](const QUrl& target) {
+            if (reply) {
+                reply->disconnect();
+                reply->abort();
+            }
+            QNetworkRequest req(target);
+            req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+            // Asking for gzip ourselves keeps Qt from decoding the body, so the
+            // wire bytes, the gzip magic and its trailer stay visible.
+            req.setRawHeader("Accept-Encoding", "gzip");
+            req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("VantuPlayer/2.0"));
+            reply.reset(nam.get(req));
+            // Bounded: the network side waits while the scanner catches up.
+            reply->setReadBufferSize(1 << 20);
+            QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, [&] { idle.start(_a.timeouts.readMs); });
+            QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
+            QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, &QEventLoop::quit);
+            QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            idle.start(std::min(_a.timeouts.readMs, _a.timeouts.connectMs));
+        };
+        QUrl current = url;
+        int hops = 0;
+        open(current);
 
         ScanOptions opts;
         opts.nowMs = _a.nowMs;
@@ -140,28 +179,6 @@ private:
         opts.maxTitleBytes = 400;
         opts.maxDescChars = 160;
         XmltvScanner scanner(std::move(opts));
-
-        QEventLoop loop;
-        QTimer idle;
-        idle.setSingleShot(true);
-        bool timedOut = false;
-        QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
-            timedOut = true;
-            reply->abort();
-        });
-        QTimer poll; // the cancel flag is set from the job's thread
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (cancelled())
-                reply->abort();
-            loop.quit();
-        });
-        QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop,
-                         [&] { idle.start(_a.timeouts.readMs); });
-        QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
-        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, &QEventLoop::quit);
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        idle.start(std::min(_a.timeouts.readMs, _a.timeouts.connectMs));
         poll.start();
 
         std::unique_ptr<EpgFeedPipe> pipe;
@@ -175,8 +192,22 @@ private:
             }
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (!headers && status.isValid()) {
+                const int code = status.toInt();
+                const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+                if (code >= 300 && code < 400 && location.isValid()) {
+                    const QUrl next = current.resolved(location.toUrl());
+                    if (++hops > kMaxRedirects || !HttpClient::mayFollowRedirect(current, next)) {
+                        reply->abort();
+                        return fail("http");
+                    }
+                    current = next;
+                    open(current);
+                    continue;
+                }
                 headers = true;
-                if (status.toInt() != 200) {
+                // The first body bytes get a full wait of their own.
+                idle.start(_a.timeouts.readMs);
+                if (code != 200) {
                     reply->abort();
                     return fail("http");
                 }

@@ -8,7 +8,8 @@
 
 // A streaming gzip / zlib decoder over zlib: compressed chunks in, decoded
 // chunks out, with bounded memory. Concatenated gzip members decode as one
-// stream. Used from one thread at a time.
+// stream; bytes after a member that do not start another one are trailing
+// bytes and ignored, as gzip -d does. Used from one thread at a time.
 class GzipStreamDecoder {
 public:
     enum class Format { gzip, zlib, autoDetect };
@@ -27,6 +28,8 @@ public:
     bool finish();
 
     bool failed() const { return _failed; }
+    // A complete member was followed by bytes that are no gzip member.
+    bool hadTrailingBytes() const { return _trailing; }
     QString errorString() const { return _error; }
     qint64 decodedBytes() const { return _decoded; }
 
@@ -38,6 +41,8 @@ private:
     bool _failed = false;
     bool _streamEnded = false;
     bool _sawInput = false;
+    bool _trailing = false;
+    bool _heldMagic = false; // a member ended and the next byte seen so far is 0x1f
     qint64 _decoded = 0;
     QString _error;
 };

@@ -111,6 +111,11 @@ TEST_F(EpgRefreshJobTest, BodiesAndTheirResults)
         {"no wanted channel", plain(QByteArray(kDoc).replace("one.uk", "other")), "empty"},
         {"a cut plain body", cut, "io"},
         {"bad gzip data", FixtureResponse::text(QByteArray("\x1f\x8b\x08\x00garbage-garbage-garbage", 26)), "io"},
+        // What gzip -d does: a complete member, then bytes that are no member.
+        {"a member and trailing bytes", FixtureResponse::text(fixtureGzip(kDoc) + QByteArray("\r\n<html>padding</html>")), ""},
+        {"a member and 0x1f trailing", FixtureResponse::text(fixtureGzip(kDoc) + QByteArray("\x1f\x00\x00", 3)), ""},
+        {"a cut member and trailing bytes",
+         FixtureResponse::text(fixtureGzip(kDoc).left(fixtureGzip(kDoc).size() - 6) + QByteArray("zz")), "io"},
     };
     for (const auto& c : cases) {
         QFile::remove(path());
@@ -131,6 +136,26 @@ TEST_F(EpgRefreshJobTest, BodiesAndTheirResults)
                       1)
                 << c.what;
         }
+    }
+}
+
+TEST_F(EpgRefreshJobTest, RedirectsAreFollowedUnderTheClientsRules)
+{
+    server.route(QStringLiteral("/g"), [](const FixtureRequest&) { return FixtureResponse::text(kDoc); });
+    const auto redirect = [](int code, QByteArray to) { return FixtureResponse::code(code).withHeader("Location", to); };
+    server.route(QStringLiteral("/moved"), [&](const FixtureRequest&) { return redirect(301, "/g"); });
+    server.route(QStringLiteral("/found"), [&](const FixtureRequest&) { return redirect(302, "moved"); });
+    server.route(QStringLiteral("/loop"), [&](const FixtureRequest&) { return redirect(302, "/loop"); });
+    server.route(QStringLiteral("/ftp"), [&](const FixtureRequest&) { return redirect(302, "ftp://127.0.0.1/g"); });
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {{"/moved", ""}, {"/found", ""}, {"/loop", "http"}, {"/ftp", "http"}};
+    for (const auto& c : cases) {
+        QFile::remove(path());
+        const Outcome o = runJob(server.url(QString::fromLatin1(c.path)).toString(), path());
+        EXPECT_EQ(o.result.reason, QString::fromLatin1(c.reason)) << c.path;
+        EXPECT_EQ(QFile::exists(path()), *c.reason == 0) << c.path;
     }
 }
 

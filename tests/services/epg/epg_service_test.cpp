@@ -96,6 +96,13 @@ TEST(EpgServiceUrls, DeriveEpgUrl)
         {nullptr, "https://p.example/get.php?username=u1&user=x&password=&pass=p2", nullptr, nullptr, nullptr,
          "https://p.example/xmltv.php?username=u1&password=p2"},
         {nullptr, "http://p.example/get.php?user=u1", nullptr, nullptr, nullptr, nullptr},
+        // Form encoding: "+" is a space, "%2B" a plus; a raw space is tolerated.
+        {nullptr, "http://p.example/get.php?username=a&password=ab+cd", nullptr, nullptr, nullptr,
+         "http://p.example/xmltv.php?username=a&password=ab+cd"},
+        {nullptr, "http://p.example/get.php?username=a&password=ab%2Bcd", nullptr, nullptr, nullptr,
+         "http://p.example/xmltv.php?username=a&password=ab%2Bcd"},
+        {nullptr, "http://p.example/get.php?username=a b&password=c", nullptr, nullptr, nullptr,
+         "http://p.example/xmltv.php?username=a+b&password=c"},
         {nullptr, "ftp://p.example/get.php?user=u&pass=p", nullptr, nullptr, nullptr, nullptr},
         {"", "", "", "", "", nullptr},
     };

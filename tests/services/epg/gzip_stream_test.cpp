@@ -62,6 +62,18 @@ TEST(GzipStream, FormatsAndConcatenatedMembers)
     EXPECT_EQ(decode(two, 3000).out, a + b);
     EXPECT_TRUE(decode(two, 3000).finished);
     EXPECT_EQ(decode(two, two.size(), GzipStreamDecoder::Format::gzip).out, a + b);
+    // Byte by byte: the second member's magic arrives split.
+    EXPECT_EQ(decode(fixtureGzip(b) + fixtureGzip(a.left(300)), 1).out, b + a.left(300));
+
+    // A member followed by bytes that are no member: the member is the
+    // whole stream, as gzip -d has it, in any split.
+    for (const QByteArray& tail : {QByteArray("\r\n\r\n"), QByteArray("\x1f\x00junk", 6), QByteArray("\x1f", 1)})
+        for (qsizetype step : {qsizetype(1), qsizetype(5000)}) {
+            const Decoded d = decode(fixtureGzip(b) + tail, step);
+            EXPECT_TRUE(d.fedOk) << step;
+            EXPECT_TRUE(d.finished) << step;
+            EXPECT_EQ(d.out, b) << step;
+        }
 
     const QByteArray zlib = qCompress(a).mid(4); // qCompress puts a length in front of a zlib stream
     EXPECT_EQ(decode(zlib, 999).out, a);

@@ -1,0 +1,694 @@
+import QtQuick
+import Olvo
+
+// The programme guide. EpgGuideScreenState decides everything; this view
+// lays out its state: the header, then either the gate (or the staged
+// download) or the category rail and the grid of channels over time.
+FocusScope {
+    id: root
+    // A state made elsewhere (tests); otherwise the screen runs its own.
+    property var injectedState: null
+    readonly property var ctl: injectedState ? injectedState : own
+    readonly property bool rtl: L10n.rightToLeft
+
+    focus: true
+
+    EpgGuideScreenState {
+        id: own
+        provider: typeof appProvider !== "undefined" ? appProvider : null
+    }
+
+    Component.onCompleted: {
+        root.ctl.setRightToLeft(L10n.rightToLeft)
+        root.ctl.setKeyNode(keys)
+        if (!root.injectedState) {
+            own.attachRoute(root)
+            own.start()
+        }
+        keys.forceActiveFocus()
+    }
+    onWidthChanged: root.ctl.viewWidth = width
+    Keys.onPressed: (event) => {
+        event.accepted = root.ctl.onKey(event.isAutoRepeat ? 2 : 0, event.key, event.nativeScanCode)
+    }
+    Keys.onReleased: (event) => {
+        if (!event.isAutoRepeat)
+            event.accepted = root.ctl.onKey(1, event.key, event.nativeScanCode)
+    }
+
+    Connections {
+        target: root.ctl
+        function onRevealRowRequested(row) { grid.revealRow(row) }
+        function onRevealRailRequested(index) { rail.reveal(index) }
+        function onRowsReset() { rowsList.contentY = 0 }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    Item {
+        id: keys
+        objectName: "epg-guide-root"
+        anchors.fill: parent
+        focus: true
+    }
+
+    TvRouteBackHandler { }
+
+    // ---------------------------------------------------------- header
+
+    Item {
+        id: header
+        objectName: "guideHeader"
+        x: 16
+        width: parent.width - 32
+        height: 64
+        visible: root.ctl.ready || root.ctl.zone === 0
+
+        Row {
+            id: headerStart
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+            OlvoBackChip {
+                objectName: "guideBack"
+                size: 36
+                highlighted: root.ctl.zone === 0 && root.ctl.headerItem === 0
+                anchors.verticalCenter: parent.verticalCenter
+                MouseArea { anchors.fill: parent; onClicked: root.ctl.tapBack() }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "\u{1F4C5}  " + L10n.s.text("tvGuide")
+                textFormat: Text.PlainText
+                color: Theme.text
+                font: Theme.title
+            }
+            Rectangle {
+                width: 1
+                height: 32
+                anchors.verticalCenter: parent.verticalCenter
+                color: Theme.outline
+            }
+        }
+
+        // The focused programme.
+        Column {
+            objectName: "guideDetail"
+            anchors.left: headerStart.right
+            anchors.leftMargin: 12
+            anchors.right: headerEnd.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            visible: root.ctl.detailShown
+            LayoutMirroring.enabled: root.rtl
+            LayoutMirroring.childrenInherit: true
+            Row {
+                width: parent.width
+                spacing: 10
+                Text {
+                    objectName: "guideDetailTitle"
+                    width: Math.min(implicitWidth, parent.width - detailTime.width - 10)
+                    text: root.ctl.detailTitle
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.text
+                    font: Theme.headline
+                }
+                Text {
+                    id: detailTime
+                    anchors.baseline: parent.children[0].baseline
+                    text: root.ctl.detailTime
+                    textFormat: Text.PlainText
+                    color: Theme.mutedText
+                    font: Theme.label
+                }
+            }
+            Row {
+                width: parent.width
+                spacing: 10
+                Text {
+                    width: Math.min(implicitWidth, parent.width - 220)
+                    text: root.ctl.detailLine
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.mutedText
+                    font: Theme.caption
+                }
+                Rectangle {
+                    objectName: "guideLiveBadge"
+                    visible: root.ctl.detailAiring
+                    width: liveText.implicitWidth + 10
+                    height: liveText.implicitHeight + 2
+                    radius: 4
+                    color: Theme.alpha(Theme.tone("danger"), 0.18)
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        id: liveText
+                        anchors.centerIn: parent
+                        text: L10n.s.text("liveBadge")
+                        textFormat: Text.PlainText
+                        color: Theme.tone("danger")
+                        font.pixelSize: Theme.caption.pixelSize
+                        font.bold: true
+                        font.letterSpacing: 0.6
+                    }
+                }
+                Rectangle {
+                    visible: root.ctl.detailAiring && !root.ctl.compactDetail
+                    width: 140
+                    height: 3
+                    radius: 1.5
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: Theme.dim
+                    Rectangle {
+                        width: parent.width * root.ctl.detailProgress
+                        height: parent.height
+                        radius: 1.5
+                        color: Theme.accent
+                    }
+                }
+            }
+            Text {
+                width: parent.width
+                text: root.ctl.detailDescription
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Theme.secondaryText
+                font: Theme.caption
+            }
+        }
+
+        Row {
+            id: headerEnd
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+
+            // The Now chip.
+            Rectangle {
+                objectName: "guideNowChip"
+                readonly property bool focusedChip: root.ctl.zone === 0 && root.ctl.headerItem === 1
+                anchors.verticalCenter: parent.verticalCenter
+                height: 32
+                width: nowRow.implicitWidth + 24
+                radius: 16
+                color: focusedChip ? Theme.raisedSurface : Theme.surface
+                border.width: focusedChip ? 2 : 1
+                border.color: focusedChip ? Theme.accent : Theme.outline
+                Row {
+                    id: nowRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Text { text: "\u25F7"; textFormat: Text.PlainText; color: Theme.softText; font: Theme.label }
+                    Text { text: L10n.s.text("guideNow"); textFormat: Text.PlainText; color: Theme.text; font: Theme.label }
+                }
+                MouseArea { anchors.fill: parent; onClicked: root.ctl.tapNow() }
+            }
+
+            // The update chip.
+            Rectangle {
+                objectName: "guideUpdateChip"
+                readonly property bool focusedChip: root.ctl.zone === 0 && root.ctl.headerItem === 2
+                visible: root.ctl.updChipShown
+                anchors.verticalCenter: parent.verticalCenter
+                height: 32
+                width: Math.min(root.ctl.chipMaxWidth, updRow.implicitWidth + 24)
+                radius: 16
+                clip: true
+                color: focusedChip ? Theme.raisedSurface : Theme.surface
+                border.width: focusedChip ? 2 : 1
+                border.color: focusedChip ? Theme.accent : Theme.outline
+                Row {
+                    id: updRow
+                    x: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+                    LayoutMirroring.enabled: root.rtl
+                    Text {
+                        text: root.ctl.updating ? "\u2715" : "\u21BB"
+                        textFormat: Text.PlainText
+                        color: Theme.softText
+                        font: Theme.label
+                    }
+                    Text {
+                        objectName: "guideUpdateLabel"
+                        width: Math.min(implicitWidth, root.ctl.chipMaxWidth - 48)
+                        text: root.ctl.updChipLabel
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: Theme.text
+                        font: Theme.label
+                    }
+                }
+                MouseArea { anchors.fill: parent; onClicked: root.ctl.tapUpdate() }
+            }
+
+            // The clock and when the guide was built.
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                AppClockChip {
+                    visible: root.ctl.clockChip
+                    force24h: true
+                    anchors.right: parent.right
+                }
+                Text {
+                    visible: !root.ctl.clockChip
+                    anchors.right: parent.right
+                    text: clockText.text
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font: Theme.label
+                    AppClockTextController { id: clockText; force24h: true }
+                }
+                Text {
+                    objectName: "guideCaption"
+                    visible: root.ctl.showCaption
+                    anchors.right: parent.right
+                    width: Math.min(implicitWidth, 170)
+                    horizontalAlignment: Text.AlignRight
+                    text: root.ctl.caption
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: root.ctl.captionStale ? Theme.tone("warn") : Theme.mutedText
+                    font: Theme.caption
+                    LayoutMirroring.enabled: root.rtl
+                }
+            }
+        }
+    }
+
+    // ---------------------------------------------------------- gate
+
+    Item {
+        id: gate
+        objectName: "guideGate"
+        anchors.fill: parent
+        anchors.topMargin: header.visible ? header.height : 0
+        visible: !root.ctl.ready
+        LayoutMirroring.enabled: root.rtl
+        LayoutMirroring.childrenInherit: true
+
+        SectionLoadingBody {
+            objectName: "guideStaged"
+            visible: root.ctl.staged && root.ctl.stagedBody !== null
+            source: root.ctl.staged ? root.ctl.stagedBody : null
+            anchors.centerIn: parent
+            width: Math.min(560, parent.width - 48)
+        }
+
+        Column {
+            objectName: "guideGateFace"
+            visible: !root.ctl.staged
+            anchors.centerIn: parent
+            width: Math.min(560, parent.width - 48)
+            spacing: 14
+            BusyIndicatorRing {
+                visible: root.ctl.gateIcon === ""
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+            Text {
+                objectName: "guideGateIcon"
+                visible: root.ctl.gateIcon !== ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: ({ eventBusy: "\u{1F4C5}", cloudOff: "\u2601", update: "\u21BB", liveTv: "\u{1F4FA}" })[root.ctl.gateIcon] || ""
+                textFormat: Text.PlainText
+                color: Theme.softText
+                font.pixelSize: 40
+            }
+            Text {
+                objectName: "guideGateMessage"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: root.ctl.gateMessage
+                textFormat: Text.PlainText
+                color: Theme.text
+                font: Theme.headline
+            }
+            Text {
+                visible: root.ctl.gateSizeHint !== ""
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: root.ctl.gateSizeHint
+                textFormat: Text.PlainText
+                color: Theme.secondaryText
+                font: Theme.caption
+            }
+            Rectangle {
+                objectName: "guideGateButton"
+                visible: root.ctl.gateButton !== ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: gateLabel.implicitWidth + 40
+                height: 40
+                radius: 20
+                color: Theme.raisedSurface
+                border.width: root.ctl.zone === 3 ? 2 : 1
+                border.color: root.ctl.zone === 3 ? Theme.text : Theme.outline
+                Text {
+                    id: gateLabel
+                    anchors.centerIn: parent
+                    text: root.ctl.gateButton
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font: Theme.label
+                }
+                MouseArea { anchors.fill: parent; onClicked: root.ctl.tapGateButton() }
+            }
+        }
+    }
+
+    // ---------------------------------------------------------- rail and grid
+
+    Item {
+        id: body
+        objectName: "guideBody"
+        anchors.fill: parent
+        anchors.topMargin: header.height
+        visible: root.ctl.ready
+
+        // The category rail.
+        Rectangle {
+            id: rail
+            objectName: "guideRail"
+            width: 200
+            height: parent.height
+            color: Theme.surface
+            opacity: root.ctl.zone === 1 ? 1 : 0.5
+            function reveal(index) {
+                const t = root.ctl.railRevealTarget(index, railList.height, Math.max(0, railList.contentHeight - railList.height))
+                railList.contentY = t
+            }
+            Rectangle {
+                visible: root.ctl.zone === 1
+                width: 3
+                height: parent.height
+                color: Theme.accent
+            }
+            Text {
+                x: 14
+                height: 28
+                verticalAlignment: Text.AlignVCenter
+                text: L10n.s.text("categories")
+                textFormat: Text.PlainText
+                color: Theme.mutedText
+                font.pixelSize: Theme.caption.pixelSize
+                font.letterSpacing: 0.4
+            }
+            Rectangle { y: 27; width: parent.width; height: 1; color: Theme.outline }
+            ListView {
+                id: railList
+                objectName: "guideRailList"
+                y: 28
+                width: parent.width
+                height: parent.height - 28
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                cacheBuffer: 600
+                model: root.ctl.railLabels
+                delegate: Item {
+                    id: railItem
+                    required property int index
+                    required property string modelData
+                    readonly property bool foc: root.ctl.zone === 1 && root.ctl.railIndex === index
+                    readonly property bool selected: root.ctl.catIdx === index
+                    objectName: "guideRailItem." + index
+                    width: railList.width
+                    height: 45
+                    Rectangle {
+                        x: 6
+                        width: parent.width - 12
+                        height: 44
+                        radius: 8
+                        color: railItem.foc ? Theme.accent : railItem.selected ? Theme.alpha(Theme.accent, 0.10) : "transparent"
+                        Text {
+                            x: 10
+                            width: parent.width - 20
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: railItem.modelData
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: railItem.foc ? Theme.onPrimary : railItem.selected ? Theme.accent : Theme.softText
+                            font.pixelSize: Theme.body.pixelSize
+                            font.weight: railItem.foc || railItem.selected ? Font.DemiBold : Font.Normal
+                        }
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: root.ctl.tapRail(railItem.index) }
+                }
+            }
+        }
+
+        Rectangle { id: divider; x: 200; width: 1; height: parent.height; color: Theme.outline }
+
+        // The grid.
+        Item {
+            id: grid
+            objectName: "guideGrid"
+            x: 201
+            width: parent.width - 201
+            height: parent.height
+            onWidthChanged: root.ctl.gridWidth = width
+            Component.onCompleted: root.ctl.gridWidth = width
+            readonly property real area: Math.max(1, width - 148)
+            readonly property real pxPerMs: area / (area >= 560 ? 10800000 : 7200000)
+            function revealRow(row) {
+                const t = root.ctl.rowRevealTarget(row, rowsList.contentY, rowsList.height,
+                                                   Math.max(0, rowsList.contentHeight - rowsList.height))
+                if (t >= 0)
+                    rowsList.contentY = t
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                visible: root.ctl.zone === 2
+                color: Theme.alpha(Theme.accent, 0.05)
+                Rectangle { width: 3; height: parent.height; color: Theme.accent }
+            }
+
+            // The top line: the category and the time axis.
+            Item {
+                id: topLine
+                width: parent.width
+                height: 28
+                Row {
+                    x: 10
+                    width: 138
+                    height: parent.height
+                    spacing: 6
+                    Text {
+                        objectName: "guideCategoryLabel"
+                        width: Math.min(implicitWidth, 138 - countText.width - 16)
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.ctl.categoryLabel
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: Theme.accent
+                        font: Theme.label
+                    }
+                    Text {
+                        id: countText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.ctl.categoryCount
+                        textFormat: Text.PlainText
+                        color: Theme.mutedText
+                        font: Theme.caption
+                    }
+                }
+                Rectangle { x: 147; width: 1; height: parent.height; color: Theme.outline }
+                Item {
+                    objectName: "guideTimeAxis"
+                    x: 148
+                    width: parent.width - 148
+                    height: parent.height
+                    clip: true
+                    Repeater {
+                        model: root.ctl.axisTicks
+                        Row {
+                            required property var modelData
+                            x: modelData.x
+                            height: parent.height
+                            spacing: 6
+                            Rectangle { width: 1; height: parent.height; color: Theme.outline }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: modelData.label
+                                textFormat: Text.PlainText
+                                color: Theme.secondaryText
+                                font: Theme.caption
+                            }
+                        }
+                    }
+                }
+                Rectangle { y: 27; width: parent.width; height: 1; color: Theme.outline }
+            }
+
+            ListView {
+                id: rowsList
+                objectName: "guideRows"
+                y: 28
+                width: parent.width
+                height: parent.height - 28
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                cacheBuffer: 260
+                model: root.ctl.rows
+                delegate: Item {
+                    id: rowItem
+                    required property int index
+                    required property var modelData
+                    readonly property bool focRow: root.ctl.zone === 2 && root.ctl.curRow === index
+                    readonly property var cells: { root.ctl.layoutRevision; return root.ctl.cellsOf(index) }
+                    objectName: "guideRow." + index
+                    width: rowsList.width
+                    height: 52
+
+                    // The channel cell.
+                    Rectangle {
+                        objectName: "guideChannel." + rowItem.index
+                        width: 148
+                        height: parent.height
+                        color: rowItem.focRow ? Theme.raisedSurface : "transparent"
+                        Rectangle { visible: rowItem.focRow; width: 3; height: parent.height; color: Theme.accent }
+                        Rectangle {
+                            id: logo
+                            x: 10
+                            width: 30
+                            height: 30
+                            radius: 30 * 0.18
+                            anchors.verticalCenter: parent.verticalCenter
+                            color: Theme.raisedSurface
+                            clip: true
+                            Text {
+                                anchors.centerIn: parent
+                                visible: logoImage.status !== Image.Ready
+                                text: rowItem.modelData.letter
+                                textFormat: Text.PlainText
+                                color: Theme.alpha(Theme.text, 0.54)
+                                font.pixelSize: 30 * 0.38
+                                font.bold: true
+                            }
+                            Image {
+                                id: logoImage
+                                anchors.fill: parent
+                                fillMode: Image.PreserveAspectFit
+                                asynchronous: true
+                                sourceSize: Qt.size(128, 128)
+                                source: rowItem.modelData.logo
+                            }
+                        }
+                        Text {
+                            x: 48
+                            width: 148 - 48 - 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: rowItem.modelData.name
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            color: rowItem.focRow ? Theme.text : Theme.softText
+                            font.pixelSize: Theme.caption.pixelSize
+                            font.bold: rowItem.focRow
+                        }
+                        Rectangle { x: 147; width: 1; height: parent.height; color: Theme.outline }
+                        MouseArea { anchors.fill: parent; onClicked: root.ctl.tapChannel(rowItem.index) }
+                    }
+
+                    // The programme cells.
+                    Item {
+                        x: 148
+                        width: parent.width - 148
+                        height: parent.height
+                        clip: true
+                        Text {
+                            x: 10
+                            visible: rowItem.cells.length === 0
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: root.ctl.noInfoText
+                            textFormat: Text.PlainText
+                            color: Theme.dim
+                            font: Theme.caption
+                        }
+                        Repeater {
+                            model: rowItem.cells
+                            Rectangle {
+                                id: cell
+                                required property var modelData
+                                readonly property bool focused: rowItem.focRow && root.ctl.curProg === modelData.prog
+                                objectName: "guideCell." + rowItem.index + "." + modelData.prog
+                                x: modelData.x
+                                y: 3
+                                width: modelData.width
+                                height: 52 - 7
+                                radius: 8
+                                color: cell.focused ? Theme.alpha(Theme.accent, 0.16)
+                                     : modelData.airing ? Theme.raisedSurface : Theme.surface
+                                border.width: cell.focused ? 2 : 1
+                                border.color: cell.focused ? Theme.accent : Theme.outline
+                                Column {
+                                    x: 8
+                                    y: 5
+                                    width: parent.width - 14
+                                    Text {
+                                        width: parent.width
+                                        visible: cell.modelData.title !== ""
+                                        text: cell.modelData.title
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                        color: cell.focused ? Theme.text : cell.modelData.past ? Theme.mutedText : Theme.softText
+                                        font.pixelSize: Theme.caption.pixelSize
+                                        font.bold: cell.focused
+                                    }
+                                    Text {
+                                        visible: cell.modelData.start !== ""
+                                        text: cell.modelData.start
+                                        textFormat: Text.PlainText
+                                        color: Theme.mutedText
+                                        font.pixelSize: Theme.caption.pixelSize - 2
+                                    }
+                                }
+                                Rectangle {
+                                    visible: cell.modelData.airing && cell.width >= 28
+                                    x: 6
+                                    y: parent.height - 6
+                                    width: parent.width - 12
+                                    height: 3
+                                    radius: 1.5
+                                    color: Theme.dim
+                                    Rectangle {
+                                        width: parent.width * Math.max(0.02, Math.min(1, cell.modelData.progress))
+                                        height: parent.height
+                                        radius: 1.5
+                                        color: Theme.accent
+                                    }
+                                }
+                                MouseArea { anchors.fill: parent; onClicked: root.ctl.tapCell(rowItem.index, cell.modelData.prog) }
+                            }
+                        }
+                    }
+                    Rectangle { y: 51; width: parent.width; height: 1; color: Theme.outline }
+                }
+                WheelHandler {
+                    orientation: Qt.Horizontal
+                    onWheel: (event) => root.ctl.wheelTime(event.angleDelta.x)
+                }
+            }
+
+            // The now line.
+            Item {
+                objectName: "guideNowLine"
+                visible: root.ctl.nowLineX >= 0
+                x: 148 + root.ctl.nowLineX
+                width: 1
+                height: parent.height
+                Rectangle { x: -1; y: 28; width: 2; height: parent.height - 28; color: Theme.alpha(Theme.accent, 0.85) }
+                Rectangle { x: -4; y: 20; width: 8; height: 8; radius: 4; color: Theme.accent }
+            }
+        }
+    }
+}

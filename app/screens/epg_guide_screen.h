@@ -1,0 +1,369 @@
+#pragma once
+
+// The programme guide: a header (back, title, focused programme, Now, the
+// update chip, the clock and when the guide was built), a category rail and
+// a grid of channels over time. Until an index with categories exists a
+// gate stands in the grid's place and tells why; a first download shows its
+// stages there. `EpgGuideScreenState` holds everything the view
+// (EpgGuideScreen.qml) shows and every rule; it reaches the guide through a
+// `GuideSource`.
+//
+// Every asynchronous step checks afterwards that the screen is still open
+// and that its generation has not moved on; closing the screen moves every
+// generation on and cancels a running update.
+
+#include "navigation/navigator.h"
+#include "screens/epg_guide_rules.h"
+#include "screens/epg_guide_source.h"
+#include "screens/player_engine.h"
+#include "utils/channel_sort_mode.h"
+#include "utils/tv_remote_keys.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QStringList>
+#include <QTimeZone>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppProvider;
+class FrameScheduler;
+class ParentalGuard;
+class SectionLoadingBody;
+
+// The grid cursor: a row of the committed category and a programme of it
+// (-1: none).
+struct GuideCur {
+    int row = 0;
+    int prog = -1;
+    bool operator==(const GuideCur&) const = default;
+};
+
+struct EpgGuideDeps {
+    GuideSource* source = nullptr; // not owned; a `LiveGuideSource` when null
+    ParentalGuard* guard = nullptr;
+    FrameScheduler* frames = nullptr;
+    PlayerTimers* timers = nullptr;
+    // A notice: text, icon name, milliseconds.
+    std::function<void(QString, QString, int)> snack;
+    std::function<ChannelSortMode()> sortMode; // the content-order setting by default
+    std::function<bool()> typing;              // focus inside a text field
+    QString languageCode;                      // the app's when empty
+    std::optional<QTimeZone> zone;             // the device's when unset
+};
+
+class EpgGuideScreen {
+public:
+    static Route* route();
+    static QUrl viewUrl();
+};
+
+class EpgGuideScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* provider READ provider WRITE setProvider NOTIFY changed FINAL)
+    Q_PROPERTY(int zone READ zoneIndex NOTIFY focusChanged FINAL)
+    Q_PROPERTY(int headerItem READ headerItem NOTIFY focusChanged FINAL)
+    Q_PROPERTY(int railIndex READ railIndex NOTIFY focusChanged FINAL)
+    Q_PROPERTY(int curRow READ curRow NOTIFY focusChanged FINAL)
+    Q_PROPERTY(int curProg READ curProg NOTIFY focusChanged FINAL)
+    Q_PROPERTY(bool ready READ ready NOTIFY changed FINAL)
+    Q_PROPERTY(QString gateName READ gateName NOTIFY changed FINAL)
+    Q_PROPERTY(QString gateIcon READ gateIcon NOTIFY changed FINAL)
+    Q_PROPERTY(QString gateMessage READ gateMessage NOTIFY changed FINAL)
+    Q_PROPERTY(QString gateSizeHint READ gateSizeHint NOTIFY changed FINAL)
+    Q_PROPERTY(QString gateButton READ gateButton NOTIFY changed FINAL)
+    Q_PROPERTY(bool staged READ staged NOTIFY changed FINAL)
+    Q_PROPERTY(QObject* stagedBody READ stagedBodyObject NOTIFY changed FINAL)
+    Q_PROPERTY(bool updChipShown READ updChipShown NOTIFY changed FINAL)
+    Q_PROPERTY(bool updating READ updating NOTIFY changed FINAL)
+    Q_PROPERTY(QString updChipLabel READ updChipLabel NOTIFY headerChanged FINAL)
+    Q_PROPERTY(QString caption READ caption NOTIFY headerChanged FINAL)
+    Q_PROPERTY(bool captionStale READ captionStale NOTIFY headerChanged FINAL)
+    Q_PROPERTY(QString detailTitle READ detailTitle NOTIFY headerChanged FINAL)
+    Q_PROPERTY(QString detailTime READ detailTime NOTIFY headerChanged FINAL)
+    Q_PROPERTY(QStringList railLabels READ railLabels NOTIFY changed FINAL)
+    Q_PROPERTY(int catIdx READ catIdx NOTIFY changed FINAL)
+    Q_PROPERTY(QVariantList rows READ rowsView NOTIFY rowsChanged FINAL)
+    Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY headerChanged FINAL)
+    Q_PROPERTY(bool compactDetail READ compactDetail NOTIFY headerChanged FINAL)
+    Q_PROPERTY(double chipMaxWidth READ chipMaxWidth NOTIFY headerChanged FINAL)
+    Q_PROPERTY(bool clockChip READ clockChip NOTIFY headerChanged FINAL)
+    Q_PROPERTY(bool showCaption READ showCaption NOTIFY headerChanged FINAL)
+    Q_PROPERTY(double gridWidth READ gridWidth WRITE setGridWidth NOTIFY rowsChanged FINAL)
+    Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY rowsChanged FINAL)
+    Q_PROPERTY(QVariantList axisTicks READ axisTicks NOTIFY rowsChanged FINAL)
+    Q_PROPERTY(double nowLineX READ nowLineX NOTIFY rowsChanged FINAL)
+    Q_PROPERTY(QString categoryLabel READ categoryLabel NOTIFY changed FINAL)
+    Q_PROPERTY(int categoryCount READ categoryCount NOTIFY changed FINAL)
+    Q_PROPERTY(QString noInfoText READ noInfoText NOTIFY changed FINAL)
+    Q_PROPERTY(bool detailAiring READ detailAiring NOTIFY headerChanged FINAL)
+    Q_PROPERTY(double detailProgress READ detailProgress NOTIFY headerChanged FINAL)
+    Q_PROPERTY(QString detailLine READ detailLine NOTIFY headerChanged FINAL)
+    Q_PROPERTY(QString detailDescription READ detailDescription NOTIFY headerChanged FINAL)
+    Q_PROPERTY(bool detailShown READ detailShown NOTIFY headerChanged FINAL)
+public:
+    static constexpr int kTickMs = 30'000;
+    static constexpr int kGlideMs = 120;
+    static constexpr double kRowHeight = 52;
+    static constexpr double kRailItemHeight = 45;
+    // The parental filter checks the clock every this many channels.
+    static constexpr int kFilterSlice = 256;
+    static constexpr qint64 kFilterBudgetMs = 5;
+
+    explicit EpgGuideScreenState(QObject* parent = nullptr);
+    ~EpgGuideScreenState() override;
+
+    // Before `start`.
+    void setDeps(EpgGuideDeps deps);
+    void setProvider(QObject* p);
+    QObject* provider() const;
+
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void dispose();
+    bool isOpen() const { return _open; }
+
+    // ---- lifecycle (Part of the screen's state) ----
+    void _tickNow();
+    void _onEpg();
+    void _onGuardChanged();
+    void _reindex();
+    // One frame: reads the watched values, notices a late URL or late
+    // channels, synchronises the index and tells the view.
+    void rebuild();
+
+    // ---- gate and update flow ----
+    GuideGate _gate() const;
+    GuideGateFacts gateFacts() const;
+    bool _expired() const;
+    bool _needsLive() const;
+    void _ensureEpgLoaded();
+    QCoro::Task<void> _openUpdatePath();
+    void _retryEpg();
+    void _track(QCoro::Task<void> load);
+    QCoro::Task<void> _startUpdate();
+    void _toggleUpdate();
+    void _cancelRunningUpdate();
+
+    // ---- header ----
+    bool _updChipShown() const;
+    int _hdrMax() const { return _updChipShown() ? 2 : 1; }
+    void _leaveGuide();
+
+    // ---- index adoption ----
+    void _syncIndex();
+    QCoro::Task<void> _runIndexBuild(int generation, int version);
+    QCoro::Task<std::optional<QList<Channel>>> _visibleChannelsSliced(int generation);
+    void _adoptIndex(GuideIndexPtr index, const QList<Channel>& channels);
+
+    // ---- navigation ----
+    qint64 _clampToView(qint64 t) const;
+    qint64 _anchorInView() const { return _clampToView(_anchorMs); }
+    int _progAt(const EpgSchedule& programmes, qint64 t) const;
+    void _moveRow(int target);
+    void _moveProg(int dir, bool isDown);
+    void _commitCat(bool resetRow = false);
+    void _glideTo(int target);
+    void _jumpCat(int delta);
+    void _enterGridFromRail();
+    void _enterRailFromGrid();
+    void _enterHeader(GuideZone from);
+    void _enterUpward(GuideZone from) { _enterHeader(from); }
+    void _leaveHeader();
+    void _jumpToNow();
+    QCoro::Task<void> _playChannel(Channel channel);
+    bool _onKey(const TvKeyEvent& e);
+    bool _headerKey(int key, const TvKeyEvent& e, bool isDown);
+    bool _railKey(int key, const TvKeyEvent& e, bool isDown);
+    bool _gridKey(int key, const TvKeyEvent& e, bool isDown);
+    bool _gateKey(int key, const TvKeyEvent& e, bool isDown);
+
+    // The key handler of the view: `type` 0 down, 1 up, 2 repeat.
+    Q_INVOKABLE bool onKey(int type, int key, quint32 nativeScanCode = 0);
+    // A key pressed and released (tests).
+    bool key(int qtKey);
+
+    // Touch and pointer.
+    Q_INVOKABLE void tapBack() { _leaveGuide(); }
+    Q_INVOKABLE void tapNow() { _jumpToNow(); }
+    Q_INVOKABLE void tapUpdate() { _toggleUpdate(); }
+    Q_INVOKABLE void tapGateButton() { _retryEpg(); }
+    Q_INVOKABLE void tapRail(int index);
+    Q_INVOKABLE void tapChannel(int row);
+    Q_INVOKABLE void tapCell(int row, int prog);
+    // A horizontal wheel: the view moves by half an hour per notch.
+    Q_INVOKABLE void wheelTime(int angleDelta);
+    // The logo tile's letter: the first of the trimmed name in upper case, "?" for none.
+    static QString logoLetter(const QString& name);
+
+    // Scroll targets of the rows list and the rail (-1: stay).
+    Q_INVOKABLE static double rowRevealTarget(int row, double offset, double viewport, double maxOffset);
+    Q_INVOKABLE static double railRevealTarget(int index, double viewport, double maxOffset);
+
+    Q_INVOKABLE void attachRoute(QQuickItem* view);
+    void setRoute(Route* route) { _route = route; }
+    Q_INVOKABLE void setKeyNode(QQuickItem* node) { _keyNode = node; }
+    Q_INVOKABLE void setRightToLeft(bool rtl) { _dir = rtl ? Qt::RightToLeft : Qt::LeftToRight; }
+
+    // ---- what the view shows ----
+    GuideZone zone() const { return _zone; }
+    int zoneIndex() const { return int(_zone); }
+    int headerItem() const { return _hdrN; }
+    int railIndex() const { return _railN; }
+    GuideCur cur() const { return _cur; }
+    int curRow() const { return _cur.row; }
+    int curProg() const { return _cur.prog; }
+    bool ready() const;
+    GuideGate gate() const { return _gate(); }
+    QString gateName() const { return guideGateText(_gate()); }
+    QString gateIcon() const { return face().icon; }
+    QString gateMessage() const { return face().message; }
+    QString gateSizeHint() const { return face().sizeHint; }
+    QString gateButton() const { return face().button; }
+    bool staged() const { return _updating && _gate() == GuideGate::preparing; }
+    SectionLoadingBody* stagedBody() const { return _stagedBody; }
+    QObject* stagedBodyObject() const;
+    bool updChipShown() const { return _updChipShown(); }
+    bool updating() const { return _updating; }
+    bool loading() const { return _loading; }
+    bool tried() const { return _tried; }
+    bool noSource() const { return _noSource; }
+    bool firstLoad() const { return _firstLoad; }
+    bool updateFailed() const { return _updateFailed; }
+    bool indexing() const { return _indexing; }
+    bool opening() const { return _opening; }
+    QString updChipLabel() const;
+    QString caption() const;
+    bool captionStale() const;
+    QString detailTitle() const;
+    QString detailTime() const;
+    QStringList railLabels() const;
+    int catIdx() const { return _catIdx; }
+    QVariantList rowsView() const;
+    const QList<GuideRow>& rows() const { return _rows; }
+    GuideIndexPtr index() const { return _index; }
+    double indexProgress() const { return _indexProgN; }
+    qint64 nowMs() const { return _nowN; }
+    qint64 viewStart() const { return _viewStartN; }
+    qint64 anchorMs() const { return _anchorMs; }
+    qint64 spanMs() const { return _spanMs; }
+    void setSpanMs(qint64 span) { _spanMs = span; }
+    double viewWidth() const { return _viewWidth; }
+    void setViewWidth(double w);
+    bool compactDetail() const { return headerLayout().compactDetail; }
+    double chipMaxWidth() const { return headerLayout().chipMaxWidth; }
+    bool clockChip() const { return headerLayout().clockChip; }
+    bool showCaption() const;
+    int indexBuilds() const { return _indexBuilds; }
+    // The grid: its width sets the span and the scale.
+    double gridWidth() const { return _gridWidth; }
+    void setGridWidth(double w);
+    double pxPerMs() const { return guideProgAreaWidth(_gridWidth) / double(_spanMs); }
+    int layoutRevision() const { return _layoutRevision; }
+    // The cells of a row for the view: x, width, prog, title, start,
+    // airing, past, progress, showTitle, showStart.
+    Q_INVOKABLE QVariantList cellsOf(int row) const;
+    QVariantList axisTicks() const;
+    // From the programme area's left edge; -1 when now is outside the view.
+    double nowLineX() const;
+    QString categoryLabel() const;
+    int categoryCount() const { return int(_rows.size()); }
+    QString noInfoText() const { return strings().programInfoUnavailable(); }
+    bool detailShown() const;
+    bool detailAiring() const;
+    double detailProgress() const;
+    QString detailLine() const;
+    QString detailDescription() const;
+
+signals:
+    void changed();
+    void focusChanged();
+    void headerChanged();
+    void rowsChanged();
+    // After the frame: keep the row and the rail item in view.
+    void revealRowRequested(int row);
+    void revealRailRequested(int index);
+    // The rows list goes back to its top.
+    void rowsReset();
+
+private:
+    AppLocalizations strings() const;
+    QTimeZone zoneOf() const;
+    GuideGateFace face() const;
+    GuideHeaderLayout headerLayout() const;
+    GuideSource* src() const { return _src; }
+    GuideUpdateSource* upd() const { return _src ? _src->updates() : nullptr; }
+    void afterFrame(std::function<void()> fn);
+    void setZone(GuideZone z);
+    void setCur(GuideCur c);
+    void setHdr(int h);
+    void setRail(int r);
+    void focusMoved();
+    void layoutMoved();
+    const EpgEntry* focusedProgramme() const;
+    void refreshStagedBody();
+    void dropStagedBody();
+    void reclaimFocus();
+    static QCoro::Task<void> openPathRun(QPointer<EpgGuideScreenState> self);
+    static QCoro::Task<void> updateRun(QPointer<EpgGuideScreenState> self);
+    static QCoro::Task<void> trackRun(QPointer<EpgGuideScreenState> self, QCoro::Task<void> load);
+    static QCoro::Task<void> buildRun(QPointer<EpgGuideScreenState> self, int generation, int version);
+    static QCoro::Task<void> playRun(QPointer<EpgGuideScreenState> self, Channel channel);
+
+    EpgGuideDeps _deps;
+    bool _depsSet = false;
+    std::unique_ptr<GuideSource> _ownSource;
+    GuideSource* _src = nullptr;
+    QPointer<QObject> _provider;
+    QPointer<Route> _route;
+    QPointer<QQuickItem> _keyNode;
+    std::vector<QMetaObject::Connection> _connections;
+    bool _started = false;
+    bool _open = false;
+    bool _building = false;
+    Qt::LayoutDirection _dir = Qt::LeftToRight;
+
+    GuideZone _zone = GuideZone::gate;
+    int _hdrN = 0;
+    int _railN = 0;
+    GuideCur _cur;
+    double _indexProgN = 0.0;
+    qint64 _nowN = 0;
+    qint64 _viewStartN = 0;
+    GuideZone _hdrReturn = GuideZone::gate;
+    qint64 _anchorMs = 0;
+    qint64 _spanMs = 10'800'000;
+    std::shared_ptr<PlayerTimer> _glideTimer;
+    std::shared_ptr<PlayerTimer> _tickTimer;
+    GuideIndexPtr _index;
+    QList<GuideRow> _rows;
+    int _catIdx = 0;
+    QHash<int, int> _rowMemo;
+    int _indexGen = 0;
+    bool _indexing = false;
+    int _seenVersion = -1;
+    std::optional<QList<Channel>> _seenLive;
+    QList<Channel> _live;
+    bool _restoring = false;
+    bool _tried = false;
+    bool _noSource = false;
+    bool _loading = false;
+    bool _opening = false;
+    bool _updating = false;
+    bool _updateFailed = false;
+    bool _firstLoad = false;
+    bool _awaitLive = false;
+    double _viewWidth = 1280;
+    double _gridWidth = 1080;
+    int _layoutRevision = 0;
+    int _indexBuilds = 0;
+    SectionLoadingBody* _stagedBody = nullptr;
+};

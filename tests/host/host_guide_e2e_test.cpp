@@ -1,0 +1,64 @@
+// End to end on the programme guide: Vantu_Player under xvfb-run against
+// the sample provider, driven by keys from the home screen's TV Guide
+// button through the first download into the category rail and the grid,
+// into the header and back to home. The screenshots go to build/artifacts/.
+#include "support/sample_provider_process.h"
+#include "support/shot_compare.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+using olvotest::changedShare;
+
+TEST(GuideEndToEnd, HomeOpensTheGuideWhichDownloadsAndShowsTheGrid)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) << "xvfb-run is missing (scripts/setup)";
+    const QString key = QStringLiteral("e2e-key");
+    const olvotest::SampleProviderProcess provider(key);
+    ASSERT_FALSE(provider.base.isEmpty());
+    const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+    const QStringList shots = {"e2e_guide_home", "e2e_guide_rail", "e2e_guide_grid", "e2e_guide_header", "e2e_guide_back_home"};
+    for (const QString& name : shots)
+        QFile::remove(artifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
+
+    olvotest::TempDir home;
+    const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
+    // Home's focus starts on Live TV; Right reaches Movies and Up the TV
+    // Guide button above it. Nothing is stored yet: the guide downloads,
+    // builds its index and lands in the rail. Right enters the grid, Down
+    // moves a row, Up twice reaches the header.
+    const QString script = QStringLiteral(
+        "line:[SectionLoader] series loaded;sleep:1000;key:Right;line:[Home] focus 1;key:Up;line:[Home] focus 10;"
+        "sleep:500;shot:e2e_guide_home;key:Return;line:[Home] open guide;"
+        "line:[EpgGuide] update starts (first load);line:[EpgGuide] index adopted;sleep:1200;shot:e2e_guide_rail;"
+        "key:Right;sleep:300;key:Down;sleep:600;shot:e2e_guide_grid;"
+        "key:Up;sleep:200;key:Up;sleep:200;key:Right;sleep:200;key:Right;sleep:600;shot:e2e_guide_header;"
+        "key:Escape;line:[Home] back on home;sleep:1200;shot:e2e_guide_back_home");
+    const olvotest::DriverRun run =
+        olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("60000")), 200000);
+    ASSERT_TRUE(run.finished) << run.log();
+    ASSERT_EQ(run.exitCode, 0) << run.log();
+    EXPECT_EQ(run.report().value(QStringLiteral("exit_code")).toInt(-1), 0);
+    const QByteArray all = run.out + run.err;
+    EXPECT_TRUE(all.contains("[EpgGuide] update ends GuideUpdateResult.ok")) << run.log();
+    EXPECT_TRUE(all.contains("[EpgGuide] closed")) << run.log();
+    EXPECT_FALSE(all.contains("TypeError")) << run.log();
+
+    QList<QImage> images;
+    for (const QString& name : shots) {
+        images.append(QImage(artifacts + QLatin1Char('/') + name + QStringLiteral(".png")));
+        ASSERT_EQ(images.last().size(), QSize(1280, 820)) << name.toStdString();
+    }
+    EXPECT_GT(changedShare(images[0], images[1]), 0.2) << "the guide is not the home screen";
+    EXPECT_GT(changedShare(images[1], images[2]), 0.001) << "the keys moved the focus into the grid";
+    EXPECT_GT(changedShare(images[2], images[3]), 0.0005) << "the keys moved the focus into the header";
+    // The hero picture changes by itself: compare the focused button alone.
+    const QRect button(50, 320, 160, 70);
+    EXPECT_LT(changedShare(images[0].copy(button), images[4].copy(button)), 0.05)
+        << "Back returns to home with the TV Guide button focused";
+}

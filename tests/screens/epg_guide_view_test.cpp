@@ -1,0 +1,304 @@
+// The guide screen's view in a real window over its state and a fake
+// source: each gate's face and its button, the staged download, the rail
+// and the grid driven by keys sent to the window (presses, releases and
+// auto-repeat) and by clicks, and the Arabic layout. Screenshots go to
+// build/artifacts/.
+#include "l10n/l10n_qml.h"
+#include "screens/epg_guide_fakes.h"
+#include "screens/epg_guide_screen.h"
+#include "services/parental_service.h"
+#include "services/prefs.h"
+#include "support/quick_items.h"
+#include "support/test_support.h"
+#include "support/virtual_time.h"
+#include "utils/frame_scheduler.h"
+#include "widgets/section_loading_panel.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using olvotest::findItem;
+using olvotest::guideChannel;
+using olvotest::guideSlots;
+
+namespace {
+const QTimeZone kZone(QByteArrayLiteral("Europe/Berlin"));
+qint64 local(int h, int mi) { return QDateTime(QDate(2026, 6, 10), QTime(h, mi), kZone).toMSecsSinceEpoch(); }
+} // namespace
+
+class EpgGuideViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::install(&time);
+        guard.init();
+        window.resize(1280, 820);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        src.now = local(10, 10);
+        const char* groups[] = {"News", "Sport", "Kids", "Movies"};
+        for (int i = 0; i < 24; ++i) {
+            Channel c = guideChannel(QString::number(i), QStringLiteral("Channel %1").arg(i), groups[i % 4]);
+            src.live.append(c);
+            src.schedules.insert(c.id, guideSlots(local(6, 0) + (i % 3) * 900'000, 20, 45 + 15 * (i % 3), QStringLiteral("Show")));
+        }
+        GuideIndexCache::forget();
+    }
+    void TearDown() override
+    {
+        delete view;
+        state.reset();
+        GuideIndexCache::forget();
+        L10nQml::instance().setLanguage(QStringLiteral("en"));
+        Clock::install(nullptr);
+    }
+
+    void open(const QString& language = QStringLiteral("en"))
+    {
+        L10nQml::instance().setLanguage(language);
+        EpgGuideDeps d;
+        d.source = &src;
+        d.guard = &guard;
+        d.frames = &frames;
+        d.timers = &time;
+        d.snack = [this](QString text, QString, int) { snacks.append(text); };
+        d.sortMode = []() { return ChannelSortMode::providerDefault; };
+        d.typing = []() { return false; };
+        d.languageCode = language;
+        d.zone = kZone;
+        state = std::make_unique<EpgGuideScreenState>();
+        state->setDeps(d);
+        state->setRightToLeft(language == QLatin1String("ar"));
+        QQmlComponent component(&engine, EpgGuideScreen::viewUrl());
+        ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+        view = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state.get())}}));
+        ASSERT_TRUE(view);
+        view->setParentItem(window.contentItem());
+        view->setSize(QSizeF(1280, 820));
+        window.show();
+        state->start();
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 6; ++i) {
+            frames.frame(0);
+            olvotest::spin(10);
+        }
+    }
+    void openReady(const QString& language = QStringLiteral("en"))
+    {
+        src.hasData = true;
+        src.info = GuideCacheInfo{QDateTime::fromMSecsSinceEpoch(src.now - 3'600'000), true, 4 * 1048576};
+        open(language);
+        ASSERT_TRUE(olvotest::waitUntil([&] {
+            frames.frame(0);
+            return state->ready();
+        }));
+        settle();
+    }
+
+    bool shown(const QString& name)
+    {
+        QQuickItem* item = findItem(view, name);
+        return item && item->isVisible();
+    }
+    void click(const QString& name)
+    {
+        QQuickItem* item = findItem(view, name);
+        ASSERT_TRUE(item) << name.toStdString();
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        settle();
+    }
+    // A key pressed and released, past the OK debounce.
+    void press(int key)
+    {
+        time.advance(200);
+        QTest::keyClick(&window, Qt::Key(key));
+        settle();
+    }
+    void repeat(int key, int times)
+    {
+        for (int i = 0; i < times; ++i) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), i > 0);
+            QGuiApplication::sendEvent(&window, &down);
+        }
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QGuiApplication::sendEvent(&window, &up);
+        settle();
+    }
+    void shoot(const QString& name)
+    {
+        const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+    static inline int s_runs = 0;
+    olvotest::VirtualTime time{local(10, 10) + 60'000LL * ++s_runs};
+    olvotest::TempDir dir;
+    Prefs prefs{dir.file("prefs.json")};
+    ParentalService parental{&prefs, &time};
+    ParentalGuard guard{&parental, &time};
+    ManualFrameScheduler frames;
+    olvotest::FakeGuideSource src;
+    QStringList snacks;
+    std::unique_ptr<EpgGuideScreenState> state;
+    QQuickWindow window;
+    QQmlEngine engine;
+    QQuickItem* view = nullptr;
+};
+
+TEST_F(EpgGuideViewTest, GateFacesAndTheStagedDownload)
+{
+    // No live channels while nothing loads.
+    const QList<Channel> channels = src.live;
+    src.live.clear();
+    open();
+    EXPECT_EQ(state->gate(), GuideGate::needsLive);
+    EXPECT_FALSE(shown("guideGateButton"));
+    EXPECT_FALSE(shown("guideBody"));
+    shoot(QStringLiteral("guide_gate_needs_live"));
+    delete view;
+    view = nullptr;
+    state.reset();
+
+    // Nothing stored: the staged download, then a failure with Retry.
+    src.live = channels;
+    open();
+    src.pendingRestore->complete(false);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return src.updates_ == 1; }));
+    state->stagedBody()->stopTimer();
+    src.setProgress(GuideUpdateProgress{GuideUpdateStage::downloading, 7 * 1048576 + 300'000, 18 * 1048576, std::nullopt});
+    settle();
+    EXPECT_TRUE(shown("guideStaged"));
+    EXPECT_FALSE(shown("guideGateFace"));
+    QQuickItem* line = findItem(view, QStringLiteral("panel-line"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("Downloading the TV Guide… 40% (7.3 / 18.0 MB)"));
+    shoot(QStringLiteral("guide_staged_download"));
+    src.finishUpdate(GuideUpdateResult::failed);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !state->updating(); }));
+    settle();
+    EXPECT_EQ(state->gate(), GuideGate::failed);
+    EXPECT_TRUE(shown("guideGateButton"));
+    shoot(QStringLiteral("guide_gate_failed"));
+    // A click on Retry starts the download again; so does OK.
+    click(QStringLiteral("guideGateButton"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return src.updates_ == 2; }));
+    src.finishUpdate(GuideUpdateResult::cancelled);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !state->updating(); }));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return src.updates_ == 3; }));
+    src.finishUpdate(GuideUpdateResult::cancelled);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !state->updating(); }));
+    delete view;
+    view = nullptr;
+    state.reset();
+
+    // An out-of-date stored guide.
+    src.hasData = true;
+    src.info = GuideCacheInfo{QDateTime::fromMSecsSinceEpoch(src.now - 3 * 86'400'000LL), false, 5 * 1048576};
+    open();
+    EXPECT_EQ(state->gate(), GuideGate::expired);
+    EXPECT_TRUE(shown("guideGateButton"));
+    shoot(QStringLiteral("guide_gate_expired"));
+}
+
+TEST_F(EpgGuideViewTest, KeysAndClicksMoveThroughRailGridAndHeader)
+{
+    openReady();
+    EXPECT_TRUE(shown("guideBody"));
+    EXPECT_EQ(state->zone(), GuideZone::rail);
+    shoot(QStringLiteral("guide_ready_rail"));
+
+    // A held Down in the rail moves the highlight on every repeat and
+    // commits once, after the glide.
+    repeat(Qt::Key_Down, 3);
+    EXPECT_EQ(state->railIndex(), 3);
+    EXPECT_EQ(state->catIdx(), 0);
+    time.advance(119);
+    EXPECT_EQ(state->catIdx(), 0);
+    time.advance(2);
+    EXPECT_EQ(state->catIdx(), 3);
+    settle();
+    EXPECT_EQ(findItem(view, QStringLiteral("guideCategoryLabel"))->property("text").toString(), QStringLiteral("Movies"));
+
+    // Right enters the grid on the programme airing now.
+    press(Qt::Key_Right);
+    ASSERT_EQ(state->zone(), GuideZone::grid);
+    const GuideCur cur = state->cur();
+    ASSERT_GE(cur.prog, 0);
+    EXPECT_TRUE(shown(QStringLiteral("guideCell.%1.%2").arg(cur.row).arg(cur.prog)));
+    EXPECT_TRUE(shown("guideNowLine"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(state->cur().row, 1);
+    shoot(QStringLiteral("guide_grid_1280"));
+
+    // A first click on a cell focuses it, a second plays the channel.
+    const int row = 2;
+    const QVariantList cells = state->cellsOf(row);
+    ASSERT_GE(cells.size(), 2);
+    const int prog = cells.at(1).toMap().value("prog").toInt();
+    click(QStringLiteral("guideCell.%1.%2").arg(row).arg(prog));
+    EXPECT_EQ(state->cur(), (GuideCur{row, prog}));
+    EXPECT_TRUE(src.played.isEmpty());
+    click(QStringLiteral("guideCell.%1.%2").arg(row).arg(prog));
+    ASSERT_EQ(src.played.size(), 1);
+    EXPECT_EQ(src.played.first(), state->rows().at(row).channel().id);
+
+    // Up on the first row reaches the header; the update chip is a click away.
+    press(Qt::Key_Home);
+    press(Qt::Key_Up);
+    EXPECT_EQ(state->zone(), GuideZone::header);
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    EXPECT_EQ(state->headerItem(), 2);
+    EXPECT_TRUE(shown("guideUpdateChip"));
+    EXPECT_TRUE(shown("guideCaption"));
+    shoot(QStringLiteral("guide_header_update_chip"));
+    click(QStringLiteral("guideUpdateChip"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return src.updates_ == 1; }));
+    src.setProgress(GuideUpdateProgress{GuideUpdateStage::downloading, 30, 100, std::nullopt});
+    settle();
+    EXPECT_EQ(findItem(view, QStringLiteral("guideUpdateLabel"))->property("text").toString(), QStringLiteral("Updating… 30%"));
+    EXPECT_TRUE(shown("guideBody")) << "the grid stays while the guide updates";
+    click(QStringLiteral("guideUpdateChip"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !state->updating(); }));
+    EXPECT_EQ(src.cancels, 1);
+
+    // A click on a rail item opens its category in the grid.
+    click(QStringLiteral("guideRailItem.1"));
+    EXPECT_EQ(state->catIdx(), 1);
+    EXPECT_EQ(state->zone(), GuideZone::grid);
+}
+
+TEST_F(EpgGuideViewTest, ArabicKeepsTheGridLeftToRightInsideTheWindow)
+{
+    openReady(QStringLiteral("ar"));
+    press(Qt::Key_Right);
+    ASSERT_EQ(state->zone(), GuideZone::grid);
+    QQuickItem* rail = findItem(view, QStringLiteral("guideRail"));
+    QQuickItem* grid = findItem(view, QStringLiteral("guideGrid"));
+    ASSERT_TRUE(rail && grid);
+    // The time axis runs left to right in every language: the rail stays
+    // on the left of the grid.
+    EXPECT_LT(rail->mapToScene(QPointF(0, 0)).x(), grid->mapToScene(QPointF(0, 0)).x());
+    const GuideCur cur = state->cur();
+    QQuickItem* cell = findItem(view, QStringLiteral("guideCell.%1.%2").arg(cur.row).arg(cur.prog));
+    ASSERT_TRUE(cell && cell->isVisible());
+    const QRectF r = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+    EXPECT_TRUE(QRectF(0, 0, 1280, 820).contains(r.intersected(QRectF(grid->mapToScene(QPointF(148, 0)), grid->size()))));
+    EXPECT_GE(r.left(), grid->mapToScene(QPointF(148, 0)).x() - 1);
+    EXPECT_EQ(findItem(view, QStringLiteral("guideCategoryLabel"))->property("text").toString(), QStringLiteral("News"));
+    shoot(QStringLiteral("guide_arabic"));
+}
