@@ -47,6 +47,8 @@ QString catLabel(const AppLocalizations& l, const GuideCat& cat)
 
 } // namespace
 
+void EpgGuideScreenState::forgetVisibleMemo() { visMemo().clear(); }
+
 Route* EpgGuideScreen::route() { return new Route(viewUrl(), {}, PageTransitions::fadeSlideRoute()); }
 
 QUrl EpgGuideScreen::viewUrl() { return QUrl(QStringLiteral("qrc:/Olvo/screens/EpgGuideScreen.qml")); }

@@ -263,6 +263,9 @@ public:
     bool clockChip() const { return headerLayout().clockChip; }
     bool showCaption() const;
     int indexBuilds() const { return _indexBuilds; }
+    int indexGen() const { return _indexGen; }
+    // Forgets what the parental filter kept per channel list (benchmarks).
+    static void forgetVisibleMemo();
     // The grid: its width sets the span and the scale.
     double gridWidth() const { return _gridWidth; }
     void setGridWidth(double w);

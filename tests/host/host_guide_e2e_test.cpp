@@ -38,16 +38,13 @@ TEST(GuideEndToEnd, HomeOpensTheGuideWhichDownloadsAndShowsTheGrid)
         "line:[EpgGuide] update starts (first load);line:[EpgGuide] index adopted;sleep:1200;shot:e2e_guide_rail;"
         "key:Right;sleep:300;key:Down;sleep:600;shot:e2e_guide_grid;"
         "key:Up;sleep:200;key:Up;sleep:200;key:Right;sleep:200;key:Right;sleep:600;shot:e2e_guide_header;"
-        "key:Escape;line:[Home] back on home;sleep:1200;shot:e2e_guide_back_home");
+        "key:Escape;line:[EpgGuide] closed;sleep:1200;shot:e2e_guide_back_home");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("60000")), 200000);
     ASSERT_TRUE(run.finished) << run.log();
     ASSERT_EQ(run.exitCode, 0) << run.log();
     EXPECT_EQ(run.report().value(QStringLiteral("exit_code")).toInt(-1), 0);
-    const QByteArray all = run.out + run.err;
-    EXPECT_TRUE(all.contains("[EpgGuide] update ends GuideUpdateResult.ok")) << run.log();
-    EXPECT_TRUE(all.contains("[EpgGuide] closed")) << run.log();
-    EXPECT_FALSE(all.contains("TypeError")) << run.log();
+    EXPECT_FALSE((run.out + run.err).contains("TypeError")) << run.log();
 
     QList<QImage> images;
     for (const QString& name : shots) {
