@@ -183,6 +183,9 @@ void installPinPadView(Navigator* navigator)
 {
     QPointer<Navigator> nav(navigator);
     const bool useRoot = navigator == nullptr;
+    ParentalGuard::setPinVerifier([](QObject* context, ParentalService* service) {
+        return PinPad::verify(context, uiText(QStringLiteral("pinEnterToContinue")), service);
+    });
     PinPad::setPresenter([nav, useRoot](PinPad* pad, QObject*) {
         Navigator* target = useRoot ? &Navigator::root() : nav.data();
         if (!target) {
