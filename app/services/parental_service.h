@@ -111,8 +111,9 @@ public:
     // This guard's PIN prompt (default: the app's PIN verifier).
     void setPinPrompt(PinPrompt prompt) { _prompt = std::move(prompt); }
     // The app's way of asking for the PIN of `service` (null: the shared
-    // one); the PIN pad installs itself here. Without one, a set PIN is
-    // never entered (the prompt fails) and no PIN lets everything through.
+    // one); the PIN pad installs itself here when its view is set. Without
+    // one, a set PIN is never entered (the prompt fails) and no PIN lets
+    // everything through.
     using PinVerifier = std::function<QCoro::Task<bool>(QObject* context, ParentalService* service)>;
     static void setPinVerifier(PinVerifier verifier);
     // Shortens the unlock period (tests only).
