@@ -9,7 +9,7 @@
 #include "services/live_engine_router.h"
 #include "utils/channel_sort.h"
 #include "utils/clock.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 
 LiveGuideSource::LiveGuideSource(AppProvider* provider, QObject* parent) : GuideSource(parent), _provider(provider)
 {
