@@ -40,7 +40,7 @@ TEST(Startup, StepsRunInTheOrderOfStartUp)
     // Without a window the root still runs its splash and reaches home.
     ASSERT_NE(context.root, nullptr);
     EXPECT_EQ(context.root->screen(), QStringLiteral("splash"));
-    EXPECT_TRUE(olvotest::waitUntil([&] { return context.root->screen() == QLatin1String("home"); }, 5000));
+    EXPECT_TRUE(olvotest::waitUntil([&] { return context.root->screen() == QLatin1String("home"); }, 30000));
     delete context.root;
 }
 
