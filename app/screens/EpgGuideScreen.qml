@@ -41,6 +41,12 @@ FocusScope {
         function onRevealRowRequested(row) { grid.revealRow(row) }
         function onRevealRailRequested(index) { rail.reveal(index) }
         function onRowsReset() { rowsList.contentY = 0 }
+        function onCentreRowRequested(row) {
+            const max = Math.max(0, rowsList.contentHeight - rowsList.height)
+            rowsList.contentY = Math.max(0, Math.min(max, row * 52 - rowsList.height / 2 + 26))
+        }
+        function onRevealResultRequested(index) { panel.revealResult(index) }
+        function onResultsReset() { }
     }
 
     Rectangle {
@@ -65,7 +71,8 @@ FocusScope {
         x: 16
         width: parent.width - 32
         height: 64
-        visible: root.ctl.ready || root.ctl.zone === 0
+        visible: root.ctl.ready || root.ctl.zone === 0 || root.ctl.searchEnabled
+        TapHandler { onPressedChanged: if (pressed) root.ctl._endEditing() }
 
         Row {
             id: headerStart
@@ -282,13 +289,60 @@ FocusScope {
         }
     }
 
+    // ---------------------------------------------------------- search strip
+
+    Item {
+        id: strip
+        objectName: "guideSearchStrip"
+        anchors.top: header.bottom
+        x: 16
+        width: parent.width - 32
+        height: root.ctl.searchEnabled ? (root.height >= 420 ? 44 : 40) : 0
+        visible: root.ctl.searchEnabled
+        LayoutMirroring.enabled: root.rtl
+        LayoutMirroring.childrenInherit: true
+        TvSearchField {
+            id: searchField
+            objectName: "guideSearchField"
+            width: Math.min(520, parent.width)
+            anchors.verticalCenter: parent.verticalCenter
+            textController: root.ctl.searchTextController
+            hint: L10n.s.text("guideSearchHint")
+            focusedHint: L10n.s.text("pressOkToType")
+            clearTooltip: L10n.s.text("guideSearchClear")
+            maxLength: 64
+            active: root.ctl.zone === 4
+            textInputAction: 0
+            textCapitalization: 0
+            onTextEdited: (text) => root.ctl.onSearchChanged(text)
+            onSubmitted: (text) => root.ctl.onSearchSubmitted(text)
+            onExit: (direction) => root.ctl.onSearchExit(direction)
+            onClearRequested: root.ctl.clearSearch()
+            Component.onCompleted: root.ctl.setSearchField(searchField.controller)
+        }
+        // The focus ring over the clear button.
+        Rectangle {
+            objectName: "guide-search-clear-ring"
+            visible: root.ctl.zone === 4 && root.ctl.searchPos === 1 && searchField.controller.hasText
+            width: 28
+            height: 28
+            radius: 14
+            y: searchField.y + 3
+            x: searchField.x + searchField.width - 10 - width
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.accent
+        }
+        TapHandler { onTapped: root.ctl.tapStrip() }
+    }
+
     // ---------------------------------------------------------- gate
 
     Item {
         id: gate
         objectName: "guideGate"
         anchors.fill: parent
-        anchors.topMargin: header.visible ? header.height : 0
+        anchors.topMargin: (header.visible ? header.height : 0) + strip.height
         visible: !root.ctl.ready
         LayoutMirroring.enabled: root.rtl
         LayoutMirroring.childrenInherit: true
@@ -368,8 +422,9 @@ FocusScope {
     Item {
         id: body
         objectName: "guideBody"
+        TapHandler { onPressedChanged: if (pressed) root.ctl._endEditing() }
         anchors.fill: parent
-        anchors.topMargin: header.height
+        anchors.topMargin: header.height + strip.height
         visible: root.ctl.ready
 
         // The category rail.
@@ -546,6 +601,12 @@ FocusScope {
                     objectName: "guideRow." + index
                     width: rowsList.width
                     height: 52
+                    Rectangle {
+                        objectName: "guideRowFlash"
+                        anchors.fill: parent
+                        visible: root.ctl.flashRow === rowItem.index
+                        color: Theme.alpha(Theme.accent, 0.14)
+                    }
 
                     // The channel cell.
                     Rectangle {
@@ -554,32 +615,12 @@ FocusScope {
                         height: parent.height
                         color: rowItem.focRow ? Theme.raisedSurface : "transparent"
                         Rectangle { visible: rowItem.focRow; width: 3; height: parent.height; color: Theme.accent }
-                        Rectangle {
-                            id: logo
+                        BrowserLogo {
                             x: 10
-                            width: 30
-                            height: 30
-                            radius: 30 * 0.18
+                            size: 30
                             anchors.verticalCenter: parent.verticalCenter
-                            color: Theme.raisedSurface
-                            clip: true
-                            Text {
-                                anchors.centerIn: parent
-                                visible: logoImage.status !== Image.Ready
-                                text: rowItem.modelData.letter
-                                textFormat: Text.PlainText
-                                color: Theme.alpha(Theme.text, 0.54)
-                                font.pixelSize: 30 * 0.38
-                                font.bold: true
-                            }
-                            Image {
-                                id: logoImage
-                                anchors.fill: parent
-                                fillMode: Image.PreserveAspectFit
-                                asynchronous: true
-                                sourceSize: Qt.size(128, 128)
-                                source: rowItem.modelData.logo
-                            }
+                            letter: rowItem.modelData.letter
+                            picture: rowItem.modelData.logo
                         }
                         Text {
                             x: 48
@@ -688,6 +729,155 @@ FocusScope {
                 height: parent.height
                 Rectangle { x: -1; y: 28; width: 2; height: parent.height - 28; color: Theme.alpha(Theme.accent, 0.85) }
                 Rectangle { x: -4; y: 20; width: 8; height: 8; radius: 4; color: Theme.accent }
+            }
+        }
+    }
+    // ---------------------------------------------------------- search results
+
+    Item {
+        id: panel
+        objectName: "guideSearchPanel"
+        anchors.fill: parent
+        anchors.topMargin: header.height + strip.height
+        visible: root.ctl.panelShown
+        z: 5
+        LayoutMirroring.enabled: root.rtl
+        LayoutMirroring.childrenInherit: true
+        function revealResult(index) {
+            const t = root.ctl.rowRevealTarget(index, results.contentY, results.height,
+                                               Math.max(0, results.contentHeight - results.height))
+            if (t >= 0)
+                results.contentY = t
+        }
+        Rectangle {
+            objectName: "guideSearchScrim"
+            anchors.fill: parent
+            color: Theme.alpha(Theme.background, 0.35)
+            MouseArea { anchors.fill: parent; onClicked: root.ctl.tapScrim() }
+        }
+        Rectangle {
+            id: card
+            objectName: "guide-search-panel"
+            x: 16
+            y: 6
+            width: Math.min(560, parent.width - 32)
+            height: cardColumn.implicitHeight + 12
+            radius: 12
+            color: Theme.raisedSurface
+            border.width: 1
+            border.color: Theme.outline
+            MouseArea { anchors.fill: parent } // the card itself keeps the panel open
+            Column {
+                id: cardColumn
+                x: 6
+                y: 6
+                width: parent.width - 12
+                Row {
+                    objectName: "guide-search-banner"
+                    visible: root.ctl.bannerText !== ""
+                    width: parent.width
+                    height: Math.max(36, bannerText.implicitHeight + 12)
+                    spacing: 8
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.ctl.bannerSoon ? "\u25F7" : "\u24D8"
+                        textFormat: Text.PlainText
+                        color: root.ctl.bannerSoon ? Theme.accent : Theme.mutedText
+                        font.pixelSize: 12
+                    }
+                    Text {
+                        id: bannerText
+                        objectName: "guideSearchBannerText"
+                        width: parent.width - 24
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.ctl.bannerText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 3
+                        elide: Text.ElideRight
+                        color: root.ctl.bannerSoon ? Theme.text : Theme.secondaryText
+                        font.pixelSize: 12
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+                ListView {
+                    id: results
+                    objectName: "guideSearchResults"
+                    width: parent.width
+                    height: Math.min(count, 8) * 52
+                    visible: count > 0
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    cacheBuffer: 104
+                    model: root.ctl.resultRows
+                    delegate: Rectangle {
+                        id: res
+                        required property int index
+                        required property var modelData
+                        readonly property bool sel: root.ctl.zone === 5 && root.ctl.resultCursor === index
+                        objectName: "guideResult." + index
+                        width: results.width
+                        height: 52
+                        radius: 8
+                        color: res.sel ? Theme.alpha(Theme.accent, 0.14) : "transparent"
+                        border.width: res.sel ? 2 : 0
+                        border.color: Theme.accent
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.name + ", " + modelData.category
+                        Accessible.selected: res.sel
+                        BrowserLogo {
+                            x: 10
+                            size: 30
+                            anchors.verticalCenter: parent.verticalCenter
+                            letter: res.modelData.letter
+                            picture: res.modelData.logo
+                        }
+                        Column {
+                            x: 50
+                            width: parent.width - 50 - 48
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 2
+                            Text {
+                                width: parent.width
+                                text: res.modelData.name
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: res.sel ? Theme.text : res.modelData.hasData ? Theme.softText : Theme.mutedText
+                                font.pixelSize: Theme.body.pixelSize
+                                font.bold: res.sel
+                            }
+                            Text {
+                                width: parent.width
+                                text: res.modelData.category
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: Theme.mutedText
+                                font: Theme.caption
+                            }
+                        }
+                        Rectangle {
+                            objectName: res.modelData.hasData ? "guide-res-week" : "guide-res-watch"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 30
+                            height: 22
+                            radius: 6
+                            color: "transparent"
+                            border.width: res.modelData.hasData ? 0 : 1
+                            border.color: res.sel ? Theme.accent : Theme.outline
+                            Text {
+                                anchors.centerIn: parent
+                                text: res.modelData.hasData ? "\u{1F4C5}" : "\u25B6"
+                                textFormat: Text.PlainText
+                                color: res.sel ? Theme.accent : Theme.mutedText
+                                font.pixelSize: 12
+                            }
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: root.ctl.tapResult(res.index) }
+                    }
+                }
             }
         }
     }

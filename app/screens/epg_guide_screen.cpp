@@ -10,6 +10,7 @@
 #include "utils/guide_nav.h"
 #include "utils/page_transitions.h"
 #include "widgets/section_loading_panel.h"
+#include "widgets/tv_search_field.h"
 
 #include <QCoroTimer>
 #include <QDebug>
@@ -55,7 +56,7 @@ QUrl EpgGuideScreen::viewUrl() { return QUrl(QStringLiteral("qrc:/Olvo/screens/E
 
 // ---------------------------------------------------------------- life
 
-EpgGuideScreenState::EpgGuideScreenState(QObject* parent) : QObject(parent) {}
+EpgGuideScreenState::EpgGuideScreenState(QObject* parent) : QObject(parent), _searchText(new OlvoTextController(this)) {}
 
 EpgGuideScreenState::~EpgGuideScreenState() { dispose(); }
 
@@ -161,7 +162,14 @@ void EpgGuideScreenState::dispose()
     _open = false;
     // 1.
     ++_indexGen;
+    ++_corpusGen;
+    ++_queryGen;
     // 2.
+    cancel(_debounce);
+    cancel(_soonTimer);
+    cancel(_flashTimer);
+    if (_field)
+        disconnect(_field, nullptr, this, nullptr);
     if (_glideTimer)
         _glideTimer->cancel();
     if (_tickTimer)
@@ -261,9 +269,19 @@ void EpgGuideScreenState::attachRoute(QQuickItem* view)
         if (v.isValid())
             if (auto* r = qobject_cast<Route*>(v.value<QObject*>())) {
                 setRoute(r);
+                QPointer<EpgGuideScreenState> self(this);
+                r->setWillPop([self]() { return !self || self->willPop(); });
                 return;
             }
     }
+}
+
+bool EpgGuideScreenState::willPop()
+{
+    if (!_open || !srch() || (!_panelOpen() && !(_field && _field->editing())))
+        return true;
+    _backFromSearch();
+    return false;
 }
 
 // ---------------------------------------------------------------- gate
@@ -614,6 +632,10 @@ void EpgGuideScreenState::_leaveGuide()
 {
     if (!_open)
         return;
+    if (srch()) {
+        _endEditing();
+        _closePanel();
+    }
     if (_route && _route->navigator())
         _route->navigator()->popRoute(_route);
 }
@@ -745,10 +767,12 @@ QCoro::Task<std::optional<QList<Channel>>> EpgGuideScreenState::_visibleChannels
 
 void EpgGuideScreenState::_adoptIndex(GuideIndexPtr index, const QList<Channel>& channels)
 {
-    Q_UNUSED(channels);
     // 1.
     if (_glideTimer)
         _glideTimer->cancel();
+    // 2.
+    if (srch())
+        _onIndexAdopted(*index, channels);
     // 3.
     GuideIndexPtr ordered = index->orderedFor(_deps.sortMode ? _deps.sortMode() : ChannelSortMode::providerDefault);
     const bool hasEmpty = std::any_of(ordered->cats.begin(), ordered->cats.end(), [](const GuideCat& c) { return c.count == 0; });
@@ -1150,6 +1174,14 @@ bool EpgGuideScreenState::_onKey(const TvKeyEvent& e)
     // 1.
     if (_deps.typing && _deps.typing())
         return false;
+    // 2.
+    if ((_zone == GuideZone::search || _zone == GuideZone::results) && !_searchEnabled()) {
+        _closePanel();
+        _leaveHeader();
+    }
+    // 3.
+    if (_zone == GuideZone::search && tvIsOkPress(e))
+        return _searchActivateKey(e);
     // 4.
     if (!e.isDown() && !e.isRepeat())
         return false;
@@ -1162,8 +1194,8 @@ bool EpgGuideScreenState::_onKey(const TvKeyEvent& e)
     case GuideZone::rail: handled = _railKey(key, e, isDown); break;
     case GuideZone::grid: handled = _gridKey(key, e, isDown); break;
     case GuideZone::gate: handled = _gateKey(key, e, isDown); break;
-    case GuideZone::search:
-    case GuideZone::results: _leaveHeader(); break;
+    case GuideZone::search: handled = _searchZoneKey(key, isDown); break;
+    case GuideZone::results: handled = _resultsKey(key, e, isDown); break;
     }
     // 6.
     return handled || isArrow(key);
@@ -1185,8 +1217,12 @@ bool EpgGuideScreenState::_headerKey(int key, const TvKeyEvent& e, bool isDown)
         return true;
     }
     if (key == Qt::Key_Down) {
-        if (isDown)
-            _leaveHeader();
+        if (isDown) {
+            if (_searchEnabled())
+                _enterSearch(GuideZone::header);
+            else
+                _leaveHeader();
+        }
         return true;
     }
     if (key == Qt::Key_Up)
@@ -1289,6 +1325,7 @@ bool EpgGuideScreenState::_gateKey(int key, const TvKeyEvent& e, bool isDown)
 
 void EpgGuideScreenState::tapRail(int index)
 {
+    _endEditing();
     if (!ready() || index < 0 || index >= _index->cats.size())
         return;
     _railN = index;
@@ -1297,6 +1334,7 @@ void EpgGuideScreenState::tapRail(int index)
 
 void EpgGuideScreenState::tapCell(int row, int prog)
 {
+    _endEditing();
     if (!ready() || row < 0 || row >= _rows.size())
         return;
     if (_zone == GuideZone::grid && _cur == GuideCur{row, prog}) {
@@ -1317,6 +1355,7 @@ void EpgGuideScreenState::tapCell(int row, int prog)
 
 void EpgGuideScreenState::tapChannel(int row)
 {
+    _endEditing();
     if (!ready() || row < 0 || row >= _rows.size())
         return;
     if (_zone == GuideZone::grid && row == _cur.row) {

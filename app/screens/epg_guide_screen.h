@@ -18,6 +18,7 @@
 #include "screens/player_engine.h"
 #include "utils/channel_sort_mode.h"
 #include "utils/tv_remote_keys.h"
+#include "widgets/tv_search_field.h"
 
 #include <QHash>
 #include <QObject>
@@ -47,6 +48,16 @@ struct GuideCur {
     bool operator==(const GuideCur&) const = default;
 };
 
+enum class GuideSearchKind { hidden, explain, preparing, tooShort, results, empty };
+
+// What the search panel shows; a result and its corpus for results only.
+struct GuideSearchView {
+    GuideSearchKind kind = GuideSearchKind::hidden;
+    std::optional<GuideSearchResult> result;
+    GuideSearchCorpusPtr corpus;
+    int hitCount() const;
+};
+
 struct EpgGuideDeps {
     GuideSource* source = nullptr; // not owned; a `LiveGuideSource` when null
     ParentalGuard* guard = nullptr;
@@ -58,6 +69,7 @@ struct EpgGuideDeps {
     std::function<bool()> typing;              // focus inside a text field
     QString languageCode;                      // the app's when empty
     std::optional<QTimeZone> zone;             // the device's when unset
+    int debounceMs = 0;                        // by the device tier when 0
 };
 
 class EpgGuideScreen {
@@ -110,6 +122,16 @@ class EpgGuideScreenState : public QObject {
     Q_PROPERTY(QString detailLine READ detailLine NOTIFY headerChanged FINAL)
     Q_PROPERTY(QString detailDescription READ detailDescription NOTIFY headerChanged FINAL)
     Q_PROPERTY(bool detailShown READ detailShown NOTIFY headerChanged FINAL)
+    Q_PROPERTY(bool searchEnabled READ searchEnabled NOTIFY changed FINAL)
+    Q_PROPERTY(OlvoTextController* searchTextController READ searchTextController CONSTANT FINAL)
+    Q_PROPERTY(int searchPos READ searchPos NOTIFY searchChanged FINAL)
+    Q_PROPERTY(bool editing READ editing NOTIFY searchChanged FINAL)
+    Q_PROPERTY(bool panelShown READ panelOpen NOTIFY searchChanged FINAL)
+    Q_PROPERTY(QString bannerText READ bannerText NOTIFY searchChanged FINAL)
+    Q_PROPERTY(bool bannerSoon READ bannerSoon NOTIFY searchChanged FINAL)
+    Q_PROPERTY(QVariantList resultRows READ resultRows NOTIFY searchChanged FINAL)
+    Q_PROPERTY(int resultCursor READ resultCursor NOTIFY searchChanged FINAL)
+    Q_PROPERTY(int flashRow READ flashRow NOTIFY searchChanged FINAL)
 public:
     static constexpr int kTickMs = 30'000;
     static constexpr int kGlideMs = 120;
@@ -118,6 +140,9 @@ public:
     // The parental filter checks the clock every this many channels.
     static constexpr int kFilterSlice = 256;
     static constexpr qint64 kFilterBudgetMs = 5;
+    static constexpr int kSoonMs = 6000;
+    static constexpr int kFlashMs = 1400;
+    static constexpr double kResultRowHeight = 52;
 
     explicit EpgGuideScreenState(QObject* parent = nullptr);
     ~EpgGuideScreenState() override;
@@ -176,7 +201,13 @@ public:
     void _enterGridFromRail();
     void _enterRailFromGrid();
     void _enterHeader(GuideZone from);
-    void _enterUpward(GuideZone from) { _enterHeader(from); }
+    void _enterUpward(GuideZone from)
+    {
+        if (_searchEnabled())
+            _enterSearch(from);
+        else
+            _enterHeader(from);
+    }
     void _leaveHeader();
     void _jumpToNow();
     QCoro::Task<void> _playChannel(Channel channel);
@@ -185,6 +216,42 @@ public:
     bool _railKey(int key, const TvKeyEvent& e, bool isDown);
     bool _gridKey(int key, const TvKeyEvent& e, bool isDown);
     bool _gateKey(int key, const TvKeyEvent& e, bool isDown);
+
+    // ---- search ----
+    bool _searchEnabled() const;
+    bool _panelOpen() const;
+    void _enterSearch(GuideZone from);
+    void _enterHeaderFromSearch();
+    void _leaveSearchDown();
+    void _onFieldEditing();
+    Q_INVOKABLE void _endEditing();
+    bool _searchActivateKey(const TvKeyEvent& e);
+    void _activateSearch();
+    bool _searchZoneKey(int key, bool isDown);
+    void _backFromSearch();
+    QCoro::Task<void> _runQuery();
+    void _ensureCorpus();
+    void _closePanel();
+    void _onIndexAdopted(const GuideIndex& index, const QList<Channel>& channels);
+    std::optional<QString> _searchBanner() const;
+    bool _resultsKey(int key, const TvKeyEvent& e, bool isDown);
+    void _moveRes(int target);
+    void _selectHit(int i);
+    bool _jumpToChannel(const Channel& channel);
+    void _showSoon(const Channel& channel);
+    void _watchHit(const Channel& channel);
+    // The view's field: its controller, for editing and its editing flag.
+    Q_INVOKABLE void setSearchField(QObject* field);
+    Q_INVOKABLE void onSearchChanged(const QString& text);
+    Q_INVOKABLE void onSearchSubmitted(const QString& text);
+    Q_INVOKABLE void onSearchExit(int direction);
+    Q_INVOKABLE void clearSearch();
+    Q_INVOKABLE void tapStrip();
+    Q_INVOKABLE void tapScrim();
+    Q_INVOKABLE void tapResult(int index);
+    // Route pop guard: false (and a step back in the search) while the
+    // panel is open or the field is editing.
+    bool willPop();
 
     // The key handler of the view: `type` 0 down, 1 up, 2 repeat.
     Q_INVOKABLE bool onKey(int type, int key, quint32 nativeScanCode = 0);
@@ -264,6 +331,20 @@ public:
     bool showCaption() const;
     int indexBuilds() const { return _indexBuilds; }
     int indexGen() const { return _indexGen; }
+    bool searchEnabled() const { return _searchEnabled(); }
+    OlvoTextController* searchTextController() const { return _searchText; }
+    QString searchText() const;
+    int searchPos() const { return _searchPos; }
+    bool editing() const { return _editing; }
+    bool panelOpen() const { return _panelOpen(); }
+    const GuideSearchView& searchView() const { return _view; }
+    QString bannerText() const;
+    bool bannerSoon() const { return _soon.has_value(); }
+    QVariantList resultRows() const;
+    int resultCursor() const { return _resCur; }
+    int flashRow() const { return _flash; }
+    bool watching() const { return _watching; }
+    bool corpusReady() const { return _corpus != nullptr; }
     // Forgets what the parental filter kept per channel list (benchmarks).
     static void forgetVisibleMemo();
     // The grid: its width sets the span and the scale.
@@ -296,6 +377,11 @@ signals:
     void revealRailRequested(int index);
     // The rows list goes back to its top.
     void rowsReset();
+    void searchChanged();
+    void resultsReset();
+    void revealResultRequested(int index);
+    // After a search jump: the row's centre at the list's centre.
+    void centreRowRequested(int row);
 
 private:
     AppLocalizations strings() const;
@@ -304,6 +390,15 @@ private:
     GuideHeaderLayout headerLayout() const;
     GuideSource* src() const { return _src; }
     GuideUpdateSource* upd() const { return _src ? _src->updates() : nullptr; }
+    GuideSearchSource* srch() const;
+    void setView(GuideSearchView v);
+    void setSearchPos(int p);
+    void setSoon(std::optional<QString> name);
+    int debounceMs() const;
+    void startQuery();
+    static void cancel(std::shared_ptr<PlayerTimer>& t);
+    static QCoro::Task<void> queryRun(QPointer<EpgGuideScreenState> self);
+    static QCoro::Task<void> corpusRun(QPointer<EpgGuideScreenState> self, int gen);
     void afterFrame(std::function<void()> fn);
     void setZone(GuideZone z);
     void setCur(GuideCur c);
@@ -369,4 +464,27 @@ private:
     int _layoutRevision = 0;
     int _indexBuilds = 0;
     SectionLoadingBody* _stagedBody = nullptr;
+
+    OlvoTextController* _searchText = nullptr;
+    QPointer<TvSearchField> _field;
+    int _searchPos = 0;
+    bool _editing = false;
+    GuideSearchView _view;
+    std::optional<QString> _soon;
+    int _resCur = 0;
+    int _flash = -1;
+    std::shared_ptr<PlayerTimer> _debounce;
+    std::shared_ptr<PlayerTimer> _soonTimer;
+    std::shared_ptr<PlayerTimer> _flashTimer;
+    GuideSearchCorpusPtr _corpus;
+    QList<Channel> _corpusLive;
+    std::optional<QByteArray> _corpusFlags;
+    int _corpusGen = 0;
+    int _corpusBuildGen = -1;
+    int _queryGen = 0;
+    bool _queryPending = false;
+    bool _querying = false;
+    bool _okDown = false;
+    bool _swallowOkUp = false;
+    bool _watching = false;
 };

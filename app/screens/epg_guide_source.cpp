@@ -5,6 +5,7 @@
 #include "screens/player_route.h"
 #include "services/arabic_content.h"
 #include "services/catalog_section_loader.h"
+#include "services/device_performance.h"
 #include "services/epg_service.h"
 #include "services/live_engine_router.h"
 #include "utils/channel_sort.h"
@@ -123,3 +124,17 @@ std::optional<GuideUpdateProgress> LiveGuideSource::updateProgress() const
 
 void LiveGuideSource::cancelUpdate() { EpgService::instance().cancelUpdate(); }
 bool LiveGuideSource::isUpdating() const { return EpgService::instance().updating(); }
+
+QCoro::Task<GuideSearchCorpusPtr> LiveGuideSource::buildSearchCorpus(QList<Channel> channels, QByteArray flags,
+                                                                     std::function<bool()> isCancelled)
+{
+    const GuideSearchTuning t = guideSearchTuning(DevicePerformance::instance().tier());
+    return buildGuideSearchCorpus(std::move(channels), std::move(flags), std::move(isCancelled), t.slice);
+}
+
+QCoro::Task<std::optional<GuideSearchResult>> LiveGuideSource::searchChannels(GuideSearchCorpusPtr corpus, QString query,
+                                                                              std::function<bool()> isCancelled)
+{
+    const GuideSearchTuning t = guideSearchTuning(DevicePerformance::instance().tier());
+    return searchGuideChannels(std::move(corpus), std::move(query), std::move(isCancelled), t.cap, t.slice);
+}

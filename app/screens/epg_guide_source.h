@@ -8,6 +8,7 @@
 #include "screens/epg_guide_rules.h"
 #include "services/epg/epg_refresh_job.h"
 #include "services/epg_guide_index.h"
+#include "services/epg_guide_search.h"
 
 #include <QList>
 #include <QObject>
@@ -20,6 +21,7 @@
 #include <optional>
 
 class AppProvider;
+class GuideSearchSource;
 class GuideUpdateSource;
 
 class GuideSource : public QObject {
@@ -47,6 +49,8 @@ public:
     virtual QCoro::Task<void> openPlayer(QObject* context, Channel channel) = 0;
     // The update operations, when this source has them.
     virtual GuideUpdateSource* updates() { return nullptr; }
+    // The channel search, when this source has it.
+    virtual GuideSearchSource* search() { return nullptr; }
 
 signals:
     // New guide data was published.
@@ -71,9 +75,19 @@ public:
     virtual bool isUpdating() const = 0;
 };
 
+class GuideSearchSource {
+public:
+    virtual ~GuideSearchSource() = default;
+    // None when cancelled.
+    virtual QCoro::Task<GuideSearchCorpusPtr> buildSearchCorpus(QList<Channel> channels, QByteArray flags,
+                                                                std::function<bool()> isCancelled) = 0;
+    virtual QCoro::Task<std::optional<GuideSearchResult>> searchChannels(GuideSearchCorpusPtr corpus, QString query,
+                                                                         std::function<bool()> isCancelled) = 0;
+};
+
 // The guide over the app's services: `EpgService`, the app state hub and
 // the guide index cache.
-class LiveGuideSource final : public GuideSource, public GuideUpdateSource {
+class LiveGuideSource final : public GuideSource, public GuideUpdateSource, public GuideSearchSource {
     Q_OBJECT
 public:
     explicit LiveGuideSource(AppProvider* provider, QObject* parent = nullptr);
@@ -90,6 +104,13 @@ public:
                                           std::function<void(double)> onProgress, int version) override;
     QCoro::Task<void> openPlayer(QObject* context, Channel channel) override;
     GuideUpdateSource* updates() override { return this; }
+    GuideSearchSource* search() override { return this; }
+
+    // Slices of 3 ms and 40 hits on the low device tier, else 4 ms and 60.
+    QCoro::Task<GuideSearchCorpusPtr> buildSearchCorpus(QList<Channel> channels, QByteArray flags,
+                                                        std::function<bool()> isCancelled) override;
+    QCoro::Task<std::optional<GuideSearchResult>> searchChannels(GuideSearchCorpusPtr corpus, QString query,
+                                                                 std::function<bool()> isCancelled) override;
 
     QCoro::Task<GuideUpdateResult> update(QString url, QList<Channel> channels) override;
     std::optional<GuideCacheInfo> cacheInfo() const override;

@@ -31,14 +31,17 @@ TEST(GuideEndToEnd, HomeOpensTheGuideWhichDownloadsAndShowsTheGrid)
     // Home's focus starts on Live TV; Right reaches Movies and Up the TV
     // Guide button above it. Nothing is stored yet: the guide downloads,
     // builds its index and lands in the rail. Right enters the grid, Down
-    // moves a row, Up twice reaches the header.
+    // moves a row, Up goes back to the first row, then to the search strip
+    // and the header.
     const QString script = QStringLiteral(
         "line:[SectionLoader] series loaded;sleep:1000;key:Right;line:[Home] focus 1;key:Up;line:[Home] focus 10;"
         "sleep:500;shot:e2e_guide_home;key:Return;line:[Home] open guide;"
         "line:[EpgGuide] update starts (first load);line:[EpgGuide] index adopted;sleep:1200;shot:e2e_guide_rail;"
         "key:Right;sleep:300;key:Down;sleep:600;shot:e2e_guide_grid;"
-        "key:Up;sleep:200;key:Up;sleep:200;key:Right;sleep:200;key:Right;sleep:600;shot:e2e_guide_header;"
-        "key:Escape;line:[EpgGuide] closed;sleep:1200;shot:e2e_guide_back_home");
+        "key:Up;sleep:200;key:Up;sleep:200;key:Up;sleep:200;key:Right;sleep:200;key:Right;sleep:600;shot:e2e_guide_header;"
+        "key:Escape;line:[EpgGuide] closed;sleep:1200;shot:e2e_guide_back_home;"
+        // The focus is still on the button: OK opens the guide again.
+        "key:Return;line:[Home] open guide;line:[EpgGuide] open");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("60000")), 200000);
     ASSERT_TRUE(run.finished) << run.log();
@@ -54,8 +57,53 @@ TEST(GuideEndToEnd, HomeOpensTheGuideWhichDownloadsAndShowsTheGrid)
     EXPECT_GT(changedShare(images[0], images[1]), 0.2) << "the guide is not the home screen";
     EXPECT_GT(changedShare(images[1], images[2]), 0.001) << "the keys moved the focus into the grid";
     EXPECT_GT(changedShare(images[2], images[3]), 0.0005) << "the keys moved the focus into the header";
-    // The hero picture changes by itself: compare the focused button alone.
-    const QRect button(50, 320, 160, 70);
-    EXPECT_LT(changedShare(images[0].copy(button), images[4].copy(button)), 0.05)
-        << "Back returns to home with the TV Guide button focused";
+
+}
+
+TEST(GuideEndToEnd, GridPlaysAChannelAndSearchJumpsToOne)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) << "xvfb-run is missing (scripts/setup)";
+    const QString key = QStringLiteral("e2e-key");
+    const olvotest::SampleProviderProcess provider(key);
+    ASSERT_FALSE(provider.base.isEmpty());
+    const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+    const QStringList shots = {"e2e_guide_cell", "e2e_guide_player", "e2e_guide_cell_again", "e2e_guide_search",
+                               "e2e_guide_jump", "e2e_guide_grid_1920"};
+    for (const QString& name : shots)
+        QFile::remove(artifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
+
+    olvotest::TempDir home;
+    const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
+    // Into the grid, a row down and a programme to the right; OK plays the
+    // row's channel; Back from the player lands on the same cell. Up twice
+    // reaches the search strip, OK starts typing, "spo" finds the sports
+    // channels, Down enters the results and OK jumps to the first.
+    const QString script = QStringLiteral(
+        "line:[SectionLoader] series loaded;sleep:1000;key:Right;line:[Home] focus 1;key:Up;line:[Home] focus 10;"
+        "key:Return;line:[EpgGuide] index adopted;sleep:1200;"
+        "key:Right;sleep:300;key:Down;sleep:300;key:Right;sleep:800;shot:e2e_guide_cell;"
+        "key:Return;line:[EpgGuide] plays;line:PLAYER open;sleep:4000;shot:e2e_guide_player;"
+        "key:Menu;sleep:300;key:Escape;sleep:300;key:Escape;line:[EpgGuide] back from the player;sleep:1500;"
+        "shot:e2e_guide_cell_again;"
+        "key:Up;sleep:300;key:Up;sleep:300;key:Return;sleep:600;key:s;sleep:150;key:p;sleep:150;key:o;"
+        "line:[EpgGuide] search found;sleep:800;shot:e2e_guide_search;"
+        "key:Down;sleep:400;key:Return;line:[EpgGuide] search jumps to;sleep:800;shot:e2e_guide_jump;"
+        "resize:1920x1080;sleep:1500;shot:e2e_guide_grid_1920");
+    const olvotest::DriverRun run =
+        olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("90000")), 200000);
+    ASSERT_TRUE(run.finished) << run.log();
+    ASSERT_EQ(run.exitCode, 0) << run.log();
+    EXPECT_EQ(run.report().value(QStringLiteral("exit_code")).toInt(-1), 0);
+
+    QList<QImage> images;
+    for (const QString& name : shots)
+        images.append(QImage(artifacts + QLatin1Char('/') + name + QStringLiteral(".png")));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(images[i].size(), QSize(1280, 820)) << shots[i].toStdString();
+    EXPECT_EQ(images[5].size(), QSize(1920, 1080));
+    EXPECT_GT(changedShare(images[0], images[1]), 0.2) << "the channel plays in the player";
+    // The same cell again: only the clock and the now line may have moved.
+    EXPECT_LT(changedShare(images[0], images[2]), 0.02) << "Back returns to the same cell";
+    EXPECT_GT(changedShare(images[2], images[3]), 0.01) << "the search panel shows results";
+    EXPECT_GT(changedShare(images[3], images[4]), 0.01) << "the jump closes the panel and moves the grid";
 }

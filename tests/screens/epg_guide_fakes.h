@@ -15,7 +15,7 @@
 
 namespace olvotest {
 
-class FakeGuideSource final : public GuideSource, public GuideUpdateSource {
+class FakeGuideSource final : public GuideSource, public GuideUpdateSource, public GuideSearchSource {
 public:
     bool withUpdates = true;
     qint64 now = 0;
@@ -29,6 +29,12 @@ public:
     std::optional<GuideCacheInfo> info;
     std::optional<GuideUpdateProgress> progress;
     bool running = false;
+    bool withSearch = true;
+    int searchCap = 60;
+    // When set, a corpus build waits for it.
+    std::shared_ptr<AsyncResult<bool>> holdCorpus;
+    int corpusBuilds = 0;
+    int queries = 0;
 
     int updates_ = 0;
     int restores = 0;
@@ -68,6 +74,28 @@ public:
         }
     }
     GuideUpdateSource* updates() override { return withUpdates ? this : nullptr; }
+    GuideSearchSource* search() override { return withSearch ? this : nullptr; }
+
+    QCoro::Task<GuideSearchCorpusPtr> buildSearchCorpus(QList<Channel> channels, QByteArray flags,
+                                                        std::function<bool()> isCancelled) override
+    {
+        ++corpusBuilds;
+        if (holdCorpus) {
+            auto wait = AsyncResult<bool>::wait(holdCorpus);
+            co_await wait;
+        }
+        auto build = buildGuideSearchCorpus(std::move(channels), std::move(flags), std::move(isCancelled));
+        GuideSearchCorpusPtr corpus = co_await build;
+        co_return corpus;
+    }
+    QCoro::Task<std::optional<GuideSearchResult>> searchChannels(GuideSearchCorpusPtr corpus, QString query,
+                                                                 std::function<bool()> isCancelled) override
+    {
+        ++queries;
+        auto search = searchGuideChannels(std::move(corpus), std::move(query), std::move(isCancelled), searchCap);
+        std::optional<GuideSearchResult> r = co_await search;
+        co_return r;
+    }
 
     QCoro::Task<GuideUpdateResult> update(QString, QList<Channel>) override
     {

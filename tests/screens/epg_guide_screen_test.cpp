@@ -8,8 +8,12 @@
 #include "services/prefs.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
+#include "utils/guide_nav.h"
 #include "utils/frame_scheduler.h"
 #include "widgets/section_loading_panel.h"
+
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +199,7 @@ protected:
         d.typing = []() { return false; };
         d.languageCode = QStringLiteral("en");
         d.zone = kZone;
+        d.debounceMs = 180;
         state = std::make_unique<EpgGuideScreenState>();
         state->setDeps(d);
         state->start();
@@ -500,6 +505,8 @@ TEST_F(EpgGuideStateTest, HeaderKeysWalkItsItemsAndActOnOk)
     open();
     waitReady();
     state->key(Qt::Key_Up);
+    ASSERT_EQ(state->zone(), GuideZone::search) << "the search strip lies between the rail and the header";
+    state->key(Qt::Key_Up);
     ASSERT_EQ(state->zone(), GuideZone::header);
     EXPECT_EQ(state->headerItem(), 0);
     for (int i = 0; i < 4; ++i)
@@ -513,5 +520,471 @@ TEST_F(EpgGuideStateTest, HeaderKeysWalkItsItemsAndActOnOk)
     EXPECT_EQ(src.cancels, 1);
     state->key(Qt::Key_Left);
     state->key(Qt::Key_Down);
+    EXPECT_EQ(state->zone(), GuideZone::search);
+    state->key(Qt::Key_Down);
     EXPECT_EQ(state->zone(), GuideZone::rail) << "entered from the rail";
+}
+
+// ---------------------------------------------------------------- grid navigation
+
+namespace {
+// One category "All" of the given rows, now at 10:10 local.
+struct Grid {
+    QList<Channel> live;
+    QHash<QString, EpgSchedule> schedules;
+    void add(const QString& id, const EpgSchedule& s, const QString& group = QStringLiteral("All"))
+    {
+        live.append(guideChannel(id, "Ch " + id, group));
+        schedules.insert(id, s);
+    }
+};
+qint64 at(int h, int m, int dayOffset = 0) { return local(2026, 6, 10 + dayOffset, h, m); }
+} // namespace
+
+class GuideNavigationTest : public EpgGuideStateTest {
+protected:
+    void openGrid(const Grid& g)
+    {
+        src.live = g.live;
+        src.schedules = g.schedules;
+        src.hasData = true;
+        src.info = GuideCacheInfo{QDateTime::fromMSecsSinceEpoch(src.now), true, 1};
+        open();
+        waitReady();
+        state->setSpanMs(10'800'000);
+        state->key(Qt::Key_Right); // into the grid at now
+        ASSERT_EQ(state->zone(), GuideZone::grid);
+    }
+    const EpgEntry& focused() const { return state->rows().at(state->cur().row).programmes.at(state->cur().prog); }
+    qint64 focusedStart() const { return focused().start.toMSecsSinceEpoch(); }
+    void hold(int key, int repeats)
+    {
+        state->onKey(0, key);
+        for (int i = 0; i < repeats; ++i)
+            state->onKey(2, key);
+        state->onKey(1, key);
+    }
+};
+
+TEST_F(GuideNavigationTest, HeldLeftStopsAtTheFirstReachableProgrammeAndAFreshPressEntersTheRail)
+{
+    Grid g;
+    g.add("a", guideSlots(at(6, 0), 12, 60));
+    openGrid(g);
+    EXPECT_EQ(focusedStart(), at(10, 0));
+    hold(Qt::Key_Left, 10);
+    // The view may start an hour before now at the earliest, floored: 09:00.
+    EXPECT_EQ(focusedStart(), at(9, 0));
+    EXPECT_EQ(state->zone(), GuideZone::grid);
+    EXPECT_EQ(state->viewStart(), at(9, 0));
+    state->key(Qt::Key_Left);
+    EXPECT_EQ(state->zone(), GuideZone::rail);
+}
+
+TEST_F(GuideNavigationTest, RightBringsAFarProgrammeInWithAQuarterOfTheSpanBeforeIt)
+{
+    Grid g;
+    g.add("a", {olvotest::guideEntry(at(10, 0), at(15, 10), "Long"), olvotest::guideEntry(at(15, 10), at(16, 0), "Later")});
+    openGrid(g);
+    ASSERT_EQ(focused().title, QStringLiteral("Long"));
+    state->key(Qt::Key_Right);
+    EXPECT_EQ(focused().title, QStringLiteral("Later"));
+    // 15:10 − 45 min = 14:25, floored to the half hour.
+    EXPECT_EQ(state->viewStart(), at(14, 0));
+    EXPECT_EQ(state->anchorMs(), at(15, 10));
+    // With a 2-hour span the lead is 30 minutes.
+    state->key(Qt::Key_Left);
+    state->setGridWidth(148 + 559);
+    EXPECT_EQ(state->spanMs(), 7'200'000);
+    state->_jumpToNow();
+    state->key(Qt::Key_Right);
+    EXPECT_EQ(state->viewStart(), at(14, 30));
+    state->setGridWidth(148 + 560);
+    EXPECT_EQ(state->spanMs(), 10'800'000);
+}
+
+TEST_F(GuideNavigationTest, NothingFromOneInTheMorningIsReachableAtTenPastTen)
+{
+    Grid g;
+    g.add("a", guideSlots(at(10, 0), 20, 60));
+    openGrid(g);
+    hold(Qt::Key_Right, 30);
+    // The latest view start is 22:00, its end 01:00.
+    EXPECT_EQ(state->viewStart(), at(22, 0));
+    EXPECT_EQ(focusedStart(), at(0, 0, 1));
+}
+
+TEST_F(GuideNavigationTest, RowsKeepTheAnchorAndCategoriesRememberTheirRow)
+{
+    Grid g;
+    for (int i = 0; i < 3; ++i)
+        g.add(QString::number(i), guideSlots(at(6, 0) + i * 600'000, 20, 60), "A");
+    for (int i = 3; i < 5; ++i)
+        g.add(QString::number(i), guideSlots(at(6, 0), 20, 60), "B");
+    openGrid(g);
+    state->key(Qt::Key_Right);
+    const qint64 anchor = state->anchorMs();
+    state->key(Qt::Key_Down);
+    state->key(Qt::Key_Down);
+    EXPECT_EQ(state->cur().row, 2);
+    EXPECT_EQ(state->anchorMs(), anchor);
+    EXPECT_LE(focused().start.toMSecsSinceEpoch(), anchor);
+    EXPECT_GT(focused().stop.toMSecsSinceEpoch(), anchor);
+    state->key(Qt::Key_Down); // the last row: stays
+    EXPECT_EQ(state->cur().row, 2);
+
+    state->key(Qt::Key_PageDown);
+    EXPECT_EQ(state->catIdx(), 1);
+    EXPECT_EQ(state->cur().row, 0) << "the next category at its first row";
+    state->key(Qt::Key_PageDown); // no wrap
+    EXPECT_EQ(state->catIdx(), 1);
+    // Back through the rail: category A comes back at its row.
+    hold(Qt::Key_Left, 10);
+    state->key(Qt::Key_Left);
+    ASSERT_EQ(state->zone(), GuideZone::rail);
+    state->key(Qt::Key_Up);
+    time.advance(120);
+    EXPECT_EQ(state->catIdx(), 0);
+    EXPECT_EQ(state->cur().row, 2);
+}
+
+TEST_F(GuideNavigationTest, QuickDownsInTheRailCommitOnce)
+{
+    Grid g;
+    for (int i = 0; i < 5; ++i)
+        g.add(QString::number(i), guideSlots(at(6, 0), 20, 60), QStringLiteral("Cat %1").arg(i));
+    openGrid(g);
+    hold(Qt::Key_Left, 10);
+    state->key(Qt::Key_Left);
+    ASSERT_EQ(state->zone(), GuideZone::rail);
+    int commits = 0;
+    QObject::connect(state.get(), &EpgGuideScreenState::rowsReset, [&] { ++commits; });
+    for (int i = 0; i < 3; ++i) {
+        state->key(Qt::Key_Down);
+        time.advance(100);
+    }
+    EXPECT_EQ(commits, 0);
+    EXPECT_EQ(state->railIndex(), 3);
+    time.advance(20);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(state->catIdx(), 3);
+}
+
+TEST_F(GuideNavigationTest, OkPlaysTheLiveChannelWhateverProgrammeIsFocused)
+{
+    Grid g;
+    g.add("a", guideSlots(at(6, 0), 20, 60));
+    g.add("b", guideSlots(at(6, 0), 20, 60));
+    openGrid(g);
+    state->key(Qt::Key_Left); // a past programme
+    time.advance(200);
+    state->key(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return src.played.size() == 1; }));
+    EXPECT_EQ(src.played.last(), QStringLiteral("a"));
+    state->key(Qt::Key_Down);
+    hold(Qt::Key_Right, 4); // a future one
+    time.advance(200);
+    state->key(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return src.played.size() == 2; }));
+    EXPECT_EQ(src.played.last(), QStringLiteral("b"));
+
+    // A second OK while the player opens is ignored.
+    src.pendingPlayer = std::make_shared<AsyncResult<bool>>();
+    time.advance(200);
+    state->key(Qt::Key_Return);
+    time.advance(200);
+    state->key(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(src.played.size(), 3);
+    src.pendingPlayer->complete(true);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !state->opening(); }));
+}
+
+TEST_F(GuideNavigationTest, RefusedPinOrABadStreamChangesNothing)
+{
+    Grid g;
+    g.add("a", guideSlots(at(6, 0), 20, 60), "Locked");
+    Channel bad = guideChannel("b", "Bad", "Open");
+    bad.streamUrl = QStringLiteral("file:///etc/passwd");
+    g.live.append(bad);
+    g.schedules.insert("b", guideSlots(at(6, 0), 20, 60));
+    ASSERT_TRUE(parental.setPin("1234"));
+    parental.setLockedGroups({"Locked"});
+    guard.markUnlocked();
+    int prompts = 0;
+    guard.setPinPrompt([&](QObject*) -> QCoro::Task<bool> {
+        ++prompts;
+        co_return false;
+    });
+    openGrid(g);
+    ASSERT_EQ(state->rows().at(0).channel().id, QStringLiteral("a"));
+    guard.lockNow(); // the guide was built while unlocked
+    const GuideCur before = state->cur();
+    time.advance(200);
+    state->key(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return prompts == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(src.played.isEmpty());
+    EXPECT_EQ(state->cur(), before);
+    EXPECT_EQ(state->zone(), GuideZone::grid);
+
+    const int updates = src.updates_;
+    state->_playChannel(bad);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(snacks.last(), kEn.streamUnavailable());
+    EXPECT_TRUE(src.played.isEmpty());
+    EXPECT_EQ(src.updates_, updates);
+}
+
+// ---------------------------------------------------------------- row layout
+
+TEST(GuideRowLayout, AgreesWithTheShadowRuleOnRandomSchedules)
+{
+    QRandomGenerator rng(42);
+    const qint64 s = 1'780'000'000'000LL;
+    const qint64 span = 10'800'000;
+    for (int round = 0; round < 400; ++round) {
+        EpgSchedule P;
+        qint64 t = s - 3'600'000 + qint64(rng.bounded(3'600'000));
+        const int n = 1 + int(rng.bounded(12));
+        for (int i = 0; i < n; ++i) {
+            const qint64 len = qint64(rng.bounded(7'200'000)) - 300'000; // some are empty or backwards
+            P.append(olvotest::guideEntry(t, t + len, QString::number(i)));
+            t += qint64(rng.bounded(2'400'000)) - 600'000; // overlaps and gaps
+        }
+        std::sort(P.begin(), P.end(), [](const EpgEntry& a, const EpgEntry& b) { return a.start < b.start; });
+        const QList<GuideCell> cells = guideRowLayout(P, s, span, 932.0 / span, s);
+        QSet<int> laid;
+        double edge = 0;
+        for (const GuideCell& c : cells) {
+            laid.insert(c.prog);
+            EXPECT_GE(c.x + 1e-6, edge) << "cells go left to right";
+            EXPECT_GE(c.width, 14);
+            edge = c.x;
+        }
+        for (int i = 0; i < P.size(); ++i)
+            ASSERT_EQ(laid.contains(i), !guideProgShadowed(P, i, s, s + span)) << "round " << round << " programme " << i;
+    }
+}
+
+TEST(GuideRowLayout, CellWidthsAndTheirTexts)
+{
+    const qint64 s = 1'780'000'000'000LL;
+    const qint64 span = 10'800'000;
+    const double scale = 932.0 / span;
+    const EpgSchedule P = {olvotest::guideEntry(s, s + 60'000, "One minute"),
+                           olvotest::guideEntry(s + 60'000, s + 60'000 + 480'000, "Eight"),
+                           olvotest::guideEntry(s + 600'000, s + 1'800'000, "Twenty"),
+                           // Overlaps the one before: starts at its right edge.
+                           olvotest::guideEntry(s + 1'500'000, s + 3'600'000, "Overlap"),
+                           // Wholly under the one before: no cell.
+                           olvotest::guideEntry(s + 1'900'000, s + 2'000'000, "Hidden")};
+    const QList<GuideCell> cells = guideRowLayout(P, s, span, scale, s + 30'000);
+    ASSERT_EQ(cells.size(), 4);
+    EXPECT_EQ(cells[0].width, 14) << "a 1-minute programme";
+    EXPECT_FALSE(cells[0].showTitle);
+    EXPECT_TRUE(cells[0].airing);
+    EXPECT_TRUE(cells[1].showTitle);
+    EXPECT_FALSE(cells[1].showStart);
+    EXPECT_TRUE(cells[2].showStart);
+    EXPECT_DOUBLE_EQ(cells[3].x, 1'800'000 * scale);
+    EXPECT_TRUE(guideRowLayout({olvotest::guideEntry(s - 7'200'000, s - 3'600'000, "Gone")}, s, span, scale, s).isEmpty());
+    EXPECT_EQ(guideSpanFor(148 + 559), 7'200'000);
+    EXPECT_EQ(guideSpanFor(148 + 560), 10'800'000);
+}
+
+// ---------------------------------------------------------------- search
+
+class GuideSearchTest : public EpgGuideStateTest {
+protected:
+    void openSearch(int sports = 3)
+    {
+        src.live.clear();
+        src.schedules.clear();
+        for (int i = 0; i < sports; ++i) {
+            src.live.append(guideChannel(QStringLiteral("s%1").arg(i), QStringLiteral("Sport %1").arg(i), "Sport"));
+            src.schedules.insert(QStringLiteral("s%1").arg(i), guideSlots(local(2026, 6, 10, 6, 0), 20, 60));
+        }
+        src.live.append(guideChannel("n1", "News One", "News"));
+        src.schedules.insert("n1", guideSlots(local(2026, 6, 10, 6, 0), 20, 60));
+        // Without programmes: a hit to watch.
+        src.live.append(guideChannel("x1", "Sportsman Live", "Extra"));
+        src.hasData = true;
+        src.info = GuideCacheInfo{QDateTime::fromMSecsSinceEpoch(src.now), true, 1};
+        open();
+        waitReady();
+        ASSERT_TRUE(state->searchEnabled());
+    }
+    void type(const QString& text)
+    {
+        state->searchTextController()->setText(text);
+        state->onSearchChanged(text);
+    }
+    void settleQuery()
+    {
+        time.advance(200);
+        ASSERT_TRUE(olvotest::waitUntil([&] {
+            frames.frame(0);
+            return state->searchView().kind != GuideSearchKind::preparing;
+        }));
+    }
+};
+
+TEST_F(GuideSearchTest, TypingRunsOneDebouncedQueryAndShortQueriesNone)
+{
+    openSearch();
+    state->key(Qt::Key_Up);
+    ASSERT_EQ(state->zone(), GuideZone::search) << "Up from the rail reaches the strip";
+    type("s");
+    EXPECT_EQ(state->searchView().kind, GuideSearchKind::tooShort);
+    EXPECT_EQ(state->bannerText(), kEn.masterSearchMinChars());
+    type("sp");
+    time.advance(100);
+    type("spo");
+    time.advance(179);
+    EXPECT_EQ(src.queries, 0);
+    settleQuery();
+    EXPECT_EQ(src.queries, 1);
+    ASSERT_EQ(state->searchView().kind, GuideSearchKind::results);
+    EXPECT_EQ(state->searchView().hitCount(), 4);
+    // Channels with guide data rank first; the one without comes last.
+    EXPECT_EQ(state->resultRows().last().toMap().value("hasData").toBool(), false);
+    type("");
+    EXPECT_EQ(state->searchView().kind, GuideSearchKind::hidden);
+    EXPECT_EQ(state->searchPos(), 0);
+}
+
+TEST_F(GuideSearchTest, QueryBeforeTheCorpusWaitsAndRunsByItself)
+{
+    src.holdCorpus = std::make_shared<AsyncResult<bool>>();
+    openSearch();
+    state->key(Qt::Key_Up);
+    EXPECT_EQ(src.corpusBuilds, 1) << "entering the search builds the corpus";
+    type("news");
+    time.advance(200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->searchView().kind, GuideSearchKind::preparing);
+    EXPECT_EQ(state->bannerText(), kEn.masterSearchPreparing());
+    src.holdCorpus->complete(true);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return state->searchView().kind == GuideSearchKind::results; }));
+    EXPECT_EQ(state->searchView().hitCount(), 1);
+    EXPECT_EQ(src.corpusBuilds, 1);
+}
+
+TEST_F(GuideSearchTest, StaleResultsAreDropped)
+{
+    openSearch();
+    state->key(Qt::Key_Up);
+    type("sport");
+    settleQuery();
+    ASSERT_EQ(state->searchView().hitCount(), 4);
+    // A new index while the panel is open: the corpus goes, the query runs
+    // again over the new channels.
+    src.live.append(guideChannel("s9", "Sport 9", "Sport"));
+    src.schedules.insert("s9", guideSlots(local(2026, 6, 10, 6, 0), 20, 60));
+    src.publish();
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        frames.frame(0);
+        return state->searchView().hitCount() == 5;
+    }));
+    EXPECT_EQ(src.corpusBuilds, 2);
+    // A result for text that changed meanwhile is not shown.
+    type("news");
+    type("sport 1");
+    settleQuery();
+    EXPECT_EQ(state->searchView().hitCount(), 1);
+}
+
+TEST_F(GuideSearchTest, CappedBannerAndResultKeys)
+{
+    src.searchCap = 60;
+    openSearch(250);
+    state->key(Qt::Key_Up);
+    type("sport");
+    settleQuery();
+    ASSERT_EQ(state->searchView().hitCount(), 60);
+    EXPECT_EQ(state->bannerText(), kEn.guideSearchCapped(60, 251));
+    state->key(Qt::Key_Down);
+    ASSERT_EQ(state->zone(), GuideZone::results);
+    state->key(Qt::Key_Down);
+    state->key(Qt::Key_Down);
+    state->key(Qt::Key_PageUp);
+    EXPECT_EQ(state->resultCursor(), 0);
+    state->key(Qt::Key_End);
+    EXPECT_EQ(state->resultCursor(), 59);
+    state->key(Qt::Key_Home);
+    state->onKey(0, Qt::Key_Up);
+    EXPECT_EQ(state->zone(), GuideZone::search);
+}
+
+TEST_F(GuideSearchTest, ChoosingAHitJumpsWatchesOrAnnouncesTheGuide)
+{
+    openSearch();
+    state->key(Qt::Key_Up);
+    type("sport 2");
+    settleQuery();
+    ASSERT_EQ(state->searchView().hitCount(), 1);
+    state->key(Qt::Key_Down);
+    time.advance(200);
+    state->key(Qt::Key_Return);
+    // The jump: the panel closes, the grid shows the channel's category
+    // with the cursor on its row, flashing.
+    EXPECT_EQ(state->zone(), GuideZone::grid);
+    EXPECT_FALSE(state->panelOpen());
+    EXPECT_EQ(state->categoryLabel(), QStringLiteral("Sport"));
+    EXPECT_EQ(state->rows().at(state->cur().row).channel().id, QStringLiteral("s2"));
+    EXPECT_EQ(state->flashRow(), state->cur().row);
+    EXPECT_EQ(state->searchText(), QStringLiteral("sport 2")) << "the text stays";
+    time.advance(1400);
+    EXPECT_EQ(state->flashRow(), -1);
+
+    // A hit without guide data plays; a second OK meanwhile does nothing.
+    state->tapStrip();
+    ASSERT_EQ(state->zone(), GuideZone::search);
+    type("sportsman");
+    settleQuery();
+    ASSERT_EQ(state->searchView().hitCount(), 1);
+    src.pendingPlayer = std::make_shared<AsyncResult<bool>>();
+    state->tapResult(0);
+    state->tapResult(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(src.played, QStringList{"x1"});
+    EXPECT_TRUE(state->panelOpen()) << "back from the player on the same results";
+    src.pendingPlayer->complete(true);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !state->watching(); }));
+
+    // A hit with guide data whose row went away: the guide-soon notice.
+    type("news");
+    settleQuery();
+    ASSERT_EQ(state->searchView().hitCount(), 1);
+    src.live.removeIf([](const Channel& c) { return c.id == "n1"; });
+    src.publish();
+    frames.frame(0); // starts the build; the query's re-run waits for the next frame
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return state->railLabels().size() == 1;
+    }));
+    state->tapResult(0);
+    EXPECT_EQ(state->bannerText(), kEn.guideSearchNoEpgSoon(QStringLiteral("News One")));
+    time.advance(6000);
+    EXPECT_FALSE(state->bannerSoon());
+}
+
+TEST_F(GuideSearchTest, BackStepsOutOfTheSearchBeforeLeaving)
+{
+    openSearch();
+    state->key(Qt::Key_Up);
+    type("sport");
+    settleQuery();
+    ASSERT_TRUE(state->panelOpen());
+    EXPECT_FALSE(state->willPop());
+    EXPECT_FALSE(state->panelOpen());
+    EXPECT_TRUE(state->willPop());
+    // Down without hits goes back where the search was entered from.
+    type("zzzz");
+    settleQuery();
+    EXPECT_EQ(state->searchView().kind, GuideSearchKind::empty);
+    state->key(Qt::Key_Down);
+    EXPECT_EQ(state->zone(), GuideZone::rail);
+    EXPECT_FALSE(state->panelOpen());
 }

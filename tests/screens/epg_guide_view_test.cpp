@@ -73,6 +73,7 @@ protected:
         d.typing = []() { return false; };
         d.languageCode = language;
         d.zone = kZone;
+        d.debounceMs = 180;
         state = std::make_unique<EpgGuideScreenState>();
         state->setDeps(d);
         state->setRightToLeft(language == QLatin1String("ar"));
@@ -256,8 +257,11 @@ TEST_F(EpgGuideViewTest, KeysAndClicksMoveThroughRailGridAndHeader)
     ASSERT_EQ(src.played.size(), 1);
     EXPECT_EQ(src.played.first(), state->rows().at(row).channel().id);
 
-    // Up on the first row reaches the header; the update chip is a click away.
+    // Up on the first row reaches the search strip, then the header; the
+    // update chip is a click away.
     press(Qt::Key_Home);
+    press(Qt::Key_Up);
+    EXPECT_EQ(state->zone(), GuideZone::search);
     press(Qt::Key_Up);
     EXPECT_EQ(state->zone(), GuideZone::header);
     press(Qt::Key_Right);
@@ -301,4 +305,51 @@ TEST_F(EpgGuideViewTest, ArabicKeepsTheGridLeftToRightInsideTheWindow)
     EXPECT_GE(r.left(), grid->mapToScene(QPointF(148, 0)).x() - 1);
     EXPECT_EQ(findItem(view, QStringLiteral("guideCategoryLabel"))->property("text").toString(), QStringLiteral("News"));
     shoot(QStringLiteral("guide_arabic"));
+}
+
+TEST_F(EpgGuideViewTest, SearchByKeysAndClicksInTheWindow)
+{
+    openReady();
+    // Up from the rail reaches the strip; OK, on its release, starts typing.
+    press(Qt::Key_Up);
+    ASSERT_EQ(state->zone(), GuideZone::search);
+    EXPECT_TRUE(shown("guideSearchStrip"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return state->editing(); }));
+    for (QChar ch : QStringLiteral("channel"))
+        QTest::keyClick(&window, ch.toLatin1());
+    time.advance(200);
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        settle();
+        return state->searchView().kind == GuideSearchKind::results;
+    }));
+    EXPECT_TRUE(shown("guideSearchPanel"));
+    EXPECT_TRUE(shown("guideResult.0"));
+    shoot(QStringLiteral("guide_search_results"));
+    // Down leaves the field for the results; a click on a result jumps.
+    QTest::keyClick(&window, Qt::Key_Down);
+    settle();
+    ASSERT_EQ(state->zone(), GuideZone::results);
+    EXPECT_FALSE(state->editing());
+    click(QStringLiteral("guideResult.1"));
+    EXPECT_EQ(state->zone(), GuideZone::grid);
+    EXPECT_FALSE(shown("guideSearchPanel"));
+    EXPECT_TRUE(shown("guideRowFlash"));
+    shoot(QStringLiteral("guide_search_jump"));
+
+    // The scrim closes the panel.
+    click(QStringLiteral("guideSearchStrip"));
+    ASSERT_EQ(state->zone(), GuideZone::search);
+    state->onSearchChanged(state->searchText());
+    time.advance(200);
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        settle();
+        return state->panelOpen();
+    }));
+    QQuickItem* scrim = findItem(view, QStringLiteral("guideSearchScrim"));
+    ASSERT_TRUE(scrim);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, scrim->mapToScene(QPointF(scrim->width() - 20, scrim->height() - 20)).toPoint());
+    settle();
+    EXPECT_FALSE(state->panelOpen());
+    EXPECT_EQ(state->zone(), GuideZone::search);
 }

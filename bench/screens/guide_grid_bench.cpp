@@ -1,0 +1,412 @@
+// The guide's grid in a real window (run it under xvfb-run): 5,000 channels
+// of 120 programmes each, ten categories of 500 rows. A held Down through
+// the 500 rows of one category and a held Right through the day, each key
+// sent to the window as the remote's auto-repeat does: the time from the key
+// to the next drawn frame (median, 99th percentile, worst), and the longest
+// block of the UI loop (lateness of a 1 ms timer). Peer in the same run: a
+// plain QML ListView of Repeater rows over the same programmes, each row
+// placing its cells in QML without the row-layout function, scrolled row by
+// row the same way. Then the channel search over 100,000 channels: the time
+// of one query and the longest slice. Figures only: nothing fails on a
+// number.
+#include "screens/epg_guide_screen.h"
+#include "services/epg_guide_search.h"
+#include "services/parental_service.h"
+#include "services/prefs.h"
+#include "support/bench_support.h"
+#include "utils/clock.h"
+#include "utils/frame_scheduler.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kChannels = 5000;
+constexpr int kPerChannel = 120;
+constexpr int kRowsPerCategory = 500;
+
+qint64 benchNow() { return (QDateTime::currentMSecsSinceEpoch() / 60'000) * 60'000; }
+
+class GridGuide final : public GuideSource {
+public:
+    GridGuide()
+    {
+        const qint64 start = (now / 1'800'000) * 1'800'000 - 24 * 3'600'000;
+        live.reserve(kChannels);
+        for (int i = 0; i < kChannels; ++i) {
+            Channel c;
+            c.id = QString::number(i);
+            c.name = QStringLiteral("Channel %1").arg(i);
+            c.groupTitle = QStringLiteral("Category %1").arg(i / kRowsPerCategory);
+            c.streamUrl = QStringLiteral("http://provider.example/live/%1.ts").arg(i);
+            c.type = QStringLiteral("live");
+            live.append(c);
+            EpgSchedule s;
+            s.reserve(kPerChannel);
+            const qint64 shift = (i % 6) * 300'000;
+            for (int k = 0; k < kPerChannel; ++k) {
+                EpgEntry e;
+                e.title = QStringLiteral("Programme %1 of channel %2").arg(k).arg(i);
+                e.start = QDateTime::fromMSecsSinceEpoch(start + shift + qint64(k) * 1'800'000, Qt::UTC);
+                e.stop = QDateTime::fromMSecsSinceEpoch(start + shift + qint64(k + 1) * 1'800'000, Qt::UTC);
+                s.append(e);
+            }
+            schedules.insert(c.id, s);
+        }
+    }
+    qint64 now = benchNow();
+    QList<Channel> live;
+    QHash<QString, EpgSchedule> schedules;
+
+    qint64 nowMs() const override { return now; }
+    int epgDataVersion() const override { return 3; }
+    bool epgHasData() const override { return true; }
+    bool epgLoading() const override { return false; }
+    std::optional<QString> deriveEpgUrl() override { return QStringLiteral("http://provider.example/xmltv.php"); }
+    QCoro::Task<void> loadEpg(QString) override { co_return; }
+    bool providerRestoring() const override { return false; }
+    QList<Channel> liveChannels() const override { return live; }
+    QCoro::Task<GuideIndexPtr> buildIndex(QList<Channel> channels, std::function<bool()> isCancelled,
+                                          std::function<void(double)> onProgress, int) override
+    {
+        const QHash<QString, EpgSchedule>* all = &schedules;
+        GuideProgrammesOf of = [all](const Channel& c) { return all->value(c.id); };
+        auto build = buildGuideIndex(channels, std::move(of), std::move(isCancelled), std::move(onProgress));
+        GuideIndexPtr index = co_await build;
+        co_return index;
+    }
+    QCoro::Task<void> openPlayer(QObject*, Channel) override { co_return; }
+};
+
+GridGuide& guide()
+{
+    static GridGuide g;
+    return g;
+}
+
+QTemporaryDir& tempDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+class Lateness {
+public:
+    Lateness()
+    {
+        _timer.setInterval(1);
+        _timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            _worst = std::max(_worst, _since.nsecsElapsed() / 1e6 - 1.0);
+            _since.start();
+        });
+    }
+    void start()
+    {
+        _worst = 0;
+        _since.start();
+        _timer.start();
+    }
+    double stop()
+    {
+        _timer.stop();
+        return std::max(0.0, _worst);
+    }
+
+private:
+    QTimer _timer;
+    QElapsedTimer _since;
+    double _worst = 0;
+};
+
+struct Stats {
+    double median = 0, p99 = 0, worst = 0;
+};
+Stats statsOf(std::vector<double> v)
+{
+    Stats s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    s.median = v[v.size() / 2];
+    s.p99 = v[std::min(v.size() - 1, size_t(double(v.size()) * 0.99))];
+    s.worst = v.back();
+    return s;
+}
+
+// Sends one key event (a press, or an auto-repeat press) and waits for
+// the frame that follows; answers the time from the key to that frame, or
+// -1 when the key moved nothing (the end of the row or of the reachable
+// time).
+double keyToFrame(QQuickWindow& window, int key, bool repeat, EpgGuideScreenState* state = nullptr)
+{
+    bool swapped = false;
+    const auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    QElapsedTimer t;
+    t.start();
+    const GuideCur before = state ? state->cur() : GuideCur{};
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+    QGuiApplication::sendEvent(&window, &down);
+    if (state && state->cur() == before) {
+        QObject::disconnect(c);
+        return -1;
+    }
+    window.update();
+    while (!swapped && t.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QObject::disconnect(c);
+    return t.nsecsElapsed() / 1e6;
+}
+
+void release(QQuickWindow& window, int key)
+{
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QGuiApplication::sendEvent(&window, &up);
+    QCoreApplication::processEvents();
+}
+
+struct GuideWindow {
+    QQuickWindow window;
+    QQmlEngine engine;
+    WindowFrameScheduler frames;
+    ManualClock clock;
+    Prefs prefs{tempDir().filePath("prefs.json")};
+    ParentalService parental{&prefs, &clock};
+    ParentalGuard guard{&parental, &clock};
+    std::unique_ptr<EpgGuideScreenState> state;
+    QQuickItem* view = nullptr;
+
+    GuideWindow()
+    {
+        window.resize(1280, 820);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        frames.setWindow(&window);
+        guard.init();
+        window.show();
+        EpgGuideDeps d;
+        d.source = &guide();
+        d.guard = &guard;
+        d.frames = &frames;
+        d.snack = [](QString, QString, int) {};
+        d.typing = []() { return false; };
+        d.languageCode = QStringLiteral("en");
+        state = std::make_unique<EpgGuideScreenState>();
+        state->setDeps(d);
+        QQmlComponent component(&engine, EpgGuideScreen::viewUrl());
+        view = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state.get())}}));
+        view->setParentItem(window.contentItem());
+        view->setSize(QSizeF(1280, 820));
+        state->start();
+        while (!state->ready())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ~GuideWindow()
+    {
+        delete view;
+        state.reset();
+    }
+};
+
+void report(benchmark::State& st, const std::vector<double>& keyMs, double block)
+{
+    const Stats s = statsOf(keyMs);
+    st.counters["key_to_frame_median_ms"] = s.median;
+    st.counters["key_to_frame_p99_ms"] = s.p99;
+    st.counters["key_to_frame_worst_ms"] = s.worst;
+    st.counters["ui_block_ms_worst"] = block;
+    st.counters["keys"] = double(keyMs.size());
+}
+
+void BM_GuideHeldDown500Rows(benchmark::State& st)
+{
+    GuideWindow g;
+    g.state->key(Qt::Key_Right); // into the grid
+    std::vector<double> keyMs;
+    Lateness late;
+    double block = 0;
+    for (auto _ : st) {
+        g.state->key(Qt::Key_Home);
+        late.start();
+        for (int i = 0; i < kRowsPerCategory - 1; ++i) {
+            const double ms = keyToFrame(g.window, Qt::Key_Down, i > 0, g.state.get());
+            if (ms < 0)
+                break;
+            keyMs.push_back(ms);
+        }
+        release(g.window, Qt::Key_Down);
+        block = std::max(block, late.stop());
+    }
+    st.counters["last_row"] = g.state->cur().row;
+    report(st, keyMs, block);
+}
+BENCHMARK(BM_GuideHeldDown500Rows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GuideHeldRightThroughTheDay(benchmark::State& st)
+{
+    GuideWindow g;
+    g.state->key(Qt::Key_Right);
+    std::vector<double> keyMs;
+    Lateness late;
+    double block = 0;
+    for (auto _ : st) {
+        g.state->_jumpToNow();
+        late.start();
+        for (int i = 0; i < 48; ++i) { // 24 h of half-hour programmes, as far as the view may go
+            const double ms = keyToFrame(g.window, Qt::Key_Right, i > 0, g.state.get());
+            if (ms < 0)
+                break;
+            keyMs.push_back(ms);
+        }
+        release(g.window, Qt::Key_Right);
+        block = std::max(block, late.stop());
+    }
+    report(st, keyMs, block);
+}
+BENCHMARK(BM_GuideHeldRightThroughTheDay)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The peer: a plain ListView of Repeater rows over the same programmes,
+// each row placing its cells in QML; Down moves the current row.
+const char* kPeerQml = R"(
+import QtQuick
+ListView {
+    id: list
+    width: 1080; height: 700
+    property var rows: []
+    property real viewStart: 0
+    property real pxPerMs: 932 / 10800000
+    model: rows
+    clip: true
+    highlightMoveDuration: 0
+    delegate: Item {
+        required property var modelData
+        required property int index
+        width: list.width; height: 52
+        Text { x: 10; width: 130; text: modelData.name; elide: Text.ElideRight; y: 16 }
+        Repeater {
+            model: modelData.programmes
+            Rectangle {
+                required property var modelData
+                readonly property real left: Math.max(list.viewStart, modelData.start)
+                readonly property real right: Math.min(modelData.stop, list.viewStart + 10800000)
+                visible: right > left
+                x: 148 + (left - list.viewStart) * list.pxPerMs
+                y: 3; height: 45
+                width: Math.max(14, (right - left) * list.pxPerMs - 2)
+                radius: 8
+                border.width: list.currentIndex === parent.index ? 2 : 1
+                Text { x: 8; y: 5; width: parent.width - 14; text: parent.modelData.title; elide: Text.ElideRight }
+            }
+        }
+    }
+}
+)";
+
+void BM_PeerPlainListViewHeldDown(benchmark::State& st)
+{
+    QQuickWindow window;
+    window.resize(1280, 820);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(kPeerQml, QUrl());
+    QVariantList rows;
+    const qint64 now = guide().now;
+    for (int i = 0; i < kRowsPerCategory; ++i) {
+        const Channel& c = guide().live.at(i);
+        QVariantList progs;
+        for (const EpgEntry& e : guide().schedules.value(c.id))
+            progs.append(QVariantMap{{QStringLiteral("title"), e.title},
+                                     {QStringLiteral("start"), double(e.start.toMSecsSinceEpoch())},
+                                     {QStringLiteral("stop"), double(e.stop.toMSecsSinceEpoch())}});
+        rows.append(QVariantMap{{QStringLiteral("name"), c.name}, {QStringLiteral("programmes"), progs}});
+    }
+    auto* list = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{QStringLiteral("rows"), rows}, {QStringLiteral("viewStart"), double((now / 1'800'000) * 1'800'000)}}));
+    list->setParentItem(window.contentItem());
+    list->setY(120);
+    window.show();
+    QElapsedTimer warm;
+    warm.start();
+    while (warm.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::vector<double> keyMs;
+    Lateness late;
+    double block = 0;
+    for (auto _ : st) {
+        list->setProperty("currentIndex", 0);
+        late.start();
+        for (int i = 0; i < kRowsPerCategory - 1; ++i) {
+            bool swapped = false;
+            const auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+            QElapsedTimer t;
+            t.start();
+            QMetaObject::invokeMethod(list, "incrementCurrentIndex");
+            window.update();
+            while (!swapped && t.elapsed() < 500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QObject::disconnect(c);
+            keyMs.push_back(t.nsecsElapsed() / 1e6);
+        }
+        block = std::max(block, late.stop());
+    }
+    delete list;
+    report(st, keyMs, block);
+}
+BENCHMARK(BM_PeerPlainListViewHeldDown)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The channel search over 100,000 channels, sliced on the UI loop.
+void BM_GuideSearch100k(benchmark::State& st)
+{
+    QList<Channel> channels;
+    channels.reserve(100'000);
+    const char* words[] = {"Sport", "News", "Kids", "Movies", "Music", "Docs", "Comedy", "Series"};
+    for (int i = 0; i < 100'000; ++i) {
+        Channel c;
+        c.id = QString::number(i);
+        c.name = QStringLiteral("%1 %2 HD %3").arg(QLatin1String(words[i % 8])).arg(i / 8).arg(i % 97);
+        c.type = QStringLiteral("live");
+        channels.append(c);
+    }
+    GuideSearchCorpusPtr corpus = olvobench::run(buildGuideSearchCorpus(channels, QByteArray(100'000, '\1'), [] { return false; }));
+    const QStringList queries = {QStringLiteral("spo"), QStringLiteral("news 12"), QStringLiteral("kids hd"),
+                                 QStringLiteral("comedy 4")};
+    Lateness late;
+    double block = 0, worstQuery = 0;
+    int q = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        late.start();
+        bool done = false;
+        QCoro::connect(searchGuideChannels(corpus, queries.at(q++ % queries.size()), [] { return false; }, 60), qApp,
+                       [&](std::optional<GuideSearchResult>) { done = true; });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        block = std::max(block, late.stop());
+        const double ms = t.nsecsElapsed() / 1e6;
+        worstQuery = std::max(worstQuery, ms);
+        st.SetIterationTime(ms / 1000.0);
+    }
+    st.counters["query_ms_worst"] = worstQuery;
+    st.counters["slice_ms_worst"] = block;
+}
+BENCHMARK(BM_GuideSearch100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
