@@ -2,7 +2,7 @@
 #include "screens/catchup_screen.h"
 
 #include "services/catchup/catchup_repository.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 #include "utils/dpad_direction.h"
 
 #include <QDebug>

@@ -6,7 +6,7 @@
 #include "services/catchup/catchup_availability.h"
 #include "services/parental_service.h"
 #include "services/playlist_service.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 #include "utils/app_clock.h"
 #include "utils/channel_sort.h"
 #include "utils/clock.h"
