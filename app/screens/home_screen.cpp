@@ -4,11 +4,13 @@
 #include "models/content_section.h"
 #include "providers/app_provider.h"
 #include "screens/browser_screen.h"
+#include "screens/catchup_screen.h"
 #include "screens/epg_guide_screen.h"
 #include "screens/home_classic.h"
 #include "screens/home_focus_map.h"
 #include "services/branding_service.h"
 #include "services/catalog_section_loader.h"
+#include "services/catchup/catchup_availability.h"
 #include "services/parental_service.h"
 #include "services/playlists_repository.h"
 #include "services/storage_service.h"
@@ -228,6 +230,15 @@ void HomeScreen::start()
                                                                           : ContentSection::live;
             return BrowserScreen::route(s, focusSearch);
         };
+    if (!catchupVisible) {
+        catchupVisible = [this]() {
+            const std::optional<AuthStatus>& record = _facts.deviceRecord;
+            return CatchupAvailability::instance().visibleFor(record ? &*record : nullptr);
+        };
+        connect(&CatchupAvailability::instance(), &CatchupAvailability::changed, this, &HomeScreen::rebuild);
+    }
+    if (!catchupRoute)
+        catchupRoute = []() { return CatchupScreen::route(); };
     connect(store, &StorageService::revisionChanged, this, &HomeScreen::onStoreChanged);
     connect(guard, &ParentalGuard::revisionChanged, this, &HomeScreen::onStoreChanged);
     connect(repo, &PlaylistsRepository::changed, this, &HomeScreen::onPlaylistsChanged);
@@ -729,7 +740,8 @@ void HomeScreen::tap(int index)
             openPlaylists();
         break;
     case guide: openGuide(); break;
-    default: break; // library, catch-up, settings, connection check, hero: with their screens
+    case catchup: openCatchup(); break;
+    default: break; // library, settings, connection check, hero: with their screens
     }
 }
 
@@ -780,6 +792,17 @@ void HomeScreen::nav(const QString& section, bool focusSearch)
     if (!route)
         return;
     qDebug().noquote() << "[Home] open" << section;
+    QCoro::connect(navTo(QPointer<HomeScreen>(this), route), this, []() {});
+}
+
+void HomeScreen::openCatchup()
+{
+    if (!showCatchup() || !catchupRoute || !navigator)
+        return;
+    Route* route = catchupRoute();
+    if (!route)
+        return;
+    qDebug().noquote() << "[Home] open catch-up";
     QCoro::connect(navTo(QPointer<HomeScreen>(this), route), this, []() {});
 }
 

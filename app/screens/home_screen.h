@@ -127,7 +127,10 @@ public:
     std::function<Route*(const QString& section, bool focusSearch)> sectionRoute;
     // The programme guide's route; unset: the guide screen.
     std::function<Route*()> guideRoute;
+    // The catch-up entry shows (default: the availability of the device
+    // record's provider) and the screen it opens.
     std::function<bool()> catchupVisible;
+    std::function<Route*()> catchupRoute;
     std::function<void()> quietRefresh;
     // Refreshes the device record, then loads the playlist; false when no
     // playlist is linked.
@@ -241,6 +244,7 @@ private:
     void openSearch();
     void openGuide();
     void nav(const QString& section, bool focusSearch);
+    void openCatchup();
     void exitDialog();
     void guardAndRefocus();
     void loadResume();
