@@ -57,6 +57,7 @@ class ThemeTokens : public QObject {
     Q_PROPERTY(QColor softText READ softText CONSTANT FINAL)
     Q_PROPERTY(QColor accent READ accent CONSTANT FINAL)
     Q_PROPERTY(QColor dim READ dim CONSTANT FINAL)
+    Q_PROPERTY(QColor warning READ warning CONSTANT FINAL)
     Q_PROPERTY(QColor whatsApp READ whatsApp CONSTANT FINAL)
     Q_PROPERTY(QColor telegram READ telegram CONSTANT FINAL)
     Q_PROPERTY(QColor brandAccent READ brandAccent NOTIFY brandChanged FINAL)
@@ -69,6 +70,8 @@ class ThemeTokens : public QObject {
     Q_PROPERTY(QFont body READ body CONSTANT FINAL)
     Q_PROPERTY(QFont label READ label CONSTANT FINAL)
     Q_PROPERTY(QFont caption READ caption CONSTANT FINAL)
+    // Identifiers and codes: the body size in a fixed-pitch face.
+    Q_PROPERTY(QFont mono READ mono CONSTANT FINAL)
     Q_PROPERTY(double bodyLineHeight READ bodyLineHeight CONSTANT FINAL)
     Q_PROPERTY(QFont displayLarge READ displayLarge CONSTANT FINAL)
     Q_PROPERTY(QFont titleLarge READ titleLarge CONSTANT FINAL)
@@ -94,6 +97,7 @@ public:
     QColor softText() const { return Palette::softText; }
     QColor accent() const { return Palette::accent; }
     QColor dim() const { return Palette::dim; }
+    QColor warning() const { return Palette::warning; }
     QColor whatsApp() const { return Palette::whatsApp; }
     QColor telegram() const { return Palette::telegram; }
     QColor brandAccent() const { return _brand.accent; }
@@ -106,6 +110,13 @@ public:
     QFont body() const { return _body; }
     QFont label() const { return _label; }
     QFont caption() const { return _caption; }
+    QFont mono() const
+    {
+        QFont f = _body;
+        f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono"), QStringLiteral("monospace")});
+        f.setStyleHint(QFont::Monospace);
+        return f;
+    }
     double bodyLineHeight() const { return OlvoType::bodyLineHeight; }
     QFont displayLarge() const { return _displayLarge; }
     QFont titleLarge() const { return _titleLarge; }
