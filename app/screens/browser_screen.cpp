@@ -156,14 +156,16 @@ void BrowserScreenState::start()
     if (_src.loader) {
         _connections.push_back(connect(_src.loader, &CatalogSectionLoader::changed, this,
                                        &BrowserScreenState::onSectionLoaderChanged));
-        // A replaced catalogue: the searches run again over what it holds.
+        // A replaced catalogue: the searches run again over what it holds
+        // (a live search only when the section's own list changed).
         _connections.push_back(connect(_src.loader, &CatalogSectionLoader::catalogChanged, this, [this]() {
-            _refreshLiveSearch();
+            if (_liveSourceChanged())
+                _refreshLiveSearch();
             rebuild();
         }));
         _connections.push_back(connect(_src.loader, &CatalogSectionLoader::revisionChanged, this, [this]() {
             if (isVodSection() && _master && _master->query().size() >= 2)
-                _master->refresh(true);
+                _master->refresh(false);
         }));
     }
     if (_src.guard)

@@ -266,6 +266,8 @@ public:
     // Runs the live search again over the current list and guard; until
     // it answers, hits the guard now hides leave the screen.
     void _refreshLiveSearch();
+    // The section's item list is another list than the live corpus's.
+    bool _liveSourceChanged();
     // The section picker: Live TV, Movies, Series, Radios.
     void _showSectionPicker();
     bool pickerOpen() const { return _pickerOpen; }

@@ -474,6 +474,15 @@ QCoro::Task<GuideSearchCorpusPtr> BrowserScreenState::ensureLiveCorpus(QPointer<
     co_return corpus;
 }
 
+bool BrowserScreenState::_liveSourceChanged()
+{
+    if (isVodSection())
+        return false;
+    const PlaylistDataPtr data = _src.catalog ? _src.catalog() : nullptr;
+    const QList<Channel>& src = BrowserIndexCache::acquire(data, ContentOrderPref::hideArabic().value())->source(_section);
+    return src.constData() != _liveCorpusSrc.constData() || src.size() != _liveCorpusSrc.size();
+}
+
 void BrowserScreenState::_refreshLiveSearch()
 {
     if (!_mounted || isVodSection() || !_liveResults)

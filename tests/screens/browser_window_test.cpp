@@ -376,6 +376,19 @@ TEST_F(BrowserWindowTest, TapsOnTheLiveListAndThePreview)
     EXPECT_EQ(played.last().streamUrl, items.at(1).streamUrl);
 }
 
+// A held arrow moves one row per auto-repeat, and its release adds none.
+TEST_F(BrowserWindowTest, AHeldArrowMovesOneRowPerRepeat)
+{
+    loader.setCatalog(liveCatalog(24));
+    open(ContentSection::live);
+    press(Qt::Key_Right);
+    for (int repeats : {0, 1, 3}) {
+        const int from = state->chFocus();
+        hold(Qt::Key_Down, repeats);
+        EXPECT_EQ(state->chFocus(), from + 1 + repeats) << repeats;
+    }
+}
+
 // A category tap is a commit: a live search is left, and a locked
 // category asks for the PIN before its channels show.
 TEST_F(BrowserWindowTest, CategoryTapCommitsLikeOk)
@@ -478,6 +491,22 @@ TEST_F(BrowserWindowTest, LiveSearchHitsFollowTheGuardAndTheCatalogue)
 
     guard.markUnlocked();
     ASSERT_TRUE(olvotest::waitUntil([&] { return state->items().size() == 6; }, 10000));
+
+    // Another section arriving keeps the live list: the hits and their focus stay.
+    press(Qt::Key_Right);
+    press(Qt::Key_Down);
+    ASSERT_EQ(state->chFocus(), 1);
+    const int builds = state->liveCorpusBuilds();
+    auto withMovie = std::make_shared<PlaylistData>(*loader.catalog());
+    Channel film;
+    film.name = QStringLiteral("Sky Sports Film");
+    film.streamUrl = QStringLiteral("http://h/film.mkv");
+    withMovie->movies.append(film);
+    loader.setCatalog(withMovie);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->chFocus(), 1);
+    EXPECT_EQ(state->items().size(), 6);
+    EXPECT_EQ(state->liveCorpusBuilds(), builds);
 
     loader.setCatalog(liveCatalog(4, QStringLiteral("New")));
     ASSERT_TRUE(olvotest::waitUntil([&] { return state->items().size() == 2; }, 10000)) << names().join(", ").toStdString();
