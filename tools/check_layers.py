@@ -57,8 +57,6 @@ EXCEPTIONS = {
         "display titles use the home data's own-episode-title rule, which has its file there",
     ("app/services/display_title.h", "app/screens/phone_browser/title_split.h"):
         "display titles build on the tag, year and qualifier split, whose file sits with the phone browser",
-    ("app/utils/app_restart.cpp", "app/services/prefs.h"):
-        "pending preference writes must reach disk before the process ends",
     ("app/utils/app_snackbar.cpp", "app/design/motion_policy.h"):
         "the snackbar's slide time follows the motion level of the view",
     ("app/utils/app_snackbar.cpp", "app/design/olvo_tokens.h"):
@@ -75,8 +73,6 @@ EXCEPTIONS = {
         "playlist error texts are filled from the localisations",
     ("app/utils/poster_art.cpp", "app/services/image_caches.h"):
         "art URLs and headers are the image caches' tiered ones",
-    ("app/utils/ui_texts.cpp", "app/l10n/l10n_qml.h"):
-        "interface texts are read in the current language",
     ("app/utils/user_error_map.cpp", "app/l10n/app_localizations.h"):
         "user error texts are filled from the localisations",
     ("app/utils/user_error_map.cpp", "app/services/http_client.h"):
