@@ -24,8 +24,51 @@ const QRegularExpression& idTail()
     return re;
 }
 
+void appendJsonString(QByteArray& out, QStringView text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out.reserve(out.size() + utf8.size() + 2);
+    out += '"';
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
 QByteArray valueText(const QJsonValue& value)
 {
+    switch (value.type()) {
+    case QJsonValue::String: {
+        QByteArray out;
+        appendJsonString(out, value.toString());
+        return out;
+    }
+    case QJsonValue::Null: return QByteArrayLiteral("null");
+    case QJsonValue::Bool: return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
+            return QByteArray::number(qint64(d));
+        break;
+    }
+    default: break;
+    }
     // A one-element array written compactly, without its brackets.
     QByteArray t = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return t.mid(1, t.size() - 2);

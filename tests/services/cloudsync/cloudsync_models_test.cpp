@@ -209,6 +209,12 @@ TEST(SyncWireRows, RowsAndBatchesAreWrittenInTheirFixedOrder)
     EXPECT_EQ(carried.value("logo_url").toString(), QStringLiteral("http://img.example/3.png#olv1=") + *f.token);
     EXPECT_EQ(QJsonDocument::fromJson(f.toWire(false)).object().value("logo_url").toString(), *f.logoUrl);
 
+    // Every character survives the hand-written escaping.
+    SyncFavorite odd = f;
+    odd.name = QStringLiteral("q\" b\\ n\n t\t c") + QChar(1) + QStringLiteral(" é ✓ 😀 </x>");
+    const QJsonObject back = QJsonDocument::fromJson(odd.toWire(false)).object();
+    EXPECT_EQ(back.value("name").toString(), odd.name);
+
     PushBatch deletes;
     deletes.favoritesDelete = {QStringLiteral("a")};
     deletes.historyDelete = {QStringLiteral("b")};
