@@ -87,7 +87,7 @@ TEST(GuideEndToEnd, GridPlaysAChannelAndSearchJumpsToOne)
         "shot:e2e_guide_cell_again;"
         "key:Up;sleep:300;key:Up;sleep:300;key:Return;sleep:600;key:s;sleep:150;key:p;sleep:150;key:o;"
         "line:[EpgGuide] search found;sleep:800;shot:e2e_guide_search;"
-        "key:Down;sleep:400;key:Return;line:[EpgGuide] search jumps to;sleep:800;shot:e2e_guide_jump;"
+        "key:Down;sleep:1500;key:Return;line:[EpgGuide] search jumps to;sleep:800;shot:e2e_guide_jump;"
         "resize:1920x1080;sleep:1500;shot:e2e_guide_grid_1920");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("90000")), 200000);
