@@ -130,8 +130,8 @@ public:
     // playlist is linked.
     std::function<QCoro::Task<bool>()> refreshAndLoad;
     std::function<bool()> typing;
-    // Opens the playlist manager (the playlist chip).
-    std::function<void()> openPlaylists;
+    // Pushes the playlist manager (the playlist chip) and gives its route.
+    std::function<Route*()> openPlaylists;
     Navigator* navigator = nullptr;
     StorageService* store = nullptr;
     ParentalGuard* guard = nullptr;
@@ -220,6 +220,7 @@ signals:
 
 private:
     static QCoro::Task<void> navTo(QPointer<HomeScreen> self, Route* route);
+    static QCoro::Task<void> awaitReturn(QPointer<HomeScreen> self, QPointer<Route> route);
     static QCoro::Task<void> refreshPressed(QPointer<HomeScreen> self);
     HomeFacts facts() const;
     int up(int i) const;
