@@ -423,6 +423,14 @@ QVariantList HomeScreen::railModel() const
 
 QVariantList HomeScreen::counts() const { return {_facts.liveCount, _facts.moviesCount, _facts.seriesCount}; }
 
+QStringList HomeScreen::groupedCounts() const
+{
+    QStringList out;
+    for (const int n : {_facts.liveCount, _facts.moviesCount, _facts.seriesCount})
+        out << HomeV2Data::groupedCount(n, _facts.languageCode);
+    return out;
+}
+
 QVariantList HomeScreen::loadStates() const
 {
     // The sections' own states only while the cards are available during

@@ -94,6 +94,8 @@ class HomeScreen : public QObject {
     Q_PROPERTY(int resumeCount READ resumeCount NOTIFY changed FINAL)
     Q_PROPERTY(bool cardsUnavailable READ cardsUnavailable NOTIFY changed FINAL)
     Q_PROPERTY(QVariantList counts READ counts NOTIFY changed FINAL)
+    // The section counts as the tiles show them, grouped per language.
+    Q_PROPERTY(QStringList groupedCounts READ groupedCounts NOTIFY changed FINAL)
     Q_PROPERTY(QVariantList loadStates READ loadStates NOTIFY changed FINAL)
     Q_PROPERTY(QStringList countTexts READ countTexts NOTIFY changed FINAL)
     Q_PROPERTY(QString updatedText READ updatedText NOTIFY changed FINAL)
@@ -175,6 +177,7 @@ public:
     int resumeCount() const { return int(_resume.size()); }
     bool cardsUnavailable() const { return _cardsUnavailable; }
     QVariantList counts() const;
+    QStringList groupedCounts() const;
     QVariantList loadStates() const;
     QStringList countTexts() const;
     QString updatedText() const;

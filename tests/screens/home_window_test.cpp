@@ -26,6 +26,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <functional>
 #include <memory>
 
 using namespace home_nodes;
@@ -101,6 +102,21 @@ struct HomeStage {
         PlaylistsRepository::instance().apply(std::nullopt);
     }
     QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
+    // The first visible item of that name (a layout may keep a hidden twin).
+    QQuickItem* shownItem(const QString& name) const
+    {
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* it) -> QQuickItem* {
+            if (!it->isVisible())
+                return nullptr;
+            if (it->objectName() == name)
+                return it;
+            for (QQuickItem* c : it->childItems())
+                if (QQuickItem* hit = walk(c))
+                    return hit;
+            return nullptr;
+        };
+        return walk(window->contentItem());
+    }
     bool focusedOnHome() const
     {
         QQuickItem* f = window->activeFocusItem();
@@ -254,4 +270,181 @@ TEST(HomeWindow, ASwitchNoticeRaisedElsewhereShowsWhenTheHomeIsBack)
         << AppSnackbar::instance().message().toStdString();
     EXPECT_FALSE(PlaylistsRepository::instance().notice().has_value());
     s.save(QStringLiteral("home_switch_notice.png"));
+}
+
+namespace {
+
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+void seedMovies(HomeStage& s, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        Channel c;
+        c.id = QStringLiteral("m%1").arg(i);
+        c.name = QStringLiteral("Film %1 (2020)").arg(i);
+        c.type = QStringLiteral("movie");
+        c.groupTitle = QStringLiteral("Drama");
+        c.streamUrl = QStringLiteral("http://127.0.0.1/m%1.mp4").arg(i);
+        olvotest::run(s.storage.addRecentlyWatched(c));
+    }
+    s.home->reload();
+    olvotest::waitUntil([&] { return s.home->resumeCount() == n && s.home->hasHero(); }, 3000);
+}
+
+} // namespace
+
+// Arabic on the TV layout: the tiles, the hero text and its actions, the
+// shades under the text, the brand with its pill and the rail all start at
+// the right; the hero picture still fills its box, and the rail keeps the
+// entry that the keys focus in view.
+TEST(HomeWindow, RightToLeftTvLayoutMirrorsAsAWhole)
+{
+    HomeStage s({1280, 820}, QStringLiteral("ar"));
+    ASSERT_TRUE(s.home);
+    ASSERT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    const QString language = QStringLiteral("ar");
+    s.home->factsSource = [language]() {
+        HomeFacts f;
+        f.liveCount = 24;
+        f.moviesCount = 12;
+        f.seriesCount = 6;
+        f.liveSynced = f.moviesSynced = f.seriesSynced = true;
+        f.languageCode = language;
+        AuthStatus record;
+        record.status = QStringLiteral("unknown"); // the offline pill
+        f.deviceRecord = record;
+        return f;
+    };
+    seedMovies(s, 8);
+    ASSERT_EQ(s.home->resumeCount(), 8);
+    olvotest::spin(300);
+    const double W = s.window->width();
+    const QRectF win(0, 0, W, s.window->height());
+    const auto rect = [&](const QString& name) {
+        QQuickItem* i = s.item(name);
+        EXPECT_TRUE(i && i->isVisible()) << name.toStdString();
+        return i ? sceneRect(i) : QRectF();
+    };
+
+    double lastX = W + 1;
+    for (int i = 0; i < 4; ++i) {
+        const QRectF r = rect(QStringLiteral("homeV2.node.%1").arg(i));
+        EXPECT_TRUE(win.contains(r)) << "tile " << i;
+        EXPECT_LT(r.center().x(), lastX) << "tile " << i << " after tile " << i - 1 << " toward the left";
+        lastX = r.center().x();
+    }
+    for (const char* line : {"homeV2.heroLabel", "homeV2.heroTitle", "homeV2.heroDetail"}) {
+        QQuickItem* text = s.item(QString::fromLatin1(line));
+        ASSERT_TRUE(text) << line;
+        const QRectF r = sceneRect(text);
+        EXPECT_GT(r.center().x(), W / 2) << line << " on the right";
+        EXPECT_NEAR(r.right(), W - 0.05 * W, 1) << line << " at the start margin";
+        EXPECT_EQ(text->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight)) << line << " drawn from the right";
+    }
+    const QRectF resume = rect(QStringLiteral("homeV2.node.40"));
+    EXPECT_GT(resume.center().x(), W / 2) << "the hero actions on the right";
+    EXPECT_TRUE(win.contains(resume));
+    const QRectF picture = rect(QStringLiteral("homeV2.heroPicture"));
+    EXPECT_LE(picture.left(), 0.5);
+    EXPECT_GE(picture.right(), W - 0.5) << "the picture fills the hero box";
+    const QRectF shadeStart = rect(QStringLiteral("homeV2.heroShadeStart"));
+    EXPECT_NEAR(shadeStart.right(), W, 1) << "the shade under the text sits at the right edge";
+    EXPECT_NEAR(rect(QStringLiteral("homeV2.heroShadeEnd")).left(), 0, 1);
+    const QRectF brand = rect(QStringLiteral("homeV2.brand"));
+    EXPECT_GT(brand.center().x(), W / 2);
+    EXPECT_NEAR(rect(QStringLiteral("homeV2.brandRow")).right(), brand.right(), 1) << "the brand at the start of its slot";
+    const QRectF pill = rect(QStringLiteral("homeV2.node.36"));
+    EXPECT_LE(pill.right(), brand.left() + 1);
+    EXPECT_GE(pill.right(), brand.left() - 40) << "the pill beside the brand";
+
+    // The rail: its first entry at the right, in view; the physical Left
+    // arrow walks toward its end, each focused entry shown whole.
+    const QRectF first = rect(QStringLiteral("homeV2.node.-1"));
+    EXPECT_TRUE(win.contains(first)) << "the first entry shows";
+    EXPECT_GT(first.center().x(), rect(QStringLiteral("homeV2.node.-2")).center().x());
+    s.home->setFocused(home_nodes::rail(0));
+    for (int i = 1; i < 8; ++i) {
+        tapKey(s.window.get(), Qt::Key_Left);
+        ASSERT_EQ(s.home->focused(), home_nodes::rail(i));
+        olvotest::spin(350); // the rail glides 220 ms
+        const QRectF r = rect(QStringLiteral("homeV2.node.%1").arg(home_nodes::rail(i)));
+        EXPECT_GE(r.left(), -0.5) << "entry " << i;
+        EXPECT_LE(r.right(), W + 0.5) << "entry " << i;
+    }
+    s.save(QStringLiteral("home_rtl_tv.png"));
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+}
+
+// The classic layout keeps its top bar physical in Arabic: the chip at the
+// left, settings at the right, as the focus map that the keys walk has it.
+TEST(HomeWindow, RightToLeftClassicTopBarAgreesWithItsFocusMap)
+{
+    HomeStage s({800, 290}, QStringLiteral("ar"));
+    ASSERT_TRUE(s.home);
+    s.twoPlaylists();
+    ASSERT_EQ(s.home->layout(), HomeV2Layout::none);
+    olvotest::spin(100);
+    const double W = s.window->width();
+    QQuickItem* chipItem = s.item(QStringLiteral("homeClassic.chip"));
+    QQuickItem* settingsItem = s.item(QStringLiteral("homeClassic.settings"));
+    QQuickItem* card0 = s.item(QStringLiteral("homeClassic.card.0"));
+    QQuickItem* card1 = s.item(QStringLiteral("homeClassic.card.1"));
+    ASSERT_TRUE(chipItem && settingsItem && card0 && card1);
+    EXPECT_GT(sceneRect(card0).center().x(), sceneRect(card1).center().x()) << "the cards start at the right";
+    EXPECT_LT(sceneRect(chipItem).center().x(), W / 2) << "the chip at the physical left";
+    EXPECT_GT(sceneRect(settingsItem).center().x(), W / 2) << "settings at the physical right";
+    s.home->setFocused(live);
+    tapKey(s.window.get(), Qt::Key_Up);
+    EXPECT_EQ(s.home->focused(), settings) << "up from the start-side card: the button above it";
+    tapKey(s.window.get(), Qt::Key_Left);
+    EXPECT_EQ(s.home->focused(), chip) << "the physical Left arrow reaches the chip at the left";
+    s.save(QStringLiteral("home_rtl_classic.png"));
+}
+
+// The phone layout: tile counts grouped by the language's rule as the TV
+// tiles group them, and the hero picture decoded by the phone's width rule
+// (640 to 1600 pixels, rounded up to 64), not the TV's 1920.
+TEST(HomeWindow, PhoneTilesGroupTheirCountsAndTheHeroDecodesAtThePhoneWidth)
+{
+    struct Case {
+        QSize size;
+        const char* language;
+        const char* liveCount;
+        int decodeWidth;
+    };
+    const Case cases[] = {
+        {{390, 844}, "de", "12.345", 640},
+        {{1000, 420}, "fr", "12\u00A0345", 1024},
+        {{390, 844}, "en", "12,345", 640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        HomeStage s(c.size, QString::fromLatin1(c.language));
+        ASSERT_TRUE(s.home);
+        const QString language = QString::fromLatin1(c.language);
+        s.home->factsSource = [language]() {
+            HomeFacts f;
+            f.liveCount = 12345;
+            f.moviesCount = 1200;
+            f.seriesCount = 6;
+            f.liveSynced = f.moviesSynced = f.seriesSynced = true;
+            f.languageCode = language;
+            return f;
+        };
+        seedMovies(s, 1);
+        ASSERT_EQ(s.home->layout(), HomeV2Layout::phone);
+        olvotest::spin(100);
+        QQuickItem* count = s.shownItem(QStringLiteral("homeV2.count.0"));
+        ASSERT_TRUE(count);
+        QQuickItem* text = count->childItems().value(0);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->property("text").toString(), QString::fromUtf8(c.liveCount));
+        QQuickItem* picture = s.item(QStringLiteral("homeV2.heroPicture"));
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->property("sourceSize").toSize().width(), c.decodeWidth);
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+    }
 }

@@ -276,3 +276,57 @@ TEST(PlayerWindow, TheEndOfAStream)
         EXPECT_FALSE(s.last()->starts.back().has_value() && *s.last()->starts.back() > 0) << "from the start";
     }
 }
+
+// What the mouse reaches on the bars, the keys reach where the key map has
+// them: on a channel the arrows walk the top bar's cursor and OK presses the
+// button under it; on a film the arrows seek and the letter keys act. (The
+// film's ±30 s and CC buttons, its top-bar buttons other than Back and Mute,
+// and a channel's LIVE badge have no key in the map: mouse and touch only.)
+TEST(PlayerWindow, TheBarsControlsByKeys)
+{
+    {
+        PlayerStage s;
+        ASSERT_TRUE(s.open(QStringLiteral("http://h.test/live/u/p/1.m3u8"), QStringLiteral("live"), QStringLiteral("1")));
+        s.last()->play(5);
+        s.vt.advance(100);
+        s.key(Qt::Key_Down); // the first key shows the bars
+        ASSERT_TRUE(s.ctl->controlsVisible());
+        s.key(Qt::Key_Right);
+        EXPECT_EQ(s.item("playerBackButton")->property("selected").toBool(), true);
+        s.key(Qt::Key_Right);
+        EXPECT_EQ(s.item("playerFitButton")->property("selected").toBool(), true);
+        s.key(Qt::Key_Return);
+        EXPECT_EQ(s.ctl->fitIndex(), 1) << "OK on Fit";
+        s.key(Qt::Key_Right);
+        s.vt.advance(500);
+        s.key(Qt::Key_Return);
+        EXPECT_TRUE(s.ctl->muted()) << "OK on Mute";
+        s.key(Qt::Key_Right);
+        EXPECT_EQ(s.item("playerMuteButton")->property("selected").toBool(), true) << "Quality is no stop on a single rendition";
+        s.key(Qt::Key_Left);
+        s.key(Qt::Key_Left);
+        s.vt.advance(500);
+        s.key(Qt::Key_Return);
+        EXPECT_EQ(s.exits, 1) << "OK on Back";
+    }
+    {
+        PlayerStage s;
+        ASSERT_TRUE(s.open(QStringLiteral("http://h.test/movie/u/p/7.mp4"), QStringLiteral("movie")));
+        s.last()->play(100, 600);
+        s.vt.advance(100);
+        s.key(Qt::Key_Space);
+        EXPECT_EQ(s.last()->pauses, std::vector<bool>{true}) << "Space pauses";
+        s.key(Qt::Key_Right);
+        s.key(Qt::Key_Right);
+        s.vt.advance(400);
+        ASSERT_EQ(s.last()->seeks.size(), 1u);
+        EXPECT_DOUBLE_EQ(s.last()->seeks[0], 120.0) << "two arrows, one seek 20 s on";
+        s.key(Qt::Key_M);
+        EXPECT_TRUE(s.ctl->muted());
+        s.key(Qt::Key_Escape);
+        EXPECT_FALSE(s.ctl->controlsVisible()) << "Back hides the bars first";
+        s.vt.advance(500);
+        s.key(Qt::Key_Escape);
+        EXPECT_EQ(s.exits, 1);
+    }
+}
