@@ -5,7 +5,7 @@
 
 #include "core/build_settings.h"
 #include "core/channel_host_bridge.h"
-#include "core/core_startup.h"
+#include "core_startup.h"
 #include "core/host_messenger.h"
 #include "olvo_player_app.h"
 #include "providers/app_provider.h"

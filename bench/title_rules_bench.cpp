@@ -6,8 +6,8 @@
 #include "services/arabic_content.h"
 #include "services/cloudsync/fav_match.h"
 #include "services/display_title.h"
-#include "services/search_keys.h"
-#include "services/text_sanitizer.h"
+#include "utils/search_keys.h"
+#include "models/text_sanitizer.h"
 #include "utils/collation_key.h"
 
 #include <benchmark/benchmark.h>

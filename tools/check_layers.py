@@ -53,78 +53,34 @@ INCLUDE_ROOTS = ["app", ".", "platform", "host"]
 
 # (including file, included file) -> why it still points up.
 EXCEPTIONS = {
-    ("app/core/core_startup.cpp", "app/services/branding_service.h"):
-        "start-up steps call the services; the steps belong above them",
-    ("app/core/core_startup.cpp", "app/services/crash/crash_reporter.h"):
-        "start-up steps call the services; the steps belong above them",
-    ("app/core/core_startup.cpp", "app/services/device_performance.h"):
-        "start-up steps call the services; the steps belong above them",
-    ("app/core/core_startup.cpp", "app/services/device_profiles.h"):
-        "start-up steps call the services; the steps belong above them",
-    ("app/core/core_startup.cpp", "app/services/live_engine_policy.h"):
-        "start-up steps call the services; the steps belong above them",
-    ("app/core/core_startup.cpp", "app/services/parental_service.h"):
-        "start-up steps call the services; the steps belong above them",
-    ("app/core/host_bridge.cpp", "app/utils/shared_flight.h"):
-        "joins concurrent host calls with the shared-flight helper",
-    ("app/models/channel.cpp", "app/services/text_sanitizer.h"):
-        "the display name is the sanitised name",
-    ("app/models/content_section.h", "app/services/section_status.h"):
-        "a section holds its load status",
-    ("app/navigation/navigator.cpp", "app/widgets/guarded_dialog_route.h"):
-        "the navigator builds the guarded dialog route itself",
     ("app/services/display_title.cpp", "app/widgets/home_v2/home_v2_data.h"):
-        "takes an episode's own title from the home row data",
+        "display titles use the home data's own-episode-title rule, which has its file there",
     ("app/services/display_title.h", "app/screens/phone_browser/title_split.h"):
-        "takes the title split value type from the phone browser",
-    ("app/services/ios_pip_service.h", "app/screens/player_engine.h"):
-        "drives the player engine for picture-in-picture",
-    ("app/services/parental_service.cpp", "app/widgets/pin_pad.h"):
-        "asks for the PIN by opening the PIN pad",
+        "display titles build on the tag, year and qualifier split, whose file sits with the phone browser",
     ("app/utils/app_restart.cpp", "app/services/prefs.h"):
-        "flushes the preferences before a restart",
+        "pending preference writes must reach disk before the process ends",
     ("app/utils/app_snackbar.cpp", "app/design/motion_policy.h"):
-        "takes the snackbar's timing from the motion policy",
+        "the snackbar's slide time follows the motion level of the view",
     ("app/utils/app_snackbar.cpp", "app/design/olvo_tokens.h"):
-        "takes the snackbar's sizes from the design tokens",
+        "the snackbar's default accent is the brand accent",
     ("app/utils/audio_memory_policy.cpp", "app/services/cloudsync/fav_match.h"):
-        "keys remembered audio by the favourite title rules",
+        "remembered audio is keyed by the same series and title keys as favourites",
     ("app/utils/channel_sort.cpp", "app/services/prefs.h"):
-        "the content order is kept in the preferences",
-    ("app/utils/channel_sort.h", "app/services/text_sanitizer.h"):
-        "sorts by the sanitised name",
-    ("app/utils/collation_key.cpp", "app/services/arabic_content.h"):
-        "folds Arabic letters with the content rules",
-    ("app/utils/collation_key.cpp", "app/services/search_keys.h"):
-        "folds text with the search key rules",
-    ("app/utils/desktop_keys.cpp", "app/screens/player_engine.h"):
-        "desktop keys act on the player engine",
-    ("app/utils/guide_nav.h", "app/services/epg/epg_store.h"):
-        "guide navigation walks the guide store's programmes",
+        "the content order is read from and written to the preferences store",
     ("app/utils/image_cache_sizes.h", "app/services/image_caches.h"):
-        "cache sizes are stated in the image caches' types",
-    ("app/utils/page_transitions.h", "app/design/motion_policy.h"):
-        "transition timing comes from the motion policy",
-    ("app/utils/player_lab.cpp", "app/services/engine_context.h"):
-        "the lab reads the engine context",
+        "decode sizes follow the device's poster size class",
     ("app/utils/player_lab.cpp", "app/services/storage_service.h"):
-        "the lab reads the storage service",
+        "the lab switches are loaded from the storage service",
     ("app/utils/playlist_policy.cpp", "app/l10n/app_localizations.h"):
-        "playlist error texts come from the localisations",
+        "playlist error texts are filled from the localisations",
     ("app/utils/poster_art.cpp", "app/services/image_caches.h"):
-        "poster art goes through the image caches",
+        "art URLs and headers are the image caches' tiered ones",
     ("app/utils/ui_texts.cpp", "app/l10n/l10n_qml.h"):
-        "interface texts come from the current language",
+        "interface texts are read in the current language",
     ("app/utils/user_error_map.cpp", "app/l10n/app_localizations.h"):
-        "user error texts come from the localisations",
+        "user error texts are filled from the localisations",
     ("app/utils/user_error_map.cpp", "app/services/http_client.h"):
-        "maps the HTTP client's errors",
-    ("app/widgets/movie_details_dialog.cpp", "app/screens/browser_metrics.h"):
-        "takes the fetchable picture rule from the browser metrics",
-    ("app/widgets/home_v2/home_v2_nav.cpp", "app/screens/home_screen.h"):
-        "follows the home screen's changes",
-    ("app/widgets/home_v2/home_v2_phone_view.cpp", "app/screens/home_screen.h"):
-        "follows the home screen's changes",
+        "user errors are classified from the HTTP client's responses",
 }
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')

@@ -1,6 +1,6 @@
 #include "core/host_bridge.h"
 
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 
 #include <atomic>
 #include <chrono>

@@ -74,12 +74,7 @@ OLVO_SETTER(setSystemRemovesAnimations, _in.systemRemovesAnimations)
 OLVO_SETTER(setViewDisablesAnimations, _in.viewDisablesAnimations)
 #undef OLVO_SETTER
 
-double MotionPolicy::easeOutCubic(double t)
-{
-    t = std::clamp(t, 0.0, 1.0);
-    const double u = 1.0 - t;
-    return 1.0 - u * u * u;
-}
+double MotionPolicy::easeOutCubic(double t) { return motion::easeOutCubic(t); }
 
 double MotionPolicy::easeInCubic(double t)
 {

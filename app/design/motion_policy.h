@@ -5,6 +5,8 @@
 // setting, the device's calm flag) are properties of one object that QML
 // binds to as the singleton `Motion`.
 
+#include "utils/motion_level.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -12,7 +14,6 @@
 class QQmlEngine;
 class QJSEngine;
 
-enum class MotionLevel { off, reduced, full };
 QString motionLevelText(MotionLevel level); // "MotionLevel.full"
 
 struct MotionInputs {

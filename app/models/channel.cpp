@@ -1,7 +1,7 @@
 #include "models/channel.h"
 
 #include "models/json_read.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 
 #include <climits>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/section_status.h"
+#include "models/section_status.h"
 
 #include <QString>
 

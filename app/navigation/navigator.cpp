@@ -1,6 +1,6 @@
 #include "navigation/navigator.h"
 
-#include "widgets/guarded_dialog_route.h"
+#include "design/motion_policy.h"
 
 #include <QTimer>
 
@@ -251,11 +251,6 @@ Route* Navigator::pushPage(const QUrl& source, const QVariantMap& properties, co
     else
         t = PageTransitions::fadeSlideRoute(kind == QLatin1String("player"));
     return pushRoute(new Route(source, properties, t));
-}
-
-Route* Navigator::pushDialog(const QUrl& source, const QVariantMap& properties, const QColor& barrier)
-{
-    return pushRoute(new GuardedDialogRoute(source, properties, barrier));
 }
 
 int Navigator::rowCount(const QModelIndex& parent) const

@@ -156,7 +156,6 @@ public:
 
     // QML entry points.
     Q_INVOKABLE Route* pushPage(const QUrl& source, const QVariantMap& properties = {}, const QString& kind = QStringLiteral("fadeSlide"));
-    Q_INVOKABLE Route* pushDialog(const QUrl& source, const QVariantMap& properties = {}, const QColor& barrier = QColor(0, 0, 0, 138));
     Q_INVOKABLE bool back() { return maybePop(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;

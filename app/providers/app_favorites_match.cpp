@@ -9,7 +9,7 @@
 #include "services/cloudsync/fav_link_store.h"
 #include "services/master_search.h"
 #include "services/prepared/prepared_catalog_service.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 #include "utils/async_result.h"
 
 #include <QCoroTimer>

@@ -17,7 +17,7 @@
 #include "services/playlist_switch_service.h"
 #include "services/xtream_client.h"
 #include "utils/app_lifecycle.h"
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 
 #include <QJsonObject>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "screens/browser_data.h"
 
 #include "services/arabic_content.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 #include "utils/channel_sort.h"
 
 namespace {

@@ -2,13 +2,13 @@
 // category cursor with its delayed commit, and the movie OK tap and hold.
 #include "screens/browser_screen.h"
 
-#include "screens/browser_metrics.h"
+#include "design/browser_metrics.h"
 #include "screens/series_detail_screen.h"
 #include "services/catalog_section_loader.h"
 #include "services/live_engine_router.h"
 #include "services/xtream_client.h"
 #include "utils/page_transitions.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 #include "services/parental_service.h"
 #include "utils/clock.h"
 #include "utils/dpad_direction.h"

@@ -1,9 +1,9 @@
 #include "screens/browser_models.h"
 
-#include "screens/browser_metrics.h"
+#include "design/browser_metrics.h"
 #include "services/display_title.h"
 #include "services/image_caches.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 
 void BrowserCategoryModel::setNames(const QStringList& names)
 {

@@ -20,7 +20,7 @@
 #include "models/content_section.h"
 #include "models/playlist_data.h"
 #include "screens/browser_data.h"
-#include "screens/browser_metrics.h"
+#include "design/browser_metrics.h"
 #include "screens/browser_models.h"
 #include "screens/browser_states.h"
 #include "services/device_performance.h"

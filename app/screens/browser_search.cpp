@@ -6,7 +6,7 @@
 #include "screens/master_search_ui/master_result_row.h"
 #include "services/catalog_section_loader.h"
 #include "services/parental_service.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 #include "utils/channel_sort.h"
 #include "utils/dpad_direction.h"
 #include "utils/tv_remote_keys.h"

@@ -5,7 +5,7 @@
 // screen so that every state can be checked without a view.
 
 #include "models/content_section.h"
-#include "services/section_status.h"
+#include "models/section_status.h"
 
 #include <QString>
 

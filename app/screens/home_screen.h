@@ -13,6 +13,7 @@
 #include "services/playlist_subscription.h"
 #include "widgets/home_v2/home_v2_config.h"
 #include "widgets/home_v2/home_v2_data.h"
+#include "widgets/home_v2/home_v2_source.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -71,7 +72,7 @@ struct HomeResumeRead {
 };
 HomeResumeRead readHomeResume(const StorageService& store, const ParentalGuard& guard, int max = 12);
 
-class HomeScreen : public QObject {
+class HomeScreen : public QObject, public HomeV2Source {
     Q_OBJECT
     QML_NAMED_ELEMENT(HomeScreenController)
     Q_PROPERTY(QObject* provider READ provider WRITE setProvider NOTIFY providerChanged FINAL)
@@ -160,7 +161,7 @@ public:
     void logView() const;
     int layoutIndex() const { return int(layout()); }
     bool rtl() const;
-    QString storeName() const { return _facts.storeName; }
+    QString storeName() const override { return _facts.storeName; }
     QString languageCode() const { return _facts.languageCode; }
     bool resumePending() const { return !_resumeLoaded; }
     const QList<Channel>& resume() const { return _resume; }
@@ -182,11 +183,15 @@ public:
     QStringList countTexts() const;
     QString updatedText() const;
     bool showCatchup() const;
-    bool chipVisible() const;
+    bool chipVisible() const override;
     QString chipName() const;
     int chipCount() const;
     bool statusShown() const { return _status.has_value(); }
-    const std::optional<HomeV2StatusInfo>& statusInfo() const { return _status; }
+    const std::optional<HomeV2StatusInfo>& statusInfo() const override { return _status; }
+    QMetaObject::Connection connectChanged(QObject* receiver, std::function<void()> onChange) override
+    {
+        return connect(this, &HomeScreen::changed, receiver, std::move(onChange));
+    }
     QColor statusColor() const { return _status ? _status->color : QColor(); }
     QString statusLabel() const { return _status ? _status->label : QString(); }
     QString statusLine() const;

@@ -4,6 +4,9 @@
 // small interfaces: the libmpv engine and real timers in the app, a
 // scripted engine and virtual time in tests.
 
+#include "models/stream_headers.h"
+#include "utils/player_timers.h"
+
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -18,8 +21,6 @@
 #include <optional>
 
 class QQuickItem;
-
-using HeaderList = QList<QPair<QString, QString>>;
 
 // One track of the open stream as the engine lists it.
 struct EngineTrack {
@@ -88,19 +89,3 @@ struct PlayerEngineConfig {
 
 using PlayerEngineFactory = std::function<QCoro::Task<std::shared_ptr<PlayerEngine>>(PlayerEngineConfig config)>;
 
-class PlayerTimer {
-public:
-    virtual ~PlayerTimer() = default;
-    virtual void cancel() = 0;
-    virtual bool active() const = 0;
-};
-
-class PlayerTimers {
-public:
-    virtual ~PlayerTimers() = default;
-    // A one-shot or periodic timer that calls `fire` on the UI loop.
-    virtual std::shared_ptr<PlayerTimer> start(int ms, bool periodic, std::function<void()> fire) = 0;
-    virtual QCoro::Task<void> sleep(int ms) = 0;
-    // Real timers on the UI loop.
-    static PlayerTimers& real();
-};

@@ -7,7 +7,7 @@
 #include "services/live_engine_router.h"
 #include "services/parental_service.h"
 #include "services/storage_service.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 #include "services/display_title.h"
 #include "services/xtream_client.h"
 #include "utils/app_snackbar.h"

@@ -7,24 +7,6 @@ namespace {
 constexpr qsizetype kCatMemoLimit = 8191;
 } // namespace
 
-bool isArabicLetter(char32_t c)
-{
-    if (c >= 0x600 && c <= 0x6FF) {
-        if (c == 0x60C || c == 0x61B || c == 0x61F || c == 0x640 || (c >= 0x64B && c <= 0x669)
-            || (c >= 0x66A && c <= 0x66D) || c == 0x670 || c == 0x6D4 || (c >= 0x6F0 && c <= 0x6F9))
-            return false;
-        return true;
-    }
-    return (c >= 0x750 && c <= 0x77F) || (c >= 0x8A0 && c <= 0x8FF) || (c >= 0xFB50 && c <= 0xFDFF)
-        || (c >= 0xFE70 && c <= 0xFEFF);
-}
-
-bool isArabicScriptChar(char32_t c)
-{
-    return (c >= 0x600 && c <= 0x6FF) || (c >= 0x750 && c <= 0x77F) || (c >= 0xFB50 && c <= 0xFDFF)
-        || (c >= 0xFE70 && c <= 0xFEFF);
-}
-
 int arabicLetterCount(QStringView text)
 {
     int count = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/text_classes.h"
+
 #include <QByteArrayView>
 #include <QHash>
 #include <QSet>
@@ -30,8 +32,9 @@ bool hasArabicTag(QStringView text);
 // [start, end) of one normalised search key inside the names index.
 bool keyBytesAreArabic(QByteArrayView bytes, qsizetype start, qsizetype end);
 
-bool isArabicLetter(char32_t cp);
-bool isArabicScriptChar(char32_t cp);
+// The two character classes (utils/text_classes.h).
+using textclass::isArabicLetter;
+using textclass::isArabicScriptChar;
 
 // The memos are for the UI thread only; the free functions above are safe
 // anywhere.

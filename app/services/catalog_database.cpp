@@ -368,7 +368,6 @@ public:
                 "CREATE TABLE channels (section TEXT NOT NULL, ord INTEGER NOT NULL, id TEXT, name TEXT, "
                 "stream_url TEXT, logo_url TEXT, group_title TEXT, type TEXT);"
                 "CREATE INDEX idx_channels_section_ord ON channels(section, ord);"
-                "CREATE INDEX idx_channels_section_group ON channels(section, group_title);"
                 "CREATE TABLE meta (k TEXT PRIMARY KEY, v TEXT);"
                 "CREATE TABLE sync_state (section TEXT PRIMARY KEY, last_sync_ms INTEGER, content_hash TEXT, "
                 "count INTEGER);"));
@@ -377,10 +376,14 @@ public:
         } else if (version != 1) {
             conn.setUserVersion(1);
         }
+        // (section, group_title, ord) serves every lookup by section and
+        // category; an index on (section, group_title) alone only costs each
+        // write, so databases that still have one lose it.
         try {
             conn.exec(QStringLiteral(
                 "CREATE INDEX IF NOT EXISTS idx_channels_section_group_ord ON channels(section, group_title, ord);"
-                "CREATE INDEX IF NOT EXISTS idx_channels_stream_url ON channels(stream_url);"));
+                "CREATE INDEX IF NOT EXISTS idx_channels_stream_url ON channels(stream_url);"
+                "DROP INDEX IF EXISTS idx_channels_section_group;"));
         } catch (const std::exception& e) {
             qDebug().noquote() << QStringLiteral("[CatalogDB] index ensure failed: ") + errorText(e);
         }
@@ -449,18 +452,19 @@ public:
                                      "type, tvg_id) VALUES (?,?,?,?,?,?,?,?,?)")
                     : QStringLiteral("INSERT INTO channels (section, ord, id, name, stream_url, logo_url, group_title, "
                                      "type) VALUES (?,?,?,?,?,?,?,?)"));
+            QByteArray scratch[9];
             for (int i = 0; i < items.size(); ++i) {
                 const ChannelRow row = CatalogDatabase::channelRow(section, i, items.at(i), tvg);
-                ins.bindStatic(1, row.section);
+                ins.bindStaticUtf8(1, row.section, scratch[0]);
                 ins.bind(2, row.ord);
-                ins.bindStatic(3, row.id);
-                ins.bindStatic(4, row.name);
-                ins.bindStatic(5, row.streamUrl);
-                ins.bindStatic(6, row.logoUrl);
-                ins.bindStatic(7, row.groupTitle);
-                ins.bindStatic(8, row.type);
+                ins.bindStaticUtf8(3, row.id, scratch[2]);
+                ins.bindStaticUtf8(4, row.name, scratch[3]);
+                ins.bindStaticUtf8(5, row.streamUrl, scratch[4]);
+                ins.bindStaticUtf8(6, row.logoUrl, scratch[5]);
+                ins.bindStaticUtf8(7, row.groupTitle, scratch[6]);
+                ins.bindStaticUtf8(8, row.type, scratch[7]);
                 if (tvg)
-                    ins.bindStatic(9, row.tvgId);
+                    ins.bindStaticUtf8(9, row.tvgId, scratch[8]);
                 ins.run();
                 ins.reset();
             }

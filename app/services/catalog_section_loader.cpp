@@ -11,6 +11,7 @@
 #include "services/playlist_service.h"
 #include "services/xtream_catalog.h"
 #include "utils/clock.h"
+#include "utils/olvo_perf.h"
 
 #include <QDebug>
 #include <QDir>
@@ -40,28 +41,6 @@ QString codeForXtream(const XtreamError& e)
     case XtreamError::Kind::Network: break;
     }
     return QStringLiteral("net");
-}
-
-// Reads a provider item list from a downloaded file (in a worker).
-QJsonArray readItemList(const QString& path, bool* ok)
-{
-    QFile f(path);
-    *ok = false;
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = f.readAll();
-    f.close();
-    QFile::remove(path);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
-    if (err.error != QJsonParseError::NoError)
-        return {};
-    *ok = true;
-    return doc.isArray() ? XtreamClient::_extractChannelsFrom(doc.array()).isEmpty() ? doc.array()
-                                                                                    : XtreamClient::_extractChannelsFrom(doc.array())
-                         : XtreamClient::_extractChannelsFrom(doc.object());
 }
 
 } // namespace
@@ -327,6 +306,7 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std:
         stage(live, QStringLiteral("categories"));
         const XtreamPrelude prelude = co_await client.fetchSectionPrelude(QStringLiteral("live"));
         stage(live, QStringLiteral("downloading"));
+        OlvoPerfSpan download = OlvoPerf::begin(QStringLiteral("live.download"));
         QString dir = _playlists->workDir();
         QDir().mkpath(dir);
         const QString path = dir + QStringLiteral("/olv_live_raw_%1.json").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
@@ -336,20 +316,22 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std:
                                                        total > 0 ? std::optional<double>(double(received) / double(total))
                                                                  : std::nullopt);
                                              });
+        download.end();
         stage(live, QStringLiteral("preparing"));
         QFuture<XtreamLiveLists> future = QtConcurrent::run([path, prelude, c = *creds] {
-            bool ok = false;
-            const QJsonArray items = readItemList(path, &ok);
-            if (!ok)
-                return XtreamLiveLists{};
-            return xtreamLiveToChannels(items, prelude.categoriesById, c);
+            OlvoPerfSpan span = OlvoPerf::begin(QStringLiteral("live.parse"));
+            std::optional<XtreamLiveLists> lists = xtreamLiveFromFile(path, prelude.categoriesById, c);
+            QFile::remove(path);
+            return lists ? std::move(*lists) : XtreamLiveLists{};
         });
         const XtreamLiveLists lists = co_await future;
         channels = lists.live;
         radios = lists.radios;
     } else {
         stage(live, QStringLiteral("downloading"));
+        OlvoPerfSpan fetch = OlvoPerf::begin(QStringLiteral("live.fetch"));
         PlaylistData data = co_await fetchM3uCatalog(record);
+        fetch.end();
         stage(live, QStringLiteral("preparing"));
         channels = data.liveTv;
         radios = data.radios;
@@ -364,6 +346,7 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std:
     }
     stage(live, QStringLiteral("saving"));
     bool stored = false;
+    OlvoPerfSpan saving = OlvoPerf::begin(QStringLiteral("live.store"));
     if (_store) {
         // Each write checks the generation first: a reset that began during
         // an earlier write stops the rest.
@@ -382,8 +365,10 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std:
             stored = stored || movies || series;
         }
     }
+    saving.end();
     if (generation != _generation)
         co_return JobResult{};
+    OlvoPerfSpan adopting = OlvoPerf::begin(QStringLiteral("live.adopt"));
     adopt([&](PlaylistData& d) {
         d.liveTv = channels;
         d.radios = radios;
@@ -405,6 +390,7 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std:
     }
     if (_onLiveAdopted)
         _onLiveAdopted(channels);
+    adopting.end();
     co_return JobResult{stored, int(channels.size())};
 }
 

@@ -3,7 +3,7 @@
 #include "models/auth_status.h"
 #include "models/playlist_data.h"
 #include "services/prepare_stage.h"
-#include "services/section_status.h"
+#include "models/section_status.h"
 #include "services/xtream_client.h"
 
 #include <QHash>

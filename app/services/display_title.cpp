@@ -2,7 +2,7 @@
 
 #include "services/cloudsync/fav_match.h"
 #include "services/cw/cw_identity.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 #include "utils/text_classes.h"
 #include "widgets/home_v2/home_v2_data.h"
 

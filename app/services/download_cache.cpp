@@ -3,7 +3,7 @@
 #include "services/http_client.h"
 #include "utils/clock.h"
 #include "utils/async_result.h"
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,7 @@
 
 #include <QCoroTask>
 
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 
 #include <deque>
 #include <functional>

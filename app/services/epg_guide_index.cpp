@@ -1,7 +1,7 @@
 #include "services/epg_guide_index.h"
 
 #include "services/epg_service.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 #include "utils/channel_sort.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "services/epg_guide_search.h"
 
-#include "services/search_keys.h"
-#include "services/text_sanitizer.h"
+#include "utils/search_keys.h"
+#include "models/text_sanitizer.h"
 
 #include <QElapsedTimer>
 

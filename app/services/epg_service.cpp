@@ -3,7 +3,7 @@
 #include "services/app_paths.h"
 #include "services/epg_guide_index.h"
 #include "services/prefs.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 #include "utils/async_result.h"
 #include "utils/clock.h"
 

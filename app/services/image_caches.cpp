@@ -5,7 +5,7 @@
 #include "services/device_performance.h"
 #include "services/http_client.h"
 #include "utils/clock.h"
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 // app. The incoming calls ("restore", "closed") are still answered, and
 // each reports to the pending callback of a hand-off at most once.
 
-#include "screens/player_engine.h"
+#include "models/stream_headers.h"
 
 #include <QObject>
 #include <QString>

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 
 class HostBridge;
 class Prefs;

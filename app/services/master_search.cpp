@@ -1,7 +1,7 @@
 #include "services/master_search.h"
 
 #include "services/catalog_database.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 
 #include <QDebug>
 #include <QRegularExpression>

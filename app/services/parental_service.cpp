@@ -3,8 +3,6 @@
 #include "services/adult_matcher.h"
 #include "services/prefs.h"
 #include "utils/clock.h"
-#include "utils/ui_texts.h"
-#include "widgets/pin_pad.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -309,6 +307,25 @@ QCoro::Task<bool> ParentalGuard::ensureAllowed(QObject* context, QString categor
     co_return co_await prompt(context);
 }
 
+namespace {
+ParentalGuard::PinVerifier& pinVerifier()
+{
+    static ParentalGuard::PinVerifier verifier;
+    return verifier;
+}
+
+QCoro::Task<bool> withoutPinView(ParentalService* service)
+{
+    ParentalService& svc = service ? *service : ParentalService::instance();
+    if (!svc.hasPin())
+        co_return true;
+    qDebug() << "[PinPad] no view to show the PIN pad";
+    co_return false;
+}
+} // namespace
+
+void ParentalGuard::setPinVerifier(PinVerifier verifier) { pinVerifier() = std::move(verifier); }
+
 QCoro::Task<bool> ParentalGuard::prompt(QObject* context)
 {
     QPointer<QObject> ctx(context);
@@ -318,7 +335,9 @@ QCoro::Task<bool> ParentalGuard::prompt(QObject* context)
     std::function<QCoro::Task<bool>()> start = [this, ctx]() -> QCoro::Task<bool> {
         if (_prompt)
             return _prompt(ctx.data());
-        return PinPad::verify(ctx.data(), uiText(QStringLiteral("pinEnterToContinue")), _service);
+        if (const PinVerifier& verifier = pinVerifier())
+            return verifier(ctx.data(), _service);
+        return withoutPinView(_service);
     };
     auto flight = _promptFlight.join(start);
     const bool ok = co_await flight;

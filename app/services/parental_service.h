@@ -18,7 +18,7 @@
 #include <typeindex>
 
 #include "utils/app_lifecycle.h"
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 
 class Clock;
 class Prefs;
@@ -108,8 +108,14 @@ public:
     void init();
 
     void setAdultMatcher(AdultMatcherFns matcher);
-    // The PIN prompt (default: the PIN pad asking "Enter your PIN").
+    // This guard's PIN prompt (default: the app's PIN verifier).
     void setPinPrompt(PinPrompt prompt) { _prompt = std::move(prompt); }
+    // The app's way of asking for the PIN of `service` (null: the shared
+    // one); the PIN pad installs itself here when its view is set. Without
+    // one, a set PIN is never entered (the prompt fails) and no PIN lets
+    // everything through.
+    using PinVerifier = std::function<QCoro::Task<bool>(QObject* context, ParentalService* service)>;
+    static void setPinVerifier(PinVerifier verifier);
     // Shortens the unlock period (tests only).
     void setUnlockDurationMs(qint64 ms) { _unlockMs = ms; }
 

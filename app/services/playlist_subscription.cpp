@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "services/playlist_service.h"
 #include "utils/clock.h"
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

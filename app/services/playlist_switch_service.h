@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 
 enum class PlaylistSwitchPhase { probing, clearing, applying, loading };
 

@@ -76,6 +76,37 @@ void SqliteStatement::bindStatic(int index, const QString& value)
     check(sqlite3_bind_text16(_stmt, index, value.constData(), int(value.size() * sizeof(QChar)), SQLITE_STATIC));
 }
 
+void SqliteStatement::bindStaticUtf8(int index, const QString& value, QByteArray& scratch)
+{
+    if (value.isNull()) {
+        bindNull(index);
+        return;
+    }
+    const qsizetype n = value.size();
+    if (scratch.size() < 3 * n)
+        scratch.resize(3 * n + 16);
+    unsigned char* out = reinterpret_cast<unsigned char*>(scratch.data());
+    const char16_t* in = reinterpret_cast<const char16_t*>(value.constData());
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c < 0x80) {
+            out[w++] = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            out[w++] = static_cast<unsigned char>(0xC0 | (c >> 6));
+            out[w++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c < 0xE000) {
+            bindStatic(index, value);
+            return;
+        } else {
+            out[w++] = static_cast<unsigned char>(0xE0 | (c >> 12));
+            out[w++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            out[w++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        }
+    }
+    check(sqlite3_bind_text(_stmt, index, scratch.constData(), int(w), SQLITE_STATIC));
+}
+
 void SqliteStatement::bind(int index, qint64 value) { check(sqlite3_bind_int64(_stmt, index, value)); }
 
 void SqliteStatement::bind(int index, double value) { check(sqlite3_bind_double(_stmt, index, value)); }

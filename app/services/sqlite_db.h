@@ -49,6 +49,11 @@ public:
     // Binds the text without copying it: `value` must stay alive and
     // unchanged until the statement is stepped or reset.
     void bindStatic(int index, const QString& value);
+    // The same, handing SQLite UTF-8 it stores as it is (no conversion and
+    // allocation of its own): the bytes are made in `scratch`, which must
+    // stay alive and unchanged as `value` must. Texts with UTF-16 surrogates
+    // go as UTF-16, so every text is stored exactly as bindStatic stores it.
+    void bindStaticUtf8(int index, const QString& value, QByteArray& scratch);
     // Null/invalid variants bind NULL; integers, floating point and texts by type.
     void bind(int index, const QVariant& value);
     // Binds `values` to parameters 1..n.

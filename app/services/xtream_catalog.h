@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QList>
 
+#include <optional>
+
 struct XtreamLiveLists {
     QList<Channel> live;
     QList<Channel> radios;
@@ -19,6 +21,13 @@ struct XtreamLiveLists {
 // is 1. Items without a usable stream id or name are skipped.
 XtreamLiveLists xtreamLiveToChannels(const QJsonArray& items, const QHash<QString, QString>& categoriesById,
                                      const XtreamCredentials& creds);
+
+// The same from a downloaded "get_live_streams" answer in a file, which is
+// scanned row by row; an answer outside the scanner's subset (another shape,
+// odd values, broken text) is read as a whole document instead, with the
+// same result. None when the file cannot be read or is not JSON.
+std::optional<XtreamLiveLists> xtreamLiveFromFile(const QString& path, const QHash<QString, QString>& categoriesById,
+                                                  const XtreamCredentials& creds);
 
 // The text of a JSON member that may come as a string or a number.
 QString xtreamText(const QJsonValue& v);

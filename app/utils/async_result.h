@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 #include "utils/channel_sort_mode.h"
 
 #include <QList>

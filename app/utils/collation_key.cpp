@@ -1,7 +1,6 @@
 #include "utils/collation_key.h"
 
-#include "services/arabic_content.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 #include "utils/text_classes.h"
 
 namespace {
@@ -99,7 +98,7 @@ bool isArabicCategoryName(QStringView name)
             cp = QChar::surrogateToUcs4(char16_t(cp), name[i + 1].unicode());
             ++i;
         }
-        if (isArabicScriptChar(cp))
+        if (textclass::isArabicScriptChar(cp))
             return true;
     }
     // Every maximal run of ASCII letters ("[A-Za-z]+").

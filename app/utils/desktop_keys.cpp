@@ -1,6 +1,6 @@
 #include "utils/desktop_keys.h"
 
-#include "screens/player_engine.h"
+#include "utils/player_timers.h"
 
 DesktopPlayerKey DesktopKeys::actionFor(int key, bool seekAllowed)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/epg/epg_store.h"
+#include "models/epg_entry.h"
 
 #include <QString>
 #include <QTimeZone>

@@ -31,7 +31,7 @@ RouteTransition snapRoute(MotionLevel staticLevel)
 
 Frame olvoTransitionAt(double v)
 {
-    const double e = MotionPolicy::easeOutCubic(v);
+    const double e = motion::easeOutCubic(v);
     return Frame{e, (1.0 - e) * 0.02};
 }
 

@@ -3,7 +3,7 @@
 // The page routes screens push: instant, the product's fade-and-slide, and
 // the short fade. Durations are fixed when a route is made.
 
-#include "design/motion_policy.h"
+#include "utils/motion_level.h"
 
 struct RouteTransition {
     enum Style { Instant, FadeSlide, Fade };

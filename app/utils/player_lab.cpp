@@ -1,6 +1,5 @@
 #include "utils/player_lab.h"
 
-#include "services/engine_context.h"
 #include "core/host_bridge.h"
 #include "services/storage_service.h"
 

@@ -68,4 +68,26 @@ inline bool hasWord(QStringView s)
     return false;
 }
 
+// An Arabic letter: the Arabic block without its punctuation, digits,
+// tatweel and combining marks, plus the Supplement, Extended-A and the
+// presentation forms.
+inline bool isArabicLetter(char32_t c)
+{
+    if (c >= 0x600 && c <= 0x6FF) {
+        if (c == 0x60C || c == 0x61B || c == 0x61F || c == 0x640 || (c >= 0x64B && c <= 0x669)
+            || (c >= 0x66A && c <= 0x66D) || c == 0x670 || c == 0x6D4 || (c >= 0x6F0 && c <= 0x6F9))
+            return false;
+        return true;
+    }
+    return (c >= 0x750 && c <= 0x77F) || (c >= 0x8A0 && c <= 0x8FF) || (c >= 0xFB50 && c <= 0xFDFF)
+        || (c >= 0xFE70 && c <= 0xFEFF);
+}
+// An Arabic-script character: every code point of the Arabic block, the
+// Supplement and the presentation forms (Extended-A excluded).
+inline bool isArabicScriptChar(char32_t c)
+{
+    return (c >= 0x600 && c <= 0x6FF) || (c >= 0x750 && c <= 0x77F) || (c >= 0xFB50 && c <= 0xFDFF)
+        || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
 } // namespace textclass

@@ -4,7 +4,7 @@
 #include "l10n/l10n_qml.h"
 #include "navigation/navigator.h"
 #include "services/display_title.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 #include "widgets/guarded_dialog_route.h"
 
 

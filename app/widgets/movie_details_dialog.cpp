@@ -2,9 +2,9 @@
 
 #include "l10n/l10n_qml.h"
 #include "navigation/navigator.h"
-#include "screens/browser_metrics.h"
+#include "design/browser_metrics.h"
 #include "services/display_title.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 #include "services/xtream_shape.h"
 #include "widgets/guarded_dialog_route.h"
 

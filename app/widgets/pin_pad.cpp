@@ -30,7 +30,14 @@ PinPad::PinPad(Mode mode, QString prompt, ParentalService* svc, QObject* parent)
     }
 }
 
-void PinPad::setPresenter(Presenter p) { presenter() = std::move(p); }
+void PinPad::setPresenter(Presenter p)
+{
+    presenter() = std::move(p);
+    // With a view to show it in, the PIN pad is how the parental guard asks.
+    ParentalGuard::setPinVerifier([](QObject* context, ParentalService* service) {
+        return PinPad::verify(context, uiText(QStringLiteral("pinEnterToContinue")), service);
+    });
+}
 
 ParentalService& PinPad::service() const { return _service ? *_service : ParentalService::instance(); }
 

@@ -8,7 +8,7 @@
 // lay out. A tick of the body's clock changes the clock and hint alone.
 
 #include "l10n/app_localizations.h"
-#include "services/section_status.h"
+#include "models/section_status.h"
 
 #include <QObject>
 #include <QQmlParserStatus>

@@ -10,7 +10,7 @@
 #include "services/prepared/prepared_store_reader.h"
 #include "services/prepared/section_preparer.h"
 #include "services/prepared/vod_row_scanner.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 #include "support/bench_support.h"
 
 #include <QFile>

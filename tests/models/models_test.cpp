@@ -2,7 +2,7 @@
 #include "models/channel.h"
 #include "models/playlist_entry.h"
 #include "models/playlists_snapshot.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -4,7 +4,7 @@
 #include "navigation/browser_search_nav.h"
 #include "screens/browser_data.h"
 #include "widgets/tv_search_field.h"
-#include "screens/browser_metrics.h"
+#include "design/browser_metrics.h"
 #include "screens/browser_states.h"
 #include "services/prefs.h"
 #include "support/test_support.h"

@@ -1,7 +1,7 @@
 // The browser's view over a state with real stores: each waiting state and
 // both item columns show, keys move the cursor, and a screenshot of each is
 // saved in build/artifacts/.
-#include "screens/browser_metrics.h"
+#include "design/browser_metrics.h"
 #include "screens/browser_screen.h"
 #include "services/catalog_section_loader.h"
 #include "services/parental_service.h"

@@ -1,6 +1,6 @@
 #include "models/channel.h"
 #include "services/arabic_content.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -37,6 +37,7 @@ void makeOldSchema(const QString& path, const QString& extraColumn = QString())
     SqliteDb conn = SqliteDb::open(path);
     conn.exec(QStringLiteral("CREATE TABLE channels (section TEXT NOT NULL, ord INTEGER NOT NULL, id TEXT, name TEXT, "
                              "stream_url TEXT, logo_url TEXT, group_title TEXT, type TEXT%1);"
+                             "CREATE INDEX idx_channels_section_group ON channels(section, group_title);"
                              "CREATE TABLE meta (k TEXT PRIMARY KEY, v TEXT);"
                              "CREATE TABLE sync_state (section TEXT PRIMARY KEY, last_sync_ms INTEGER, content_hash TEXT, count INTEGER);"
                              "INSERT INTO channels VALUES ('live', 0, '1', 'Old One', 'http://h/1', NULL, 'News', 'live'%2);"
@@ -57,8 +58,8 @@ TEST(CatalogDatabaseOpen, NewFileGetsSchemaIndexesAndSettings)
     EXPECT_EQ(rawRows(db, "PRAGMA journal_mode"), (QList<QStringList>{{"delete"}}));
     EXPECT_EQ(rawRows(db, "PRAGMA synchronous"), (QList<QStringList>{{"1"}}));
     const auto idx = rawRows(db, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%' ORDER BY name");
-    EXPECT_EQ(idx, (QList<QStringList>{{"idx_channels_section_group"}, {"idx_channels_section_group_ord"},
-                                       {"idx_channels_section_ord"}, {"idx_channels_stream_url"}}));
+    EXPECT_EQ(idx, (QList<QStringList>{{"idx_channels_section_group_ord"}, {"idx_channels_section_ord"},
+                                       {"idx_channels_stream_url"}}));
     const auto cols = rawRows(db, "SELECT name FROM pragma_table_info('channels')");
     EXPECT_EQ(cols.size(), 9);
     EXPECT_EQ(cols.last(), QStringList{"tvg_id"});
@@ -135,9 +136,12 @@ TEST(CatalogDatabaseOpen, OldFileGainsTheGuideIdColumn)
     EXPECT_FALSE(before[0].tvgId.has_value());
     EXPECT_EQ(rawRows(db, "SELECT count(*) FROM pragma_table_info('channels') WHERE name = 'tvg_id'"),
               (QList<QStringList>{{"1"}}));
-    // The indexes added later are ensured on the old file too.
+    // The indexes added later are ensured on the old file too, and the one
+    // they made redundant is gone.
     EXPECT_EQ(rawRows(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('idx_channels_section_group_ord', 'idx_channels_stream_url')"),
               (QList<QStringList>{{"2"}}));
+    EXPECT_EQ(rawRows(db, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_channels_section_group'"),
+              (QList<QStringList>{{"0"}}));
     run(db.replaceSection("live", {item("1", "A", "http://h/a", "News", std::nullopt, QStringLiteral("a.tv"))}));
     EXPECT_EQ(run(db.readSection("live"))[0].tvgId, QStringLiteral("a.tv"));
 }

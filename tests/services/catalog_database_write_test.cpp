@@ -188,6 +188,41 @@ TEST_F(CatalogWrite, OverlongValuesAreClampedAndHashedWhole)
     EXPECT_FALSE(run(db.replaceSectionIfChanged("live", items)));
 }
 
+TEST_F(CatalogWrite, TextsOfEveryEncodedWidthComeBackExactly)
+{
+    // One to three UTF-8 bytes at each width's edges, a pair outside the BMP
+    // (stored as UTF-16), and a long text after a short one in the same column.
+    const QString texts[] = {
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("plain ascii \x7f"),
+        QString::fromUtf8("\xC2\x80 \xDF\xBF caf\xC3\xA9"),
+        QString::fromUtf8("\xE0\xA0\x80 \xEF\xBF\xBF \xED\x9F\xBF \xEE\x80\x80 \xD9\x82\xD9\x86\xD8\xA7\xD8\xA9"),
+        QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80 after"),
+        QString(250, QChar(0x4E2D)),
+    };
+    QList<Channel> items;
+    int n = 0;
+    for (const QString& t : texts) {
+        const QString id = QString::number(++n);
+        items.append(item(id, t.isNull() ? QStringLiteral("name") : t, "http://h/" + id, t, t, t));
+    }
+    run(db.replaceSection("live", items));
+    const QList<Channel> back = run(db.readSection("live"));
+    ASSERT_EQ(back.size(), items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back[i].name, items[i].name);
+        EXPECT_EQ(back[i].groupTitle.isEmpty(), items[i].groupTitle.isEmpty());
+        if (!items[i].groupTitle.isEmpty())
+            EXPECT_EQ(back[i].groupTitle, items[i].groupTitle);
+        EXPECT_EQ(back[i].logoUrl.value_or(QString()), items[i].logoUrl.value_or(QString()));
+        EXPECT_EQ(back[i].tvgId.value_or(QString()), items[i].tvgId.value_or(QString()));
+    }
+    // The stored bytes are UTF-8 of the same length SQLite counts.
+    EXPECT_EQ(rawRows(db, "SELECT length(name) FROM channels WHERE id = '7'"), (QList<QStringList>{{"250"}}));
+}
+
 TEST_F(CatalogWrite, GuideIdsOnlyForLiveAndRadios)
 {
     const QList<Channel> items = {item("1", "A", "http://h/a", "G", std::nullopt, QStringLiteral("a.tv"), "movie")};

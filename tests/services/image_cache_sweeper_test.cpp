@@ -6,7 +6,7 @@
 #include "services/prefs.h"
 #include "support/test_support.h"
 #include "utils/app_lifecycle.h"
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 #include "utils/clock.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "services/logo_precache_service.h"
 #include "support/test_support.h"
 #include "utils/image_cache_sizes.h"
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "services/image_caches.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 
 #include <gtest/gtest.h>
 

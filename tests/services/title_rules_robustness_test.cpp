@@ -6,8 +6,8 @@
 #include "services/cloudsync/fav_match.h"
 #include "services/cw/cw_identity.h"
 #include "services/display_title.h"
-#include "services/search_keys.h"
-#include "services/text_sanitizer.h"
+#include "utils/search_keys.h"
+#include "models/text_sanitizer.h"
 #include "utils/collation_key.h"
 #include "widgets/home_v2/home_v2_data.h"
 

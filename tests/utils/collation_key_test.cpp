@@ -1,5 +1,5 @@
 #include "models/channel.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 #include "utils/channel_sort.h"
 #include "utils/collation_key.h"
 

@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "services/display_title.h"
 #include "services/image_caches.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 
 MasterResultRowData MasterResultRowData::of(const MasterHit& hit, const AppLocalizations& l10n, bool lowTier)
 {

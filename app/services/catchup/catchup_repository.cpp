@@ -3,10 +3,10 @@
 #include "services/catchup/panel_zone.h"
 #include "services/epg_service.h"
 #include "services/prefs.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 #include "services/xtream_client.h"
 #include "utils/clock.h"
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 
 #include <QDebug>
 #include <QJsonValue>

@@ -3,7 +3,7 @@
 #include "services/cloudsync/fav_match.h"
 #include "services/cloudsync/identity_codec.h"
 #include "services/cloudsync/sync_key.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 #include "utils/text_classes.h"
 
 #include "models/json_read.h"

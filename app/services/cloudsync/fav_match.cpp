@@ -2,7 +2,7 @@
 
 #include "core/build_settings.h"
 
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 #include "services/cloudsync/cloudsync_localize.h"
 #include "services/cloudsync/fav_ident.h"
 #include "services/cw/seen_accounts.h"

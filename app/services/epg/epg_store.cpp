@@ -125,15 +125,6 @@ bool EkvLayout::verify(const QByteArray& image, qint64 bodyLen)
 
 // ---- entries and keys -----------------------------------------------------
 
-QString EpgEntry::timeRange(const QTimeZone& zone) const
-{
-    auto hm = [&](const QDateTime& t) {
-        const QTime local = t.toTimeZone(zone).time();
-        return QStringLiteral("%1:%2").arg(local.hour(), 2, 10, QLatin1Char('0')).arg(local.minute(), 2, 10, QLatin1Char('0'));
-    };
-    return hm(start) + QStringLiteral(" \u2013 ") + hm(stop);
-}
-
 bool isRealTvgId(const QString& id)
 {
     return !id.isEmpty() && !id.startsWith(QLatin1String("m3u_")) && !id.startsWith(QLatin1String("tmp_"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/epg_entry.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -51,20 +53,6 @@ struct EkvLayout {
     // (word sum, sum of sums) over the first length / 8 little-endian words.
     static std::pair<quint64, quint64> _sums(const char* image, qint64 length);
 };
-
-// One programme of the guide.
-struct EpgEntry {
-    QString title;
-    std::optional<QString> description;
-    QDateTime start; // UTC
-    QDateTime stop;  // UTC
-
-    // "HH:mm – HH:mm" in the given zone (the device's by default).
-    QString timeRange(const QTimeZone& zone = QTimeZone::systemTimeZone()) const;
-    bool operator==(const EpgEntry&) const = default;
-};
-
-using EpgSchedule = QList<EpgEntry>;
 
 // The channel key shared by the scanner and the reader: lower case, country
 // prefix and quality words dropped, only a-z and 0-9 kept.

@@ -463,37 +463,83 @@ int XmltvScanner::chanFor(qsizetype s, qsizetype e)
     return c;
 }
 
-qsizetype XmltvScanner::programme(qsizetype a, qsizetype b, bool final)
+// The end of the open tag of the element at `a`, whose name ends `skip`
+// bytes in, found across chunks through the pending state. Returns nothing
+// and sets `gt` (−1 when the element was already past its open tag) once
+// found or already known; otherwise returns what the element step returns:
+// −1 for more input, `b` at the end of the input, `a + 1` past a tag longer
+// than the window (its bytes counted as waste).
+std::optional<qsizetype> XmltvScanner::openTagEnd(qsizetype a, qsizetype b, bool final, qsizetype skip, qsizetype& gt)
 {
     Pending& pd = _pending;
     if (pd.at != _base + a) {
         pd = Pending();
         pd.at = _base + a;
         pd.phase = 1;
-        pd.walkPos = _base + a + 10;
+        pd.walkPos = _base + a + skip;
     }
-    qsizetype gt;
-    if (pd.phase == 1) {
-        const bool cut = b - a > kTagWindow;
-        const qsizetype limit = cut ? a + kTagWindow : b;
-        TagWalk w{qsizetype(pd.walkPos - _base), pd.quote, pd.broken};
-        gt = tagEnd(a + 10, limit, final || cut, w);
-        if (gt < 0) {
-            if (cut) {
-                pd = Pending();
-                waste(limit - a);
-                return a + 1;
-            }
-            if (final) {
-                pd = Pending();
-                return b;
-            }
-            pd.walkPos = _base + w.pos;
-            pd.quote = w.quote;
-            pd.broken = w.broken;
-            return -1;
+    gt = -1;
+    if (pd.phase != 1)
+        return std::nullopt;
+    const bool cut = b - a > kTagWindow;
+    const qsizetype limit = cut ? a + kTagWindow : b;
+    TagWalk w{qsizetype(pd.walkPos - _base), pd.quote, pd.broken};
+    gt = tagEnd(a + skip, limit, final || cut, w);
+    if (gt < 0) {
+        if (cut) {
+            pd = Pending();
+            waste(limit - a);
+            return a + 1;
         }
+        if (final) {
+            pd = Pending();
+            return b;
+        }
+        pd.walkPos = _base + w.pos;
+        pd.quote = w.quote;
+        pd.broken = w.broken;
+        return -1;
+    }
+    pd = Pending();
+    return std::nullopt;
+}
+
+// The closing tag `name` of the pending element whose open tag ended at
+// its `gt`, searched across chunks. Returns nothing and sets `close` once
+// found; otherwise returns what the element step returns: −1 for more
+// input, `b` at the end of the input, past the open tag when the body is
+// longer than the window (its bytes counted as waste).
+std::optional<qsizetype> XmltvScanner::closeTag(qsizetype b, bool final, const char* name, int len, qsizetype& close)
+{
+    Pending& pd = _pending;
+    const qsizetype gt = qsizetype(pd.gt - _base);
+    const qsizetype bodyStart = gt + 1;
+    const bool cut = b - bodyStart > kBodyWindow;
+    const qsizetype limit = cut ? bodyStart + kBodyWindow : b;
+    qsizetype resume = 0;
+    close = findClose(qsizetype(pd.searchPos - _base), limit, name, len, &resume);
+    if (close >= 0)
+        return std::nullopt;
+    if (cut) {
         pd = Pending();
+        waste(limit - gt);
+        return gt + 1;
+    }
+    if (final) {
+        pd = Pending();
+        return b;
+    }
+    pd.searchPos = _base + resume;
+    return -1;
+}
+
+qsizetype XmltvScanner::programme(qsizetype a, qsizetype b, bool final)
+{
+    Pending& pd = _pending;
+    qsizetype gt;
+    if (const std::optional<qsizetype> stop = openTagEnd(a, b, final, 10, gt))
+        return *stop;
+    if (gt >= 0) {
         const char* buf = _buf.get();
         if (buf[gt - 1] == '/')
             return gt + 1;
@@ -521,25 +567,10 @@ qsizetype XmltvScanner::programme(qsizetype a, qsizetype b, bool final)
         pd.stopS = stopS;
         pd.chan = c;
     }
-    gt = qsizetype(pd.gt - _base);
-    const qsizetype bodyStart = gt + 1;
-    const bool cut = b - bodyStart > kBodyWindow;
-    const qsizetype limit = cut ? bodyStart + kBodyWindow : b;
-    qsizetype resume = 0;
-    const qsizetype close = findClose(qsizetype(pd.searchPos - _base), limit, "programme", 9, &resume);
-    if (close < 0) {
-        if (cut) {
-            pd = Pending();
-            waste(limit - gt);
-            return gt + 1;
-        }
-        if (final) {
-            pd = Pending();
-            return b;
-        }
-        pd.searchPos = _base + resume;
-        return -1;
-    }
+    const qsizetype bodyStart = qsizetype(pd.gt - _base) + 1;
+    qsizetype close;
+    if (const std::optional<qsizetype> stop = closeTag(b, final, "programme", 9, close))
+        return *stop;
     const Pending done = pd;
     pd = Pending();
     const qsizetype after = _closeEnd;
@@ -679,34 +710,10 @@ void XmltvScanner::maybeCompact()
 qsizetype XmltvScanner::channelEl(qsizetype a, qsizetype b, bool final)
 {
     Pending& pd = _pending;
-    if (pd.at != _base + a) {
-        pd = Pending();
-        pd.at = _base + a;
-        pd.phase = 1;
-        pd.walkPos = _base + a + 8;
-    }
     qsizetype gt;
-    if (pd.phase == 1) {
-        const bool cut = b - a > kTagWindow;
-        const qsizetype limit = cut ? a + kTagWindow : b;
-        TagWalk w{qsizetype(pd.walkPos - _base), pd.quote, pd.broken};
-        gt = tagEnd(a + 8, limit, final || cut, w);
-        if (gt < 0) {
-            if (cut) {
-                pd = Pending();
-                waste(limit - a);
-                return a + 1;
-            }
-            if (final) {
-                pd = Pending();
-                return b;
-            }
-            pd.walkPos = _base + w.pos;
-            pd.quote = w.quote;
-            pd.broken = w.broken;
-            return -1;
-        }
-        pd = Pending();
+    if (const std::optional<qsizetype> stop = openTagEnd(a, b, final, 8, gt))
+        return *stop;
+    if (gt >= 0) {
         Attrs at;
         parseAttrs(a + 8, gt, at);
         const bool hasId = at.start[kId] >= 0 && at.end[kId] > at.start[kId];
@@ -722,25 +729,10 @@ qsizetype XmltvScanner::channelEl(qsizetype a, qsizetype b, bool final)
         pd.idStart = hasId ? _base + at.start[kId] : -1;
         pd.idEnd = hasId ? _base + at.end[kId] : -1;
     }
-    gt = qsizetype(pd.gt - _base);
-    const qsizetype bodyStart = gt + 1;
-    const bool cut = b - bodyStart > kBodyWindow;
-    const qsizetype limit = cut ? bodyStart + kBodyWindow : b;
-    qsizetype resume = 0;
-    const qsizetype close = findClose(qsizetype(pd.searchPos - _base), limit, "channel", 7, &resume);
-    if (close < 0) {
-        if (cut) {
-            pd = Pending();
-            waste(limit - gt);
-            return gt + 1;
-        }
-        if (final) {
-            pd = Pending();
-            return b;
-        }
-        pd.searchPos = _base + resume;
-        return -1;
-    }
+    const qsizetype bodyStart = qsizetype(pd.gt - _base) + 1;
+    qsizetype close;
+    if (const std::optional<qsizetype> stop = closeTag(b, final, "channel", 7, close))
+        return *stop;
     const Pending done = pd;
     pd = Pending();
     const qsizetype after = _closeEnd;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -114,6 +115,8 @@ private:
     };
 
     void process(bool final);
+    std::optional<qsizetype> openTagEnd(qsizetype a, qsizetype b, bool final, qsizetype skip, qsizetype& gt);
+    std::optional<qsizetype> closeTag(qsizetype b, bool final, const char* name, int len, qsizetype& close);
     qsizetype programme(qsizetype a, qsizetype b, bool final);
     qsizetype channelEl(qsizetype a, qsizetype b, bool final);
     void keep(Chan& ch, qint64 startS, qint64 stopS, qsizetype bodyStart, qsizetype bodyEnd);

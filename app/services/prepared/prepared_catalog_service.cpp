@@ -4,7 +4,7 @@
 #include "services/prepared/arabic_flags.h"
 #include "services/prepared/prepared_loader_hookup.h"
 #include "services/prepared/store_file.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 #include "utils/clock.h"
 
 #include <QDebug>

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "services/prepared/store_file.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 #include "utils/clock.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "services/prepared/prepared_store_reader.h"
 
 #include "services/prepared/strict_utf8.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 
 #include <QDebug>
 #include <QFileInfo>

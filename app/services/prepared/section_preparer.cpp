@@ -2,8 +2,8 @@
 
 #include "services/app_paths.h"
 #include "services/http_client.h"
-#include "services/search_keys.h"
-#include "services/text_sanitizer.h"
+#include "utils/search_keys.h"
+#include "models/text_sanitizer.h"
 #include "utils/collation_key.h"
 
 #include <QDebug>

@@ -104,12 +104,24 @@ int VodRow::slotOf(const char* k, qsizetype n)
 
 // ---------------------------------------------------------------- scanner
 
-VodRowScanner::VodRowScanner(ReadFn read, qint64 totalLength)
-    : _read(std::move(read)), _total(totalLength), _buf(kBufferSize, Qt::Uninitialized), _scratch(4096)
+VodRowScanner::VodRowScanner(ReadFn read, qint64 totalLength, RowSchema schema)
+    : _read(std::move(read)), _total(totalLength), _buf(kBufferSize, Qt::Uninitialized), _schema(schema),
+      _vod(schema.isVodRow()), _scratch(4096)
 {
+    Q_ASSERT(_schema.slotCount >= 1 && _schema.slotCount <= kMaxSlots);
 }
 
-VodRowScanner VodRowScanner::fromFile(QFile& file)
+void VodRowScanner::resetRow()
+{
+    if (_vod) {
+        _row.reset();
+        return;
+    }
+    for (int s = 1; s <= _schema.slotCount; ++s)
+        _values[s].reset();
+}
+
+VodRowScanner VodRowScanner::fromFile(QFile& file, RowSchema schema)
 {
     QFile* f = &file;
     return VodRowScanner(
@@ -119,7 +131,7 @@ VodRowScanner VodRowScanner::fromFile(QFile& file)
                 throw std::runtime_error("could not read the provider list");
             return n;
         },
-        file.size());
+        file.size(), schema);
 }
 
 void VodRowScanner::_fill()
@@ -238,7 +250,7 @@ VodRowScanner::Step VodRowScanner::_step()
 qsizetype VodRowScanner::parseObject(qsizetype p)
 {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(_buf.constData());
-    _row.reset();
+    resetRow();
     const bool firstRow = _rows == 0;
     bool evName = false, evId = false;
     bool firstMember = true;
@@ -275,12 +287,15 @@ qsizetype VodRowScanner::parseObject(qsizetype p)
         }
         const char* key = reinterpret_cast<const char*>(b + k0);
         const qsizetype keyLen = q - k0;
-        const int slot = VodRow::slotOf(key, keyLen);
+        const int slot = _schema.slotOf(key, keyLen);
         if (firstRow) {
+            // The list's first element must look like an item: a name and
+            // something that identifies or plays it.
             if (containsLower(key, keyLen, "name"))
                 evName = true;
-            if (containsLower(key, keyLen, "id") || containsLower(key, keyLen, "stream") || slot == 3 || slot == 7 ||
-                slot == 8 || slot == 6)
+            if (containsLower(key, keyLen, "id") || containsLower(key, keyLen, "stream") ||
+                (keyLen == 3 && std::memcmp(key, "url", 3) == 0) ||
+                (keyLen == 13 && std::memcmp(key, "direct_source", 13) == 0))
                 evId = true;
         }
         p = skipBlanks(q + 1);
@@ -297,7 +312,7 @@ qsizetype VodRowScanner::parseObject(qsizetype p)
             if (e < 0)
                 return -1;
             if (slot) {
-                _row.slot(slot) = decodeString(p + 1, e - 1);
+                slotRef(slot) = decodeString(p + 1, e - 1);
             } else if (_strHigh && !isStrictUtf8(reinterpret_cast<const char*>(b + p + 1), e - 1 - (p + 1))) {
                 bail("invalid-utf8");
             }
@@ -307,12 +322,12 @@ qsizetype VodRowScanner::parseObject(qsizetype p)
             if (e < 0)
                 return -1;
             if (slot) {
-                if (e - p > 18)
+                if (e - p > _schema.maxDigits)
                     bail("odd-number");
                 for (qsizetype i = p; i < e; ++i)
                     if (!isDigit(b[i]))
                         bail("odd-number");
-                _row.slot(slot) = QString::fromLatin1(reinterpret_cast<const char*>(b + p), e - p);
+                slotRef(slot) = QString::fromLatin1(reinterpret_cast<const char*>(b + p), e - p);
             }
             p = e;
         } else if (c == '[' || c == '{') {
@@ -329,10 +344,10 @@ qsizetype VodRowScanner::parseObject(qsizetype p)
             if (e < 0)
                 return -1;
             if (slot) {
-                if (c == 'n')
-                    _row.slot(slot).reset();
+                if (c == 'n' || !_schema.literalsAsText)
+                    slotRef(slot).reset();
                 else
-                    _row.slot(slot) = QString::fromLatin1(lit, len);
+                    slotRef(slot) = QString::fromLatin1(lit, len);
             }
             p = e;
         } else {

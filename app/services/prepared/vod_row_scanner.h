@@ -52,6 +52,19 @@ private:
     std::string _what;
 };
 
+// Which members of each element a scan keeps. The default is the VodRow's
+// thirteen; another list keeps its own slots, read through value().
+struct RowSchema {
+    // Slot 1..slotCount of a member name (exact bytes), 0 when not wanted.
+    int (*slotOf)(const char* key, qsizetype length) = &VodRow::slotOf;
+    int slotCount = VodRow::kSlots;
+    // A kept number with more digits leaves the subset.
+    int maxDigits = 18;
+    // A kept true or false: its word as text, or else absent.
+    bool literalsAsText = true;
+    bool isVodRow() const { return slotOf == &VodRow::slotOf; }
+};
+
 // Walks one top-level JSON array of objects in a bounded buffer and yields
 // one row per element without building a document: a strict subset of JSON,
 // every departure from which throws VodScanBailout.
@@ -61,10 +74,11 @@ public:
     // (0 or less: the input has ended).
     using ReadFn = std::function<qint64(char* buffer, qint64 start, qint64 end)>;
     enum class Step { needMore, row, end };
+    static constexpr int kMaxSlots = 16;
 
-    VodRowScanner(ReadFn read, qint64 totalLength);
+    VodRowScanner(ReadFn read, qint64 totalLength, RowSchema schema = {});
     // Reads `file` from its current position; it must stay open meanwhile.
-    static VodRowScanner fromFile(QFile& file);
+    static VodRowScanner fromFile(QFile& file, RowSchema schema = {});
 
     // Pulls the next row into `row()`; false at the end of the array.
     bool next();
@@ -72,6 +86,8 @@ public:
     void _fill();
 
     const VodRow& row() const { return _row; }
+    // Slot s of the current row under a schema of its own.
+    const std::optional<QString>& value(int s) const { return _values[s]; }
     bool finished() const { return _state == State::finished; }
     qint64 rowCount() const { return _rows; }
     qint64 consumedBytes() const { return _base + _consumed; }
@@ -94,6 +110,8 @@ private:
     qsizetype skipNested(qsizetype p);
     QString decodeString(qsizetype start, qsizetype end);
     [[noreturn]] static void bail(const char* reason) { throw VodScanBailout(reason); }
+    std::optional<QString>& slotRef(int s) { return _vod ? _row.slot(s) : _values[s]; }
+    void resetRow();
 
     ReadFn _read;
     qint64 _total;
@@ -105,7 +123,10 @@ private:
     bool _ended = false;
     State _state = State::beforeArray;
     qint64 _rows = 0;
+    RowSchema _schema;
+    bool _vod = true;
     VodRow _row;
+    std::optional<QString> _values[kMaxSlots + 1];
     bool _strEscapes = false;
     bool _strHigh = false;
     QVector<char16_t> _scratch;

@@ -4,7 +4,7 @@
 #include "models/auth_status.h"
 #include "services/cw/cw_identity.h"
 #include "services/playlist_subscription.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 #include "utils/text_classes.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,5 @@
 #include "widgets/home_v2/home_v2_nav.h"
 
-#include "screens/home_screen.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -116,19 +114,12 @@ HomeV2NavModel::HomeV2NavModel(QObject* parent) : QObject(parent)
 
 HomeV2NavModel::~HomeV2NavModel() = default;
 
-QObject* HomeV2NavModel::home() const { return _home; }
+QObject* HomeV2NavModel::home() const { return _home.object(); }
 
 void HomeV2NavModel::setHome(QObject* home)
 {
-    auto* h = qobject_cast<HomeScreen*>(home);
-    if (h == _home)
-        return;
-    if (_home)
-        disconnect(_home, nullptr, this, nullptr);
-    _home = h;
-    if (_home)
-        connect(_home, &HomeScreen::changed, this, &HomeV2NavModel::replan);
-    replan();
+    if (_home.follow(home, this, [this] { replan(); }))
+        replan();
 }
 
 void HomeV2NavModel::setViewWidth(double w)
@@ -150,9 +141,10 @@ void HomeV2NavModel::setViewHeight(double h)
 void HomeV2NavModel::replan()
 {
     _metrics = HomeV2Metrics::of(QSizeF(_w, _h));
-    const QString store = _home ? _home->storeName() : QString();
-    const std::optional<HomeV2StatusInfo> status = _home ? _home->statusInfo() : std::nullopt;
-    const bool chip = _home && _home->chipVisible();
+    const HomeV2Source* src = _home.get();
+    const QString store = src ? src->storeName() : QString();
+    const std::optional<HomeV2StatusInfo> status = src ? src->statusInfo() : std::nullopt;
+    const bool chip = src && src->chipVisible();
     QString statusKey;
     if (status)
         statusKey = QStringList{status->label, status->expiryLine.value_or(QString()), status->devicesLine.value_or(QString()),

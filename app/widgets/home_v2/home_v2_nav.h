@@ -7,6 +7,7 @@
 
 #include "widgets/home_v2/home_v2_data.h"
 #include "widgets/home_v2/home_v2_metrics.h"
+#include "widgets/home_v2/home_v2_source.h"
 
 #include <QColor>
 #include <QObject>
@@ -49,8 +50,6 @@ std::pair<QString, QString> brandSplit(const QString& storeName);
 // The pill's second line: expiry, devices and hint joined with " · ".
 QString secondLine(const HomeV2StatusInfo& info);
 } // namespace HomeV2NavBar
-
-class HomeScreen;
 
 // The bar's plan and pill content for the view, memoised by its key.
 class HomeV2NavModel : public QObject {
@@ -115,7 +114,7 @@ signals:
     void changed();
 
 private:
-    QPointer<HomeScreen> _home;
+    HomeV2SourceLink _home;
     double _w = 1920, _h = 1080;
     HomeV2Metrics _metrics;
     HomeV2TextMeasure _measure;

@@ -1,7 +1,5 @@
 #include "widgets/home_v2/home_v2_phone_view.h"
 
-#include "screens/home_screen.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -60,19 +58,12 @@ HomeV2PhoneModel::HomeV2PhoneModel(QObject* parent) : QObject(parent)
 
 HomeV2PhoneModel::~HomeV2PhoneModel() = default;
 
-QObject* HomeV2PhoneModel::home() const { return _home; }
+QObject* HomeV2PhoneModel::home() const { return _home.object(); }
 
 void HomeV2PhoneModel::setHome(QObject* home)
 {
-    auto* h = qobject_cast<HomeScreen*>(home);
-    if (h == _home)
-        return;
-    if (_home)
-        disconnect(_home, nullptr, this, nullptr);
-    _home = h;
-    if (_home)
-        connect(_home, &HomeScreen::changed, this, &HomeV2PhoneModel::refit);
-    refit();
+    if (_home.follow(home, this, [this] { refit(); }))
+        refit();
 }
 
 void HomeV2PhoneModel::setPillAvailable(double a)
@@ -93,7 +84,8 @@ void HomeV2PhoneModel::setUnit(double u)
 
 void HomeV2PhoneModel::refit()
 {
-    const std::optional<HomeV2StatusInfo> status = _home ? _home->statusInfo() : std::nullopt;
+    const HomeV2Source* src = _home.get();
+    const std::optional<HomeV2StatusInfo> status = src ? src->statusInfo() : std::nullopt;
     const QStringList parts = status ? HomeV2Phone::pillParts(*status, _available, _u,
                                                               [this](const QString& t, const HomeV2TextStyle& st) {
                                                                   return _measure.width(t, st);

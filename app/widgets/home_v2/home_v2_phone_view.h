@@ -6,6 +6,7 @@
 
 #include "widgets/home_v2/home_v2_data.h"
 #include "widgets/home_v2/home_v2_metrics.h"
+#include "widgets/home_v2/home_v2_source.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,8 +34,6 @@ QStringList pillParts(const HomeV2StatusInfo& info, double available, double u,
 // The rail's reveal: the offset that shows card i whole.
 double revealRail(int i, double offset, double stride, double cardWidth, double side, double viewport, double maxOffset);
 } // namespace HomeV2Phone
-
-class HomeScreen;
 
 // What the phone page draws that needs measuring: the pill's parts.
 class HomeV2PhoneModel : public QObject {
@@ -69,7 +68,7 @@ signals:
 
 private:
     void refit();
-    QPointer<HomeScreen> _home;
+    HomeV2SourceLink _home;
     double _available = 1e9;
     double _u = 1;
     QStringList _parts;

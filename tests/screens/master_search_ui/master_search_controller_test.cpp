@@ -6,7 +6,7 @@
 
 #include "l10n/app_localizations.h"
 #include "services/display_title.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 #include "support/test_support.h"
 #include "utils/async_result.h"
 

@@ -4,7 +4,7 @@
 #include "services/prepared/arabic_flags.h"
 #include "services/prepared/prepared_catalog_service.h"
 #include "services/prepared/prepared_store.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 #include "support/test_support.h"
 #include "names_index_helper.h"
 

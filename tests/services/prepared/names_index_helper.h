@@ -3,7 +3,7 @@
 // Builds a names index by hand for the search and Arabic-flag tests.
 
 #include "services/prepared/prepared_store_reader.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 
 #include <QStringList>
 #include <QVector>

@@ -1,6 +1,6 @@
 #include "services/prepared/names_search.h"
 #include "services/prepared/prepared_store.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 #include "support/test_support.h"
 #include "names_index_helper.h"
 

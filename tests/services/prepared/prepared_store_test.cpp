@@ -1,6 +1,6 @@
 #include "services/prepared/prepared_store.h"
 #include "services/prepared/prepared_store_reader.h"
-#include "services/search_keys.h"
+#include "utils/search_keys.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
 

@@ -1,7 +1,7 @@
-#include "screens/browser_metrics.h"
+#include "design/browser_metrics.h"
 
 #include "services/display_title.h"
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 
 #include <QUrl>
 

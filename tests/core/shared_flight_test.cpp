@@ -1,4 +1,4 @@
-#include "utils/shared_flight.h"
+#include "core/shared_flight.h"
 #include "support/test_support.h"
 
 #include <QCoroTimer>

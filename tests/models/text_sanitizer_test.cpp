@@ -1,4 +1,4 @@
-#include "services/text_sanitizer.h"
+#include "models/text_sanitizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/core_startup.h"
+#include "core_startup.h"
 
 #include "services/branding_service.h"
 #include "services/crash/crash_reporter.h"
