@@ -75,8 +75,6 @@ EXCEPTIONS = {
         "playlist error texts are filled from the localisations",
     ("app/utils/poster_art.cpp", "app/services/image_caches.h"):
         "art URLs and headers are the image caches' tiered ones",
-    ("app/utils/ui_texts.cpp", "app/l10n/l10n_qml.h"):
-        "interface texts are read in the current language",
     ("app/utils/user_error_map.cpp", "app/l10n/app_localizations.h"):
         "user error texts are filled from the localisations",
     ("app/utils/user_error_map.cpp", "app/services/http_client.h"):

@@ -5,6 +5,7 @@
 #include "providers/app_favorites.h"
 
 #include "providers/app_provider.h"
+#include "providers/favorite_lookups.h"
 #include "services/catalog_database.h"
 #include "services/cloudsync/fav_link_store.h"
 #include "services/parental_service.h"
@@ -17,35 +18,17 @@
 
 namespace {
 
-constexpr int kDbLookupMs = 3000;
+using favorite_lookups::boundedBy;
+using favorite_lookups::channelOfRecord;
+using favorite_lookups::dbChannels;
+using favorite_lookups::kDbLookupMs;
+using favorite_lookups::preparedRecords;
+using favorite_lookups::yieldToLoop;
+
 constexpr qsizetype kMaxRefs = 300;
 constexpr qsizetype kMaxOffers = 300;
 constexpr int kTileYield = 256;
 constexpr int kRelinkYield = 25;
-
-QCoro::Task<void> yieldToLoop() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
-
-QCoro::Task<void> driveDbLookup(QCoro::Task<QList<Channel>> task, std::shared_ptr<AsyncResult<QList<Channel>>> result)
-{
-    try {
-        QList<Channel> v = co_await std::move(task);
-        result->complete(std::move(v));
-    } catch (...) {
-        result->fail(std::current_exception());
-    }
-}
-
-QCoro::Task<QList<Channel>> dbChannelsOf(CatalogDatabase* db, QStringList urls)
-{
-    QList<Channel> out = co_await db->channelsByStreamUrls(std::move(urls));
-    co_return out;
-}
-
-QCoro::Task<QList<PreparedRecord>> preparedRecordsOf(PreparedCatalogService* svc, QString section, QStringList urls)
-{
-    QVector<PreparedRecord> out = co_await svc->recordsByStreamUrls(std::move(section), std::move(urls));
-    co_return out;
-}
 
 bool isShownKind(const QString& kind)
 {
@@ -115,13 +98,12 @@ QCoro::Task<QList<Channel>> AppFavorites::resolveFavoriteChannels(int limit)
             try {
                 CatalogDatabase* database = &db();
                 std::function<QCoro::Task<QList<Channel>>(QStringList)> fetch = [database](QStringList u) {
-                    return dbChannelsOf(database, std::move(u));
+                    return dbChannels(database, std::move(u));
                 };
                 std::function<QString(const Channel&)> key = [](const Channel& c) { return c.streamUrl; };
-                auto result = std::make_shared<AsyncResult<QList<Channel>>>();
-                driveDbLookup(lookupFavoriteKeys<Channel>(rest, fetch, key, newestFirst, true, limit - int(out.size())),
-                              result);
-                const std::optional<QList<Channel>> got = co_await AsyncResult<QList<Channel>>::waitFor(result, kDbLookupMs);
+                auto lookup = boundedBy(
+                    lookupFavoriteKeys<Channel>(rest, fetch, key, newestFirst, true, limit - int(out.size())), kDbLookupMs);
+                const std::optional<QList<Channel>> got = co_await std::move(lookup);
                 if (got) {
                     for (const Channel& c : *got)
                         take(c);
@@ -142,21 +124,13 @@ QCoro::Task<QList<Channel>> AppFavorites::resolveFavoriteChannels(int limit)
         try {
             PreparedCatalogService* svc = &prepared();
             std::function<QCoro::Task<QList<PreparedRecord>>(QStringList)> fetch = [svc, section](QStringList u) {
-                return preparedRecordsOf(svc, section, std::move(u));
+                return preparedRecords(svc, section, std::move(u));
             };
             std::function<QString(const PreparedRecord&)> key = [](const PreparedRecord& r) { return r.streamUrl; };
             auto lookup = lookupFavoriteKeys<PreparedRecord>(rest, fetch, key, newestFirst, false, limit - int(out.size()));
             const QList<PreparedRecord> got = co_await std::move(lookup);
-            for (const PreparedRecord& r : got) {
-                Channel c;
-                c.id = r.id;
-                c.name = r.name;
-                c.streamUrl = r.streamUrl;
-                c.logoUrl = r.logoUrl;
-                c.groupTitle = r.category.value_or(QString());
-                c.type = r.type;
-                take(c);
-            }
+            for (const PreparedRecord& r : got)
+                take(channelOfRecord(r));
         } catch (const std::exception& e) {
             qWarning().noquote() << "[AppProvider] prepared favourite lookup failed:" << e.what();
         }

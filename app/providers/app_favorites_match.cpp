@@ -3,6 +3,7 @@
 #include "providers/app_favorites.h"
 
 #include "providers/app_provider.h"
+#include "providers/favorite_lookups.h"
 #include "services/catalog_database.h"
 #include "services/catalog_section_loader.h"
 #include "services/cloudsync/cloudsync_models.h"
@@ -22,63 +23,20 @@
 
 namespace {
 
+using favorite_lookups::boundedBy;
+using favorite_lookups::channelOfRecord;
+using favorite_lookups::dbChannels;
+using favorite_lookups::kDbLookupMs;
+using favorite_lookups::preparedRecords;
+using favorite_lookups::yieldToLoop;
+
 constexpr qint64 kCallBudgetMs = 4000;
 constexpr qint64 kMinLeftMs = 200;
-constexpr int kDbLookupMs = 3000;
 constexpr int kMaxSelected = 300;
 constexpr qsizetype kMemoryCap = 2000;
 constexpr int kLiveScanYield = 4096;
 constexpr int kExactCap = 1000;
 constexpr int kCompatibleCap = 200;
-
-template <typename T>
-QCoro::Task<void> driveInto(QCoro::Task<T> task, std::shared_ptr<AsyncResult<T>> result)
-{
-    try {
-        T value = co_await std::move(task);
-        result->complete(std::move(value));
-    } catch (...) {
-        result->fail(std::current_exception());
-    }
-}
-
-// The task's value, or none when it took longer than `ms` (the task goes on
-// and its late value is dropped).
-template <typename T>
-QCoro::Task<std::optional<T>> boundedBy(QCoro::Task<T> task, qint64 ms)
-{
-    auto result = std::make_shared<AsyncResult<T>>();
-    driveInto(std::move(task), result);
-    std::optional<T> value = co_await AsyncResult<T>::waitFor(result, int(ms));
-    co_return value;
-}
-
-QCoro::Task<void> yieldToLoop() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
-
-QCoro::Task<QList<Channel>> dbChannels(CatalogDatabase* db, QStringList urls)
-{
-    QList<Channel> out = co_await db->channelsByStreamUrls(std::move(urls));
-    co_return out;
-}
-
-QCoro::Task<QList<PreparedRecord>> preparedRecords(PreparedCatalogService* svc, QString section, QStringList urls)
-{
-    QVector<PreparedRecord> out = co_await svc->recordsByStreamUrls(std::move(section), std::move(urls));
-    co_return out;
-}
-
-Channel channelOfRecord(const PreparedRecord& r)
-{
-    Channel c;
-    c.id = r.id;
-    c.name = r.name;
-    c.streamUrl = r.streamUrl;
-    c.logoUrl = r.logoUrl;
-    c.groupTitle = r.category.value_or(QString());
-    c.type = r.type;
-    c.catchupDays = 0;
-    return c;
-}
 
 // The words of a title key without "plus", one space apart; the key itself
 // when nothing is left.

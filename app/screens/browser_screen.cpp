@@ -728,6 +728,24 @@ void BrowserScreenState::_recomputeDataNow()
     _dataReady = true;
 }
 
+bool BrowserScreenState::_adoptDbCategories()
+{
+    _allCats = _dbCats;
+    _applyCatFilter();
+    _ensureSelectedCategory();
+    _dbCatName = _selCatName;
+    if (_selCatName && _isCatBlocked(*_selCatName)) {
+        _catBlocked = true;
+        _dbCount = 0;
+        _dbWindow.clear();
+        _dbWindowStart = 0;
+        _dataReady = true;
+        return true;
+    }
+    _catBlocked = false;
+    return false;
+}
+
 void BrowserScreenState::_applyCatFilter()
 {
     if (!_allCats) {
@@ -882,21 +900,9 @@ QCoro::Task<void> BrowserScreenState::dbRecomputeBody(QPointer<BrowserScreenStat
             self->_dbCats = browser_data::orderNames(names, order, arabicFirst, useCollation);
             self->_dbCatsKey = key;
         }
-        // 3.5
-        self->_allCats = self->_dbCats;
-        self->_applyCatFilter();
-        self->_ensureSelectedCategory();
-        self->_dbCatName = self->_selCatName;
-        // 3.6
-        if (self->_selCatName && self->_isCatBlocked(*self->_selCatName)) {
-            self->_catBlocked = true;
-            self->_dbCount = 0;
-            self->_dbWindow.clear();
-            self->_dbWindowStart = 0;
-            self->_dataReady = true;
+        // 3.5 and 3.6
+        if (self->_adoptDbCategories())
             co_return;
-        }
-        self->_catBlocked = false;
         // 3.7
         self->_prepCat.reset();
         self->_prepCatIndex = -1;
@@ -963,19 +969,8 @@ QCoro::Task<void> BrowserScreenState::dbRecomputeBody(QPointer<BrowserScreenStat
         self->_dbCats = browser_data::orderNames(names, order, arabicFirst, useCollation);
         self->_dbCatsKey = key;
     }
-    self->_allCats = self->_dbCats;
-    self->_applyCatFilter();
-    self->_ensureSelectedCategory();
-    self->_dbCatName = self->_selCatName;
-    if (self->_selCatName && self->_isCatBlocked(*self->_selCatName)) {
-        self->_catBlocked = true;
-        self->_dbCount = 0;
-        self->_dbWindow.clear();
-        self->_dbWindowStart = 0;
-        self->_dataReady = true;
+    if (self->_adoptDbCategories())
         co_return;
-    }
-    self->_catBlocked = false;
     int count = 0;
     if (self->_selCatName) {
         auto t = db->sectionViewCount(section, self->_selCatName, hide);

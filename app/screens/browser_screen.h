@@ -295,6 +295,10 @@ public:
     void _kickDbRecompute();
     void _applyCatFilter();
     void _ensureSelectedCategory();
+    // Takes the ordered categories as the list and keeps the selection
+    // valid; true (the section shown empty and ready) when the selected
+    // category is blocked.
+    bool _adoptDbCategories();
     void _requestDbWindow(int index);
     void _maybeRequestLive();
     Q_INVOKABLE void _retrySection();

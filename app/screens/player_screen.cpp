@@ -1478,25 +1478,11 @@ void PlayerController::seekBy(int seconds)
 {
     if (live() || _shownDurMs <= 0)
         return;
-    if (_resumeSeekIssued) {
-        _resumeSettled = true;
-        _userSeeked = true;
-    }
+    noteUserSeek();
     if (!_engine)
         return;
     const qint64 base = coalescer().pending().value_or(_shownPosMs);
-    const qint64 target = std::clamp<qint64>(base + qint64(seconds) * 1000, 0, _shownDurMs);
-    QPointer<PlayerController> self(this);
-    coalescer().request(target, [self](qint64 ms) {
-        if (!self)
-            return;
-        if (self->_engine)
-            self->_engine->seek(ms / 1000.0);
-        if (self->_controlsVisible)
-            emit self->progressChanged(); // the slider leaves the pending target
-    });
-    if (mounted())
-        rebuild();
+    requestSeek(std::clamp<qint64>(base + qint64(seconds) * 1000, 0, _shownDurMs));
     showControls();
 }
 
@@ -1616,11 +1602,21 @@ void PlayerController::seekToFraction(double fraction)
 {
     if (live() || _shownDurMs < 1)
         return;
+    noteUserSeek();
+    requestSeek(qint64(std::clamp(fraction, 0.0, 1.0) * double(_shownDurMs)));
+}
+
+void PlayerController::noteUserSeek()
+{
+    // A seek of the person's own settles the resume seek.
     if (_resumeSeekIssued) {
         _resumeSettled = true;
         _userSeeked = true;
     }
-    const qint64 target = qint64(std::clamp(fraction, 0.0, 1.0) * double(_shownDurMs));
+}
+
+void PlayerController::requestSeek(qint64 target)
+{
     QPointer<PlayerController> self(this);
     coalescer().request(target, [self](qint64 ms) {
         if (!self)

@@ -364,6 +364,10 @@ private:
     void applyFit();
     void replayFromStart();
     SeekCoalescer& coalescer();
+    // A seek the person asked for: it settles the resume seek, and the
+    // engine seeks to `target` (ms) once the requests pause.
+    void noteUserSeek();
+    void requestSeek(qint64 target);
     void showControls();
     void hideControls();
     void resetHideTimer();

@@ -3,7 +3,7 @@
 #include "navigation/navigator.h"
 #include "services/parental_service.h"
 #include "widgets/guarded_dialog_route.h"
-#include "utils/ui_texts.h"
+#include "l10n/ui_texts.h"
 
 #include <QCoroSignal>
 #include <QDebug>

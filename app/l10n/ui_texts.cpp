@@ -1,4 +1,4 @@
-#include "utils/ui_texts.h"
+#include "l10n/ui_texts.h"
 
 #include "l10n/l10n_qml.h"
 
