@@ -48,6 +48,8 @@
 #include "services/live_engine_policy.h"
 #include "services/live_engine_prefs.h"
 #include "services/mpv_engine.h"
+#include "utils/quit_flush.h"
+#include "utils/quit_signals.h"
 #include "utils/app_lifecycle.h"
 #include "utils/channel_sort.h"
 #include "utils/player_lab.h"
@@ -352,8 +354,10 @@ extern "C" Q_DECL_EXPORT int olvo_app_main(QQuickWindow* window, BinaryMessenger
     static_assert(std::is_same_v<decltype(&olvo_app_main), OlvoAppEntry>, "the entry must match engine/app_entry.h");
     if (!QCoreApplication::instance())
         return 2;
-    // Before anything is written: the data, cache and config folders are
-    // the user's alone.
+    // Before anything is written: what an earlier run kept one folder too
+    // deep moves into place, and the data, cache and config folders are the
+    // user's alone.
+    AppPaths::moveDoubledFolders(AppPaths::platformDirs());
     AppPaths::makePrivate(AppPaths::instance().privateRoots());
     HostMessenger::install(messenger);
     static ChannelHostBridge hostBridge(HostMessenger::get());
@@ -361,9 +365,11 @@ extern "C" Q_DECL_EXPORT int olvo_app_main(QQuickWindow* window, BinaryMessenger
     BuildSettings::install(BuildSettings::load());
 
     auto* context = new StartupContext{window, messenger, nullptr, nullptr};
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [context]() {
+    // SIGTERM, SIGINT and SIGHUP quit like closing the window.
+    QuitSignals::install();
+    QuitFlush::add(QuitStage::views, QStringLiteral("views and engine"), [context]() {
         // Views and the engine go before the host takes the window and the
-        // messenger down.
+        // messenger down, and before the stores are written out.
         delete context->root;
         delete context->engine;
         context->root = nullptr;

@@ -20,7 +20,9 @@ int main(int argc, char** argv)
 
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("OlvoPlayer"));
-    QCoreApplication::setOrganizationName(QStringLiteral("OlvoPlayer"));
+    // No organisation name: it would be the same as the application's, and
+    // Qt's own folders (the QML cache among them) would lie one folder
+    // deeper than the application's ("OlvoPlayer/OlvoPlayer").
     QCoreApplication::setApplicationVersion(QStringLiteral(OLVO_APP_VERSION));
     QGuiApplication::setQuitOnLastWindowClosed(true); // closing the window ends the program
 

@@ -40,7 +40,12 @@ TEST(Startup, StepsRunInTheOrderOfStartUp)
     // Without a window the root still runs its splash and reaches home.
     ASSERT_NE(context.root, nullptr);
     EXPECT_EQ(context.root->screen(), QStringLiteral("splash"));
-    EXPECT_TRUE(olvotest::waitUntil([&] { return context.root->screen() == QLatin1String("home"); }, 5000));
+    EXPECT_TRUE(olvotest::waitUntil([&] { return context.root->screen() == QLatin1String("home"); }, 30000));
+    // The provider goes with the root: its start-up sync (the device record
+    // asked of a backend that is not there) ends first, or it would resume
+    // into a provider that is gone, in whatever test runs next.
+    ASSERT_NE(context.provider, nullptr);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return !context.provider->startupSyncRunning(); }));
     delete context.root;
 }
 

@@ -57,8 +57,6 @@ EXCEPTIONS = {
         "display titles use the home data's own-episode-title rule, which has its file there",
     ("app/services/display_title.h", "app/screens/phone_browser/title_split.h"):
         "display titles build on the tag, year and qualifier split, whose file sits with the phone browser",
-    ("app/utils/app_restart.cpp", "app/services/prefs.h"):
-        "pending preference writes must reach disk before the process ends",
     ("app/utils/app_snackbar.cpp", "app/design/motion_policy.h"):
         "the snackbar's slide time follows the motion level of the view",
     ("app/utils/app_snackbar.cpp", "app/design/olvo_tokens.h"):

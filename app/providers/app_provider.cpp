@@ -440,7 +440,6 @@ void AppProvider::_onFreshAuth(const AuthStatus& record)
     _record = record;
     _recordFetchedAtMs = Clock::instance().nowMs();
     writeCachedRecord(record);
-    _favorites->_onAccountMaybeChanged();
     if (_repo) {
         std::optional<QString> fallback;
         const PlaylistsApplied change = _repo->apply(record.playlists, &fallback);
@@ -459,6 +458,9 @@ void AppProvider::_onFreshAuth(const AuthStatus& record)
         if (change == PlaylistsApplied::activeRemoved && fallback)
             QCoro::connect(switchPlaylist(*fallback), this, [](PlaylistSwitchResult) {});
     }
+    // The account is the playlist in use, settled above, never the backend's
+    // default source.
+    _favorites->_onAccountMaybeChanged();
     _notify(QStringLiteral("auth"));
 }
 

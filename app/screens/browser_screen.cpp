@@ -95,7 +95,7 @@ QSet<QString>& providerOrderNoticed()
 } // namespace
 
 BrowserScreenState::BrowserScreenState(QObject* parent)
-    : QObject(parent), _catModel(this), _itemModel(this), _masterModel(this)
+    : QObject(parent), _masterModel(this), _catModel(this), _itemModel(this)
 {
     _order = ContentOrderPref::current();
     _catModel.setSource({
@@ -110,6 +110,7 @@ BrowserScreenState::BrowserScreenState(QObject* parent)
         [this](int row) { return itemForView(row); },
         [this](const Channel& c) { return _isChBlocked(c); },
         false,
+        {},
     });
 }
 

@@ -36,6 +36,7 @@ void BrowserScreenState::makeMaster()
         },
         [this](const Channel& c) { return _isChBlocked(c); },
         true,
+        {},
     });
 }
 

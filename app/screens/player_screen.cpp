@@ -65,7 +65,6 @@ public:
     QCoro::Task<void> sleep(int ms) override { co_await bounded::timerSleep(ms); }
 };
 
-QString hostOf(const QString& url) { return QUrl(url).host(); }
 } // namespace
 
 PlayerTimers& PlayerTimers::real()

@@ -46,14 +46,74 @@ AppPaths& AppPaths::instance()
 
 void AppPaths::installInstance(AppPaths* paths) { g_installed.store(paths); }
 
+namespace {
+// One folder of the application per kind ($XDG_DATA_HOME, $XDG_CACHE_HOME,
+// $XDG_CONFIG_HOME, else their defaults under the home folder). Qt's own
+// application locations add the organisation's name as well, which is the
+// same as the application's here.
+QString kindFolder(QStandardPaths::StandardLocation generic, const char* homeFallback)
+{
+    QString base = QStandardPaths::writableLocation(generic);
+    if (base.isEmpty())
+        base = QDir::homePath() + QLatin1String(homeFallback);
+    return base + QLatin1Char('/') + AppPaths::kFolderName;
+}
+
+// Moves what lies in `folder`/<name> up into `folder`: the doubled folder
+// first gets a name of its own, so an interrupted move goes on at the next
+// start. An entry whose name is taken in `folder`, or that is named like the
+// folder itself (moved up it would be a doubled folder again), stays where it
+// is.
+int moveDoubled(const QString& folder)
+{
+    const QString doubled = folder + QLatin1Char('/') + AppPaths::kFolderName;
+    const QString staging = folder + QStringLiteral("/.moving-") + AppPaths::kFolderName;
+    const QFileInfo doubledInfo(doubled);
+    if (doubledInfo.isDir() && !doubledInfo.isSymLink() && !QFileInfo::exists(staging)) {
+        if (!QDir().rename(doubled, staging)) {
+            qWarning().noquote() << "[AppPaths] doubled folder not moved";
+            return 0;
+        }
+    }
+    const QFileInfo stagingInfo(staging);
+    if (!stagingInfo.isDir() || stagingInfo.isSymLink())
+        return 0;
+    int moved = 0;
+    QDir from(staging);
+    const QStringList names = from.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString target = folder + QLatin1Char('/') + name;
+        if (name == AppPaths::kFolderName || QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+            qWarning().noquote() << "[AppPaths] kept in" << staging << ":" << name << "(the name is taken)";
+            continue;
+        }
+        if (QDir().rename(from.filePath(name), target))
+            ++moved;
+        else
+            qWarning().noquote() << "[AppPaths] not moved:" << name;
+    }
+    // Empty now unless something could not move.
+    QDir().rmdir(staging);
+    return moved;
+}
+} // namespace
+
+int AppPaths::moveDoubledFolders(const Dirs& dirs)
+{
+    int moved = 0;
+    for (const QString& folder : {dirs.applicationSupport, dirs.cache}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            moved += moveDoubled(folder);
+    }
+    return moved;
+}
+
+QString AppPaths::legacyDoubled(const QString& folder) { return folder + QLatin1Char('/') + kFolderName; }
+
 AppPaths::Dirs AppPaths::platformDirs()
 {
-    QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (support.isEmpty())
-        support = QDir::homePath() + QStringLiteral("/.local/share/olvoplayer");
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (cache.isEmpty())
-        cache = QDir::homePath() + QStringLiteral("/.cache/olvoplayer");
+    const QString support = kindFolder(QStandardPaths::GenericDataLocation, "/.local/share");
+    const QString cache = kindFolder(QStandardPaths::GenericCacheLocation, "/.cache");
     Dirs d;
     d.applicationSupport = support;
     // The application's own documents, not the user's documents folder.
@@ -62,7 +122,7 @@ AppPaths::Dirs AppPaths::platformDirs()
     // never under a predictable name in the shared temporary folder.
     d.temporary = cache + QStringLiteral("/tmp");
     d.cache = cache;
-    d.config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/OlvoPlayer");
+    d.config = kindFolder(QStandardPaths::GenericConfigLocation, "/.config");
     return d;
 }
 
@@ -116,6 +176,7 @@ void AppPaths::makePrivate(const QStringList& roots)
 QString AppPaths::applicationSupportDir() const { return ensured(_dirs.applicationSupport); }
 QString AppPaths::documentsDir() const { return ensured(_dirs.documents); }
 QString AppPaths::temporaryDir() const { return ensured(_dirs.temporary); }
+QString AppPaths::cacheDir() const { return ensured(_dirs.cache); }
 
 QString AppPaths::noBackupDir()
 {
@@ -124,7 +185,11 @@ QString AppPaths::noBackupDir()
         return *_noBackup;
     Prefs& prefs = _prefs ? *_prefs : Prefs::instance();
     const auto stored = prefs.getString(kNoBackupKey);
-    if (stored && usableDir(*stored)) {
+    // A path stored before the doubled data folder was moved into place
+    // names the folder it is now.
+    const bool moved = stored && !_dirs.applicationSupport.isEmpty() &&
+                       QDir::cleanPath(*stored) == QDir::cleanPath(legacyDoubled(_dirs.applicationSupport));
+    if (stored && !moved && usableDir(*stored)) {
         _noBackup = *stored;
         return *_noBackup;
     }

@@ -27,12 +27,25 @@ public:
     static AppPaths& instance();
     // Installs paths for the process (tests); nullptr restores the default.
     static void installInstance(AppPaths* paths);
-    // The platform's folders for this application.
+    // The name of the application's folder in each XDG kind.
+    static inline const QString kFolderName = QStringLiteral("OlvoPlayer");
+    // The platform's folders for this application: "OlvoPlayer" under
+    // $XDG_DATA_HOME, $XDG_CACHE_HOME and $XDG_CONFIG_HOME (else their
+    // defaults), the temporary folder inside the cache folder.
     static Dirs platformDirs();
+    // Earlier runs kept data and cache one folder deeper
+    // (".../OlvoPlayer/OlvoPlayer"): what lies there is moved into the
+    // folders of `dirs`, keeping whatever already has its name there. Run
+    // before anything opens a file; nothing happens once moved. Returns
+    // how many entries moved.
+    static int moveDoubledFolders(const Dirs& dirs);
+    // Where a folder's contents lay before they were moved up.
+    static QString legacyDoubled(const QString& folder);
 
     QString applicationSupportDir() const;
     QString documentsDir() const;
     QString temporaryDir() const;
+    QString cacheDir() const;
 
     // The folder for files that must not be backed up (catalogue database,
     // stash, prepared store, guide store). The first call takes the path

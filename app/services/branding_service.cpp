@@ -1,4 +1,5 @@
 #include "services/branding_service.h"
+#include "services/app_paths.h"
 
 #include "services/http_client.h"
 #include "services/prefs.h"
@@ -101,7 +102,7 @@ QString BrandingService::logoFilePath() const
 {
     QString dir = _logoDir;
     if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        dir = AppPaths::platformDirs().applicationSupport;
     return QDir(dir).filePath(QStringLiteral("seller_logo.img"));
 }
 

@@ -1,6 +1,7 @@
 #include "services/cached_image_provider.h"
 
 #include "services/device_performance.h"
+#include "services/image_caches.h"
 #include "services/image_memory_cache.h"
 #include "utils/image_cache_sizes.h"
 
@@ -257,6 +258,14 @@ void CachedImageProvider::installAll(QQmlEngine* engine)
 
 // ---------------------------------------------------------------- QML
 
+QString ImageSources::posterAt(const QString& url, double pixels) const
+{
+    return posterUrlForWidth(url, posterWidthForPixels(pixels));
+}
+QVariantMap ImageSources::posterHeadersAt(const QString& url, double pixels) const
+{
+    return posterHeadersFor(posterAt(url, pixels), url).value_or(QVariantMap());
+}
 int ImageSources::posterMemWidth() const { return ImageCacheSizes::posterMemWidth(); }
 int ImageSources::logoMemPx() const { return ImageCacheSizes::logoMemPx(); }
 bool ImageSources::posterSmooth() const { return ImageCacheSizes::posterFilterSmooth(); }

@@ -77,6 +77,11 @@ public:
     {
         return cachedImageSource(url, type, headers);
     }
+    // A poster drawn `pixels` wide: its URL at the request width that covers
+    // it (see posterUrlForWidth), and the headers that carry the catalogue
+    // URL along.
+    Q_INVOKABLE QString posterAt(const QString& url, double pixels) const;
+    Q_INVOKABLE QVariantMap posterHeadersAt(const QString& url, double pixels) const;
     Q_INVOKABLE int posterMemWidth() const;
     Q_INVOKABLE int logoMemPx() const;
     // The poster filter quality as the image views take it (`smooth`).

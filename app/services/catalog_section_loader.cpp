@@ -164,6 +164,11 @@ QCoro::Task<void> CatalogSectionLoader::refreshStatuses(bool notify)
             st.lastSync = co_await _store->lastSyncMs(catalogSectionKey(s));
         }
         st.hasData = st.count > 0;
+        // A movies or series section stored by an earlier load is loaded,
+        // even when it holds nothing: a live-only playlist file is not
+        // downloaded again for its empty movies and series.
+        if (s != CatalogSection::live && st.lastSync)
+            st.loaded = true;
         setStatus(s, std::move(st), false);
     }
     if (notify)
@@ -429,6 +434,9 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadVod(Catal
     bool stored = false;
     if (_store)
         stored = co_await _store->replaceSectionIfChanged(key, items);
+    // A clear or switch that began during the write owns the catalogue now.
+    if (generation != _generation)
+        co_return JobResult{};
     adopt([&](PlaylistData& d) {
         (section == CatalogSection::movies ? d.movies : d.series) = items;
     });

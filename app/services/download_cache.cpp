@@ -1,4 +1,5 @@
 #include "services/download_cache.h"
+#include "utils/quit_flush.h"
 
 #include "services/http_client.h"
 #include "utils/clock.h"
@@ -188,9 +189,15 @@ DownloadCache::DownloadCache(DownloadCacheConfig config, std::shared_ptr<FileSer
     _saveTimer.setSingleShot(true);
     _saveTimer.setInterval(500);
     connect(&_saveTimer, &QTimer::timeout, this, [this] { QCoro::connect(save(), this, [] {}); });
+    // A record change still waiting for its write goes to disk at quit.
+    _quitStep = QuitFlush::add(QuitStage::caches, QStringLiteral("image cache record ") + _config.key, [this] { flushNow(); });
 }
 
-DownloadCache::~DownloadCache() { *_alive = false; }
+DownloadCache::~DownloadCache()
+{
+    QuitFlush::remove(_quitStep);
+    *_alive = false;
+}
 
 QThreadPool& DownloadCache::ioPool()
 {

@@ -152,5 +152,6 @@ private:
     QTimer _saveTimer;
     bool _saving = false;
     bool _dirty = false;
+    int _quitStep = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

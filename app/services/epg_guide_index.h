@@ -21,7 +21,7 @@ class EpgService;
 // index was built from, which the index keeps alive) and its programmes.
 class GuideRow {
 public:
-    GuideRow(const Channel* channel, EpgSchedule programmes) : _channel(channel), programmes(std::move(programmes)) {}
+    GuideRow(const Channel* channel, EpgSchedule programmes) : programmes(std::move(programmes)), _channel(channel) {}
     const Channel& channel() const { return *_channel; }
     const Channel* channelPtr() const { return _channel; }
     EpgSchedule programmes;

@@ -139,14 +139,23 @@ SweepReport sweepImageCacheDirSync(const QString& dirPath, int maxDeletes, qint6
         return stopped(SweepAbort::ioError, timer);
     const QString prefix = *root + QLatin1Char('/');
     bool failed = false;
-    errno = 0;
-    while (dirent* e = ::readdir(dir)) {
+    for (;;) {
+        // Only readdir's own errno tells its end from a failure; what the
+        // loop body calls may leave errno set.
+        errno = 0;
+        dirent* e = ::readdir(dir);
+        if (!e) {
+            failed = errno != 0;
+            break;
+        }
         const QString name = QFile::decodeName(e->d_name);
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
         const QString path = prefix + name;
         struct stat st{};
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+            if (errno == ENOENT)
+                continue; // removed since it was listed
             failed = true;
             break;
         }
@@ -154,8 +163,6 @@ SweepReport sweepImageCacheDirSync(const QString& dirPath, int maxDeletes, qint6
             continue;
         files.append(SweepFile{name, path, mtimeMs(st)});
     }
-    if (errno != 0)
-        failed = true;
     ::closedir(dir);
     if (failed)
         return stopped(SweepAbort::ioError, timer);

@@ -112,6 +112,14 @@ bool isAllowedPosterWidth(int width)
     return std::find(kAllowedWidths.begin(), kAllowedWidths.end(), width) != kAllowedWidths.end();
 }
 
+QString posterWidthForPixels(double pixels)
+{
+    for (int w : kAllowedWidths)
+        if (w >= pixels)
+            return QStringLiteral("w%1").arg(w);
+    return QStringLiteral("w%1").arg(kAllowedWidths.back());
+}
+
 QString posterUrlForWidthOnHost(const QString& url, const QString& wantedSize, bool allowCropTokens, const QString& host)
 {
     const int wanted = wantedWidthOf(wantedSize);
@@ -275,9 +283,7 @@ ImageCacheDirs ImageCacheDirs::platform()
 {
     ImageCacheDirs d;
     d.infoDir = AppPaths::instance().applicationSupportDir();
-    d.filesBaseDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (d.filesBaseDir.isEmpty())
-        d.filesBaseDir = QDir::homePath() + QStringLiteral("/.cache/OlvoPlayer");
+    d.filesBaseDir = AppPaths::instance().cacheDir();
     return d;
 }
 
@@ -333,9 +339,6 @@ DownloadCache& ImageCaches::of(ImageCacheKind kind)
     else
         service = std::make_shared<ThrottledPosterFileService>();
     auto* cache = new DownloadCache(config, std::move(service));
-    // Pending record changes are written when the app quits.
-    if (QCoreApplication::instance())
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, cache, &DownloadCache::flushNow);
     QMutexLocker lock(&cacheSlots().mutex);
     cacheSlots().own[i] = cache;
     return *cache;

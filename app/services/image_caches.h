@@ -45,6 +45,9 @@ inline constexpr const char* kPosterOriginalHeader = "x-olvo-poster-original";
 
 // The allowed request widths: 92, 154, 185, 300, 342, 500, 780, 1280.
 bool isAllowedPosterWidth(int width);
+// The request width ("w342") for a picture drawn `pixels` wide: the smallest
+// allowed width that covers it, else the largest.
+QString posterWidthForPixels(double pixels);
 // The URL asked at `wantedSize` ("w342") when it is a poster URL of the
 // image host (`BuildSettings.posterImageHost`) whose size is more than 15 %
 // larger, or "original"; portrait crops close to the poster shape lose their

@@ -1,4 +1,6 @@
 #include "services/prefs.h"
+#include "services/app_paths.h"
+#include "utils/quit_flush.h"
 
 #include "utils/ordered_json.h"
 
@@ -30,10 +32,7 @@ QString defaultPath()
 {
     if (!g_instancePath.isEmpty())
         return g_instancePath;
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (dir.isEmpty())
-        dir = QDir::homePath() + QStringLiteral("/.local/share/olvoplayer");
-    return dir + QStringLiteral("/prefs.json");
+    return AppPaths::platformDirs().applicationSupport + QStringLiteral("/prefs.json");
 }
 
 void appendJsonValue(QByteArray& out, const QJsonValue& v)
@@ -125,13 +124,14 @@ Prefs::Prefs(QString filePath, QObject* parent) : QObject(parent), _path(std::mo
         QMutexLocker l(&g_liveLock);
         liveStores().insert(this);
     }
-    // A normal quit writes pending changes before the event loop is gone.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this]() { flush(); }, Qt::DirectConnection);
+    // The quit writes pending changes last, after everything that writes
+    // into a store at quit.
+    _quitStep = QuitFlush::add(QuitStage::prefs, QStringLiteral("prefs ") + _path, [this]() { flush(); });
 }
 
 Prefs::~Prefs()
 {
+    QuitFlush::remove(_quitStep);
     {
         QMutexLocker l(&g_liveLock);
         liveStores().remove(this);

@@ -83,6 +83,7 @@ private:
     bool _dirty = false;
     bool _flushScheduled = false;
     bool _coalesce = true;
+    int _quitStep = 0;
     int _writes = 0;
     qint64 _lastWriteBytes = 0;
 };

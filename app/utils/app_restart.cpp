@@ -1,6 +1,6 @@
 #include "utils/app_restart.h"
 
-#include "services/prefs.h"
+#include "utils/quit_flush.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -10,8 +10,9 @@ namespace app_restart {
 
 void closeAppNow()
 {
-    // Pending preference writes go to disk first: nothing runs after this.
-    Prefs::flushAll();
+    // Nothing runs after this: the writes a quit makes go to disk first, in
+    // their order (the views stay; this is called from one of them).
+    QuitFlush::run(QuitStage::stores);
     ::kill(::getpid(), SIGKILL);
     std::_Exit(0);
 }

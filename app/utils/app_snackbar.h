@@ -53,6 +53,9 @@ public:
     QString icon() const { return _current.icon; }
     int transitionMs() const;
     int queued() const { return int(_queue.size()); }
+    // The running step's timer: the notice's duration while it shows, the
+    // transition while it hides (0 when idle).
+    int timerIntervalMs() const { return _timer.isActive() ? _timer.interval() : 0; }
 
 signals:
     void changed();

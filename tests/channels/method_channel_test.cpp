@@ -66,6 +66,7 @@ TEST(InProcessMessenger, SidesAreSeparateAndMissingHandlersReplyEmpty)
         EXPECT_TRUE(r.isEmpty());
         ++replies;
     });
+    ASSERT_TRUE(olvotest::waitUntil([&] { return replies > 0; }));
     olvotest::spin(50);
     EXPECT_EQ(replies, 1);
 

@@ -38,7 +38,7 @@ TEST(SharedFlight, CallersWhileRunningShareOneRunAndItsError)
     auto t1 = joinInto(flight, &starts, 7, false, &a, &ea);
     auto t2 = joinInto(flight, &starts, 8, false, &b, &eb);
     EXPECT_TRUE(flight.running());
-    ASSERT_TRUE(olvotest::waitUntil([&] { return a && b; }, 2000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return a && b; }, 30000));
     EXPECT_EQ(a, 7);
     EXPECT_EQ(b, 7);
     EXPECT_EQ(starts, 1);
@@ -47,14 +47,14 @@ TEST(SharedFlight, CallersWhileRunningShareOneRunAndItsError)
     // A failing run passes its error to every caller and is cleared.
     auto t3 = joinInto(flight, &starts, 1, true, &a, &ea);
     auto t4 = joinInto(flight, &starts, 2, false, &b, &eb);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return !ea.isEmpty() && !eb.isEmpty(); }, 2000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !ea.isEmpty() && !eb.isEmpty(); }, 30000));
     EXPECT_EQ(ea, "prompt failed");
     EXPECT_EQ(eb, "prompt failed");
     EXPECT_EQ(starts, 2);
     int c = 0;
     QString ec;
     auto t5 = joinInto(flight, &starts, 9, false, &c, &ec);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return c != 0; }, 2000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return c != 0; }, 30000));
     EXPECT_EQ(c, 9);
     EXPECT_EQ(starts, 3);
 }

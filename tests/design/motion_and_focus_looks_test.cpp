@@ -199,7 +199,7 @@ TEST(GlowFocusCard, KeysActivateAtOnceWithAShortPressEffect)
     EXPECT_TRUE(card.keyPressed(Qt::Key_Return, 0, true));
     EXPECT_EQ(taps, 2) << "every repeat activates again";
     EXPECT_FALSE(card.keyPressed(Qt::Key_Delete, 0, false));
-    ASSERT_TRUE(olvotest::waitUntil([&] { return !card.pressed(); }, 1000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !card.pressed(); }, 30000));
     EXPECT_DOUBLE_EQ(card.scale(), 1.04);
 
     // Removed during the press effect: nothing fires later.

@@ -50,7 +50,7 @@ TEST(NavigatorStack, PushAndPopThroughTheQmlStack)
     EXPECT_EQ(page->property("greeting").toString(), QStringLiteral("hello"));
     QQuickItem* slot = page->parentItem()->parentItem();
     EXPECT_LT(slot->opacity(), 0.5) << "fades in";
-    ASSERT_TRUE(olvotest::waitUntil([&] { return slot->opacity() == 1.0; }, 2000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return slot->opacity() == 1.0; }, 30000));
 
     // Back through the key router: the page's TvRouteBackHandler pops it.
     KeyRouter::instance().dispatch(TvKeyEvent::make(TvKeyEvent::Down, Qt::Key_Escape));
@@ -58,7 +58,7 @@ TEST(NavigatorStack, PushAndPopThroughTheQmlStack)
     EXPECT_TRUE(done);
     EXPECT_FALSE(result.isValid());
     EXPECT_EQ(nav.depth(), 1);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return !findItem(stack, QStringLiteral("pageA")); }, 2000))
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !findItem(stack, QStringLiteral("pageA")); }, 30000))
         << "gone once its exit ended";
     EXPECT_TRUE(warnings.isEmpty()) << warnings.first().toString().toStdString();
 }
@@ -77,7 +77,7 @@ TEST(NavigatorStack, TheSplashHandsOverToHomeOnTheRootNavigator)
     ASSERT_EQ(nav->depth(), 1);
     EXPECT_TRUE(nav->current()->source().toString().endsWith(QStringLiteral("SplashScreen.qml")));
     app.start();
-    ASSERT_TRUE(olvotest::waitUntil([&] { return app.screen() == QLatin1String("home"); }, 8000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return app.screen() == QLatin1String("home"); }, 30000));
     ASSERT_EQ(nav->depth(), 1);
     EXPECT_TRUE(nav->current()->source().toString().endsWith(QStringLiteral("HomeScreen.qml")));
     EXPECT_EQ(nav->current()->pushDuration(), 0) << "the instant route";

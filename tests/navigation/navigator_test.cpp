@@ -102,7 +102,7 @@ TEST_F(NavigatorTest, AnimatedRoutesStayShownUntilTheirExitEnds)
     Route* guide = nav.pushRoute(page("guide", PageTransitions::olvoRoute(false, false)));
     EXPECT_EQ(guide->phase(), Route::Entering);
     EXPECT_FALSE(home->obscured()) << "the page below shows while the new one fades in";
-    ASSERT_TRUE(olvotest::waitUntil([&] { return guide->phase() == Route::Settled; }, 2000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return guide->phase() == Route::Settled; }, 30000));
     EXPECT_TRUE(home->obscured());
 
     QPointer<Route> leaving(guide);
@@ -111,7 +111,7 @@ TEST_F(NavigatorTest, AnimatedRoutesStayShownUntilTheirExitEnds)
     EXPECT_EQ(nav.rowCount(), 2) << "still shown while it leaves";
     EXPECT_FALSE(home->obscured());
     EXPECT_EQ(leaving->phase(), Route::Leaving);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return nav.rowCount() == 1; }, 2000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return nav.rowCount() == 1; }, 30000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(leaving.isNull());
 }

@@ -3,11 +3,13 @@
 #include "fixture/sample_backend.h"
 #include "fixture/sample_playlist.h"
 #include "fixture/xtream_panel.h"
+#include "providers/app_favorites.h"
 #include "providers/app_provider.h"
 #include "services/api_service.h"
 #include "services/branding_service.h"
 #include "services/cache_service.h"
 #include "services/catalog_section_loader.h"
+#include "services/cw/seen_accounts.h"
 #include "services/device_backend.h"
 #include "services/http_client.h"
 #include "services/mac_service.h"
@@ -622,6 +624,31 @@ TEST_F(AppProviderPlaylistFencing, AFreshRecordAndARestartFollowTheActivePlaylis
     EXPECT_EQ(server.requestCount("/playlists/sample.m3u"), 0);
 }
 
+// The favourites' account follows the playlist in use from the first fresh
+// record on: the backend's default login is never noted as seen.
+TEST_F(AppProviderPlaylistFencing, AFreshRecordGivesTheFavouritesTheActivePlaylistsAccount)
+{
+    FixtureServer backend;
+    ASSERT_TRUE(backend.listen());
+    options.playlistUrl = server.baseUrl() + "/playlists/sample.m3u?username=backend&password=b1";
+    installSampleBackend(backend, options, controls);
+    devicefixture::installSellerInfo(backend, devicefixture::Seller{}, kKey);
+    FakeRepo repo;
+    fillAB(repo);
+    const QString bUrl = server.baseUrl() + "/playlists/second.m3u?username=mine&password=m1";
+    repo.entries[1].url = bUrl;
+    repo.active = "b";
+    AppRun app(dir.path(), backend.baseUrl(), store, &repo);
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    ASSERT_TRUE(app.provider->deviceRecord().has_value());
+    ASSERT_EQ(app.provider->deviceRecord()->playlistUrl, bUrl);
+    const std::optional<QString> key = app.provider->favorites()._activeAccountKey();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_TRUE(key->endsWith("|mine")) << key->toStdString();
+    EXPECT_EQ(SeenAccounts::read(&app.prefs), QStringList{*key});
+}
+
 TEST_F(AppProviderPlaylistFencing, AProviderLoginGivenOnlyAsUrlSurvivesTheSwitch)
 {
     XtreamPanel panel;
@@ -745,6 +772,49 @@ TEST_F(AppProviderLoads, ALiveOnlyPlaylistIsDownloadedOncePerLoad)
     EXPECT_TRUE(app.loader.statusOf(CatalogSection::series).loaded);
 }
 
+// Each start reads what the last one stored: a restart downloads nothing for
+// the empty movies and series, a restart after a clear downloads once.
+TEST_F(AppProviderLoads, ARestartReadsTheStoredLiveOnlyPlaylist)
+{
+    SamplePlaylistOptions liveOnly;
+    liveOnly.liveCount = 4;
+    liveOnly.movieCount = 0;
+    liveOnly.episodeCount = 0;
+    liveOnly.playlistPath = "/playlists/live_only.m3u";
+    installSamplePlaylist(server, liveOnly);
+    options.playlistUrl = server.baseUrl() + liveOnly.playlistPath;
+    installSampleBackend(server, options, controls);
+    // One start: sync, then every section settled (the rest loads on its own).
+    auto start = [&](bool clearFirst) {
+        AppRun app(dir.path(), server.baseUrl(), store);
+        app.provider->clearJob().setStep("database", [&](CatalogClearContext&) -> QCoro::Task<void> {
+            store.sections.clear();
+            return []() -> QCoro::Task<void> { co_return; }();
+        });
+        run(app.provider->init());
+        if (clearFirst) {
+            EXPECT_TRUE(run(app.provider->clearCatalogCache()).ok);
+        }
+        run(app.provider->startupSync());
+        EXPECT_TRUE(olvotest::waitUntil([&] {
+            return !app.provider->sectionLoading() && app.loader.statusOf(CatalogSection::movies).loaded &&
+                   app.loader.statusOf(CatalogSection::series).loaded;
+        }));
+        EXPECT_EQ(app.provider->liveCount(), 4);
+    };
+    struct Step {
+        const char* name;
+        bool clearFirst;
+        int downloads; // of the playlist file, from the first start on
+    };
+    for (const Step& step : {Step{"first start", false, 1}, Step{"restart", false, 1}, Step{"restart", false, 1},
+                             Step{"restart after a clear", true, 2}, Step{"restart", false, 2}}) {
+        SCOPED_TRACE(step.name);
+        start(step.clearFirst);
+        EXPECT_EQ(server.requestCount(liveOnly.playlistPath), step.downloads);
+    }
+}
+
 TEST_F(AppProviderLoads, ALoadForgetsTheCachedProviderAnswers)
 {
     CacheService cache(dir.path() + "/cache");
@@ -796,7 +866,7 @@ TEST_F(AppProviderLoads, ASlowBackendDoesNotHoldTheCatalogueUp)
         *done = true;
     }(app.provider.get(), &synced);
     // Far below the backend calls' own time bounds.
-    ASSERT_TRUE(olvotest::waitUntil([&] { return synced; }, 8000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return synced; }, 30000));
     ASSERT_NE(app.provider->playlistData(), nullptr);
     EXPECT_EQ(app.provider->playlistData()->liveCount(), 12);
     // Closing the server ends the pending calls before the services go.

@@ -186,9 +186,11 @@ protected:
             d.fn();
     }
 
+    // No read of the screen's data under way.
+    static bool idle(const BrowserScreenState& s) { return s.dataReady() && !s.dbBusy() && !s.dbFetching(); }
     bool settle(BrowserScreenState& s)
     {
-        return olvotest::waitUntil([&] { return s.dataReady() && !s.dbBusy() && !s.dbFetching(); }, 30000);
+        return olvotest::waitUntil([&] { return idle(s); }, 30000);
     }
 
     olvotest::TempDir dir;

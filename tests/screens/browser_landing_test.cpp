@@ -183,7 +183,10 @@ TEST_F(BrowserLandingTest, GoToCategoryChipOfAMasterHitLandsOnThatItemInsideItsC
     runDelays(); // the 4 s fallback after the landing changes nothing
     frames.frame(0);
     EXPECT_FALSE(s->jumpPending());
-    EXPECT_EQ(s->_focusedChannel()->name, hit.channel.name);
+    ASSERT_TRUE(settle(*s));
+    const auto still = s->_focusedChannel();
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->name, hit.channel.name);
 }
 
 TEST_F(BrowserLandingTest, JumpIntoACategoryLockedMeanwhileAsksThePinAndRefusedChangesNothing)
@@ -409,9 +412,17 @@ TEST_F(BrowserLandingTest, MovieWithAnAddressThatIsNoStreamShowsTheNoticeAndOpen
     src.adoptByIdentity = [&adopted](Channel c) { return noted(&adopted, c); };
     auto s = openWith(ContentSection::movies, src);
     s->setRoute(route);
-    ASSERT_TRUE(settle(*s));
+    // A loader notification may start one more read after the first one
+    // settled: the key waits for the grid's rows, and the film for the read
+    // that the key's move may have started.
+    ASSERT_TRUE(olvotest::waitUntil([&] { return idle(*s) && s->dbCount() == 2; }, 30000));
     s->key(Qt::Key_Right);
-    ASSERT_EQ(s->_focusedChannel()->name, "Film 0");
+    ASSERT_TRUE(olvotest::waitUntil(
+        [&] {
+            const auto focused = s->_focusedChannel();
+            return idle(*s) && focused && focused->name == "Film 0";
+        },
+        30000));
     clock.advance(1000);
     s->key(Qt::Key_Return);
     EXPECT_EQ(nav.depth(), 2);

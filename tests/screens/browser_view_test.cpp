@@ -120,7 +120,7 @@ protected:
         view->setSize(QSizeF(1280, 820));
         window.show();
         frames.frame(0);
-        olvotest::waitUntil([&] { return state->dataReady() && !state->dbBusy() && !state->dbFetching(); }, 1000);
+        olvotest::waitUntil([&] { return state->dataReady() && !state->dbBusy() && !state->dbFetching(); }, 30000);
         olvotest::spin(150);
     }
 
@@ -212,8 +212,10 @@ TEST_F(BrowserViewTest, PosterGridsOfMoviesAndSeries)
         EXPECT_TRUE(shown("browserPosterGrid")) << key.toStdString();
         EXPECT_EQ(state->chCount(), 20);
         window.resize(840 + 210, 820);
-        olvotest::spin(50);
-        EXPECT_EQ(state->gridColumns(), browser_metrics::gridColumns(findItem(view, "browserPosterGrid")->width()));
+        // The grid's new width reaches the state through its layout.
+        EXPECT_TRUE(olvotest::waitUntil([&] {
+            return state->gridColumns() == browser_metrics::gridColumns(findItem(view, "browserPosterGrid")->width());
+        }));
         window.resize(1280, 820);
         this->key(Qt::Key_Right);
         this->key(Qt::Key_Right);

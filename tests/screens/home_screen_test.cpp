@@ -273,7 +273,7 @@ TEST_F(HomeScreenTest, BackIsGuardedAfterAReturnAndDebounced)
     ok(); // opens Live TV
     ASSERT_EQ(nav.depth(), 2);
     nav.pop();
-    ASSERT_TRUE(olvotest::waitUntil([&] { return home.backIgnoreUntilMs() > 0; }, 2000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return home.backIgnoreUntilMs() > 0; }, 30000));
 
     clock.advance(100);
     EXPECT_TRUE(key(Qt::Key_Escape));

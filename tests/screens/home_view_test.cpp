@@ -4,6 +4,7 @@
 // Screenshots go to build/artifacts/.
 #include "navigation/navigator.h"
 #include "screens/home_screen.h"
+#include "services/image_caches.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "support/quick_items.h"
@@ -42,7 +43,7 @@ struct HomeWindow {
         stack = root->property("stack").value<QQuickItem*>();
         stack->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&nav)));
         nav.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {}, PageTransitions::fadeSlideRoute()));
-        olvotest::waitUntil([this] { return findItem(stack, QStringLiteral("homeScreen")) != nullptr; }, 3000);
+        olvotest::waitUntil([this] { return findItem(stack, QStringLiteral("homeScreen")) != nullptr; }, 30000);
         screen = findItem(stack, QStringLiteral("homeScreen"));
         home = screen ? qobject_cast<HomeScreen*>(screen->property("controller").value<QObject*>()) : nullptr;
         olvotest::spin(100);
@@ -111,7 +112,8 @@ TEST_F(HomeViewTest, TvLayoutShowsTheSeededMoviesHeroTextAndTheTiles)
         EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.%1").arg(i))) << i;
     QQuickItem* picture = w.item(QStringLiteral("homeV2.heroPicture"));
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->property("status").toInt(), 1) << "the bundled hero picture decodes";
+    EXPECT_TRUE(olvotest::waitUntil([&] { return picture->property("status").toInt() == 1; }))
+        << "the bundled hero picture decodes";
     EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.40"))) << "Resume for the hero title";
     EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.-1"))) << "the rail's entry";
     EXPECT_TRUE(w.item(QStringLiteral("homeV2.node.-2"))) << "and its See all";
@@ -119,11 +121,64 @@ TEST_F(HomeViewTest, TvLayoutShowsTheSeededMoviesHeroTextAndTheTiles)
     // A tap on the Series tile moves nothing by itself but runs its action;
     // focus is the controller's.
     w.home->setFocused(2);
-    olvotest::spin(50);
-    EXPECT_GT(w.item(QStringLiteral("homeV2.node.2"))->scale(), 1.0) << "a lit tile is drawn at 103 %";
+    EXPECT_TRUE(olvotest::waitUntil([&] { return w.item(QStringLiteral("homeV2.node.2"))->scale() > 1.0; }))
+        << "a lit tile is drawn at 103 %";
     EXPECT_DOUBLE_EQ(w.item(QStringLiteral("homeV2.node.1"))->scale(), 1.0);
     w.save(QStringLiteral("home_tv_hero.png"));
     EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
+}
+
+// Rail artwork is asked the way every poster and logo is: a film's poster at
+// the tile's width (not the catalogue's full size), a channel's logo in the
+// square the logo warm-up decodes it in.
+TEST_F(HomeViewTest, RailArtworkFollowsThePosterAndLogoSizes)
+{
+    Channel film;
+    film.id = QStringLiteral("m2");
+    film.name = QStringLiteral("Arrival");
+    film.type = QStringLiteral("movie");
+    film.streamUrl = QStringLiteral("http://127.0.0.1/m2.mp4");
+    film.logoUrl = QStringLiteral("https://image.tmdb.org/t/p/original/arrival.jpg");
+    Channel live;
+    live.id = QStringLiteral("7");
+    live.name = QStringLiteral("News");
+    live.type = QStringLiteral("live");
+    live.streamUrl = QStringLiteral("http://127.0.0.1/live/7.ts");
+    live.logoUrl = QStringLiteral("http://logos.example/news.png");
+    run(storage.addRecentlyWatched(live));
+    run(storage.addRecentlyWatched(film));
+    HomeWindow w(QSize(1280, 820));
+    ASSERT_TRUE(w.home);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return w.item(QStringLiteral("homeV2.art.1")) != nullptr; }));
+    struct Art {
+        int index;
+        bool live;
+    };
+    for (const Art& a : {Art{0, false}, Art{1, true}}) {
+        SCOPED_TRACE(a.index);
+        QQuickItem* art = w.item(QStringLiteral("homeV2.art.%1").arg(a.index));
+        ASSERT_TRUE(art);
+        const QString url = art->property("url").toString();
+        if (a.live) {
+            EXPECT_EQ(url, *live.logoUrl);
+            EXPECT_GT(art->property("decodeWidth").toInt(), 0);
+            EXPECT_EQ(art->property("decodeHeight").toInt(), art->property("decodeWidth").toInt()) << "square";
+            continue;
+        }
+        const double pixels = art->parentItem()->parentItem()->width() * w.window->effectiveDevicePixelRatio();
+        ASSERT_GT(pixels, 0);
+        EXPECT_EQ(url, QStringLiteral("https://image.tmdb.org/t/p/%1/arrival.jpg").arg(posterWidthForPixels(pixels)));
+        EXPECT_NE(url, *film.logoUrl);
+        EXPECT_EQ(art->property("headers").toMap().value(QString::fromLatin1(kPosterOriginalHeader)).toString(),
+                  *film.logoUrl);
+    }
+    // This engine has no image providers installed: what the tiles ask for
+    // is checked above, not downloaded.
+    QStringList others;
+    for (const QString& warning : w.warnings)
+        if (!warning.contains(QLatin1String("Invalid image provider")))
+            others.append(warning);
+    EXPECT_TRUE(others.isEmpty()) << others.join('\n').toStdString();
 }
 
 TEST_F(HomeViewTest, ClassicLayoutOnAShortWindow)
@@ -171,7 +226,7 @@ TEST_F(HomeViewTest, ExitDialogOverTheHome)
     HomeWindow w(QSize(1280, 820));
     ASSERT_TRUE(w.home);
     w.nav.pushRoute(new GuardedDialogRoute(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeExitDialog.qml")), {}));
-    ASSERT_TRUE(olvotest::waitUntil([&] { return w.item(QStringLiteral("homeExitDialog")) != nullptr; }, 3000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return w.item(QStringLiteral("homeExitDialog")) != nullptr; }, 30000));
     olvotest::spin(500); // its entrance ends
     QQuickItem* exit = w.item(QStringLiteral("homeExit.exit"));
     ASSERT_TRUE(exit);

@@ -449,8 +449,9 @@ TEST_F(PlayerControllerTest, ASetUpThatNeverOpensIsConfirmedAfterItsDeadline)
         EXPECT_FALSE(ctl->wedged());
         vt.advance(16000);
         EXPECT_EQ(ctl->wedged(), held);
-        if (held)
+        if (held) {
             EXPECT_TRUE(ctl->wedgeDetail().startsWith("W:setup-deadline"));
+        }
         ctl.reset();
         factoryHold->release();
         factoryHold.reset();

@@ -271,8 +271,9 @@ TEST_F(PlayerControlsTest, ReturnFromTheBackgroundReopensOnlyStaleOrFrozenStream
         EXPECT_EQ(int(engine().openedUrls.size()) - 1, c.reopens);
         if (c.reopens) {
             EXPECT_EQ(ctl->lastReason(), "bg-return");
-            if (film)
+            if (film) {
                 EXPECT_EQ(engine().starts.back(), 200.0 + c.movedIn3s) << "reopened at its position";
+            }
         }
     }
 }
@@ -307,11 +308,13 @@ TEST_F(PlayerControlsTest, ViewEventsDriveTheScreenAsTheEngineTicksWould)
         ctl->onViewEvent(s.event, s.values);
         EXPECT_EQ(ctl->loading(), s.loading);
         EXPECT_EQ(ctl->playing(), s.playing);
-        if (s.shownPosMs >= 0)
+        if (s.shownPosMs >= 0) {
             EXPECT_EQ(qint64(std::llround(ctl->shownPositionSecs() * 1000)), s.shownPosMs);
+        }
         EXPECT_EQ(!ctl->errorText().isEmpty(), s.error);
-        if (QLatin1String(s.event) == QLatin1String("nonsense"))
+        if (QLatin1String(s.event) == QLatin1String("nonsense")) {
             EXPECT_EQ(views, before) << "an unknown event changes nothing";
+        }
     }
     EXPECT_EQ(ctl->errorText(), "Access denied by provider");
     EXPECT_EQ(ctl->errorFocus(), 0);

@@ -115,8 +115,9 @@ TEST_F(PlayerEngineRealTest, FixtureStreamsReachPlayback)
         EXPECT_FALSE(p->engine()->buffering()) << c.path;
         EXPECT_EQ(p->retryStep(), 0);
         EXPECT_TRUE(p->errorText().isEmpty());
-        if (QString(c.type) == "movie")
+        if (QString(c.type) == "movie") {
             EXPECT_GT(p->shownDurationSecs(), 5.0);
+        }
         // The engine's video parameters reach the player's describer.
         ASSERT_TRUE(p->lastVideoParams().has_value()) << c.path;
         EXPECT_TRUE(p->lastVideoParams()->startsWith("player|copyBack|640|360|")) << p->lastVideoParams()->toStdString();

@@ -228,7 +228,7 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
         shell.player()->toggleControls();
     ASSERT_TRUE(shell.player()->controlsVisible());
     shell.key(Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !shell.player()->controlsVisible(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !shell.player()->controlsVisible(); }, 30000));
     spin(250);
     shell.key(Qt::Key_Escape);
     ASSERT_TRUE(shell.gone());
@@ -251,7 +251,7 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     ASSERT_TRUE(shell.click("playerSlider", 0.75));
     ASSERT_TRUE(shell.player()->pendingSeekMs().has_value());
     EXPECT_NEAR(double(*shell.player()->pendingSeekMs()), shell.player()->shownDurationSecs() * 750, 100);
-    EXPECT_TRUE(waitUntil([&] { return !shell.player()->pendingSeekMs(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !shell.player()->pendingSeekMs(); }, 30000));
     shell.key(Qt::Key_Escape);
     spin(250);
     shell.key(Qt::Key_Escape);

@@ -214,6 +214,7 @@ TEST_F(Screen, ASwitchBegunBeforeTheScreenOpenedStillPopsAndAFailureDiesWithIt)
     delete screen;
     screen = nullptr;
     EXPECT_EQ(app.dismissed, 0) << "scheduled, not at once";
+    ASSERT_TRUE(olvotest::waitUntil([&] { return app.dismissed > 0; }));
     olvotest::spin(20);
     EXPECT_EQ(app.dismissed, 1);
 }
@@ -335,7 +336,7 @@ TEST_F(Screen, NamesTextsAndFirstFocus)
     EXPECT_EQ(cards[1].toMap().value("spoken").toString(), QStringLiteral("Beta, M3U"));
     EXPECT_EQ(screen->subtitle(), QStringLiteral("3 of 10 · In use: Alpha"));
     EXPECT_FALSE(screen->limitBanner());
-    olvotest::waitUntil([&] { return !screen->mac().isEmpty(); }, 500);
+    olvotest::waitUntil([&] { return !screen->mac().isEmpty(); }, 30000);
     EXPECT_EQ(screen->mac(), QStringLiteral("VN:12:34:56:78:9A:BC"));
 
     // No name and no host: "Playlist" and the position.

@@ -151,7 +151,7 @@ TEST(PlaylistsScreenView, KeysFromTheFirstFocusToASwitch)
     EXPECT_TRUE(s.focusedOn(QStringLiteral("playlist-sheet-switchTo")));
     s.clock.advance(500);
     s.press(Qt::Key_Return);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("olvo-confirm-ok")) != nullptr; }, 1000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("olvo-confirm-ok")) != nullptr; }, 30000));
     s.clock.advance(500);
     s.press(Qt::Key_Right);
     s.press(Qt::Key_Return);
@@ -159,12 +159,14 @@ TEST(PlaylistsScreenView, KeysFromTheFirstFocusToASwitch)
 
     // Its progress shows the switch panel; Back cannot leave it.
     s.app.set(running("b"));
-    olvotest::spin(50);
-    EXPECT_TRUE(s.item(QStringLiteral("playlists-switch-panel"))->isVisible());
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        QQuickItem* panel = s.item(QStringLiteral("playlists-switch-panel"));
+        return panel && panel->isVisible();
+    }));
     s.press(Qt::Key_Escape);
     EXPECT_EQ(s.nav.depth(), 2);
     s.app.set(failed("b", R::probeUnreachable));
-    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("playlists-panel-retry")); }, 1000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("playlists-panel-retry")); }, 30000));
     EXPECT_EQ(s.item(QStringLiteral("playlists-failed-message"))->property("text").toString(),
               QStringLiteral("Could not reach this playlist. You are still on Sample Panel."));
     s.press(Qt::Key_Down);

@@ -548,7 +548,7 @@ TEST_F(SeriesDetailTest, AnEpisodeWithoutIdIsNotAvailable)
     ASSERT_FALSE(s.hasError());
     press(s, Qt::Key_Down);
     press(s, Qt::Key_Return);
-    olvotest::spin(20);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !snacks.isEmpty(); }));
     EXPECT_EQ(nav.depth(), 2);
     EXPECT_EQ(snacks, QStringList({"This episode is not available"}));
 }

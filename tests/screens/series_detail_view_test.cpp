@@ -116,9 +116,8 @@ TEST_F(SeriesDetailViewTest, ErrorViewThenContentWithTapsOnPillsAndRows)
     ASSERT_TRUE(olvotest::waitUntil([&] { return state->hasError(); }, 10000));
 
     state->applyAnswer(QJsonDocument::fromJson(kAnswer).object());
-    olvotest::spin(50);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return shown("seriesContent"); }));
     EXPECT_FALSE(shown("seriesError"));
-    ASSERT_TRUE(shown("seriesContent"));
     EXPECT_TRUE(shown("seriesPill1"));
 
     const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");

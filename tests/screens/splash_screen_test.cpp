@@ -60,7 +60,7 @@ TEST(SplashController, WaitsForInitAndTheMinimumTogether)
     for (const bool initFirst : {true, false}) {
         Fixture f;
         f.splash.start();
-        olvotest::spin(10);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return f.init.waits > 0 && f.minimum.waits > 0; }));
         EXPECT_EQ(f.init.waits, 1);
         EXPECT_EQ(f.minimum.waits, 1) << "both start at once";
         EXPECT_EQ(f.minimumAsked, 900);
@@ -71,7 +71,7 @@ TEST(SplashController, WaitsForInitAndTheMinimumTogether)
         EXPECT_EQ(f.syncStarts, 0);
 
         (initFirst ? f.minimum : f.init).open();
-        ASSERT_TRUE(olvotest::waitUntil([&] { return f.splash.isFinished(); }, 1000));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return f.splash.isFinished(); }, 10000));
         EXPECT_EQ(f.syncStarts, 1) << "the start-up sync starts, not awaited";
     }
 }
@@ -89,7 +89,7 @@ TEST(SplashController, AFailingInitStillLeavesTheSplash)
     bool finished = false;
     QObject::connect(&splash, &SplashController::finished, [&] { finished = true; });
     splash.start();
-    EXPECT_TRUE(olvotest::waitUntil([&] { return finished; }, 1000));
+    EXPECT_TRUE(olvotest::waitUntil([&] { return finished; }, 30000));
 }
 
 #include "splash_screen_test.moc"

@@ -7,17 +7,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <vector>
 
 using olvotest::TempDir;
 
 namespace {
 AppPaths::Dirs dirsUnder(const TempDir& t)
 {
-    return {t.file("support"), t.file("docs"), t.file("tmp")};
+    return {t.file("support"), t.file("docs"), t.file("tmp"), {}, {}};
 }
 } // namespace
 
@@ -174,4 +177,87 @@ TEST(AppPathsPrivacy, FoldersAndFilesAreTheUsersAlone)
         ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
         EXPECT_EQ(QFileInfo(path).permissions() & groupOrOther, QFileDevice::Permissions()) << path.toStdString();
     }
+}
+
+// One folder per kind under the XDG homes the environment names.
+TEST(AppPathsFolders, EachKindIsOneFolderUnderItsXdgHome)
+{
+    TempDir t;
+    struct Env {
+        const char* var;
+        QByteArray before;
+    };
+    std::vector<Env> saved;
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+        saved.push_back({var, qgetenv(var)});
+        QDir().mkpath(t.file(var));
+        qputenv(var, t.file(var).toUtf8());
+    }
+    const AppPaths::Dirs d = AppPaths::platformDirs();
+    for (const Env& e : saved)
+        qputenv(e.var, e.before);
+    EXPECT_EQ(d.applicationSupport, t.file("XDG_DATA_HOME/OlvoPlayer"));
+    EXPECT_EQ(d.cache, t.file("XDG_CACHE_HOME/OlvoPlayer"));
+    EXPECT_EQ(d.config, t.file("XDG_CONFIG_HOME/OlvoPlayer"));
+    EXPECT_EQ(d.temporary, t.file("XDG_CACHE_HOME/OlvoPlayer/tmp"));
+}
+
+// The doubled folders of earlier runs move into place at the first start;
+// nothing is lost, and the next start finds nothing to do.
+TEST(AppPathsFolders, ADoubledLayoutMovesIntoPlaceOnce)
+{
+    TempDir t;
+    const AppPaths::Dirs dirs{t.file("data/OlvoPlayer"), t.file("data/OlvoPlayer/documents"), t.file("cache/OlvoPlayer/tmp"),
+                              t.file("cache/OlvoPlayer"), t.file("config/OlvoPlayer")};
+    auto write = [&](const QString& rel, const QByteArray& body) {
+        const QString path = t.file(rel);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(body);
+    };
+    auto read = [&](const QString& rel) {
+        QFile f(t.file(rel));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    {
+        // The old run stored its data folder as the no-backup folder.
+        QDir().mkpath(t.file("data/OlvoPlayer/OlvoPlayer"));
+        Prefs old(t.file("data/OlvoPlayer/OlvoPlayer/prefs.json"));
+        old.setString("nobackup_dir_v1", t.file("data/OlvoPlayer/OlvoPlayer"));
+        ASSERT_TRUE(old.flush());
+    }
+    write("data/OlvoPlayer/OlvoPlayer/catalog.db", "db");
+    write("data/OlvoPlayer/OlvoPlayer/prepared/movies.meta", "meta");
+    write("data/OlvoPlayer/OlvoPlayer/OlvoPlayer/deeper.txt", "named like the folder");
+    write("cache/OlvoPlayer/OlvoPlayer/logos/a.png", "png");
+    write("cache/OlvoPlayer/tmp/now.part", "new run"); // already in place
+    write("cache/OlvoPlayer/OlvoPlayer/tmp/now.part", "old run"); // its name is taken
+    write("config/OlvoPlayer/build_settings.json", "{}");
+
+    EXPECT_EQ(AppPaths::moveDoubledFolders(dirs), 4);
+    struct Expect {
+        const char* path;
+        QByteArray body;
+    };
+    for (const Expect& e : {Expect{"data/OlvoPlayer/catalog.db", "db"}, Expect{"data/OlvoPlayer/prepared/movies.meta", "meta"},
+                            Expect{"data/OlvoPlayer/.moving-OlvoPlayer/OlvoPlayer/deeper.txt", "named like the folder"},
+                            Expect{"cache/OlvoPlayer/logos/a.png", "png"}, Expect{"cache/OlvoPlayer/tmp/now.part", "new run"},
+                            Expect{"cache/OlvoPlayer/.moving-OlvoPlayer/tmp/now.part", "old run"},
+                            Expect{"config/OlvoPlayer/build_settings.json", "{}"}})
+        EXPECT_EQ(read(e.path), e.body) << e.path;
+    EXPECT_FALSE(QFileInfo::exists(t.file("data/OlvoPlayer/OlvoPlayer")));
+    EXPECT_FALSE(QFileInfo::exists(t.file("cache/OlvoPlayer/OlvoPlayer")));
+
+    // The stored no-backup folder was the doubled one: the data folder now.
+    Prefs prefs(t.file("data/OlvoPlayer/prefs.json"));
+    AppPaths paths(dirs, &prefs);
+    EXPECT_EQ(paths.noBackupDir(), t.file("data/OlvoPlayer"));
+
+    // The next start: nothing moves, nothing changes.
+    EXPECT_EQ(AppPaths::moveDoubledFolders(dirs), 0);
+    EXPECT_EQ(read("data/OlvoPlayer/catalog.db"), "db");
+    EXPECT_EQ(read("data/OlvoPlayer/.moving-OlvoPlayer/OlvoPlayer/deeper.txt"), "named like the folder");
+    EXPECT_FALSE(QFileInfo::exists(t.file("data/OlvoPlayer/OlvoPlayer")));
+    EXPECT_EQ(read("cache/OlvoPlayer/tmp/now.part"), "new run");
 }

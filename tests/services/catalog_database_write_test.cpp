@@ -214,8 +214,9 @@ TEST_F(CatalogWrite, TextsOfEveryEncodedWidthComeBackExactly)
         SCOPED_TRACE(i);
         EXPECT_EQ(back[i].name, items[i].name);
         EXPECT_EQ(back[i].groupTitle.isEmpty(), items[i].groupTitle.isEmpty());
-        if (!items[i].groupTitle.isEmpty())
+        if (!items[i].groupTitle.isEmpty()) {
             EXPECT_EQ(back[i].groupTitle, items[i].groupTitle);
+        }
         EXPECT_EQ(back[i].logoUrl.value_or(QString()), items[i].logoUrl.value_or(QString()));
         EXPECT_EQ(back[i].tvgId.value_or(QString()), items[i].tvgId.value_or(QString()));
     }

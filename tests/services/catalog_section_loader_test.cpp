@@ -21,8 +21,12 @@ class MemoryStore : public SectionStore {
 public:
     QHash<QString, QList<Channel>> sections;
     int writes = 0;
+    // Runs while a write is under way (before it ends).
+    std::function<void(const QString&)> duringWrite;
     QCoro::Task<bool> replaceSectionIfChanged(QString section, QList<Channel> items) override
     {
+        if (duringWrite)
+            duringWrite(section);
         if (sections.value(section) == items)
             co_return false;
         sections.insert(section, items);
@@ -130,6 +134,36 @@ TEST_F(LoaderTest, M3uPlaylistFillsEverySection)
     EXPECT_EQ(loader.statusOf(CatalogSection::movies).count, 1);
     EXPECT_EQ(store.sections.value("radios").size(), 1);
     EXPECT_EQ(loader.catalog()->movies.size(), 1);
+}
+
+// Movies of a playlist file loaded on their own: a clear that begins while
+// they are written keeps them out of the catalogue.
+TEST_F(LoaderTest, AClearBegunDuringTheMoviesWriteAdoptsNothing)
+{
+    server.route("/list.m3u", [](const FixtureRequest&) {
+        return FixtureResponse::text("#EXTM3U\n#EXTINF:-1,One\nhttp://p.example/live/u/p/1.ts\n"
+                                     "#EXTINF:-1,Film\nhttp://p.example/movie/u/p/2.mp4\n");
+    });
+    playlists.attach(m3uRecord(server.url("/list.m3u").toString()));
+    int catalogues = 0;
+    QObject::connect(&loader, &CatalogSectionLoader::catalogChanged, [&] { ++catalogues; });
+    store.duringWrite = [&](const QString& section) {
+        if (section == "movies")
+            loader.beginReset();
+    };
+    run(loader.ensureSectionLoaded(CatalogSection::movies));
+    EXPECT_EQ(store.sections.value("movies").size(), 1) << "the write itself ran";
+    EXPECT_TRUE(loader.catalog()->movies.isEmpty());
+    EXPECT_EQ(catalogues, 0);
+    EXPECT_FALSE(loader.statusOf(CatalogSection::movies).hasData);
+    loader.endReset();
+
+    // With no clear under way the same load adopts its movies.
+    store.duringWrite = {};
+    store.sections.clear();
+    run(loader.ensureSectionLoaded(CatalogSection::movies));
+    EXPECT_EQ(loader.catalog()->movies.size(), 1);
+    EXPECT_TRUE(loader.statusOf(CatalogSection::movies).hasData);
 }
 
 TEST_F(LoaderTest, FailuresEndInTheStatusAndKeepStoredData)

@@ -392,8 +392,8 @@ TEST(StashMoveLimit, AMoveThatOutlivesItsLimitNeverLandsAndOneUnderWayIsWaitedFo
         p.now = [] { return QDateTime::currentMSecsSinceEpoch(); };
         CatalogStash stash(p, CatalogStash::kMaxAgeMs, CatalogStash::kMaxBytes, 20);
         run(stash.swapOut(QStringLiteral("A"), QStringLiteral("B")));
-        olvotest::spin(300); // the late move's own timer has run out too
-        EXPECT_FALSE(QDir(dir + QStringLiteral("/stash/tmp")).exists());
+        // The late move's own timer runs out too, and its folder goes.
+        EXPECT_TRUE(olvotest::waitUntil([&] { return !QDir(dir + QStringLiteral("/stash/tmp")).exists(); }));
         if (claimFirst) {
             // It had begun: the stash waited for it and kept the catalogue.
             EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/stash/slot/catalog.db")));

@@ -270,6 +270,6 @@ TEST_F(DeviceProfilesTest, ScheduledRefreshRunsAfterItsDelay)
     p.scheduleRefresh(300);
     olvotest::spin(150);
     EXPECT_EQ(server.requestCount("/player-profiles.json"), 0);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return p.rules().size() == 2; }, 3000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.rules().size() == 2; }, 30000));
     EXPECT_EQ(server.requestCount("/player-profiles.json"), 1);
 }

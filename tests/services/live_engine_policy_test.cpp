@@ -285,8 +285,9 @@ TEST(LiveEnginePolicyTest, RawTsMarkerTable)
         const QString marked = LiveEnginePolicy::withRawTsMarker(c.url);
         EXPECT_EQ(marked, c.marked);
         EXPECT_EQ(LiveEnginePolicy::withRawTsMarker(marked), marked);
-        if (marked != c.url)
+        if (marked != c.url) {
             EXPECT_EQ(LiveEnginePolicy::stripRawTsMarker(marked), c.url);
+        }
     }
 }
 

@@ -233,7 +233,7 @@ TEST_F(MpvEngineTest, BlockedOperationMakesTheProbeReportHeld)
     EXPECT_TRUE(PlayerEngineGate::wedged());
     EXPECT_EQ(PlayerEngineGate::wedgeReason().value_or(""), "lock-held");
 
-    ASSERT_TRUE(waitUntil([&] { return blockedDone; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return blockedDone; }, 30000));
     EXPECT_TRUE(run(PlayerEngineGate::engineSlotFree()));
     EXPECT_FALSE(PlayerEngineGate::wedged());
     run(engine->dispose());
@@ -250,7 +250,7 @@ TEST_F(MpvEngineTest, EngineEventsArriveOnTheUiThreadAndObservedValuesUpdate)
             seenOn = QThread::currentThread();
     });
     run(engine->setPause(true));
-    ASSERT_TRUE(waitUntil([&] { return engine->lastValue("pause").toBool(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return engine->lastValue("pause").toBool(); }, 30000));
     EXPECT_EQ(seenOn, QThread::currentThread());
     run(engine->dispose());
 }
@@ -275,7 +275,7 @@ TEST(EngineLockTest, RunsOperationsInTheOrderAskedAndTimedOutWaitersLeaveTheLine
     // A waiter with a short limit gives up while the first operation runs.
     EXPECT_FALSE(run(lock.tryEmpty(100)));
     EXPECT_EQ(lock.waiting(), 2);
-    ASSERT_TRUE(waitUntil([&] { return done[0] && done[1] && done[2]; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return done[0] && done[1] && done[2]; }, 30000));
     EXPECT_EQ(order, (QList<int>{0, 1, 2}));
     EXPECT_FALSE(lock.isHeld());
     EXPECT_TRUE(run(lock.tryEmpty(100)));

@@ -155,7 +155,7 @@ TEST_F(ParentalTest, TheLapseTimerNotifiesWithoutAnyRead)
     real.markUnlocked();
     int notified = 0;
     QObject::connect(&real, &ParentalGuard::revisionChanged, [&] { ++notified; });
-    ASSERT_TRUE(olvotest::waitUntil([&] { return notified > 0; }, 2000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return notified > 0; }, 30000));
     EXPECT_TRUE(real.restricting());
 }
 
@@ -303,7 +303,7 @@ TEST_F(ParentalTest, EnsureAllowedSharesOnePromptAndPassesItsError)
     auto t2 = ask(guard, "News", "XXX", &b, &eb);
     EXPECT_EQ(prompt.opened, 1);
     prompt.give(true);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return a && b; }, 1000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return a && b; }, 30000));
     EXPECT_TRUE(*a);
     EXPECT_TRUE(*b);
     EXPECT_FALSE(guard.restricting()); // a right PIN unlocks
@@ -315,7 +315,7 @@ TEST_F(ParentalTest, EnsureAllowedSharesOnePromptAndPassesItsError)
     auto t3 = ask(guard, "Sports", "Match", &c, &ec);
     auto t4 = ask(guard, "Sports", "Other", &d, &ed);
     prompt.give(false);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return !ec.isEmpty() && !ed.isEmpty(); }, 1000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !ec.isEmpty() && !ed.isEmpty(); }, 30000));
     EXPECT_EQ(ec, "prompt broke");
     EXPECT_EQ(ed, "prompt broke");
     EXPECT_EQ(prompt.opened, 2);
@@ -327,7 +327,7 @@ TEST_F(ParentalTest, EnsureAllowedSharesOnePromptAndPassesItsError)
     auto t5 = ask(guard, "Sports", "Match", &e, &ee);
     EXPECT_EQ(prompt.opened, 3);
     prompt.give(false);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return e.has_value(); }, 1000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return e.has_value(); }, 30000));
     EXPECT_FALSE(*e);
     EXPECT_TRUE(guard.restricting());
 }

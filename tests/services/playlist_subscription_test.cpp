@@ -121,8 +121,9 @@ TEST(SubParseTest, ExpiryAndClockVariants)
         EXPECT_EQ(sub->secondsLeft, c.secondsLeft) << c.json;
         EXPECT_EQ(sub->expired, c.expired) << c.json;
         EXPECT_EQ(sub->serverClock, c.serverClock) << c.json;
-        if (!c.hasExpiry)
+        if (!c.hasExpiry) {
             EXPECT_EQ(sub->formattedExpDate(), QStringLiteral("—"));
+        }
     }
 }
 

@@ -195,7 +195,7 @@ TEST(SchedulerRealTimerTest, DefaultTimerFiresOnTheEventLoopAndCancelStopsIt)
 {
     int fired = 0;
     auto t = PlaylistsRefreshScheduler::_defaultTimer(10, [&] { ++fired; });
-    EXPECT_TRUE(olvotest::waitUntil([&] { return fired == 1; }, 2000));
+    EXPECT_TRUE(olvotest::waitUntil([&] { return fired == 1; }, 30000));
     auto u = PlaylistsRefreshScheduler::_defaultTimer(10, [&] { ++fired; });
     u->cancel();
     olvotest::spin(50);

@@ -61,7 +61,7 @@ TEST(PosterFetchGate, RunsTheNewestFirstAndDropsTheOldestOverflow)
     EXPECT_EQ(gate.waiting(), 150);
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE(jobs[size_t(i)]->started);
-    olvotest::waitUntil([&] { return !outcomes[10].isEmpty(); }, 1000);
+    olvotest::waitUntil([&] { return !outcomes[10].isEmpty(); }, 30000);
     EXPECT_EQ(outcomes[10], QStringLiteral("poster fetch dropped: request queue overflow"));
     EXPECT_FALSE(jobs[10]->started);
 

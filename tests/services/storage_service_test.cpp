@@ -186,7 +186,11 @@ TEST_F(StorageServiceTest, DamagedRowsAreSkippedOnReadAndDroppedOnWrite)
     const QString good = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
     prefs->setStringList("continue_watching", {"{not json", good, "[1,2]", "{\"name\":\"no id\"}"});
     EXPECT_EQ(idsOf(storage->getContinueWatching()), QStringList({"good"}));
-    const CwExtras year{.y = 2004};
+    const CwExtras year = [] {
+        CwExtras e;
+        e.y = 2004;
+        return e;
+    }();
     EXPECT_EQ(storage->getContinueEntry("good"), (std::optional<CwEntry>(CwEntry{kept.channel, year})));
     EXPECT_FALSE(storage->getContinueEntry("other"));
 

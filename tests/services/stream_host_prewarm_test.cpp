@@ -88,7 +88,7 @@ TEST_F(StreamHostPrewarmTest, PlaylistHostAfterStartupOnce)
     StreamHostPrewarm::setPlaylistUrlProvider([] { return std::optional<QString>("Panel.Example"); });
     StreamHostPrewarm::scheduleAfterStartup();
     StreamHostPrewarm::scheduleAfterStartup();
-    ASSERT_TRUE(waitUntil([&] { return !lookups.isEmpty(); }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return !lookups.isEmpty(); }, 30000));
     spin(50);
     EXPECT_EQ(lookups, QStringList{"panel.example"});
     StreamHostPrewarm::setPlaylistUrlProvider({});

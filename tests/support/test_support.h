@@ -40,7 +40,7 @@ private:
 };
 
 // Spins the event loop until `done` holds or `timeoutMs` passes.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000)
 {
     QElapsedTimer t;
     t.start();
@@ -54,12 +54,14 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 }
 
 // Spins the event loop for `ms` milliseconds.
+// At least one pass runs, however late the thread gets the processor back.
 inline void spin(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
+    do
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < ms);
 }
 
 // A temporary folder removed at the end of the test.

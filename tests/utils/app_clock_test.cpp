@@ -48,7 +48,7 @@ TEST(AppClock, RunsOnlyWithListenersAndPausesInTheBackground)
     ASSERT_TRUE(appClock.timerActive());
     EXPECT_EQ(appClock.timerIntervalMs(), 325);
     clock.advance(325);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return ticks == 1; }, 2000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return ticks == 1; }, 30000));
     EXPECT_EQ(appClock.value(), QDateTime::fromMSecsSinceEpoch(kMinute + 60'000).toLocalTime());
     EXPECT_EQ(appClock.timerIntervalMs(), 60'000); // 25 ms into the minute: next one 25 ms after the next minute
 

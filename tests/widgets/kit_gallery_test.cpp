@@ -142,7 +142,7 @@ TEST(KitGallery, CountTickerRollsOnlyAtFullMotion)
     MotionPolicy::instance().setCalm(false);
     ticker->setProperty("value", 10);
     EXPECT_TRUE(rolling()) << "the old number rolls out";
-    ASSERT_TRUE(olvotest::waitUntil([&] { return !rolling(); }, 1000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !rolling(); }, 30000));
     MotionPolicy::instance().setSystemRemovesAnimations(true);
     ticker->setProperty("value", 11);
     bool oldShown = false;

@@ -135,7 +135,7 @@ protected:
         stack = window->property("stack").value<QQuickItem*>();
         stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
         window->requestActivate();
-        ASSERT_TRUE(olvotest::waitUntil([this] { return window->isActive(); }, 2000));
+        ASSERT_TRUE(olvotest::waitUntil([this] { return window->isActive(); }, 30000));
     }
     void TearDown() override
     {
@@ -167,10 +167,10 @@ TEST_F(LibraryOptionsView, HeldOkChoosesNothingAndArrowsWalkTheEntries)
     p.showDetails = true;
     Answer a;
     open(&a, p);
-    olvotest::spin(30);
-    QQuickItem* cancel = item("library-opt-cancel");
-    ASSERT_TRUE(cancel);
-    EXPECT_TRUE(cancel->hasActiveFocus()) << "Cancel has the focus first";
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        QQuickItem* c = item("library-opt-cancel");
+        return c && c->hasActiveFocus();
+    })) << "Cancel has the focus first";
     EXPECT_TRUE(item("library-opt-details")->isVisible());
     // The OK that opened the menu by being held: repeats, then its release.
     for (int i = 0; i < 6; ++i) {

@@ -176,7 +176,7 @@ protected:
         stack = window->property("stack").value<QQuickItem*>();
         stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
         window->requestActivate();
-        ASSERT_TRUE(olvotest::waitUntil([this] { return window->isActive(); }, 2000));
+        ASSERT_TRUE(olvotest::waitUntil([this] { return window->isActive(); }, 30000));
     }
     void TearDown() override
     {
@@ -193,7 +193,7 @@ protected:
     // Opens a dialog once the last one has left the stack.
     void open(std::optional<bool>* out, Channel m, std::optional<VodDetails> answer = std::nullopt)
     {
-        ASSERT_TRUE(olvotest::waitUntil([this] { return !item("movie-details"); }, 3000));
+        ASSERT_TRUE(olvotest::waitUntil([this] { return !item("movie-details"); }, 30000));
         out->reset();
         ask(&nav, std::move(m), answering(std::move(answer)), out);
         olvotest::spin(30);

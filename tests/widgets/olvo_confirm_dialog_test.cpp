@@ -156,7 +156,7 @@ protected:
         stack = window->property("stack").value<QQuickItem*>();
         stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
         window->requestActivate();
-        ASSERT_TRUE(olvotest::waitUntil([this] { return window->isActive(); }, 2000));
+        ASSERT_TRUE(olvotest::waitUntil([this] { return window->isActive(); }, 30000));
     }
     void TearDown() override
     {
@@ -210,10 +210,11 @@ TEST_F(ConfirmView, EscapeClosesAtOnceAndListsStackWhenNarrow)
     std::optional<bool> result;
     open(&result);
     ASSERT_TRUE(item("olvo-confirm-lists"));
-    EXPECT_EQ(item("olvo-confirm-lists")->property("columns").toInt(), 2) << "512 px: side by side";
+    EXPECT_TRUE(olvotest::waitUntil([&] { return item("olvo-confirm-lists")->property("columns").toInt() == 2; }))
+        << "512 px: side by side";
     window->resize(500, 600);
-    olvotest::spin(30);
-    EXPECT_EQ(item("olvo-confirm-lists")->property("columns").toInt(), 1) << "404 px: stacked";
+    EXPECT_TRUE(olvotest::waitUntil([&] { return item("olvo-confirm-lists")->property("columns").toInt() == 1; }))
+        << "404 px: stacked";
     clock.advance(100);
     key(QEvent::KeyPress, Qt::Key_Escape);
     EXPECT_EQ(result, std::optional<bool>(false));

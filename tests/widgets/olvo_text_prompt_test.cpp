@@ -132,7 +132,7 @@ protected:
         stack = window->property("stack").value<QQuickItem*>();
         stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
         window->requestActivate();
-        ASSERT_TRUE(olvotest::waitUntil([this] { return window->isActive(); }, 2000));
+        ASSERT_TRUE(olvotest::waitUntil([this] { return window->isActive(); }, 30000));
     }
     void TearDown() override
     {

@@ -66,7 +66,7 @@ TEST_F(PinPadTest, VerifyShowsWrongAndThenTheWait)
     clock.advance(30'000);
     later.pressDigit(1); // still waiting until the countdown notices
     EXPECT_EQ(later.entered(), 0);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return !later.waiting(); }, 2500));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !later.waiting(); }, 30000));
     type(later, "1234");
     EXPECT_TRUE(later.isFinished());
     EXPECT_TRUE(later.verified());

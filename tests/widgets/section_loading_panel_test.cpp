@@ -60,8 +60,9 @@ TEST(SectionLoadingPanel, StatusLineAndBarByStage)
         EXPECT_EQ(SectionLoadingPanel::lineFor(en(), QStringLiteral("Movies"), c.d), QString::fromUtf8(c.line));
         const std::optional<double> bar = SectionLoadingPanel::progressFor(c.d);
         ASSERT_EQ(bar.has_value(), c.bar.has_value());
-        if (bar)
+        if (bar) {
             EXPECT_DOUBLE_EQ(*bar, *c.bar);
+        }
     }
 }
 

@@ -27,7 +27,9 @@ public:
     QHash<QString, QList<Channel>> sections;
     QCoro::Task<bool> replaceSectionIfChanged(QString section, QList<Channel> items) override
     {
-        if (sections.value(section) == items)
+        // Like the database, a first write of an empty section is stored
+        // (with its sync time).
+        if (sections.contains(section) && sections.value(section) == items)
             co_return false;
         sections.insert(section, items);
         co_return true;

@@ -1,4 +1,5 @@
 #include "services/cloudsync/fav_link_store.h"
+#include "utils/quit_flush.h"
 
 #include "services/cloudsync/identity_codec.h"
 #include "services/cloudsync/sync_key.h"
@@ -48,10 +49,13 @@ FavLinkStore::FavLinkStore(Prefs& prefs, int identSaveDelayMs, QObject* parent)
     _identTimer.setSingleShot(true);
     _identTimer.setInterval(identSaveDelayMs);
     connect(&_identTimer, &QTimer::timeout, this, &FavLinkStore::saveIdent);
+    // Pending saves go into the preferences before those are written out.
+    _quitStep = QuitFlush::add(QuitStage::stores, QStringLiteral("favourite links"), [this] { flush(); });
 }
 
 FavLinkStore::~FavLinkStore()
 {
+    QuitFlush::remove(_quitStep);
     // Saves still waiting for their turn are written now.
     if (_linksScheduled)
         saveLinks();

@@ -192,6 +192,7 @@ private:
     bool _linksLoaded = false, _metaLoaded = false, _identLoaded = false, _localLoaded = false;
     bool _linksScheduled = false, _metaScheduled = false, _localScheduled = false;
     bool _identDirty = false;
+    int _quitStep = 0;
     QTimer _identTimer;
     std::function<QSet<QString>()> _keepSet;
 };

@@ -1,5 +1,6 @@
 #include "services/crash/crash_sink.h"
 
+#include "services/app_paths.h"
 #include "utils/clock.h"
 #include "utils/scrubber.h"
 
@@ -52,10 +53,7 @@ JsonLinesCrashSink::JsonLinesCrashSink(QString filePath, qint64 maxBytes) : _pat
 
 QString JsonLinesCrashSink::defaultPath()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (dir.isEmpty())
-        dir = QDir::homePath() + QStringLiteral("/.local/share/olvoplayer");
-    return dir + QStringLiteral("/crash_reports.jsonl");
+    return AppPaths::platformDirs().applicationSupport + QStringLiteral("/crash_reports.jsonl");
 }
 
 JsonLinesCrashSink::~JsonLinesCrashSink() { withdrawFd(); }

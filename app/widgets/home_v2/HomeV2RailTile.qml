@@ -27,16 +27,22 @@ HomeV2Tap {
         color: HomeV2Colors.tileMiddle
         clip: true
         // The picture through the image caches: a live logo fitted with
-        // 16 % padding, a poster covering the box; the drawn fallback when
-        // there is none or it fails.
+        // 16 % padding in the square box the logo warm-up decodes it in, a
+        // poster asked at the tile's width and covering the box; the drawn
+        // fallback when there is none or it fails.
         CachedImage {
             id: picture
+            objectName: "homeV2.art." + tile.index_
+            readonly property string catalogueUrl: tile.item && tile.item.logo ? tile.item.logo : ""
+            readonly property real pixels: tile.width * Screen.devicePixelRatio
             anchors.fill: parent
             anchors.margins: tile.live ? 0.16 * tile.artHeight : 0
-            url: tile.item && tile.item.logo ? tile.item.logo : ""
+            url: tile.live || catalogueUrl === "" ? catalogueUrl : ImageSources.posterAt(catalogueUrl, pixels)
+            headers: tile.live || catalogueUrl === "" ? ({}) : ImageSources.posterHeadersAt(catalogueUrl, pixels)
             type: tile.item && tile.item.type ? tile.item.type : ""
             fillMode: tile.live ? Image.PreserveAspectFit : Image.PreserveAspectCrop
             decodeWidth: tile.live ? ImageSources.logoMemPx() : ImageSources.posterMemWidth()
+            decodeHeight: tile.live ? ImageSources.logoMemPx() : 0
             smooth: ImageSources.posterSmooth()
         }
         HomeV2NoArt {

@@ -21,7 +21,7 @@ HomeV2TextStyle clockStyle(double s) { return HomeV2Type::style(400, QColor(0xB3
 
 std::pair<QString, QString> brandSplit(const QString& name)
 {
-    for (const QString suffix : {QStringLiteral(" Player"), QStringLiteral(" Pro")})
+    for (const QString& suffix : {QStringLiteral(" Player"), QStringLiteral(" Pro")})
         if (name.endsWith(suffix) && name.size() > suffix.size())
             return {name.left(name.size() - suffix.size()), suffix};
     return {name, QString()};

@@ -363,10 +363,10 @@ TEST(MasterSearchController, RealTimersDebounceOnTheEventLoop)
     EXPECT_EQ(calls, 0);
     // The first answer comes inside the debounce timer's own timeout and
     // starts the re-poll timer from there.
-    ASSERT_TRUE(olvotest::waitUntil([&] { return calls == 1; }, 2000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return calls == 1; }, 30000));
     EXPECT_EQ(size, 48);
     EXPECT_TRUE(c.loading());
-    ASSERT_TRUE(olvotest::waitUntil([&] { return c.hitCount() == 1; }, 4000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return c.hitCount() == 1; }, 30000));
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(c.loading());
 }

@@ -331,7 +331,9 @@ TEST_F(CatchupRepositoryTest, LearnedSettingsReadBackWithTheirDefaults)
     EXPECT_EQ(repo.loadNegative(kFp), std::nullopt);
 
     // Settings stay with their provider.
-    EXPECT_EQ(repo.loadPrefs(QStringLiteral("another")), CatchupPrefs{.zoneRecorded = false});
+    CatchupPrefs unrecorded;
+    unrecorded.zoneRecorded = false;
+    EXPECT_EQ(repo.loadPrefs(QStringLiteral("another")), unrecorded);
 }
 
 TEST_F(CatchupRepositoryTest, LoginsCutFromLiveUrlsReachThePanelOnceDecodedAndNeverTheLog)

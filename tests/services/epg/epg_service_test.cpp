@@ -183,9 +183,9 @@ TEST_F(EpgServiceTest, ClearDuringAnUpdateCancelsItAndLeavesNothing)
     olvotest::run(s.clearAll());
     EXPECT_EQ(olvotest::run(std::move(update)), EpgUpdateResult::cancelled);
     EXPECT_FALSE(s.hasData());
-    olvotest::spin(300);
-    EXPECT_TRUE(storeFiles(dir.path()).isEmpty());
-    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("epg_index_v6.json"))));
+    EXPECT_TRUE(olvotest::waitUntil([&] {
+        return storeFiles(dir.path()).isEmpty() && !QFile::exists(dir.file(QStringLiteral("epg_index_v6.json")));
+    }));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("unrelated.db"))));
     EXPECT_FALSE(prefs.contains(QStringLiteral("epg_cache_v6")));
 

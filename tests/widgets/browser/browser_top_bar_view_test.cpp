@@ -40,7 +40,7 @@ TEST(BrowserTopBarView, IconNameZoneHintAndStatusPlacement)
     ASSERT_TRUE(icon);
     ASSERT_EQ(icon->childItems().size(), 2);
     EXPECT_FALSE(icon->childItems().at(0)->isVisible()) << "the accent square shows only when the icon cannot load";
-    EXPECT_EQ(icon->childItems().at(1)->property("status").toInt(), 1); // Image.Ready
+    EXPECT_TRUE(olvotest::waitUntil([&] { return icon->childItems().at(1)->property("status").toInt() == 1; })); // Image.Ready
     EXPECT_EQ(findItem(bar, "browserTopBar.storeName")->property("text").toString(),
               BrandingService::instance().storeName());
 
@@ -48,8 +48,7 @@ TEST(BrowserTopBarView, IconNameZoneHintAndStatusPlacement)
     ASSERT_TRUE(hint);
     EXPECT_GT(hint->width(), 0);
     bar->setProperty("zone", 3); // the top bar itself
-    olvotest::spin(50);
-    EXPECT_EQ(hint->width(), 0);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return hint->width() == 0; }));
 
     QQuickItem* status = findItem(bar, "browserTopBar.status");
     ASSERT_TRUE(status);
