@@ -14,6 +14,8 @@ Item {
     property var steps: []
     property var extraLines: []
     property string lineOverride: ""
+    // The clock runs while set and starts from zero each time it is set.
+    property bool running: true
     readonly property alias controller: ctl
     // A body controller made elsewhere (its clock and texts); the own one
     // otherwise.
@@ -33,6 +35,7 @@ Item {
         steps: body.steps
         extraLines: body.extraLines
         lineOverride: body.lineOverride
+        running: body.running
     }
 
     Column {
