@@ -4,10 +4,12 @@
 #include "models/content_section.h"
 #include "providers/app_provider.h"
 #include "screens/browser_screen.h"
+#include "screens/catchup_screen.h"
 #include "screens/home_classic.h"
 #include "screens/home_focus_map.h"
 #include "services/branding_service.h"
 #include "services/catalog_section_loader.h"
+#include "services/catchup/catchup_availability.h"
 #include "services/parental_service.h"
 #include "services/playlists_repository.h"
 #include "services/storage_service.h"
@@ -227,6 +229,15 @@ void HomeScreen::start()
                                                                           : ContentSection::live;
             return BrowserScreen::route(s, focusSearch);
         };
+    if (!catchupVisible) {
+        catchupVisible = [this]() {
+            const std::optional<AuthStatus>& record = _facts.deviceRecord;
+            return CatchupAvailability::instance().visibleFor(record ? &*record : nullptr);
+        };
+        connect(&CatchupAvailability::instance(), &CatchupAvailability::changed, this, &HomeScreen::rebuild);
+    }
+    if (!catchupRoute)
+        catchupRoute = []() { return CatchupScreen::route(); };
     connect(store, &StorageService::revisionChanged, this, &HomeScreen::onStoreChanged);
     connect(guard, &ParentalGuard::revisionChanged, this, &HomeScreen::onStoreChanged);
     connect(repo, &PlaylistsRepository::changed, this, &HomeScreen::onPlaylistsChanged);
@@ -727,7 +738,8 @@ void HomeScreen::tap(int index)
         if (chipVisible() && openPlaylists)
             openPlaylists();
         break;
-    default: break; // library, guide, catch-up, settings, connection check, hero: with their screens
+    case catchup: openCatchup(); break;
+    default: break; // library, guide, settings, connection check, hero: with their screens
     }
 }
 
@@ -767,6 +779,17 @@ void HomeScreen::nav(const QString& section, bool focusSearch)
     if (!route)
         return;
     qDebug().noquote() << "[Home] open" << section;
+    QCoro::connect(navTo(QPointer<HomeScreen>(this), route), this, []() {});
+}
+
+void HomeScreen::openCatchup()
+{
+    if (!showCatchup() || !catchupRoute || !navigator)
+        return;
+    Route* route = catchupRoute();
+    if (!route)
+        return;
+    qDebug().noquote() << "[Home] open catch-up";
     QCoro::connect(navTo(QPointer<HomeScreen>(this), route), this, []() {});
 }
 

@@ -125,7 +125,10 @@ public:
     std::function<HomeFacts()> factsSource;
     // The route of a catalogue section; unset: the section opens nothing.
     std::function<Route*(const QString& section, bool focusSearch)> sectionRoute;
+    // The catch-up entry shows (default: the availability of the device
+    // record's provider) and the screen it opens.
     std::function<bool()> catchupVisible;
+    std::function<Route*()> catchupRoute;
     std::function<void()> quietRefresh;
     // Refreshes the device record, then loads the playlist; false when no
     // playlist is linked.
@@ -238,6 +241,7 @@ private:
     void openLibraryOrHint(const QString& section, int count, bool focusSearch = false);
     void openSearch();
     void nav(const QString& section, bool focusSearch);
+    void openCatchup();
     void exitDialog();
     void guardAndRefocus();
     void loadResume();

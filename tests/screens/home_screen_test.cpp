@@ -6,6 +6,8 @@
 
 #include "models/playlist_entry.h"
 #include "models/playlists_snapshot.h"
+#include "services/catalog_database.h"
+#include "services/catchup/catchup_availability.h"
 #include "services/parental_service.h"
 #include "services/playlists_repository.h"
 #include "services/prefs.h"
@@ -366,4 +368,47 @@ TEST(HomeExitDialogTest, KeysAndTheOpeningGuard)
     EXPECT_EQ(quits, 1);
     Clock::install(nullptr);
     HomeExitDialog::quitApp() = []() { QCoreApplication::quit(); };
+}
+
+TEST_F(HomeScreenTest, CatchupEntryFollowsTheProvidersArchive)
+{
+    olvotest::TempDir dbDir;
+    CatalogDatabase db{dbDir.path()};
+    CatchupAvailability avail{CatchupAvailability::Deps{&db, &prefs}};
+    CatchupAvailability::installInstance(&avail);
+    AuthStatus record;
+    record.xtreamUrl = QStringLiteral("http://panel.example");
+    record.xtreamUsername = QStringLiteral("sample");
+    record.xtreamPassword = QStringLiteral("sample");
+    facts.deviceRecord = record;
+    QStringList pushed;
+    home.catchupRoute = [&pushed]() {
+        pushed.append(QStringLiteral("catchup"));
+        return new Route(QUrl(QStringLiteral("qrc:/catchup")), {}, PageTransitions::fadeSlideRoute());
+    };
+    home.start();
+    const auto channel = [](const char* id, int days) {
+        Channel c = titleOf(QString::fromLatin1(id), QStringLiteral("Live ") + QLatin1String(id), QStringLiteral("live"));
+        c.catchupDays = days;
+        return c;
+    };
+
+    // A panel without archives: no entry, and its node does nothing.
+    run(avail.onLiveAdopted({channel("1", 0), channel("2", 0)}, record));
+    EXPECT_FALSE(home.showCatchup());
+    home.tap(catchup);
+    EXPECT_TRUE(pushed.isEmpty());
+
+    // Archive channels adopted: the entry shows at once and opens the screen.
+    run(avail.onLiveAdopted({channel("1", 3), channel("2", 0)}, record));
+    EXPECT_TRUE(home.showCatchup());
+    home.setFocused(catchup);
+    EXPECT_TRUE(home.handleKey(TvKeyEvent::make(TvKeyEvent::Down, Qt::Key_Return)));
+    EXPECT_EQ(pushed, QStringList{QStringLiteral("catchup")});
+
+    // Another account's record does not see this provider's archive.
+    facts.deviceRecord->xtreamUsername = QStringLiteral("other");
+    home.rebuild();
+    EXPECT_FALSE(home.showCatchup());
+    CatchupAvailability::installInstance(nullptr);
 }

@@ -10,12 +10,14 @@
 #include "support/quick_items.h"
 #include "support/test_support.h"
 #include "widgets/guarded_dialog_route.h"
+#include "widgets/home_v2/home_v2_hero_art.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -65,6 +67,23 @@ struct HomeWindow {
     QQuickItem* screen = nullptr;
     HomeScreen* home = nullptr;
     Navigator nav;
+};
+
+// What the back picture holds at the moment the hero's index moves on.
+class BackAtSwap : public QObject {
+    Q_OBJECT
+public:
+    explicit BackAtSwap(QQuickItem* back) : _back(back) {}
+    QStringList seen;
+public slots:
+    void onIndex()
+    {
+        seen.append(_back->property("source").toUrl().toString() + QLatin1Char(' ') +
+                    QString::number(_back->property("status").toInt()));
+    }
+
+private:
+    QQuickItem* _back;
 };
 
 class HomeViewTest : public ::testing::Test {
@@ -125,6 +144,39 @@ TEST_F(HomeViewTest, TvLayoutShowsTheSeededMoviesHeroTextAndTheTiles)
         << "a lit tile is drawn at 103 %";
     EXPECT_DOUBLE_EQ(w.item(QStringLiteral("homeV2.node.1"))->scale(), 1.0);
     w.save(QStringLiteral("home_tv_hero.png"));
+    EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
+}
+
+TEST_F(HomeViewTest, HeroSwapCrossFadesFromTheCachedPictureThenLetsItGo)
+{
+    HomeWindow w(QSize(1280, 820));
+    QQuickItem* art = w.item(QStringLiteral("homeV2.heroArt"));
+    QQuickItem* front = w.item(QStringLiteral("homeV2.heroPicture"));
+    QQuickItem* back = w.item(QStringLiteral("homeV2.heroBack"));
+    QQuickItem* preload = w.item(QStringLiteral("homeV2.heroPreload"));
+    ASSERT_TRUE(art && front && back && preload);
+    const bool fades = !art->property("instantSwap").toBool();
+    EXPECT_TRUE(back->property("source").toUrl().isEmpty()) << "nothing under the first picture";
+    BackAtSwap atSwap(back);
+    QQmlProperty(art, QStringLiteral("index")).connectNotifySignal(&atSwap, SLOT(onIndex()));
+
+    for (int swap = 0; swap < 2; ++swap) {
+        SCOPED_TRACE(swap);
+        const int from = art->property("index").toInt();
+        const int to = (from + 1) % HomeV2HeroArt::kImages;
+        preload->setProperty("source", QUrl(HomeV2HeroArt::assetOf(to)));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return art->property("index").toInt() == to; }, 10000));
+        ASSERT_EQ(atSwap.seen.size(), swap + 1);
+        // Under the incoming picture: the one just shown, ready at once.
+        if (fades)
+            EXPECT_EQ(atSwap.seen.last(), HomeV2HeroArt::assetOf(from) + QStringLiteral(" 1"));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return front->opacity() == 1.0; }, 10000));
+        EXPECT_EQ(front->property("source").toUrl().toString(), HomeV2HeroArt::assetOf(to));
+        EXPECT_EQ(front->property("status").toInt(), 1);
+        EXPECT_FALSE(back->isVisible());
+        EXPECT_TRUE(back->property("source").toUrl().isEmpty()) << "the old picture is let go after the fade";
+        EXPECT_TRUE(preload->property("source").toUrl().isEmpty());
+    }
     EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
 }
 
@@ -234,3 +286,5 @@ TEST_F(HomeViewTest, ExitDialogOverTheHome)
     w.save(QStringLiteral("home_exit_dialog.png"));
     EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
 }
+
+#include "home_view_test.moc"

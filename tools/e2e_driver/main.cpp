@@ -13,7 +13,9 @@
 // "line:<text>" waits for a log line holding the text, "shot:<name>" saves
 // a screenshot, "resize:<W>x<H>" moves the window to the screen's origin at
 // that size, "click:<X>,<Y>" presses and releases the left mouse button
-// there (window coordinates). A player that exits during the script is not closed again.
+// there (window coordinates), "mem:<name>" notes the player's resident and
+// anonymous memory under "mem" in the report. A player that exits during the
+// script is not closed again.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -140,16 +142,19 @@ void sendClick(Display* dpy, Window w, int x, int y)
     XFlush(dpy);
 }
 
-qint64 residentKb(qint64 pid)
+// A figure of /proc/<pid>/status in kB ("VmRSS:", "RssAnon:"), -1 when absent.
+qint64 statusKb(qint64 pid, const QByteArray& field)
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
+
+qint64 residentKb(qint64 pid) { return statusKb(pid, "VmRSS:"); }
 
 } // namespace
 
@@ -327,6 +332,12 @@ int main(int argc, char** argv)
                 QThread::msleep(arg.toUInt());
             else if (kind == QLatin1String("shot"))
                 shoot(arg.toUtf8().constData());
+            else if (kind == QLatin1String("mem")) {
+                QJsonObject mem = report.value(QStringLiteral("mem")).toObject();
+                mem.insert(arg, QJsonObject{{QStringLiteral("rss_kb"), residentKb(proc.processId())},
+                                            {QStringLiteral("anon_kb"), statusKb(proc.processId(), "RssAnon:")}});
+                report.insert(QStringLiteral("mem"), mem);
+            }
             else if (kind == QLatin1String("click"))
                 sendClick(dpy, *window, arg.section(QLatin1Char(','), 0, 0).toInt(), arg.section(QLatin1Char(','), 1, 1).toInt());
             else if (kind == QLatin1String("resize")) {
@@ -354,6 +365,7 @@ int main(int argc, char** argv)
     if (!exitedInScript) {
         QThread::msleep(cli.value(idle).toUInt());
         report.insert(QStringLiteral("idle_rss_kb"), residentKb(proc.processId()));
+        report.insert(QStringLiteral("idle_anon_kb"), statusKb(proc.processId(), "RssAnon:"));
         closeWindow(dpy, *window);
     }
     if (proc.state() != QProcess::NotRunning && !proc.waitForFinished(bound)) {

@@ -87,7 +87,7 @@ QCoro::Task<void> CatchupAvailability::onLiveAdopted(QList<Channel> live, std::o
     std::optional<CatchupArchive> archive = co_await building;
     if (!archive)
         co_return;
-    _liveArchive = archive;
+    _liveArchive = std::make_shared<const CatchupArchive>(*archive);
     _restoredArchive.reset();
     publish(*fp, archive->count());
     auto encoding = CatchupArchive::encodeSliced(*archive, cancelled);
@@ -121,22 +121,22 @@ QCoro::Task<void> CatchupAvailability::onCatalogRestored(std::optional<AuthStatu
         co_return;
     const quint64 g = ++_gen;
     auto loading = loadArchive(*fp, [this, g] { return _gen != g; });
-    const std::optional<CatchupArchive> archive = co_await loading;
+    const CatchupArchivePtr archive = co_await loading;
     if (!archive || _gen != g)
         co_return;
     publish(*fp, archive->count());
     writeMirror(*fp, archive->count());
 }
 
-QCoro::Task<std::optional<CatchupArchive>> CatchupAvailability::loadArchive(QString fp, CatchupCancelled cancelled)
+QCoro::Task<CatchupArchivePtr> CatchupAvailability::loadArchive(QString fp, CatchupCancelled cancelled)
 {
     if (_liveArchive && _liveArchive->fingerprint == fp) {
-        std::optional<CatchupArchive> copy = _liveArchive;
-        co_return copy;
+        CatchupArchivePtr same = _liveArchive;
+        co_return same;
     }
     if (_restoredArchive && _restoredArchive->fingerprint == fp) {
-        std::optional<CatchupArchive> copy = _restoredArchive;
-        co_return copy;
+        CatchupArchivePtr same = _restoredArchive;
+        co_return same;
     }
     const quint64 g = _gen;
     if (_readFailedFp == fp)
@@ -148,17 +148,18 @@ QCoro::Task<std::optional<CatchupArchive>> CatchupAvailability::loadArchive(QStr
     } catch (...) {
         if (!cancelled() && _gen == g)
             _readFailedFp = fp;
-        co_return std::nullopt;
+        co_return CatchupArchivePtr();
     }
     if (cancelled())
-        co_return std::nullopt;
+        co_return CatchupArchivePtr();
     auto decoding = CatchupArchive::decodeSliced(text.value_or(QString()), cancelled);
     std::optional<CatchupArchive> archive = co_await decoding;
     if (!archive || archive->fingerprint != fp)
-        co_return std::nullopt;
+        co_return CatchupArchivePtr();
+    CatchupArchivePtr shared = std::make_shared<const CatchupArchive>(std::move(*archive));
     if (_gen == g)
-        _restoredArchive = archive;
-    co_return archive;
+        _restoredArchive = shared;
+    co_return shared;
 }
 
 bool CatchupAvailability::visibleFor(const AuthStatus* record) const

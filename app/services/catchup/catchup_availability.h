@@ -3,6 +3,7 @@
 #include "models/auth_status.h"
 #include "models/channel.h"
 #include "services/catchup/catchup_archive.h"
+#include "services/catchup/catchup_index.h"
 
 #include <QList>
 #include <QObject>
@@ -41,7 +42,9 @@ public:
     void hydrate(Prefs* prefs);
     QCoro::Task<void> onLiveAdopted(QList<Channel> live, std::optional<AuthStatus> record);
     QCoro::Task<void> onCatalogRestored(std::optional<AuthStatus> record);
-    QCoro::Task<std::optional<CatchupArchive>> loadArchive(QString fingerprint, CatchupCancelled cancelled);
+    // One shared archive object per archive read or built, so that the
+    // index cache, keyed by the archive object, hits on a reopen.
+    QCoro::Task<CatchupArchivePtr> loadArchive(QString fingerprint, CatchupCancelled cancelled);
     bool visibleFor(const AuthStatus* record) const;
     void reset();
     void markEmpty(const QString& fingerprint);
@@ -62,8 +65,8 @@ private:
     Deps _deps;
     std::optional<QString> _fp;
     int _count = 0;
-    std::optional<CatchupArchive> _liveArchive;
-    std::optional<CatchupArchive> _restoredArchive;
+    CatchupArchivePtr _liveArchive;
+    CatchupArchivePtr _restoredArchive;
     quint64 _gen = 0;
     quint64 _resetEpoch = 0;
     std::optional<QString> _readFailedFp;

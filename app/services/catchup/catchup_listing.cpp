@@ -394,28 +394,29 @@ QList<CatchupDay> groupDays(const QList<CatchupProgramme>& programmes, int days,
     return out;
 }
 
+CatchupRowState catchupRowState(qint64 startSec, qint64 stopSec, qint64 nowSec, int days)
+{
+    if (startSec > nowSec)
+        return CatchupRowState::notYet;
+    if (startSec < nowSec - qint64(days) * 86'400)
+        return CatchupRowState::outside;
+    if (stopSec > nowSec)
+        return CatchupRowState::now;
+    return CatchupRowState::playable;
+}
+
 int initialProgIndex(const CatchupDay& day, int days, qint64 nowSec)
 {
     if (day.programmes.isEmpty())
         return 0;
-    enum class Row { notYet, outside, now, playable };
-    const qint64 oldest = nowSec - qint64(days) * 86'400;
     int firstPlayable = -1;
     int lastPlayable = -1;
     for (int i = 0; i < day.programmes.size(); ++i) {
         const CatchupProgramme& p = day.programmes.at(i);
-        Row row;
-        if (p.startSec > nowSec)
-            row = Row::notYet;
-        else if (p.startSec < oldest)
-            row = Row::outside;
-        else if (p.stopSec > nowSec)
-            row = Row::now;
-        else
-            row = Row::playable;
-        if (row == Row::now)
+        const CatchupRowState row = catchupRowState(p.startSec, p.stopSec, nowSec, days);
+        if (row == CatchupRowState::now)
             return i;
-        if (row == Row::playable) {
+        if (row == CatchupRowState::playable) {
             if (firstPlayable < 0)
                 firstPlayable = i;
             lastPlayable = i;

@@ -78,6 +78,10 @@ std::optional<qint64> offsetFromListing(const QList<CatchupProgramme>& programme
 // Local calendar days from `days` ago to today, newest first; today is
 // always present.
 QList<CatchupDay> groupDays(const QList<CatchupProgramme>& programmes, int days, qint64 nowSec);
+// The state of a programme [startSec, stopSec) at `nowSec` in an archive of
+// `days` days; the listing's first programme and the pane's rows both use it.
+enum class CatchupRowState { playable, now, notYet, outside };
+CatchupRowState catchupRowState(qint64 startSec, qint64 stopSec, qint64 nowSec, int days);
 int initialProgIndex(const CatchupDay& day, int days, qint64 nowSec);
 
 namespace catchup_internal {

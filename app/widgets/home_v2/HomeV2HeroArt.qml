@@ -43,20 +43,29 @@ Item {
         mirror: art.LayoutMirroring.enabled
         Accessible.ignored: true
     }
+    // The picture before a swap, under the incoming one while they
+    // cross-fade; it lets its image go once the fade is over.
     Picture {
         id: back
+        objectName: "homeV2.heroBack"
+        property bool holding: false
         pictureIndex: art.index
+        source: holding ? HomeV2HeroArtRules.asset(pictureIndex) : ""
         visible: front.opacity < 1
     }
     Picture {
         id: front
         objectName: "homeV2.heroPicture"
         pictureIndex: art.index
-        NumberAnimation on opacity { id: fade; from: 0; to: 1; duration: art.instantSwap ? 0 : 900; running: false }
+        NumberAnimation on opacity {
+            id: fade; from: 0; to: 1; duration: art.instantSwap ? 0 : 900; running: false
+            onFinished: back.holding = false
+        }
     }
     // Decodes the next picture off the UI thread; the swap waits for it.
     Image {
         id: preload
+        objectName: "homeV2.heroPreload"
         visible: false
         asynchronous: true
         sourceSize.width: art.decodeWidth
@@ -64,7 +73,10 @@ Item {
             if (status !== Image.Ready || source == "")
                 return
             const next = (art.index + 1) % 6
+            // The shown picture moves to the back while the front still
+            // holds it, so it is taken from the cache, not decoded again.
             back.pictureIndex = art.index
+            back.holding = !art.instantSwap
             art.index = next
             front.pictureIndex = next
             source = ""

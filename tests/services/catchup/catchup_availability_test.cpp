@@ -65,6 +65,7 @@ TEST_F(CatchupAvailabilityTest, AdoptionStoresTheArchiveAndTheMirror)
     const auto archive = run(next.loadArchive(fp, [] { return false; }));
     ASSERT_TRUE(archive);
     EXPECT_EQ(archive->daysForId(QStringLiteral("3")), 7);
+    EXPECT_EQ(run(next.loadArchive(fp, [] { return false; })), archive) << "one object per archive read";
     EXPECT_FALSE(run(next.loadArchive(QStringLiteral("ffffffffffff"), [] { return false; })));
 
     next.markEmpty(fp);

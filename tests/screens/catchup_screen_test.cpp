@@ -1,0 +1,423 @@
+// The catch-up screen's controller on a fake source, real preferences,
+// a real parental guard, hand-stepped frames and virtual timers: the gate
+// and when the availability is told a provider has no archive, when the
+// index is built again, the time shift and its save, the rail selection
+// across new indexes, the keys of both layouts, Back and the OK release
+// after playback.
+#include "screens/catchup_screen.h"
+
+#include "services/catchup/catchup_availability.h"
+#include "services/parental_service.h"
+#include "services/prefs.h"
+#include "support/test_support.h"
+#include "support/virtual_time.h"
+#include "utils/frame_scheduler.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+Channel live(const QString& id, const QString& group, int days)
+{
+    Channel c;
+    c.id = id;
+    c.name = QStringLiteral("Channel ") + id;
+    c.groupTitle = group;
+    c.catchupDays = days;
+    c.type = QStringLiteral("live");
+    c.streamUrl = QStringLiteral("http://panel.example/live/u/p/%1.ts").arg(id);
+    return c;
+}
+
+AuthStatus account()
+{
+    AuthStatus r;
+    r.xtreamUrl = QStringLiteral("http://panel.example");
+    r.xtreamUsername = QStringLiteral("u");
+    r.xtreamPassword = QStringLiteral("p");
+    return r;
+}
+
+class FakeSource final : public CatchupSource {
+public:
+    QList<Channel> live;
+    std::optional<AuthStatus> record = account();
+    bool restoring = false;
+    bool throwOnArchive = false;
+    CatchupArchivePtr archive;
+    Clock* clock = nullptr;
+
+    QList<Channel> liveChannels() const override { return live; }
+    std::optional<AuthStatus> auth() const override { return record; }
+    bool providerRestoring() const override { return restoring; }
+    std::optional<CatchupCreds> credsFor(const Channel&) const override { return std::nullopt; }
+    QCoro::Task<CatchupArchivePtr> loadArchive(QString, CatchupCancelled) override
+    {
+        if (throwOnArchive)
+            throw std::runtime_error("archive");
+        CatchupArchivePtr a = archive;
+        co_return a;
+    }
+    qint64 nowMs() const override { return clock->nowMs(); }
+};
+
+class CatchupScreenTest : public ::testing::Test {
+protected:
+    // OK presses are debounced across the process: each test starts far
+    // from the last one's.
+    static qint64 nextStart()
+    {
+        static qint64 start = 1'750'000'000'000LL;
+        start += 100'000'000;
+        return start;
+    }
+    CatchupScreenTest()
+    {
+        Clock::install(&vt);
+        source->clock = &vt;
+        repo._prefs = &prefs;
+        guard.init();
+    }
+    ~CatchupScreenTest() override
+    {
+        state.reset();
+        Clock::install(nullptr);
+    }
+
+    QString fp() const
+    {
+        const AuthStatus a = account();
+        return *CatchupAvailability::fingerprintOf(&a);
+    }
+
+    // News (2 with an archive), Sports (2), Movies (1 without).
+    static QList<Channel> sample()
+    {
+        return {live("1", "News", 7), live("2", "Sports", 3), live("3", "News", 2), live("4", "Movies", 0),
+                live("5", "Sports", 1)};
+    }
+
+    void open(double width = 1280)
+    {
+        state = std::make_unique<CatchupScreenState>();
+        state->setSource(source);
+        CatchupScreenDeps deps;
+        deps.availability = &avail;
+        deps.repo = &repo;
+        deps.guard = &guard;
+        deps.frames = &frames;
+        deps.timers = &vt;
+        deps.loadProgrammes = [this](const Channel& c) { loads.append(c.id); };
+        state->setDeps(deps);
+        state->languageCode = QStringLiteral("en");
+        state->setViewWidth(width);
+        state->start();
+        settle();
+    }
+
+    // Plays frames until no index build is waiting.
+    void settle()
+    {
+        for (int i = 0; i < 50; ++i) {
+            frames.frame(0);
+            QCoreApplication::processEvents();
+            if (state->gateIndex() != int(CatchupGate::indexing) && !frames.hasPending())
+                return;
+            olvotest::spin(2);
+        }
+    }
+
+    bool key(int qtKey, TvKeyEvent::Type type = TvKeyEvent::Down)
+    {
+        const bool handled = state->_onKey(TvKeyEvent::make(type, qtKey));
+        if (type == TvKeyEvent::Down)
+            state->_onKey(TvKeyEvent::make(TvKeyEvent::Up, qtKey));
+        // Past the OK debounce.
+        vt.advance(200);
+        frames.frame(0);
+        return handled;
+    }
+
+    std::optional<qint64> savedShift() const { return prefs.getInt(CatchupRepository::_kShift(fp())); }
+
+    olvotest::TempDir dir;
+    Prefs prefs{dir.file(QStringLiteral("prefs.json"))};
+    olvotest::VirtualTime vt{nextStart()};
+    ParentalService parental{&prefs, &vt};
+    ParentalGuard guard{&parental, &vt};
+    CatchupAvailability avail{CatchupAvailability::Deps{nullptr, &prefs}};
+    CatchupRepository repo;
+    ManualFrameScheduler frames;
+    std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
+    std::unique_ptr<CatchupScreenState> state;
+    QStringList loads;
+};
+
+} // namespace
+
+TEST_F(CatchupScreenTest, GateAndWhenTheProviderIsMarkedWithoutArchive)
+{
+    struct Case {
+        const char* name;
+        QList<Channel> live;
+        bool restoring, lock, throws;
+        CatchupGate gate;
+        bool markedEmpty;
+    };
+    const QList<Channel> none = {live("1", "News", 0), live("2", "Sports", 0)};
+    const QList<Case> cases = {
+        {"no catalogue while loading", {}, true, false, false, CatchupGate::restoring, false},
+        {"no catalogue, nothing loading", {}, false, false, false, CatchupGate::needsLive, false},
+        {"no archive channels", none, false, false, false, CatchupGate::noChannels, true},
+        {"no archive channels under the lock", none, false, true, false, CatchupGate::noChannels, false},
+        {"the archive read throws", sample(), false, false, true, CatchupGate::noChannels, false},
+        {"archive channels", sample(), false, false, false, CatchupGate::ready, false},
+    };
+    for (const Case& c : cases) {
+        prefs.remove(CatchupAvailability::kMirrorKey);
+        parental.removePin();
+        if (c.lock) {
+            ASSERT_TRUE(parental.setPin(QStringLiteral("1234")));
+            parental.setLockedGroups({QStringLiteral("Movies")});
+        }
+        guard.init();
+        ASSERT_EQ(guard.restricting(), c.lock) << c.name;
+        source->live = c.live;
+        source->restoring = c.restoring;
+        source->throwOnArchive = c.throws;
+        open();
+        EXPECT_EQ(state->gateIndex(), int(c.gate)) << c.name;
+        EXPECT_EQ(state->zone(), c.gate == CatchupGate::ready ? CatchupZone::rail : CatchupZone::gate) << c.name;
+        EXPECT_EQ(prefs.getString(CatchupAvailability::kMirrorKey).value_or(QString()),
+                  c.markedEmpty ? fp() + QStringLiteral(":0") : QString())
+            << c.name;
+        // Every arrow is consumed in the gate; OK does nothing there.
+        if (c.gate != CatchupGate::ready) {
+            EXPECT_TRUE(key(Qt::Key_Left)) << c.name;
+            key(Qt::Key_Return);
+            EXPECT_EQ(state->zone(), CatchupZone::gate) << c.name;
+        }
+    }
+}
+
+TEST_F(CatchupScreenTest, TheIndexIsBuiltAgainOnlyForANewListOrLockChange)
+{
+    source->live = sample();
+    open();
+    ASSERT_EQ(state->gateIndex(), int(CatchupGate::ready));
+    EXPECT_EQ(state->indexBuilds(), 1);
+    for (int i = 0; i < 5; ++i)
+        state->rebuild();
+    settle();
+    EXPECT_EQ(state->indexBuilds(), 1) << "the same list object, lock and provider: no new request";
+
+    // Equal content in a new list object is a new catalogue.
+    source->live = sample();
+    state->rebuild();
+    settle();
+    EXPECT_EQ(state->indexBuilds(), 2);
+    EXPECT_EQ(state->index()->channels.size(), 4);
+
+    // Open a Sports channel, then lock Sports: the index leaves it out and
+    // its programmes close.
+    const int sports = [&] {
+        for (int i = 0; i < state->railItems().size(); ++i)
+            if (state->railItems()[i].key == QStringLiteral("Sports"))
+                return i;
+        return -1;
+    }();
+    ASSERT_GE(sports, 0);
+    state->_onRailTap(sports);
+    state->_onChannelTap(0);
+    ASSERT_TRUE(state->openChannel());
+    EXPECT_EQ(state->openChannel()->id, QStringLiteral("2"));
+    EXPECT_EQ(state->zone(), CatchupZone::progs);
+    EXPECT_EQ(loads, QStringList{QStringLiteral("2")});
+    ASSERT_TRUE(parental.setPin(QStringLiteral("1234")));
+    parental.setLockedGroups({QStringLiteral("Sports")});
+    guard.init();
+    settle();
+    EXPECT_EQ(state->indexBuilds(), 3);
+    EXPECT_EQ(state->index()->channels.size(), 2);
+    EXPECT_FALSE(state->openChannel());
+    EXPECT_EQ(state->pane(), CatchupPaneKind::idle);
+    EXPECT_EQ(state->zone(), CatchupZone::channels);
+    EXPECT_EQ(state->railItems()[state->railSel()].kind, CatchupRailItem::all);
+}
+
+TEST_F(CatchupScreenTest, ShiftIsClampedAndSavedOnceAfterTheLastChange)
+{
+    source->live = sample();
+    open();
+    // Into the header, onto the chip, into edit mode.
+    key(Qt::Key_Up);
+    ASSERT_EQ(state->zone(), CatchupZone::search);
+    key(Qt::Key_Up);
+    ASSERT_EQ(state->zone(), CatchupZone::header);
+    key(Qt::Key_Right);
+    EXPECT_EQ(state->hdr(), 1);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(state->shiftEdit());
+
+    // Holding Right: one hour per repeat, one save 300 ms after the last.
+    state->_onKey(TvKeyEvent::make(TvKeyEvent::Down, Qt::Key_Right));
+    for (int i = 0; i < 13; ++i) {
+        vt.advance(100);
+        state->_onKey(TvKeyEvent::make(TvKeyEvent::Repeat, Qt::Key_Right));
+    }
+    EXPECT_EQ(state->shift(), 14);
+    EXPECT_EQ(state->shiftText(), QStringLiteral("+14 h"));
+    EXPECT_FALSE(savedShift()) << "no save while the repeats come";
+    vt.advance(299);
+    EXPECT_FALSE(savedShift());
+    vt.advance(1);
+    EXPECT_EQ(savedShift(), 14);
+
+    // At the top, Right changes nothing and schedules no save.
+    prefs.remove(CatchupRepository::_kShift(fp()));
+    key(Qt::Key_Right);
+    vt.advance(1000);
+    EXPECT_FALSE(savedShift());
+
+    // Down leaves edit mode; a change just before closing is still saved.
+    key(Qt::Key_Down);
+    EXPECT_FALSE(state->shiftEdit());
+    state->_onShiftTap();
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    EXPECT_EQ(state->shiftText(), QStringLiteral("+12 h"));
+    state->dispose();
+    EXPECT_EQ(savedShift(), 12);
+
+    // The next visit starts from the stored shift.
+    open();
+    EXPECT_EQ(state->shift(), 12);
+    for (const auto& [hours, text] : std::vector<std::pair<int, const char*>>{{1, "+1 h"}, {0, "0 h"}, {-3, "-3 h"}}) {
+        state->_bumpShift(hours - state->shift());
+        EXPECT_EQ(state->shiftText(), QString::fromLatin1(text));
+    }
+    state->_bumpShift(-40);
+    EXPECT_EQ(state->shift(), -12);
+}
+
+TEST_F(CatchupScreenTest, RailSelectionSurvivesANewIndexByKindAndKey)
+{
+    source->live = sample();
+    open();
+    QStringList labels;
+    for (const CatchupRailItem& it : state->railItems())
+        labels << QStringLiteral("%1 %2").arg(it.label).arg(it.count);
+    EXPECT_EQ(labels, QStringList({"All channels 4", "News 2", "Sports 2"})) << "no item for a category without archive";
+
+    // Holding Down moves the highlight; the list follows 90 ms after the last move.
+    state->_onKey(TvKeyEvent::make(TvKeyEvent::Down, Qt::Key_Down));
+    state->_onKey(TvKeyEvent::make(TvKeyEvent::Repeat, Qt::Key_Down));
+    EXPECT_EQ(state->railN(), 2);
+    EXPECT_EQ(state->railSel(), 0);
+    vt.advance(89);
+    EXPECT_EQ(state->railSel(), 0);
+    vt.advance(1);
+    EXPECT_EQ(state->railSel(), 2);
+    EXPECT_EQ(state->_chCount(), 2);
+    key(Qt::Key_Right);
+    key(Qt::Key_Down);
+    EXPECT_EQ(state->chN(), 1);
+
+    // A new catalogue that keeps Sports keeps the selection and the cursor.
+    QList<Channel> more = sample();
+    more.append(live("9", "Kids", 5));
+    source->live = more;
+    state->rebuild();
+    settle();
+    EXPECT_EQ(state->railItems()[state->railSel()].key, QStringLiteral("Sports"));
+    EXPECT_EQ(state->chN(), 1);
+
+    // One without Sports falls back to all channels at the top.
+    source->live = {live("1", "News", 7), live("3", "News", 2)};
+    state->rebuild();
+    settle();
+    EXPECT_EQ(state->railItems()[state->railSel()].kind, CatchupRailItem::all);
+    EXPECT_EQ(state->chN(), 0);
+    EXPECT_EQ(state->zone(), CatchupZone::channels);
+}
+
+TEST_F(CatchupScreenTest, KeysOfTheWideAndNarrowLayouts)
+{
+    QList<Channel> many;
+    for (int i = 0; i < 20; ++i)
+        many.append(live(QString::number(100 + i), i < 12 ? "News" : "Sports", 3));
+    source->live = many;
+    for (const bool narrow : {false, true}) {
+        SCOPED_TRACE(narrow ? "narrow" : "wide");
+        open(narrow ? 800 : 1280);
+        ASSERT_EQ(state->narrow(), narrow);
+        key(narrow ? Qt::Key_Down : Qt::Key_Right);
+        ASSERT_EQ(state->zone(), CatchupZone::channels);
+        key(Qt::Key_PageDown);
+        EXPECT_EQ(state->chN(), 8);
+        key(Qt::Key_PageDown);
+        key(Qt::Key_PageDown);
+        EXPECT_EQ(state->chN(), 19) << "page keys stop at the end";
+        key(Qt::Key_Home);
+        EXPECT_EQ(state->chN(), 0);
+        key(Qt::Key_Left);
+        EXPECT_EQ(state->zone(), narrow ? CatchupZone::channels : CatchupZone::rail);
+        if (!narrow)
+            key(Qt::Key_Right);
+        // Up on the first channel: the search strip above (wide), the chips (narrow).
+        key(Qt::Key_Up);
+        EXPECT_EQ(state->zone(), narrow ? CatchupZone::rail : CatchupZone::search);
+        // Down from the search strip returns where it was entered from.
+        if (!narrow) {
+            key(Qt::Key_Down);
+            EXPECT_EQ(state->zone(), CatchupZone::channels);
+        }
+        // OK opens the channel; in the narrow layout the pane replaces the list.
+        if (narrow)
+            key(Qt::Key_Down);
+        key(Qt::Key_End);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(state->openChannel());
+        EXPECT_EQ(state->openChannel()->id, QStringLiteral("119"));
+        EXPECT_EQ(state->zone(), CatchupZone::progs);
+        EXPECT_EQ(state->paneOpen(), narrow);
+        // Back from the programmes: the list, the channel stays open.
+        EXPECT_FALSE(state->backPressed());
+        EXPECT_EQ(state->zone(), CatchupZone::channels);
+        EXPECT_FALSE(state->paneOpen());
+        EXPECT_TRUE(state->openChannel());
+        // Back on the list leaves.
+        QSignalSpy left(state.get(), &CatchupScreenState::leaveRequested);
+        EXPECT_TRUE(state->backPressed());
+        EXPECT_EQ(left.size(), 1);
+    }
+}
+
+TEST_F(CatchupScreenTest, TheOkReleaseAfterThePlayerClosedIsSwallowed)
+{
+    source->live = sample();
+    open();
+    state->setSwallowUntilMs(vt.nowMs() + 400);
+    EXPECT_TRUE(state->_onKey(TvKeyEvent::make(TvKeyEvent::Up, Qt::Key_Return)));
+    EXPECT_FALSE(state->_onKey(TvKeyEvent::make(TvKeyEvent::Up, Qt::Key_A))) << "other releases are not ours";
+    vt.advance(400);
+    EXPECT_FALSE(state->_onKey(TvKeyEvent::make(TvKeyEvent::Up, Qt::Key_Return)));
+    EXPECT_EQ(state->zone(), CatchupZone::rail);
+}
+
+TEST(CatchupReveal, KeepsTheNeighboursOfTheFocusedItemInView)
+{
+    struct Case {
+        double offset;
+        int index;
+        std::optional<double> target;
+    };
+    // A 300 px viewport over 20 items of 50 px (max offset 700).
+    const QList<Case> cases = {{0, 0, std::nullopt}, {0, 4, std::nullopt}, {0, 5, 50}, {200, 3, 100}, {600, 19, 700}, {0, 19, 700}};
+    for (const Case& c : cases)
+        EXPECT_EQ(catchupRevealTarget(c.offset, 300, 700, c.index, 50), c.target) << c.offset << " " << c.index;
+}

@@ -1,0 +1,272 @@
+// The catch-up screen's real view on the QML stack, driven by key events
+// and mouse clicks sent to the window (the app's key router installed, so
+// Back goes through the route's guard): rail, channel list, opening a
+// channel, the shift chip by keys and by taps, Back; the narrow layout with
+// its chips, and the mirrored layout under Arabic. Screenshots go to
+// build/artifacts/.
+#include "l10n/l10n_qml.h"
+#include "navigation/key_router.h"
+#include "navigation/navigator.h"
+#include "screens/catchup_screen.h"
+#include "services/catchup/catchup_availability.h"
+#include "services/parental_service.h"
+#include "services/prefs.h"
+#include "support/quick_items.h"
+#include "support/test_support.h"
+#include "utils/keyboard_state.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+
+Channel live(int id, const QString& group, int days)
+{
+    Channel c;
+    c.id = QString::number(id);
+    c.name = QStringLiteral("%1 %2").arg(group).arg(id);
+    c.groupTitle = group;
+    c.catchupDays = days;
+    c.type = QStringLiteral("live");
+    c.streamUrl = QStringLiteral("http://127.0.0.1:1/live/u/p/%1.ts").arg(id);
+    return c;
+}
+
+class ListSource final : public CatchupSource {
+public:
+    QList<Channel> live;
+    QList<Channel> liveChannels() const override { return live; }
+    std::optional<AuthStatus> auth() const override
+    {
+        AuthStatus r;
+        r.xtreamUrl = QStringLiteral("http://127.0.0.1:1");
+        r.xtreamUsername = QStringLiteral("view");
+        r.xtreamPassword = QStringLiteral("p");
+        return r;
+    }
+    bool providerRestoring() const override { return false; }
+    std::optional<CatchupCreds> credsFor(const Channel&) const override { return std::nullopt; }
+    QCoro::Task<CatchupArchivePtr> loadArchive(QString, CatchupCancelled) override { co_return CatchupArchivePtr(); }
+    qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
+};
+
+struct Stage {
+    olvotest::TempDir dir;
+    Prefs prefs{dir.file(QStringLiteral("prefs.json"))};
+    ParentalService parental{&prefs};
+    ParentalGuard guard{&parental};
+    CatchupAvailability avail{CatchupAvailability::Deps{nullptr, &prefs}};
+    CatchupRepository repo;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    Navigator nav;
+    std::shared_ptr<ListSource> source = std::make_shared<ListSource>();
+    CatchupScreenState* state = nullptr;
+    QPointer<Route> route;
+    QQuickItem* stack = nullptr;
+    QStringList loads;
+    QString language;
+
+    explicit Stage(QSize size, const QString& lang = QStringLiteral("en")) : language(lang)
+    {
+        KeyboardState::instance().clear();
+        KeyRouter::instance().install(qobject_cast<QGuiApplication*>(QCoreApplication::instance()));
+        L10nQml::instance().setLanguage(language);
+        repo._prefs = &prefs;
+        guard.init();
+        Navigator::setRoot(&nav);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(c.create()));
+        if (!window) {
+            ADD_FAILURE() << c.errorString().toStdString();
+            return;
+        }
+        window->resize(size);
+        stack = window->property("stack").value<QQuickItem*>();
+        stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
+        nav.pushRoute(new Route(QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml")), {}, RouteTransition{}));
+        window->requestActivate();
+        olvotest::waitUntil([this] { return window->isActive(); }, 2000);
+        for (int i = 0; i < 30; ++i)
+            source->live.append(live(100 + i, i % 3 == 0 ? QStringLiteral("News") : i % 3 == 1 ? QStringLiteral("Sports") : QStringLiteral("Kids"),
+                                     i % 4 == 0 ? 0 : 7));
+    }
+    ~Stage()
+    {
+        window.reset();
+        Navigator::setRoot(nullptr);
+        L10nQml::instance().setLanguage(QStringLiteral("en"));
+    }
+    void open()
+    {
+        state = new CatchupScreenState();
+        state->setSource(source);
+        CatchupScreenDeps deps;
+        deps.availability = &avail;
+        deps.repo = &repo;
+        deps.guard = &guard;
+        deps.loadProgrammes = [this](const Channel& c) { loads.append(c.id); };
+        state->setDeps(deps);
+        state->languageCode = language;
+        route = new Route(CatchupScreen::viewUrl(), {{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state)}},
+                          RouteTransition{});
+        state->setParent(route);
+        state->setRoute(route);
+        state->start();
+        nav.pushRoute(route);
+        olvotest::waitUntil([this] { return state->_ready() && (item(QStringLiteral("catchup-rail-0")) || item(QStringLiteral("catchup-chip-0"))); }, 5000);
+        olvotest::spin(100);
+    }
+    QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
+    void press(int k, bool repeat = false)
+    {
+        QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(window.get(), &down);
+        if (!repeat) {
+            QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
+            QCoreApplication::sendEvent(window.get(), &up);
+        }
+        olvotest::spin(160); // past the OK debounce
+    }
+    void click(const QString& name)
+    {
+        QQuickItem* i = item(name);
+        ASSERT_TRUE(i) << name.toStdString();
+        const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+        olvotest::spin(60);
+    }
+    QRectF rectOf(const QString& name)
+    {
+        QQuickItem* i = item(name);
+        return i ? i->mapRectToScene(QRectF(0, 0, i->width(), i->height())) : QRectF();
+    }
+    bool shoot(const QString& name)
+    {
+        olvotest::spin(400);
+        QDir().mkpath(kArtifacts);
+        const QImage shot = window->grabWindow();
+        return !shot.isNull() && shot.save(kArtifacts + QStringLiteral("/catchup_") + name + QStringLiteral(".png"));
+    }
+};
+
+} // namespace
+
+TEST(CatchupScreenView, KeysAndClicksThroughRailChannelsAndShiftChip)
+{
+    Stage s({1280, 820});
+    s.open();
+    ASSERT_TRUE(s.state->_ready());
+    EXPECT_TRUE(s.item(QStringLiteral("catchupRail"))->isVisible());
+    EXPECT_FALSE(s.item(QStringLiteral("catchupChips"))->isVisible());
+    EXPECT_TRUE(s.item(QStringLiteral("catchupPickChannel"))->isVisible());
+    // The three columns side by side: rail 200, channels 300, the pane.
+    EXPECT_EQ(s.rectOf(QStringLiteral("catchupRail")).width(), 200);
+    EXPECT_LT(s.rectOf(QStringLiteral("catchupRail")).right(), s.rectOf(QStringLiteral("catchup-channels")).left());
+    EXPECT_LT(s.rectOf(QStringLiteral("catchup-channels")).right(), s.rectOf(QStringLiteral("catchupPane")).left());
+    EXPECT_TRUE(s.shoot(QStringLiteral("wide")));
+
+    // Keys: Down to Sports, Right into its channels, Down, OK opens one.
+    s.press(Qt::Key_Down);
+    s.press(Qt::Key_Down);
+    EXPECT_EQ(s.state->railN(), 2);
+    olvotest::waitUntil([&] { return s.state->railSel() == 2; }, 2000);
+    s.press(Qt::Key_Right);
+    EXPECT_EQ(s.state->zone(), CatchupZone::channels);
+    s.press(Qt::Key_Down);
+    s.press(Qt::Key_Return);
+    ASSERT_TRUE(s.state->openChannel());
+    EXPECT_EQ(s.loads, QStringList{s.state->openChannel()->id});
+    EXPECT_EQ(s.item(QStringLiteral("catchupDetail"))->property("text").toString(), s.state->openChannel()->name);
+    EXPECT_TRUE(s.item(QStringLiteral("catchupPaneLoading"))->isVisible());
+    EXPECT_TRUE(s.shoot(QStringLiteral("channel_open")));
+
+    // Back from the programmes goes to the list; the route stays.
+    s.press(Qt::Key_Escape);
+    EXPECT_EQ(s.state->zone(), CatchupZone::channels);
+    EXPECT_EQ(s.nav.current(), s.route.data());
+
+    // Clicks: a rail item shows its channels and moves to the list; a
+    // channel row opens it.
+    s.click(QStringLiteral("catchup-rail-1"));
+    EXPECT_EQ(s.state->railSel(), 1);
+    EXPECT_EQ(s.state->zone(), CatchupZone::channels);
+    const QString firstNews = s.state->_chAt(0).id;
+    s.click(QStringLiteral("catchup-ch-") + firstNews);
+    ASSERT_TRUE(s.state->openChannel());
+    EXPECT_EQ(s.state->openChannel()->id, firstNews);
+
+    // The shift chip: a tap enters edit mode, the + button adds an hour,
+    // held Left takes two off; Up leaves edit mode.
+    s.click(QStringLiteral("catchup-shift-chip"));
+    EXPECT_TRUE(s.state->shiftEdit());
+    s.click(QStringLiteral("catchupShiftMore"));
+    EXPECT_EQ(s.state->shift(), 1);
+    s.press(Qt::Key_Left);
+    s.press(Qt::Key_Left, true);
+    s.press(Qt::Key_Left, true);
+    EXPECT_EQ(s.state->shift(), -2);
+    EXPECT_EQ(s.item(QStringLiteral("catchupShiftValue"))->property("text").toString(), QStringLiteral("-2 h"));
+    EXPECT_TRUE(s.shoot(QStringLiteral("shift_edit")));
+    s.press(Qt::Key_Up);
+    EXPECT_FALSE(s.state->shiftEdit());
+
+    // Back on the list leaves the screen.
+    s.state->_toChannels();
+    s.press(Qt::Key_Escape);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 1; }, 3000));
+}
+
+TEST(CatchupScreenView, NarrowWindowShowsChipsThenThePaneAlone)
+{
+    Stage s({800, 600});
+    s.open();
+    ASSERT_TRUE(s.state->narrow());
+    EXPECT_TRUE(s.item(QStringLiteral("catchupChips"))->isVisible());
+    EXPECT_FALSE(s.item(QStringLiteral("catchupRail"))->isVisible());
+    EXPECT_FALSE(s.item(QStringLiteral("catchupPane"))->isVisible());
+    EXPECT_TRUE(s.shoot(QStringLiteral("narrow")));
+
+    // Right moves along the chips; Down goes to the list; OK opens the pane.
+    s.press(Qt::Key_Right);
+    olvotest::waitUntil([&] { return s.state->railSel() == 1; }, 2000);
+    s.press(Qt::Key_Down);
+    EXPECT_EQ(s.state->zone(), CatchupZone::channels);
+    s.press(Qt::Key_Return);
+    EXPECT_TRUE(s.state->paneOpen());
+    EXPECT_TRUE(s.item(QStringLiteral("catchupPane"))->isVisible());
+    EXPECT_FALSE(s.item(QStringLiteral("catchupChips"))->isVisible());
+    s.press(Qt::Key_Escape);
+    EXPECT_FALSE(s.state->paneOpen());
+    EXPECT_TRUE(s.item(QStringLiteral("catchupChips"))->isVisible());
+}
+
+TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
+{
+    Stage s({1280, 820}, QStringLiteral("ar"));
+    s.open();
+    const QRectF rail = s.rectOf(QStringLiteral("catchupRail"));
+    const QRectF channels = s.rectOf(QStringLiteral("catchup-channels"));
+    const QRectF back = s.rectOf(QStringLiteral("catchupBack"));
+    const QRectF win(0, 0, 1280, 820);
+    EXPECT_TRUE(win.contains(rail) && win.contains(channels) && win.contains(back));
+    EXPECT_GT(rail.left(), channels.right()) << "the rail sits at the right edge";
+    EXPECT_GT(back.left(), 640) << "the Back chip starts the header on the right";
+    // Left is toward the end side: from the rail into the channel list.
+    s.press(Qt::Key_Left);
+    EXPECT_EQ(s.state->zone(), CatchupZone::channels);
+    const QRectF focused = s.rectOf(QStringLiteral("catchup-ch-") + s.state->_chAt(s.state->chN()).id);
+    EXPECT_TRUE(win.contains(focused));
+    EXPECT_TRUE(s.shoot(QStringLiteral("arabic")));
+}
