@@ -140,10 +140,18 @@ QCoro::Task<void> loadContentOrder()
     co_return;
 }
 
+// The crash-report setting is read before anything asks it, so a stored
+// "off" holds from the first minute (the diagnostics line honours it too).
+QCoro::Task<void> loadCrashReportSetting()
+{
+    CrashReporter::instance().loadSetting();
+    co_return;
+}
+
 QCoro::Task<void> loadPlayerPreferences(StartupContext&)
 {
     const std::function<QCoro::Task<void>()> loads[] = {PlayerLab::load, loadContentOrder, VodEnginePrefs::load,
-                                                        EngineLedger::load};
+                                                        EngineLedger::load, loadCrashReportSetting};
     for (const auto& load : loads) {
         try {
             QCoro::Task<void> task = load();

@@ -69,6 +69,8 @@ class ThemeTokens : public QObject {
     Q_PROPERTY(QFont body READ body CONSTANT FINAL)
     Q_PROPERTY(QFont label READ label CONSTANT FINAL)
     Q_PROPERTY(QFont caption READ caption CONSTANT FINAL)
+    // Identifiers and codes: the body size in a fixed-pitch face.
+    Q_PROPERTY(QFont mono READ mono CONSTANT FINAL)
     Q_PROPERTY(double bodyLineHeight READ bodyLineHeight CONSTANT FINAL)
     Q_PROPERTY(QFont displayLarge READ displayLarge CONSTANT FINAL)
     Q_PROPERTY(QFont titleLarge READ titleLarge CONSTANT FINAL)
@@ -106,6 +108,13 @@ public:
     QFont body() const { return _body; }
     QFont label() const { return _label; }
     QFont caption() const { return _caption; }
+    QFont mono() const
+    {
+        QFont f = _body;
+        f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono"), QStringLiteral("monospace")});
+        f.setStyleHint(QFont::Monospace);
+        return f;
+    }
     double bodyLineHeight() const { return OlvoType::bodyLineHeight; }
     QFont displayLarge() const { return _displayLarge; }
     QFont titleLarge() const { return _titleLarge; }

@@ -26,6 +26,7 @@
 #include "widgets/home_v2/home_v2_titles.h"
 #include "widgets/playlists/home_playlist_chip.h"
 #include "screens/playlists_screen.h"
+#include "screens/settings_screen.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -155,6 +156,10 @@ void HomeScreen::setProvider(QObject* provider)
             openPlaylists = [p = QPointer<AppProvider>(p)]() {
                 if (p)
                     playlists_launch::pushPlaylistsScreen(*p);
+            };
+        if (!settingsRoute)
+            settingsRoute = [p = QPointer<AppProvider>(p)]() -> Route* {
+                return p ? settings_launch::settingsRoute(*p, p->deviceId()) : nullptr;
             };
         if (!refreshAndLoad)
             refreshAndLoad = [p = QPointer<AppProvider>(p)]() -> QCoro::Task<bool> { return [](QPointer<AppProvider> app) -> QCoro::Task<bool> {
@@ -739,7 +744,19 @@ void HomeScreen::tap(int index)
             openPlaylists();
         break;
     case catchup: openCatchup(); break;
-    default: break; // library, guide, settings, connection check, hero: with their screens
+    case settings:
+        if (settingsRoute)
+            openRoute(settingsRoute(), "settings");
+        break;
+    case pill:
+        if (offlinePill()) {
+            if (connectionCheckRoute)
+                openRoute(connectionCheckRoute(), "connection check");
+        } else if (settingsRoute) {
+            openRoute(settingsRoute(), "settings");
+        }
+        break;
+    default: break; // library, guide, hero: with their screens
     }
 }
 
@@ -779,6 +796,14 @@ void HomeScreen::nav(const QString& section, bool focusSearch)
     if (!route)
         return;
     qDebug().noquote() << "[Home] open" << section;
+    QCoro::connect(navTo(QPointer<HomeScreen>(this), route), this, []() {});
+}
+
+void HomeScreen::openRoute(Route* route, const char* what)
+{
+    if (!route || !navigator)
+        return;
+    qDebug().noquote() << "[Home] open" << what;
     QCoro::connect(navTo(QPointer<HomeScreen>(this), route), this, []() {});
 }
 

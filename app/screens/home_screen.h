@@ -136,6 +136,10 @@ public:
     std::function<bool()> typing;
     // Opens the playlist manager (the playlist chip).
     std::function<void()> openPlaylists;
+    // The settings screen's route (the settings button, the account pill).
+    std::function<Route*()> settingsRoute;
+    // The connection check's route (the offline pill); unset: nothing.
+    std::function<Route*()> connectionCheckRoute;
     Navigator* navigator = nullptr;
     StorageService* store = nullptr;
     ParentalGuard* guard = nullptr;
@@ -241,6 +245,7 @@ private:
     void openLibraryOrHint(const QString& section, int count, bool focusSearch = false);
     void openSearch();
     void nav(const QString& section, bool focusSearch);
+    void openRoute(Route* route, const char* what);
     void openCatchup();
     void exitDialog();
     void guardAndRefocus();

@@ -1,5 +1,6 @@
 #include "screens/player_route.h"
 
+#include "utils/olvo_perf.h"
 #include "navigation/navigator.h"
 #include "services/stream_host_prewarm.h"
 #include "utils/page_transitions.h"
@@ -24,6 +25,7 @@ QVariantMap PlayerRoute::argsFor(const Channel& c)
 
 Route* PlayerRoute::push(Navigator& navigator, const Channel& channel)
 {
+    OlvoPerfSpan span = OlvoPerf::begin(QStringLiteral("player.route"));
     auto* route = new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/PlayerScreen.qml")), argsFor(channel),
                             PageTransitions::fadeSlideRoute(true));
     return navigator.pushRoute(route);

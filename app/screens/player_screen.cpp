@@ -15,6 +15,7 @@
 #include "utils/app_snackbar.h"
 #include "utils/bounded_wait.h"
 #include "utils/clock.h"
+#include "utils/olvo_perf.h"
 #include "utils/desktop_window.h"
 #include "utils/engine_health_policy.h"
 #include "utils/player_diag.h"
@@ -481,15 +482,20 @@ void PlayerController::rearmResume()
 QCoro::Task<void> PlayerController::setupPlayer()
 {
     auto alive = _alive;
+    // Each set-up step is a span of the performance log.
+    OlvoPerfSpan resumeStep = OlvoPerf::begin(QStringLiteral("player.resume"));
     auto loading = loadResumePosition();
     co_await loading;
+    resumeStep.end();
     if (!*alive)
         co_return;
     _quality = _deps.qualityPref ? _deps.qualityPref() : QStringLiteral("auto");
     if (!mounted() || _exiting)
         co_return;
+    OlvoPerfSpan slotStep = OlvoPerf::begin(QStringLiteral("player.slot"));
     auto slot = PlayerEngineGate::acquireEngineSlot();
     const bool granted = co_await slot;
+    slotStep.end();
     if (!*alive)
         co_return;
     if (!granted) {
@@ -499,8 +505,10 @@ QCoro::Task<void> PlayerController::setupPlayer()
     if (!mounted() || _exiting)
         co_return;
     _rung = DecodeRung::copyBack;
+    OlvoPerfSpan engineStep = OlvoPerf::begin(QStringLiteral("player.engine"));
     auto creating = createEngine();
     const bool created = co_await creating;
+    engineStep.end();
     if (!*alive || !mounted() || _exiting)
         co_return;
     if (!created) {
@@ -510,11 +518,14 @@ QCoro::Task<void> PlayerController::setupPlayer()
         co_return;
     }
     rebuild();
+    OlvoPerfSpan propsStep = OlvoPerf::begin(QStringLiteral("player.props"));
     auto props = propsBounded(_engine);
     const bool tuned = co_await props;
+    propsStep.end();
     if (!*alive || !tuned || !mounted() || _exiting)
         co_return;
     attachStreamListeners();
+    OlvoPerfSpan openStep = OlvoPerf::begin(QStringLiteral("player.open"));
     auto opening = openStream();
     co_await opening;
 }

@@ -1,5 +1,6 @@
 #include "widgets/mpv_video_item.h"
 
+#include "utils/olvo_perf.h"
 #include "services/mpv_engine.h"
 
 #include <QOpenGLContext>
@@ -85,6 +86,7 @@ private:
 
     void create()
     {
+        OlvoPerfSpan span = OlvoPerf::begin(QStringLiteral("player.render_context"));
         mpv_opengl_init_params gl{&procAddress, nullptr};
         int advanced = 0;
         mpv_render_param params[] = {

@@ -1,7 +1,10 @@
 // Channel change in the real player screen, on an X display (run under
 // xvfb-run with QT_QPA_PLATFORM=xcb): the playing player is popped and the
 // next channel's pushed, timed to the first frame the screen draws after
-// its engine starts playing. Beside it, in the same run, the first frame of
+// its engine starts playing, with the player's set-up spans (route push,
+// resume lookup, engine slot with the previous engine's disposal, engine
+// creation, properties, render context, open) as counters: each step's
+// length and its end after the change began. Beside it, in the same run, the first frame of
 // the same URL with the same options through the mpv program and through
 // the engine layer alone. Then recovery, from the fault to the next drawn
 // frame after it heals: a live stall, a live channel answering 503 three
@@ -16,6 +19,7 @@
 #include "services/mpv_engine.h"
 #include "services/mpv_tuning.h"
 #include "services/player_engine_gate.h"
+#include "utils/olvo_perf.h"
 #include "widgets/mpv_video_item.h"
 
 #include "fixture/fixture_server.h"
@@ -23,6 +27,7 @@
 #include "fixture/stream_routes.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -30,6 +35,8 @@
 #include <QQuickWindow>
 
 #include <benchmark/benchmark.h>
+
+#include <map>
 
 namespace {
 
@@ -82,6 +89,35 @@ QString zapPath(int stream, int id)
     return stream == 0 ? QStringLiteral("/live/b/b/%1.m3u8").arg(id) : QStringLiteral("/live/b/b/%1.ts?olv=ts").arg(id);
 }
 
+// The player's set-up spans of one change: each span's end, in ms after the
+// change began, and its length.
+struct ZapSpans {
+    QMutex lock;
+    QElapsedTimer since;
+    std::map<std::string, std::pair<double, double>> seen;
+    void start()
+    {
+        QMutexLocker l(&lock);
+        seen.clear();
+        since.start();
+        OlvoPerf::setSink([this](const QString& name, qint64 ms, const QVariantMap&) {
+            if (!name.startsWith(QLatin1String("player.")))
+                return;
+            QMutexLocker l(&lock);
+            seen[name.mid(7).toStdString()] = {double(since.nsecsElapsed()) / 1e6, double(ms)};
+        });
+    }
+    void report(benchmark::State& state)
+    {
+        OlvoPerf::setSink({});
+        QMutexLocker l(&lock);
+        for (const auto& [name, at] : seen) {
+            state.counters[name + "_end_ms"] = at.first;
+            state.counters[name + "_ms"] = at.second;
+        }
+    }
+};
+
 // Args: stream (0 HLS live, 1 paced TS joined mid-GOP), path (0 screen, 1 mpv program, 2 engine layer).
 void BM_Zap(benchmark::State& state)
 {
@@ -110,12 +146,15 @@ void BM_Zap(benchmark::State& state)
                     return;
                 }
             }
+            ZapSpans spans;
             QElapsedTimer t;
             t.start();
+            spans.start();
             sh.nav.pop();
             Route* next = PlayerRoute::push(sh.nav, channel(zapPath(stream, id), "live", QString::number(id)));
             if (waitDrawn(playerScreenOf(next), 20000))
                 secs = t.nsecsElapsed() / 1e9;
+            spans.report(state);
         }
         if (secs < 0) {
             state.SkipWithError("no first frame");

@@ -65,7 +65,7 @@ TEST(HostCatchupEndToEnd, TheFirstStartStoresAndMirrorsThePanelsArchiveChannels)
     ASSERT_EQ(meta.size(), 1) << meta.join(QStringLiteral(" / ")).toStdString() << run.log();
     EXPECT_EQ(meta.first(), QStringLiteral("v1|%1|5\n3:1000,1005,1010,1015,1020").arg(fp));
 
-    QFile prefsFile(home.path() + QStringLiteral("/data/OlvoPlayer/OlvoPlayer/prefs.json"));
+    QFile prefsFile(home.path() + QStringLiteral("/data/OlvoPlayer/prefs.json"));
     ASSERT_TRUE(prefsFile.open(QIODevice::ReadOnly));
     const QJsonObject prefs = QJsonDocument::fromJson(prefsFile.readAll()).object().value(QStringLiteral("values")).toObject();
     EXPECT_EQ(prefs.value(QStringLiteral("catchup_avail_v1")).toString(), fp + QStringLiteral(":5"));

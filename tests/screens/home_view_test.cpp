@@ -150,11 +150,18 @@ TEST_F(HomeViewTest, TvLayoutShowsTheSeededMoviesHeroTextAndTheTiles)
 TEST_F(HomeViewTest, HeroSwapCrossFadesFromTheCachedPictureThenLetsItGo)
 {
     HomeWindow w(QSize(1280, 820));
-    QQuickItem* art = w.item(QStringLiteral("homeV2.heroArt"));
-    QQuickItem* front = w.item(QStringLiteral("homeV2.heroPicture"));
-    QQuickItem* back = w.item(QStringLiteral("homeV2.heroBack"));
-    QQuickItem* preload = w.item(QStringLiteral("homeV2.heroPreload"));
-    ASSERT_TRUE(art && front && back && preload);
+    QQuickItem* art = nullptr;
+    QQuickItem* front = nullptr;
+    QQuickItem* back = nullptr;
+    QQuickItem* preload = nullptr;
+    // The hero is built once the TV layout settles.
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        art = w.item(QStringLiteral("homeV2.heroArt"));
+        front = w.item(QStringLiteral("homeV2.heroPicture"));
+        back = w.item(QStringLiteral("homeV2.heroBack"));
+        preload = w.item(QStringLiteral("homeV2.heroPreload"));
+        return art && front && back && preload;
+    }));
     const bool fades = !art->property("instantSwap").toBool();
     EXPECT_TRUE(back->property("source").toUrl().isEmpty()) << "nothing under the first picture";
     BackAtSwap atSwap(back);

@@ -1,0 +1,102 @@
+import QtQuick
+import Olvo
+
+// An activatable settings row, painted from its look (olvo_settings_tile):
+// icon badge, title with the value line and hint under it, the value pill
+// and the trailing icon. One focusable card; a busy row takes no activation.
+GlowFocusCard {
+    id: tile
+    property var row: ({})
+    signal activated()
+    objectName: row.key || ""
+    implicitHeight: Math.max(row.tall ? 72 : 64, body.implicitHeight + 24)
+    borderRadius: 16
+    focusedScale: 1.02
+    accent: row.glow !== undefined ? row.glow : Theme.brandAccent
+    background: focused ? Theme.alpha(Theme.text, 0.08) : Theme.alpha(Theme.text, 0.04)
+    RepeatInertFocus.enabled: true
+    layer.enabled: true
+    Accessible.role: Accessible.Button
+    Accessible.name: row.semantics || ""
+    Accessible.onPressAction: if (row.enabled) tile.activated()
+    onTapped: if (row.enabled) tile.activated()
+
+    Row {
+        id: body
+        x: 14
+        width: tile.width - 28
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 14
+        OlvoIconBadge {
+            id: badge
+            size: tile.row.compact ? 40 : 44
+            icon: tile.row.icon || ""
+            tone: tile.row.tone || "brand"
+            emphasis: tile.focused
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Column {
+            id: texts
+            anchors.verticalCenter: parent.verticalCenter
+            width: body.width - badge.width - (pill.visible ? pill.width + 14 : 0) - (trail.visible ? trail.width + 14 : 0) - 14
+            spacing: 3
+            Text {
+                objectName: (tile.row.key || "") + "-title"
+                width: parent.width
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: tile.row.title || ""
+                color: Theme.text
+                font: Theme.label
+            }
+            Text {
+                objectName: (tile.row.key || "") + "-line"
+                visible: tile.row.line === true
+                width: parent.width
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                horizontalAlignment: tile.row.ltr && L10n.rightToLeft ? Text.AlignRight : Text.AlignLeft
+                LayoutMirroring.enabled: tile.row.ltr ? false : undefined
+                text: tile.row.shown || ""
+                color: tile.row.valueColor !== undefined ? tile.row.valueColor : Theme.text
+                font: tile.row.mono ? Theme.mono : Theme.body
+            }
+            Text {
+                visible: text !== ""
+                width: parent.width
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: tile.row.hint || ""
+                color: Theme.mutedText
+                font: Theme.caption
+            }
+        }
+        OlvoValuePill {
+            id: pill
+            objectName: (tile.row.key || "") + "-pill"
+            visible: tile.row.pill === true
+            anchors.verticalCenter: parent.verticalCenter
+            text: tile.row.shown || ""
+            tint: tile.row.valueColor !== undefined ? tile.row.valueColor : Theme.accent
+            dot: tile.row.dot === true
+            ltr: tile.row.ltr === true
+            mono: tile.row.mono === true
+        }
+        Text {
+            id: trail
+            visible: text !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            text: tile.row.trailing || ""
+            color: Theme.mutedText
+            font.family: Theme.label.family
+            font.pixelSize: 20
+        }
+    }
+}

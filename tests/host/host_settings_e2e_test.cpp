@@ -1,0 +1,66 @@
+// End to end through the settings screen: Vantu_Player under xvfb-run
+// against the sample provider, driven by keys and clicks from home. The
+// account pill opens Settings; the order and language pickers open by OK
+// and close by Escape; Back returns home, where the settings button opens
+// it again; at 1920×1080 and in Arabic it is shot once more.
+// Screenshots go to build/artifacts/.
+#include "support/sample_provider_process.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+TEST(SettingsEndToEnd, HomeOpensSettingsAndItsPickersOpenAndCloseByKeys)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) << "xvfb-run is missing (scripts/setup)";
+    const QString key = QStringLiteral("e2e-key");
+    const olvotest::SampleProviderProcess provider(key);
+    ASSERT_FALSE(provider.base.isEmpty());
+    const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+    const QStringList shots = {QStringLiteral("e2e_settings"), QStringLiteral("e2e_settings_order"),
+                               QStringLiteral("e2e_settings_language"), QStringLiteral("e2e_settings_home_back"),
+                               QStringLiteral("e2e_settings_1920"), QStringLiteral("e2e_settings_arabic")};
+    for (const QString& s : shots)
+        QFile::remove(artifacts + QLatin1Char('/') + s + QStringLiteral(".png"));
+
+    olvotest::TempDir home;
+    const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
+    // Home: Up to the hero, Up to the account pill. In settings the
+    // identity row has the focus; six Downs reach the content order, one
+    // more the language. Pickers arm after 400 ms.
+    const QString script = QStringLiteral(
+        "sleep:1200;key:Up;sleep:250;key:Up;line:[Home] focus 36;"
+        "key:Return;line:[Settings] open;sleep:900;shot:e2e_settings;"
+        "key:Down;key:Down;key:Down;key:Down;key:Down;key:Down;sleep:400;"
+        "key:Return;line:[Settings] picker order-picker;sleep:800;shot:e2e_settings_order;"
+        "key:Escape;sleep:500;key:Down;sleep:200;key:Return;line:[Settings] picker language-picker;sleep:800;"
+        "shot:e2e_settings_language;key:Escape;sleep:500;"
+        "key:Escape;line:[Home] back on home;sleep:900;shot:e2e_settings_home_back;"
+        "key:Right;sleep:200;key:Right;sleep:200;key:Right;line:[Home] focus 20;key:Return;line:[Settings] open;"
+        "sleep:600;resize:1920x1080;sleep:1200;shot:e2e_settings_1920;resize:1280x820;sleep:800;"
+        "key:Down;key:Down;key:Down;key:Down;key:Down;key:Down;key:Down;sleep:300;key:Return;"
+        "line:[Settings] picker language-picker;sleep:700;key:Right;key:Right;sleep:200;key:Return;sleep:1200;"
+        "shot:e2e_settings_arabic");
+    const olvotest::DriverRun run =
+        olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script), 150000);
+    ASSERT_TRUE(run.finished) << run.log();
+    const QJsonObject report = run.report();
+    ASSERT_EQ(run.exitCode, 0) << run.log();
+    EXPECT_FALSE(report.contains(QStringLiteral("failure"))) << run.out.toStdString();
+
+    const QImage settings(artifacts + QStringLiteral("/e2e_settings.png"));
+    const QImage order(artifacts + QStringLiteral("/e2e_settings_order.png"));
+    const QImage back(artifacts + QStringLiteral("/e2e_settings_home_back.png"));
+    const QImage wide(artifacts + QStringLiteral("/e2e_settings_1920.png"));
+    const QImage arabic(artifacts + QStringLiteral("/e2e_settings_arabic.png"));
+    ASSERT_EQ(settings.size(), QSize(1280, 820));
+    EXPECT_NE(settings, order) << "the picker drew over the list";
+    EXPECT_NE(settings, back) << "Back left for home";
+    EXPECT_EQ(wide.size(), QSize(1920, 1080));
+    EXPECT_EQ(arabic.size(), QSize(1280, 820));
+    EXPECT_NE(arabic, settings);
+}

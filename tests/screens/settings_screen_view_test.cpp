@@ -1,0 +1,316 @@
+// The settings screen's real view on the QML stack, driven by window key
+// and mouse events: the first focus and the walk over the rows (presses,
+// releases, auto-repeat), the order picker opened by OK with its switch row
+// and closed by Escape, the language picker opened and answered by clicks
+// (Arabic mirrors the screen), the identity copied to the clipboard; under
+// Xvfb, screenshots of the screen at 1280×820 and 1920×1080, each picker,
+// the parental dialog and Arabic.
+#include "l10n/l10n_qml.h"
+#include "navigation/navigator.h"
+#include "providers/app_provider.h"
+#include "screens/settings_screen.h"
+#include "services/catalog_section_loader.h"
+#include "services/crash/crash_reporter.h"
+#include "services/parental_service.h"
+#include "services/playlists_repository.h"
+#include "services/prefs.h"
+#include "services/storage_service.h"
+#include "support/quick_items.h"
+#include "support/test_support.h"
+#include "support/xvfb_child.h"
+#include "utils/channel_sort.h"
+#include "utils/clock.h"
+#include "utils/keyboard_state.h"
+#include "widgets/settings_pickers.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+const QString kMac = QStringLiteral("VN:4F:2A:91:0C:7E");
+
+struct Stage {
+    olvotest::TempDir dir;
+    Prefs prefs{dir.path() + QStringLiteral("/prefs.json")};
+    StorageService storage{&prefs};
+    ParentalService parental{&prefs};
+    ParentalGuard guard{&parental};
+    CrashReporter crash{&prefs};
+    PlaylistsRepository repo;
+    CatalogSectionLoader loader;
+    std::unique_ptr<AppProvider> app;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    Navigator nav;
+    QList<QQmlError> warnings;
+    SettingsScreen* screen = nullptr;
+    QQuickItem* stack = nullptr;
+    QStringList snacks;
+
+    explicit Stage(QSize size = {1280, 820})
+    {
+        Prefs::installInstance(&prefs);
+        ContentOrderPref::resetForTests();
+        KeyboardState::instance().clear();
+        L10nQml::instance().setLanguage(QStringLiteral("en"));
+        AppProviderDeps d;
+        d.prefs = &prefs;
+        d.storage = &storage;
+        d.loader = &loader;
+        app = std::make_unique<AppProvider>(d);
+        QObject::connect(app.get(), &AppProvider::changed, [this](const QString&) {
+            L10nQml::instance().setLanguage(app->languageCode());
+        });
+        Navigator::setRoot(&nav);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) { warnings += w; });
+        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(c.create()));
+        if (!window) {
+            ADD_FAILURE() << c.errorString().toStdString();
+            return;
+        }
+        window->resize(size);
+        stack = window->property("stack").value<QQuickItem*>();
+        stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
+        nav.pushRoute(new Route(QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml")), {}, RouteTransition{}));
+        window->requestActivate();
+        olvotest::waitUntil([this] { return window->isActive(); }, 2000);
+    }
+    ~Stage()
+    {
+        window.reset();
+        Navigator::setRoot(nullptr);
+        Prefs::installInstance(nullptr);
+        ContentOrderPref::resetForTests();
+        L10nQml::instance().setLanguage(QStringLiteral("en"));
+    }
+    void open()
+    {
+        SettingsDeps d;
+        d.app = app.get();
+        d.repo = &repo;
+        d.guard = &guard;
+        d.parental = &parental;
+        d.storage = &storage;
+        d.crash = &crash;
+        d.navigator = &nav;
+        d.snack = [this](const QString& m, const QString&, int) { snacks << m; };
+        screen = new SettingsScreen(kMac, d);
+        auto* route = new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SettingsScreen.qml")),
+                                {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}}, RouteTransition{});
+        screen->setParent(route);
+        screen->attachRoute(route);
+        nav.pushRoute(route);
+        olvotest::waitUntil([this] { return focusedOn(QStringLiteral("tile-mac")); }, 3000);
+    }
+    QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
+    QString focusName() const
+    {
+        QQuickItem* f = window->activeFocusItem();
+        return f ? f->objectName() : QStringLiteral("none");
+    }
+    bool focusedOn(const QString& name)
+    {
+        QQuickItem* i = item(name);
+        return i && i->hasActiveFocus();
+    }
+    void key(int k, bool repeat = false)
+    {
+        QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(window.get(), &down);
+        if (!repeat) {
+            QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
+            QCoreApplication::sendEvent(window.get(), &up);
+        }
+        olvotest::spin(30);
+    }
+    // Scrolls the settings list so that the row is inside the window.
+    void reveal(QQuickItem* i)
+    {
+        QQuickItem* list = item(QStringLiteral("settings-list"));
+        if (!list)
+            return;
+        olvotest::spin(300); // a running scroll to the focused row ends first
+        const QPointF at = i->mapToItem(list, QPointF(0, 0));
+        if (at.y() >= 0 && at.y() + i->height() <= list->height())
+            return;
+        const double contentY = list->property("contentY").toDouble();
+        list->setProperty("contentY", std::max(0.0, contentY + at.y() - list->height() / 2));
+        olvotest::spin(30);
+    }
+    void click(const QString& name)
+    {
+        QQuickItem* i = item(name);
+        ASSERT_TRUE(i) << name.toStdString();
+        reveal(i);
+        const QPointF p = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, p.toPoint());
+        olvotest::spin(60);
+    }
+    bool shoot(const QString& name)
+    {
+        olvotest::spin(700);
+        QDir().mkpath(kArtifacts);
+        const QImage shot = window->grabWindow();
+        return !shot.isNull() && shot.save(kArtifacts + QStringLiteral("/settings_") + name + QStringLiteral(".png"));
+    }
+    QString rowText(const QString& key, const QString& field)
+    {
+        for (const QVariant& v : screen->rows())
+            if (v.toMap().value(QStringLiteral("key")) == key)
+                return v.toMap().value(field).toString();
+        return {};
+    }
+};
+
+TEST(SettingsScreenView, KeysWalkTheRowsAndTheOrderPickerOpensAndClosesByKeys)
+{
+    Stage s;
+    s.open();
+    ASSERT_TRUE(s.focusedOn(QStringLiteral("tile-mac"))) << s.focusName().toStdString();
+    EXPECT_TRUE(s.item(QStringLiteral("tile-mac-pill"))->isVisible());
+
+    s.key(Qt::Key_Down);
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("tile-refresh"))) << s.focusName().toStdString();
+    s.key(Qt::Key_Down);
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("tile-cloudsync"))) << "the info row is skipped, not " << s.focusName().toStdString();
+    s.key(Qt::Key_Up);
+    s.key(Qt::Key_Up);
+    s.key(Qt::Key_Up);
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("tile-mac"))) << "the top edge holds";
+    // A held Down walks with its repeats.
+    s.key(Qt::Key_Down);
+    for (int i = 0; i < 5; ++i)
+        s.key(Qt::Key_Down, true);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(s.window.get(), &up);
+    ASSERT_TRUE(s.focusedOn(QStringLiteral("tile-order"))) << s.focusName().toStdString();
+
+    s.key(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("order-picker")) != nullptr; }));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("order-default")); }, 2000)) << s.focusName().toStdString();
+    for (int i = 0; i < 3; ++i)
+        s.key(Qt::Key_Down);
+    ASSERT_TRUE(s.focusedOn(QStringLiteral("order-arabic-first"))) << s.focusName().toStdString();
+    olvotest::spin(100); // past the activation tail of the last release
+    s.key(Qt::Key_Return);
+    EXPECT_TRUE(ContentOrderPref::seriesArabicFirst().value());
+    EXPECT_TRUE(s.item(QStringLiteral("order-picker"))) << "a switch keeps the picker open";
+    EXPECT_EQ(s.rowText(QStringLiteral("tile-order"), QStringLiteral("shown")), QStringLiteral("Default, Arabic first"));
+    s.key(Qt::Key_Escape);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("order-picker")) == nullptr; }));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("tile-order")); }, 2000)) << s.focusName().toStdString();
+
+    // OK on the identity row copies it.
+    for (int i = 0; i < 6; ++i)
+        s.key(Qt::Key_Up);
+    ASSERT_TRUE(s.focusedOn(QStringLiteral("tile-mac")));
+    QGuiApplication::clipboard()->clear();
+    s.key(Qt::Key_Return);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kMac);
+    EXPECT_EQ(s.snacks.value(0), QStringLiteral("MAC copied"));
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+TEST(SettingsScreenView, ClicksPickArabicAndTheScreenMirrors)
+{
+    Stage s;
+    s.open();
+    s.click(QStringLiteral("tile-language"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("language-picker")) != nullptr; }));
+    EXPECT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("language-en")); }, 2000)) << "the current language first";
+    // A tap outside the card dismisses it and changes nothing.
+    QTest::mouseClick(s.window.get(), Qt::LeftButton, {}, QPoint(8, 8));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("language-picker")) == nullptr; }));
+    EXPECT_EQ(s.app->languageCode(), QStringLiteral("en"));
+
+    s.click(QStringLiteral("tile-language"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("language-ar")) != nullptr; }));
+    olvotest::spin(450); // the dialog route's guard
+    s.click(QStringLiteral("language-ar"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("language-picker")) == nullptr; }));
+    EXPECT_EQ(s.app->languageCode(), QStringLiteral("ar"));
+    EXPECT_EQ(s.prefs.stringOr(QStringLiteral("app_locale"), QString()), QStringLiteral("ar"));
+    ASSERT_TRUE(s.screen->rtl());
+    olvotest::spin(100);
+    EXPECT_EQ(s.item(QStringLiteral("settings-title"))->property("text").toString(), QStringLiteral("الإعدادات"));
+    // Mirrored: the back chip at the right, the rows' badges at their right end.
+    QQuickItem* back = s.item(QStringLiteral("settings-back"));
+    const QPointF backAt = back->mapToScene(QPointF(0, 0));
+    EXPECT_GT(backAt.x(), s.window->width() / 2.0);
+    EXPECT_LT(backAt.x() + back->width(), s.window->width() + 0.5);
+    QQuickItem* pill = s.item(QStringLiteral("tile-mac-pill"));
+    QQuickItem* title = s.item(QStringLiteral("tile-mac-title"));
+    EXPECT_LT(pill->mapToScene(QPointF(0, 0)).x(), title->mapToScene(QPointF(0, 0)).x()) << "the pill at the start side (left)";
+    QQuickItem* focused = s.window->activeFocusItem();
+    ASSERT_TRUE(focused);
+    const QRectF r = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+    EXPECT_TRUE(QRectF(0, 0, s.window->width(), s.window->height()).contains(r)) << focused->objectName().toStdString();
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+void screenshots()
+{
+    {
+        Stage s;
+        s.open();
+        ASSERT_TRUE(s.shoot(QStringLiteral("screen")));
+        s.key(Qt::Key_Down);
+        s.click(QStringLiteral("tile-order"));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("order-picker")) != nullptr; }));
+        ASSERT_TRUE(s.shoot(QStringLiteral("order_picker")));
+        s.key(Qt::Key_Escape);
+        s.click(QStringLiteral("tile-language"));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("language-picker")) != nullptr; }));
+        ASSERT_TRUE(s.shoot(QStringLiteral("language_picker")));
+        s.key(Qt::Key_Escape);
+        olvotest::spin(100);
+        QCoro::connect(SettingsPicker::show(SettingsPicker::parental(), &s.nav), s.screen, [](const QVariant&) {});
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("parental-dialog")) != nullptr; }));
+        ASSERT_TRUE(s.shoot(QStringLiteral("parental_dialog")));
+        s.key(Qt::Key_Escape);
+        s.app->setLocale(QStringLiteral("ar"));
+        ASSERT_TRUE(s.shoot(QStringLiteral("arabic")));
+    }
+    {
+        Stage s({1920, 1080});
+        s.open();
+        ASSERT_TRUE(s.shoot(QStringLiteral("screen_1920")));
+    }
+    {
+        Stage s({460, 800});
+        s.open();
+        EXPECT_FALSE(s.item(QStringLiteral("tile-mac-pill"))->isVisible()) << "narrow: no pills";
+        EXPECT_TRUE(s.item(QStringLiteral("tile-mac-line"))->isVisible());
+        ASSERT_TRUE(s.shoot(QStringLiteral("narrow")));
+    }
+}
+
+TEST(SettingsScreenView, XvfbScreenshots)
+{
+    if (olvotest::inXvfbChild()) {
+        screenshots();
+        return;
+    }
+    const auto result = olvotest::runUnderXvfb(QStringLiteral("SettingsScreenView.XvfbScreenshots"), 180'000);
+    if (!result)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    EXPECT_EQ(result->first, 0) << result->second.toStdString();
+    for (const char* shot : {"screen", "order_picker", "language_picker", "parental_dialog", "arabic", "screen_1920", "narrow"})
+        EXPECT_TRUE(QFile::exists(kArtifacts + QStringLiteral("/settings_") + QLatin1String(shot) + QStringLiteral(".png"))) << shot;
+}
+
+} // namespace
