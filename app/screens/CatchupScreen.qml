@@ -68,8 +68,12 @@ FocusScope {
                 root.reveal(railList, index, 45)
             else if (list === 1)
                 root.reveal(chipList, index, 140)
-            else
+            else if (list === 2)
                 root.reveal(channelList, index, 56)
+            else if (list === 3)
+                root.reveal(dayList, index, 120)
+            else
+                root.reveal(progList, index, 64)
         }
     }
 
@@ -486,23 +490,205 @@ FocusScope {
             parent: root.ctl.narrow ? paneBoxNarrow : paneBoxWide
             anchors.fill: parent
             visible: root.ctl.ready
+
+            // Idle: only the hint.
             Text {
                 objectName: "catchupPickChannel"
                 visible: root.ctl.pane === 0
                 anchors.centerIn: parent
-                width: Math.min(parent.width - 48, 420)
+                width: Math.min(parent.width - 48, 480)
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: L10n.s.text("catchupPickChannel")
+                text: "\u21BA\n" + root.ctl.paneMessage
                 textFormat: Text.PlainText
                 color: Theme.mutedText
                 font.pixelSize: 14
             }
-            BusyIndicatorRing {
+
+            // The header of the open channel.
+            Item {
+                id: paneHeader
+                objectName: "catchupPaneHeader"
+                visible: root.ctl.pane !== 0
+                anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 16; rightMargin: 16 }
+                height: 56
+                BrowserLogo {
+                    id: paneLogo
+                    size: 32
+                    picture: root.ctl.paneLogo
+                    letter: root.ctl.paneTitle.trim().length > 0 ? root.ctl.paneTitle.trim().charAt(0).toUpperCase() : "?"
+                    anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+                }
+                Column {
+                    anchors { left: paneLogo.right; leftMargin: 10; right: limited.visible ? limited.left : parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
+                    Text {
+                        width: parent.width
+                        text: root.ctl.paneTitle
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: Theme.text
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        visible: text.length > 0
+                        text: root.ctl.paneArchiveText
+                        textFormat: Text.PlainText
+                        color: Theme.mutedText
+                        font.pixelSize: 11
+                    }
+                }
+                Text {
+                    id: limited
+                    objectName: "catchup-limited"
+                    visible: root.ctl.paneLimited
+                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                    width: Math.min(260, parent.width * 0.45)
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    text: "\u26A0 " + L10n.s.text("catchupLimited")
+                    textFormat: Text.PlainText
+                    color: Theme.warning
+                    font.pixelSize: 11
+                }
+            }
+
+            // Loading, empty and error bodies.
+            Column {
                 objectName: "catchupPaneLoading"
                 visible: root.ctl.pane === 1
-                anchors.centerIn: parent
-                width: 34; height: 34
+                anchors { left: parent.left; top: paneHeader.bottom; leftMargin: 24; topMargin: 24 }
+                spacing: 14
+                Text { text: root.ctl.paneMessage; textFormat: Text.PlainText; color: Theme.secondaryText; font.pixelSize: 14 }
+                Repeater {
+                    model: [320, 280, 240, 200]
+                    delegate: Rectangle {
+                        required property int modelData
+                        width: modelData; height: 14; radius: 7
+                        color: Theme.surface
+                    }
+                }
+            }
+            Column {
+                objectName: "catchupPaneMessage"
+                visible: root.ctl.pane === 3 || root.ctl.pane === 4
+                anchors { centerIn: parent; verticalCenterOffset: 28 }
+                width: Math.min(parent.width - 48, 480)
+                spacing: 16
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: root.ctl.pane === 4 ? "\u2601" : "\u{1F4C5}"
+                    textFormat: Text.PlainText
+                    color: Theme.mutedText
+                    font.pixelSize: 30
+                }
+                Text {
+                    objectName: "catchupPaneText"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: root.ctl.paneMessage
+                    textFormat: Text.PlainText
+                    color: Theme.secondaryText
+                    font.pixelSize: 14
+                }
+                Rectangle {
+                    objectName: "catchup-retry"
+                    visible: root.ctl.pane === 4
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 240; height: 44; radius: 22
+                    color: Theme.accent
+                    border.width: root.ctl.zone === root.zProgs ? 2.5 : 0
+                    border.color: Theme.text
+                    Accessible.role: Accessible.Button
+                    Accessible.name: L10n.s.text("retry")
+                    Text { anchors.centerIn: parent; text: L10n.s.text("retry"); textFormat: Text.PlainText; color: Theme.onPrimary; font: Theme.label }
+                    TapHandler { onTapped: root.ctl._retry() }
+                }
+            }
+
+            // Ready: the day strip and the programmes of the selected day.
+            ListView {
+                id: dayList
+                objectName: "catchup-days"
+                visible: root.ctl.pane === 2
+                anchors { left: parent.left; right: parent.right; top: paneHeader.bottom; leftMargin: 12; rightMargin: 12 }
+                height: 52
+                orientation: ListView.Horizontal
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: root.ctl.dayLabels
+                delegate: Item {
+                    id: dayCell
+                    required property int index
+                    required property string modelData
+                    width: 120
+                    height: 52
+                    readonly property bool focusedChip: root.ctl.zone === root.zDays && root.ctl.dayN === index
+                    readonly property bool selectedChip: root.ctl.dayN === index
+                    Rectangle {
+                        objectName: "catchup-day-" + dayCell.index
+                        anchors.centerIn: parent
+                        width: 112; height: 40; radius: 20
+                        color: dayCell.selectedChip ? Theme.alpha(Theme.accent, 0.14) : Theme.surface
+                        border.width: dayCell.focusedChip ? 2 : dayCell.selectedChip ? 1 : 0
+                        border.color: dayCell.focusedChip ? Theme.accent : Theme.alpha(Theme.accent, 0.5)
+                        Accessible.role: Accessible.Button
+                        Accessible.name: dayCell.modelData
+                        Accessible.selected: dayCell.selectedChip
+                        Text {
+                            anchors.centerIn: parent
+                            width: parent.width - 16
+                            horizontalAlignment: Text.AlignHCenter
+                            elide: Text.ElideRight
+                            text: dayCell.modelData
+                            textFormat: Text.PlainText
+                            color: dayCell.selectedChip ? Theme.text : Theme.secondaryText
+                            font.pixelSize: 12
+                            font.weight: dayCell.selectedChip ? Font.DemiBold : Font.Normal
+                        }
+                        TapHandler { onTapped: root.ctl._onDayTap(dayCell.index) }
+                    }
+                }
+            }
+            Rectangle {
+                id: dayDivider
+                visible: root.ctl.pane === 2
+                anchors { left: parent.left; right: parent.right; top: dayList.bottom }
+                height: 1
+                color: Theme.outline
+            }
+            ListView {
+                id: progList
+                objectName: "catchup-progs"
+                visible: root.ctl.pane === 2
+                anchors { left: parent.left; right: parent.right; top: dayDivider.bottom; bottom: parent.bottom; margins: 12 }
+                clip: true
+                cacheBuffer: 400
+                boundsBehavior: Flickable.StopAtBounds
+                model: root.ctl.progs
+                delegate: CatchupProgRow {
+                    required property int index
+                    required property string timeText
+                    required property string title
+                    required property string description
+                    required property int rowState
+                    required property real progress
+                    required property bool airing
+                    objectName: "catchup-prog-" + index
+                    width: progList.width
+                    height: 64
+                    time: timeText
+                    heading: title
+                    detail: description
+                    kind: rowState
+                    fraction: progress
+                    onAir: airing
+                    focused: root.ctl.zone === root.zProgs && root.ctl.progN === index
+                    onTapped: root.ctl._onProgTap(index)
+                }
             }
         }
     }

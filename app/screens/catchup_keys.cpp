@@ -64,8 +64,8 @@ bool CatchupScreenState::_onKey(const TvKeyEvent& e)
         case CatchupZone::search: handled = _searchZoneKey(key, step, e, isDown); break;
         case CatchupZone::rail: handled = _railKey(key, step, e, isDown); break;
         case CatchupZone::channels: handled = _channelsKey(key, step, e, isDown); break;
-        case CatchupZone::days: handled = daysKey ? daysKey(key, step, e, isDown) : false; break;
-        case CatchupZone::progs: handled = progsKey ? progsKey(key, step, e, isDown) : false; break;
+        case CatchupZone::days: handled = _daysKey(key, step, e, isDown); break;
+        case CatchupZone::progs: handled = _progsKey(key, step, e, isDown); break;
         case CatchupZone::gate: break;
         }
     }
@@ -506,22 +506,30 @@ void CatchupScreenState::_openChannel(const Channel& channel)
         _paneOpen = true;
     setZone(CatchupZone::progs);
     _pane = CatchupPaneKind::loading;
+    _paneAuthFailed = false;
     _dayN = 0;
     _progN = 0;
     _channels.openChanged();
     qDebug().noquote() << "[Catchup] open channel" << channel.id;
     emit changed();
     emit focusChanged();
-    if (_deps.loadProgrammes)
-        _deps.loadProgrammes(channel);
+    _days.clear();
+    _progs.reset();
+    emit daysChanged();
+    _loadProgrammes(channel);
 }
 
 void CatchupScreenState::_closeProgrammes()
 {
     ++_loadGen;
     _channel.reset();
+    _days.clear();
+    _listing.reset();
     _pane = CatchupPaneKind::idle;
+    _paneAuthFailed = false;
     _paneOpen = false;
+    _progs.reset();
+    emit daysChanged();
     if (onCloseProgrammes)
         onCloseProgrammes();
     if (_zone == CatchupZone::days || _zone == CatchupZone::progs)

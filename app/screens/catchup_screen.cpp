@@ -197,6 +197,9 @@ void CatchupScreenState::dispose()
     if (!_open)
         return;
     _open = false;
+    _probeCancel.cancel();
+    if (_sweepCancel)
+        _sweepCancel->cancel();
     // Every pending result is dropped.
     ++_indexGen;
     ++_loadGen;
@@ -299,7 +302,10 @@ void CatchupScreenState::_syncIndex()
 void CatchupScreenState::_loadPrefsFor(const QString& key)
 {
     _prefsKey = key;
+    _offsetSec.reset();
+    _offsetJob.reset();
     _prefs = repo().loadPrefs(key);
+    _neg = CatchupNegativeCache::decode(repo().loadNegative(key), wallSec());
     _prefs.zoneRecorded = true;
     if (_shiftTimer)
         _shiftTimer->cancel();
@@ -457,6 +463,11 @@ void CatchupScreenState::setZone(CatchupZone z)
 
 // ---------------------------------------------------------------- clock and guard
 
+qint64 CatchupScreenState::wallSec() const
+{
+    return (_srcPtr ? _srcPtr->nowMs() : Clock::instance().nowMs()) / 1000;
+}
+
 qint64 CatchupScreenState::nowSec()
 {
     if (!_nowSec)
@@ -472,6 +483,7 @@ void CatchupScreenState::_onClock()
     if (_nowSec && *_nowSec == now)
         return;
     _nowSec = now;
+    _progs.reset();
     emit nowChanged();
 }
 

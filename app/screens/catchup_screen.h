@@ -16,7 +16,10 @@
 #include "models/channel.h"
 #include "navigation/navigator.h"
 #include "screens/player_engine.h"
+#include "media3/media3_exit_result.h"
 #include "services/catchup/catchup_index.h"
+#include "services/catchup/catchup_listing.h"
+#include "services/catchup/catchup_probe.h"
 #include "services/catchup/catchup_repository.h"
 #include "services/catchup/catchup_url.h"
 #include "utils/tv_remote_keys.h"
@@ -26,6 +29,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTimeZone>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -37,6 +41,7 @@
 
 class AppProvider;
 class CatchupAvailability;
+class CatchupScreenState;
 class FrameScheduler;
 class ParentalGuard;
 
@@ -83,8 +88,50 @@ struct CatchupScreenDeps {
     ParentalGuard* guard = nullptr;
     FrameScheduler* frames = nullptr;
     PlayerTimers* timers = nullptr;
-    // The programmes of a channel were asked for (the pane's load).
-    std::function<void(const Channel&)> loadProgrammes;
+    // The zone days and times are shown in (the local one by default).
+    std::optional<QTimeZone> zone;
+    // Seams over the repository, the probe and the player; the defaults
+    // are the app's own.
+    std::function<QCoro::Task<CatchupListing>(Channel, CatchupCreds, std::function<bool()> stale, int days, QString key)>
+        loadListing;
+    std::function<QCoro::Task<std::optional<qint64>>(CatchupCreds, CatchupPrefs, QString key)> panelOffset;
+    std::function<QCoro::Task<CatchupProbeResult>(QString url, CancelToken token)> probe;
+    std::function<QCoro::Task<qint64>(std::optional<QString> zone, qint64 fromSec, qint64 atSec)> zoneShift;
+    std::function<QCoro::Task<bool>(QObject* context, QString group, QString name)> ensureAllowed;
+    // Opens the player for the item and completes when it has closed.
+    std::function<QCoro::Task<std::optional<Media3ExitResult>>(QObject* context, Channel item)> openPlayer;
+    std::function<void(QString text, QString icon)> snack;
+};
+
+// The programmes of the selected day, read on demand.
+class CatchupProgModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Roles { TimeRole = Qt::UserRole + 1, TitleRole, DescriptionRole, StateRole, ProgressRole, AiringRole };
+    explicit CatchupProgModel(CatchupScreenState* state);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    void reset();
+
+private:
+    CatchupScreenState* _state;
+    int _count = 0;
+};
+
+// "Today", "Yesterday" or the medium date of a local day: the hours
+// between today's midnight and the day's, divided by 24 and rounded, so a
+// 23 or 25 hour day still counts as one.
+QString catchupDayLabel(const AppLocalizations& l10n, const QDateTime& dayMidnight, qint64 nowSec, const QTimeZone& zone);
+// "HH:MM" of the instant in the zone.
+QString catchupClock(qint64 sec, const QTimeZone& zone);
+// The row state as shown: a playable row of a channel marked missing is outside.
+CatchupRowState catchupShownState(const CatchupProgramme& p, qint64 nowSec, int days, bool channelMissing);
+
+// A panel-clock measurement running for the screen; it stays once done.
+struct CatchupOffsetJob {
+    bool done = false;
+    std::optional<qint64> value;
 };
 
 class CatchupScreen {
@@ -169,7 +216,16 @@ class CatchupScreenState : public QObject {
     Q_PROPERTY(int chN READ chN NOTIFY focusChanged FINAL)
     Q_PROPERTY(int chCount READ _chCount NOTIFY railChanged FINAL)
     Q_PROPERTY(int pane READ paneIndex NOTIFY changed FINAL)
-    Q_PROPERTY(QString openChannelName READ detailLine NOTIFY changed FINAL)
+    Q_PROPERTY(bool paneAuthFailed READ paneAuthFailed NOTIFY changed FINAL)
+    Q_PROPERTY(bool paneLimited READ paneLimited NOTIFY changed FINAL)
+    Q_PROPERTY(QString paneTitle READ paneTitle NOTIFY changed FINAL)
+    Q_PROPERTY(QString paneArchiveText READ paneArchiveText NOTIFY changed FINAL)
+    Q_PROPERTY(QString paneLogo READ paneLogo NOTIFY changed FINAL)
+    Q_PROPERTY(QString paneMessage READ paneMessage NOTIFY changed FINAL)
+    Q_PROPERTY(QStringList dayLabels READ dayLabels NOTIFY daysChanged FINAL)
+    Q_PROPERTY(int dayN READ dayN NOTIFY focusChanged FINAL)
+    Q_PROPERTY(int progN READ progN NOTIFY focusChanged FINAL)
+    Q_PROPERTY(QObject* progs READ progsObject CONSTANT FINAL)
 public:
     static constexpr int kNarrowBelow = 840;
     static constexpr int kShiftMin = -12;
@@ -263,6 +319,50 @@ public:
     void _enterSearch(CatchupZone from);
     bool _searchZoneKey(int key, int step, const TvKeyEvent& e, bool isDown);
     void _leaveSearchDown();
+    // ---- programmes pane ----
+    void _loadProgrammes(const Channel& channel);
+    bool _isStale(int gen) const { return !_open || _loadGen != gen; }
+    Q_INVOKABLE void _retry();
+    void _setDay(int index);
+    Q_INVOKABLE void _onDayTap(int index);
+    Q_INVOKABLE void _onProgTap(int index);
+    void _activateProg(int index);
+    void _moveProg(int target);
+    void _toProgs();
+    bool _daysKey(int key, int step, const TvKeyEvent& e, bool isDown);
+    bool _progsKey(int key, int step, const TvKeyEvent& e, bool isDown);
+    QList<CatchupProgramme> _currentItems() const;
+    bool _channelMissing() const;
+    const QList<CatchupDay>& days() const { return _days; }
+    int dayN() const { return _dayN; }
+    int progN() const { return _progN; }
+    bool paneAuthFailed() const { return _paneAuthFailed; }
+    bool paneLimited() const { return _pane == CatchupPaneKind::ready && _listing && _listing->limited; }
+    QString paneTitle() const;
+    QString paneArchiveText() const;
+    QString paneLogo() const { return _channel ? _channel->logoUrl.value_or(QString()) : QString(); }
+    QString paneMessage() const;
+    QStringList dayLabels() const;
+    QObject* progsObject() { return &_progs; }
+    const std::optional<qint64>& offsetSec() const { return _offsetSec; }
+    const CatchupNegativeCache& negativeCache() const { return _neg; }
+    QTimeZone timeZone() const { return _deps.zone.value_or(QTimeZone::systemTimeZone()); }
+
+    // ---- playback ----
+    QCoro::Task<void> _requestPlay(Channel channel, CatchupProgramme programme);
+    bool playing() const { return _playing; }
+    static bool _sweepable(const CatchupProbeResult& r);
+    static Channel _syntheticFor(const Channel& channel, const CatchupProgramme& p, const QString& url);
+    struct SweepHit {
+        QString label;
+        QString url;
+        CatchupForm form = CatchupForm::path;
+        int dh = 0;
+        bool exact = false;
+    };
+    // The labels of the variants probed by the last sweep (tests).
+    const QStringList& sweepTried() const { return _sweepTried; }
+
     // Jump target for a list view (see catchupRevealTarget), -1 when none.
     Q_INVOKABLE double revealTarget(double offset, double viewport, double maxOffset, int index, double extent) const;
 
@@ -311,8 +411,7 @@ public:
     // strip, and the keys of the day strip and the programmes.
     std::function<std::optional<bool>(int key, int step, const TvKeyEvent& e, bool isDown)> searchZoneKey;
     std::function<bool(const TvKeyEvent& e)> searchActivateKey;
-    ZoneKey daysKey;
-    ZoneKey progsKey;
+
     QString languageCode; // the provider's when empty
     QList<Channel> _hits;
     int _hitCount = 0;
@@ -329,15 +428,32 @@ signals:
     void revealRequested(int list, int index);
     void leaveRequested();
     void nowChanged();
+    void daysChanged();
 
 private:
     friend class CatchupChannelModel;
+    friend class CatchupProgModel;
     static QCoro::Task<void> indexRun(QPointer<CatchupScreenState> self, int gen);
     void _runIndexBuild(int gen);
     void _loadPrefsFor(const QString& key);
     void _onGuardChanged();
     void _onClock();
     void _routeActiveChanged(bool active);
+    void setPane(CatchupPaneKind kind, bool authFailed = false);
+    static QCoro::Task<void> loadRun(QPointer<CatchupScreenState> self, Channel channel);
+    static QCoro::Task<void> offsetRun(QPointer<CatchupScreenState> self, CatchupCreds creds, CatchupPrefs prefs, QString key,
+                                       std::shared_ptr<CatchupOffsetJob> job);
+    QCoro::Task<void> _playProgramme(Channel channel, CatchupProgramme programme);
+    QCoro::Task<qint64> _offsetForPlay(qint64 start);
+    QCoro::Task<CatchupProbeResult> _probe(QString url, std::optional<CancelToken> cancel = std::nullopt);
+    QCoro::Task<std::optional<SweepHit>> _sweep(CatchupCreds creds, CatchupProgramme p, qint64 offset, QSet<QString> tried);
+    QCoro::Task<void> _playUrl(Channel channel, CatchupProgramme p, QString url, CatchupForm form);
+    void _learnVariant(const SweepHit& hit);
+    void _settleLearn(bool ok, qint64 seconds);
+    void _afterPlay(CatchupForm form, qint64 seconds, bool decodedVideo);
+    void _negRemember(const Channel& channel, const CatchupProgramme& p, bool empty);
+    void _snack(const QString& text, const QString& icon);
+    qint64 wallSec() const;
     void popRoute();
     void afterFrame(std::function<void()> fn);
     CatchupAvailability& availability() const;
@@ -396,6 +512,26 @@ private:
     std::optional<QString> _prefsKey;
     int _loadGen = 0;
     int _indexBuilds = 0;
+    QList<CatchupDay> _days;
+    std::optional<CatchupListing> _listing;
+    int _listingDays = 0;
+    bool _paneAuthFailed = false;
+    std::optional<qint64> _offsetSec;
+    std::optional<QString> _panelZone;
+    std::shared_ptr<CatchupOffsetJob> _offsetJob;
+    CatchupNegativeCache _neg;
+    bool _playing = false;
+    CancelToken _probeCancel;
+    std::optional<CancelToken> _sweepCancel;
+    struct Learn {
+        int prevShiftHours = 0;
+        bool prevExactDuration = false;
+        bool shiftChanged = false;
+        bool exactLearned = false;
+    };
+    std::optional<Learn> _learn;
+    QStringList _sweepTried;
     CatchupChannelModel _channels{this};
+    CatchupProgModel _progs{this};
     CatchupRailModel _railModel{this};
 };

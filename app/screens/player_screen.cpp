@@ -439,6 +439,10 @@ void PlayerController::recordWatch()
     if (_watchRecorded)
         return;
     _watchRecorded = true;
+    // A catch-up programme's URL carries the provider login: it is kept
+    // out of the recently watched list (which is stored and synced).
+    if (_type == QLatin1String("catchup"))
+        return;
     StorageService::instance().addRecentlyWatched(asChannel());
 }
 

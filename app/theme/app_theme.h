@@ -23,6 +23,8 @@ inline const QColor softText{0xD2, 0xCA, 0xDF};
 inline const QColor accent{0xA8, 0x55, 0xF7};
 // Step markers still to come.
 inline const QColor dim{0x35, 0x2A, 0x45};
+// Notices that warn (a limited list).
+inline const QColor warning{0xF5, 0x9E, 0x0B};
 // The messaging apps' own colours on the contact card.
 inline const QColor whatsApp{0x25, 0xD3, 0x66};
 inline const QColor telegram{0x22, 0x9E, 0xD9};

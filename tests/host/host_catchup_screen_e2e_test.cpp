@@ -102,3 +102,42 @@ TEST(CatchupScreenEndToEnd, HomeEntryRailChannelsShiftKeptAfterARestart)
     EXPECT_GT(changedShare(shot(QStringLiteral("e2e_catchup_restart")), shot(QStringLiteral("e2e_catchup_arabic"))), 0.05)
         << "the Arabic screen is mirrored";
 }
+
+TEST(CatchupScreenEndToEnd, AProgrammeOfAChannelPlaysAndBackReturnsToItsRow)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) << "xvfb-run is missing (scripts/setup)";
+    const QString key = QStringLiteral("e2e-key");
+    const olvotest::SampleProviderProcess provider(key);
+    ASSERT_FALSE(provider.base.isEmpty()) << provider.said.toStdString();
+    const QStringList shots = {"e2e_catchup_pane", "e2e_catchup_yesterday", "e2e_catchup_player", "e2e_catchup_back"};
+    for (const QString& name : shots)
+        QFile::remove(kArtifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
+    olvotest::TempDir home;
+    const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
+    // Right into the channels, OK opens the first one's programmes; Up
+    // twice reaches the day strip from the row on air, Right selects
+    // Yesterday, Down its rows and OK plays the programme selected there.
+    // Any key shows the player's controls, the first Back hides them and
+    // the second closes the player.
+    const QString script = QStringLiteral("line:[CatchupAvailability] archive channels:;") + toCatchup(QStringLiteral("Right"))
+                           + QStringLiteral(
+                               "key:Right;sleep:300;key:Return;line:[Catchup] programmes;sleep:1200;shot:e2e_catchup_pane;"
+                               "key:Home;sleep:200;key:Up;sleep:300;key:Right;sleep:300;key:Down;sleep:800;"
+                               "shot:e2e_catchup_yesterday;key:Return;line:[Catchup] plays catchup_;line:PLAYER open;"
+                               "sleep:5000;shot:e2e_catchup_player;key:Menu;sleep:300;key:Escape;sleep:300;key:Escape;"
+                               "line:[Catchup] back from the player;sleep:1200;shot:e2e_catchup_back;"
+                               "key:Escape;sleep:300;key:Escape;sleep:300;key:Escape;line:[Home] back on home;sleep:400");
+    const olvotest::DriverRun run =
+        olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(kArtifacts, script, QStringLiteral("90000")), 200000);
+    ASSERT_TRUE(run.finished) << run.log();
+    ASSERT_EQ(run.exitCode, 0) << run.log();
+    for (const QString& name : shots)
+        ASSERT_EQ(shot(name).size(), QSize(1280, 820)) << name.toStdString();
+    EXPECT_GT(changedShare(shot(QStringLiteral("e2e_catchup_pane")), shot(QStringLiteral("e2e_catchup_yesterday"))), 0.001)
+        << "Yesterday shows its own rows";
+    EXPECT_GT(changedShare(shot(QStringLiteral("e2e_catchup_yesterday")), shot(QStringLiteral("e2e_catchup_player"))), 0.2)
+        << "the programme plays in the player";
+    EXPECT_LT(changedShare(shot(QStringLiteral("e2e_catchup_yesterday")), shot(QStringLiteral("e2e_catchup_back"))),
+              changedShare(shot(QStringLiteral("e2e_catchup_yesterday")), shot(QStringLiteral("e2e_catchup_player"))))
+        << "Back returns to the same row";
+}

@@ -54,7 +54,10 @@ public:
     QList<Channel> liveChannels() const override { return live; }
     std::optional<AuthStatus> auth() const override { return record; }
     bool providerRestoring() const override { return restoring; }
-    std::optional<CatchupCreds> credsFor(const Channel&) const override { return std::nullopt; }
+    std::optional<CatchupCreds> credsFor(const Channel& c) const override
+    {
+        return CatchupCreds::fromParts(QStringLiteral("http://panel.example"), QStringLiteral("u"), QStringLiteral("p"), c.id);
+    }
     QCoro::Task<CatchupArchivePtr> loadArchive(QString, CatchupCancelled) override
     {
         if (throwOnArchive)
@@ -111,7 +114,17 @@ protected:
         deps.guard = &guard;
         deps.frames = &frames;
         deps.timers = &vt;
-        deps.loadProgrammes = [this](const Channel& c) { loads.append(c.id); };
+        deps.loadListing = [this](Channel c, CatchupCreds, std::function<bool()> stale, int days, QString) {
+            loads.append(c.id);
+            return listingFor(std::move(c), std::move(stale), days);
+        };
+        deps.panelOffset = [this](CatchupCreds, CatchupPrefs, QString) { return offsetAnswer(this); };
+        deps.zoneShift = [](std::optional<QString>, qint64, qint64) -> QCoro::Task<qint64> { co_return 0; };
+        deps.ensureAllowed = [](QObject*, QString, QString) -> QCoro::Task<bool> { co_return true; };
+        deps.probe = [this](QString url, CancelToken) { return probeAnswer(this, std::move(url)); };
+        deps.openPlayer = [this](QObject*, Channel item) { return playFor(this, std::move(item)); };
+        deps.snack = [this](QString text, QString) { snacks.append(text); };
+        deps.zone = zone;
         state->setDeps(deps);
         state->languageCode = QStringLiteral("en");
         state->setViewWidth(width);
@@ -142,6 +155,59 @@ protected:
         return handled;
     }
 
+    // The listing of a channel: `listings[id]` after `delays[id]` ms.
+    QCoro::Task<CatchupListing> listingFor(Channel c, std::function<bool()> stale, int days)
+    {
+        auto wait = vt.sleep(delays.value(c.id, 0));
+        co_await wait;
+        CatchupListing l;
+        l.programmes = listings.value(c.id);
+        co_return l;
+    }
+    static QCoro::Task<std::optional<qint64>> offsetAnswer(CatchupScreenTest* t)
+    {
+        ++t->offsetMeasures;
+        co_return std::optional<qint64>(t->panelOffset);
+    }
+    static QCoro::Task<CatchupProbeResult> probeAnswer(CatchupScreenTest* t, QString url)
+    {
+        t->probed.append(url);
+        CatchupProbeResult r;
+        r.cls = t->answers.isEmpty() ? QStringLiteral("http404") : t->answers.takeFirst();
+        r.status = r.cls.startsWith(QLatin1String("http")) ? r.cls.mid(4).toInt() : 200;
+        co_return r;
+    }
+    static QCoro::Task<std::optional<Media3ExitResult>> playFor(CatchupScreenTest* t, Channel item)
+    {
+        t->played.append(item);
+        auto watching = t->vt.sleep(t->watchMs);
+        co_await watching;
+        co_return std::nullopt;
+    }
+    CatchupProgramme prog(qint64 startAgo, qint64 length, const QString& title = QStringLiteral("Show"))
+    {
+        CatchupProgramme p;
+        p.startSec = vt.nowMs() / 1000 - startAgo;
+        p.stopSec = p.startSec + length;
+        p.title = title;
+        return p;
+    }
+    // Opens the first channel of the list and waits for its pane.
+    void openFirstChannel()
+    {
+        key(Qt::Key_Right);
+        key(Qt::Key_Return);
+        vt.advance(1000);
+        settle();
+    }
+    // Plays `p` of the open channel; the player stays open `watchMs`.
+    void play(const CatchupProgramme& p)
+    {
+        bool done = false;
+        QCoro::connect(state->_requestPlay(*state->openChannel(), p), state.get(), [&done] { done = true; });
+        vt.runUntil([&] { return done; }, vt.now() + 600'000);
+    }
+
     std::optional<qint64> savedShift() const { return prefs.getInt(CatchupRepository::_kShift(fp())); }
 
     olvotest::TempDir dir;
@@ -155,6 +221,16 @@ protected:
     std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
     std::unique_ptr<CatchupScreenState> state;
     QStringList loads;
+    QHash<QString, QList<CatchupProgramme>> listings;
+    QHash<QString, int> delays;
+    int offsetMeasures = 0;
+    qint64 panelOffset = 3600;
+    QStringList answers;
+    QStringList probed;
+    QList<Channel> played;
+    int watchMs = 45'000;
+    QStringList snacks;
+    std::optional<QTimeZone> zone;
 };
 
 } // namespace
@@ -420,4 +496,174 @@ TEST(CatchupReveal, KeepsTheNeighboursOfTheFocusedItemInView)
     const QList<Case> cases = {{0, 0, std::nullopt}, {0, 4, std::nullopt}, {0, 5, 50}, {200, 3, 100}, {600, 19, 700}, {0, 19, 700}};
     for (const Case& c : cases)
         EXPECT_EQ(catchupRevealTarget(c.offset, 300, 700, c.index, 50), c.target) << c.offset << " " << c.index;
+}
+
+TEST_F(CatchupScreenTest, PaneDropsAnOlderChannelsListingAndPicksTheFirstPlayableDay)
+{
+    source->live = {live("1", "News", 3), live("2", "News", 3), live("3", "News", 3)};
+    listings["1"] = {prog(7200, 3600, "A's show")};
+    listings["2"] = {prog(7200, 3600, "B's show"), prog(3600, 3600, "B's late show")};
+    // Only tomorrow's programme: ready, with Today empty.
+    listings["3"] = {prog(-86'400, 3600)};
+    delays["1"] = 500;
+    delays["2"] = 100;
+    open();
+    key(Qt::Key_Right);
+    key(Qt::Key_Return); // channel 1, its answer comes late
+    key(Qt::Key_Down);   // back from the programmes first
+    state->_toChannels();
+    key(Qt::Key_Down);
+    key(Qt::Key_Return); // channel 2
+    vt.advance(1000);
+    settle();
+    EXPECT_EQ(loads, QStringList({"1", "2"}));
+    ASSERT_EQ(state->pane(), CatchupPaneKind::ready);
+    EXPECT_EQ(state->openChannel()->id, QStringLiteral("2"));
+    ASSERT_EQ(state->_currentItems().size(), 2);
+    EXPECT_EQ(state->_currentItems().first().title, QStringLiteral("B's show"));
+    EXPECT_EQ(state->paneArchiveText(), QStringLiteral("Archive: 3 days"));
+
+    state->_toChannels();
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    vt.advance(1000);
+    settle();
+    EXPECT_EQ(state->pane(), CatchupPaneKind::ready);
+    EXPECT_EQ(state->dayN(), 0);
+    EXPECT_TRUE(state->_currentItems().isEmpty());
+}
+
+TEST_F(CatchupScreenTest, AStoredOffsetIsTrustedForTwelveHoursLessOneSecond)
+{
+    source->live = {live("1", "News", 3)};
+    listings["1"] = {prog(7200, 3600)};
+    for (const auto& [age, measured] : std::vector<std::pair<qint64, bool>>{{43'199, false}, {43'200, true}, {-5, true}}) {
+        repo._clock = [this, age = age] { return vt.nowMs() / 1000 - age; };
+        repo.saveOffset(fp(), 7200, QStringLiteral("Europe/Berlin"));
+        repo._clock = [this] { return vt.nowMs() / 1000; };
+        offsetMeasures = 0;
+        open();
+        openFirstChannel();
+        EXPECT_EQ(offsetMeasures > 0, measured) << age;
+        EXPECT_EQ(state->offsetSec(), measured ? 3600 : 7200) << age;
+    }
+}
+
+TEST_F(CatchupScreenTest, RowStatesAndDayLabels)
+{
+    struct Case {
+        qint64 startAgo, length;
+        CatchupRowState state;
+    };
+    const qint64 d = 2;
+    const QList<Case> cases = {
+        {d * 86'400, 3600, CatchupRowState::playable},
+        {d * 86'400 + 1, 3600, CatchupRowState::outside},
+        {3600, 3600, CatchupRowState::playable},
+        {3600, 3601, CatchupRowState::now},
+        {-1, 3600, CatchupRowState::notYet},
+    };
+    for (const Case& c : cases) {
+        const CatchupProgramme p = prog(c.startAgo, c.length);
+        EXPECT_EQ(catchupRowState(p.startSec, p.stopSec, vt.nowMs() / 1000, d), c.state) << c.startAgo << " " << c.length;
+    }
+    EXPECT_EQ(catchupShownState(prog(3600, 3600), vt.nowMs() / 1000, 2, true), CatchupRowState::outside)
+        << "a missing channel's past rows are outside";
+
+    // Around the autumn change in Berlin: Sunday has 25 hours, the spring
+    // Sunday 23.
+    const QTimeZone berlin("Europe/Berlin");
+    const AppLocalizations en = AppLocalizations::forLanguageCode(QStringLiteral("en"));
+    const auto midnight = [&](int y, int m, int day) { return QDateTime(QDate(y, m, day), QTime(0, 0), berlin); };
+    const qint64 afterAutumn = QDateTime(QDate(2026, 10, 26), QTime(0, 30), berlin).toSecsSinceEpoch();
+    EXPECT_EQ(catchupDayLabel(en, midnight(2026, 10, 26), afterAutumn, berlin), QStringLiteral("Today"));
+    EXPECT_EQ(catchupDayLabel(en, midnight(2026, 10, 25), afterAutumn, berlin), QStringLiteral("Yesterday"));
+    const qint64 afterSpring = QDateTime(QDate(2026, 3, 30), QTime(0, 30), berlin).toSecsSinceEpoch();
+    EXPECT_EQ(catchupDayLabel(en, midnight(2026, 3, 29), afterSpring, berlin), QStringLiteral("Yesterday"));
+    EXPECT_EQ(catchupDayLabel(en, midnight(2026, 3, 27), afterSpring, berlin), QStringLiteral("Fri, Mar 27"));
+}
+
+TEST_F(CatchupScreenTest, PlaybackProbesBothFormsSweepsAndLearns)
+{
+    source->live = {live("1", "News", 3)};
+    listings["1"] = {prog(4 * 3600, 3600, "First"), prog(3 * 3600, 3600, "Second"), prog(2 * 3600, 3600, "Third"),
+                     prog(3600, 1800, "Fourth")};
+    open();
+    openFirstChannel();
+    ASSERT_EQ(state->pane(), CatchupPaneKind::ready);
+    const QList<CatchupProgramme> progs = state->_currentItems();
+
+    // HTML, then a 404 on the other form: no sweep, nothing remembered.
+    answers = {"html", "http404"};
+    play(progs[0]);
+    EXPECT_EQ(probed.size(), 2);
+    EXPECT_TRUE(played.isEmpty());
+    EXPECT_FALSE(prefs.getString(CatchupRepository::_kNeg(fp())));
+    EXPECT_EQ(snacks.last(), AppLocalizations::forLanguageCode("en").text("catchupPlayFailed"));
+
+    // Both forms answer without media: the sweep runs, finds nothing, the
+    // programme is blocked; the third such programme marks the channel missing.
+    for (int i = 0; i < 3; ++i) {
+        answers = QStringList(8, QStringLiteral("empty"));
+        play(progs[i]);
+    }
+    EXPECT_EQ(state->sweepTried(), QStringList({"off-2", "off-1", "off+1", "off+2", "dur", "dur-q"}));
+    EXPECT_TRUE(prefs.getString(CatchupRepository::_kNeg(fp())));
+    EXPECT_TRUE(state->_channelMissing());
+    probed.clear();
+    play(progs[0]);
+    EXPECT_TRUE(probed.isEmpty()) << "blocked by the negative cache";
+}
+
+TEST_F(CatchupScreenTest, ASweepHitIsSavedRestoredOrKeptByHowLongItPlayed)
+{
+    source->live = {live("1", "News", 3)};
+    listings["1"] = {prog(4 * 3600, 3600, "Show")};
+    struct Case {
+        int watchMs;
+        int shownShift;
+        std::optional<qint64> saved;
+    };
+    // A hit on the −1 hour variant from a shift of 0.
+    const QList<Case> cases = {{5'000, 0, std::nullopt}, {45'000, -1, -1}, {12'000, -1, std::nullopt}};
+    for (const Case& c : cases) {
+        prefs.remove(CatchupRepository::_kShift(fp()));
+        open();
+        openFirstChannel();
+        ASSERT_EQ(state->pane(), CatchupPaneKind::ready);
+        watchMs = c.watchMs;
+        played.clear();
+        answers = {"empty", "empty", "empty", "ts"};
+        play(state->_currentItems().first());
+        ASSERT_EQ(played.size(), 1) << c.watchMs;
+        EXPECT_EQ(state->sweepTried(), QStringList({"off-2", "off-1"}));
+        EXPECT_EQ(played.first().type, QStringLiteral("catchup"));
+        EXPECT_EQ(played.first().name, QStringLiteral("Show \u00B7 Channel 1"));
+        EXPECT_EQ(state->shift(), c.shownShift) << c.watchMs;
+        EXPECT_EQ(savedShift(), c.saved) << c.watchMs;
+    }
+
+    // With the shift at 13 the +2 hours variant is not tried (from a panel
+    // offset of 0: the +1 hour variant stays within 14 h).
+    panelOffset = 0;
+    open();
+    openFirstChannel();
+    state->_bumpShift(13);
+    answers = QStringList(8, QStringLiteral("empty"));
+    play(state->_currentItems().first());
+    EXPECT_EQ(state->sweepTried(), QStringList({"off-2", "off-1", "off+1", "dur", "dur-q"}));
+
+    // A second OK while the player is open is ignored.
+    prefs.remove(CatchupRepository::_kNeg(fp()));
+    open();
+    openFirstChannel();
+    played.clear();
+    answers = {"ts", "ts"};
+    bool first = false;
+    QCoro::connect(state->_requestPlay(*state->openChannel(), state->_currentItems().first()), state.get(),
+                   [&first] { first = true; });
+    vt.advance(100);
+    play(state->_currentItems().first());
+    vt.runUntil([&] { return first; }, vt.now() + 600'000);
+    EXPECT_EQ(played.size(), 1);
 }

@@ -55,10 +55,38 @@ public:
         return r;
     }
     bool providerRestoring() const override { return false; }
-    std::optional<CatchupCreds> credsFor(const Channel&) const override { return std::nullopt; }
+    std::optional<CatchupCreds> credsFor(const Channel& c) const override
+    {
+        return CatchupCreds::fromParts(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("view"), QStringLiteral("p"), c.id);
+    }
     QCoro::Task<CatchupArchivePtr> loadArchive(QString, CatchupCancelled) override { co_return CatchupArchivePtr(); }
     qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
 };
+
+QCoro::Task<CatchupListing> listingOf(QString id, bool fail, bool limited)
+{
+    if (fail)
+        throw CatchupException(CatchupErrorKind::server);
+    CatchupListing l;
+    l.limited = limited;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (int i = 30; i >= -2; --i) {
+        CatchupProgramme p;
+        p.startSec = now - i * 3600 - 600;
+        p.stopSec = p.startSec + 3600;
+        p.title = QStringLiteral("Programme %1 of %2").arg(30 - i).arg(id);
+        if (i % 3 == 0)
+            p.description = QStringLiteral("About the programme");
+        l.programmes.append(p);
+    }
+    co_return l;
+}
+
+QCoro::Task<std::optional<Media3ExitResult>> recordPlay(QList<Channel>* played, Channel item)
+{
+    played->append(item);
+    co_return std::nullopt;
+}
 
 struct Stage {
     olvotest::TempDir dir;
@@ -75,6 +103,9 @@ struct Stage {
     QPointer<Route> route;
     QQuickItem* stack = nullptr;
     QStringList loads;
+    QSet<QString> failing;
+    bool limited = false;
+    QList<Channel> played;
     QString language;
 
     explicit Stage(QSize size, const QString& lang = QStringLiteral("en")) : language(lang)
@@ -116,7 +147,21 @@ struct Stage {
         deps.availability = &avail;
         deps.repo = &repo;
         deps.guard = &guard;
-        deps.loadProgrammes = [this](const Channel& c) { loads.append(c.id); };
+        deps.loadListing = [this](Channel c, CatchupCreds, std::function<bool()>, int, QString) {
+            loads.append(c.id);
+            return listingOf(c.id, failing.contains(c.id), limited);
+        };
+        deps.panelOffset = [](CatchupCreds, CatchupPrefs, QString) -> QCoro::Task<std::optional<qint64>> { co_return 0; };
+        deps.ensureAllowed = [](QObject*, QString, QString) -> QCoro::Task<bool> { co_return true; };
+        deps.probe = [](QString, CancelToken) -> QCoro::Task<CatchupProbeResult> {
+            CatchupProbeResult r;
+            r.cls = QStringLiteral("ts");
+            r.status = 206;
+            co_return r;
+        };
+        deps.openPlayer = [this](QObject*, Channel item) -> QCoro::Task<std::optional<Media3ExitResult>> {
+            return recordPlay(&played, std::move(item));
+        };
         state->setDeps(deps);
         state->languageCode = language;
         route = new Route(CatchupScreen::viewUrl(), {{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state)}},
@@ -189,10 +234,32 @@ TEST(CatchupScreenView, KeysAndClicksThroughRailChannelsAndShiftChip)
     ASSERT_TRUE(s.state->openChannel());
     EXPECT_EQ(s.loads, QStringList{s.state->openChannel()->id});
     EXPECT_EQ(s.item(QStringLiteral("catchupDetail"))->property("text").toString(), s.state->openChannel()->name);
-    EXPECT_TRUE(s.item(QStringLiteral("catchupPaneLoading"))->isVisible());
-    EXPECT_TRUE(s.shoot(QStringLiteral("channel_open")));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.state->pane() == CatchupPaneKind::ready; }, 3000));
+    EXPECT_TRUE(s.item(QStringLiteral("catchup-days"))->isVisible());
+    EXPECT_TRUE(s.item(QStringLiteral("catchup-progs"))->isVisible());
+    EXPECT_EQ(s.state->zone(), CatchupZone::progs);
+    EXPECT_TRUE(s.shoot(QStringLiteral("pane_ready")));
+    // Up on the first visible row walks up to the day strip; Right there is
+    // the day before; Down returns to the rows.
+    s.press(Qt::Key_Home);
+    s.press(Qt::Key_Up);
+    EXPECT_EQ(s.state->zone(), CatchupZone::days);
+    s.press(Qt::Key_Right);
+    EXPECT_EQ(s.state->dayN(), 1);
+    s.press(Qt::Key_Down);
+    EXPECT_EQ(s.state->zone(), CatchupZone::progs);
+    // OK on a past programme plays it as a catch-up item.
+    s.press(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !s.played.isEmpty(); }, 3000));
+    EXPECT_EQ(s.played.first().type, QStringLiteral("catchup"));
+    EXPECT_TRUE(s.played.first().streamUrl.contains(QStringLiteral("/timeshift/")));
+    // A tap on a day chip and on a row.
+    s.click(QStringLiteral("catchup-day-0"));
+    EXPECT_EQ(s.state->dayN(), 0);
+    EXPECT_EQ(s.state->zone(), CatchupZone::days);
 
     // Back from the programmes goes to the list; the route stays.
+    s.state->_toProgs();
     s.press(Qt::Key_Escape);
     EXPECT_EQ(s.state->zone(), CatchupZone::channels);
     EXPECT_EQ(s.nav.current(), s.route.data());
@@ -206,6 +273,22 @@ TEST(CatchupScreenView, KeysAndClicksThroughRailChannelsAndShiftChip)
     s.click(QStringLiteral("catchup-ch-") + firstNews);
     ASSERT_TRUE(s.state->openChannel());
     EXPECT_EQ(s.state->openChannel()->id, firstNews);
+
+    // A listing that fails: the error view and its Retry; a limited one: the notice.
+    s.failing.insert(s.state->_chAt(1).id);
+    s.click(QStringLiteral("catchup-ch-") + s.state->_chAt(1).id);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.state->pane() == CatchupPaneKind::error; }, 3000));
+    EXPECT_TRUE(s.item(QStringLiteral("catchup-retry"))->isVisible());
+    EXPECT_TRUE(s.shoot(QStringLiteral("pane_error")));
+    const int before = int(s.loads.size());
+    s.click(QStringLiteral("catchup-retry"));
+    EXPECT_GT(s.loads.size(), before);
+    s.failing.clear();
+    s.limited = true;
+    s.click(QStringLiteral("catchup-retry"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.state->pane() == CatchupPaneKind::ready; }, 3000));
+    EXPECT_TRUE(s.item(QStringLiteral("catchup-limited"))->isVisible());
+    EXPECT_TRUE(s.shoot(QStringLiteral("pane_limited")));
 
     // The shift chip: a tap enters edit mode, the + button adds an hour,
     // held Left takes two off; Up leaves edit mode.
@@ -245,6 +328,8 @@ TEST(CatchupScreenView, NarrowWindowShowsChipsThenThePaneAlone)
     EXPECT_EQ(s.state->zone(), CatchupZone::channels);
     s.press(Qt::Key_Return);
     EXPECT_TRUE(s.state->paneOpen());
+    olvotest::waitUntil([&] { return s.state->pane() == CatchupPaneKind::ready; }, 3000);
+    EXPECT_TRUE(s.shoot(QStringLiteral("narrow_pane")));
     EXPECT_TRUE(s.item(QStringLiteral("catchupPane"))->isVisible());
     EXPECT_FALSE(s.item(QStringLiteral("catchupChips"))->isVisible());
     s.press(Qt::Key_Escape);

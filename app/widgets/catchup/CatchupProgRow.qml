@@ -1,0 +1,112 @@
+import QtQuick
+import Olvo
+
+// One programme of a catch-up day: its time, title (and description), the
+// "Now" badge and progress of the one on air, and whether it can play.
+Item {
+    id: row
+    property string time: ""
+    property string heading: ""
+    property string detail: ""
+    // 0 playable, 1 on air, 2 not yet aired, 3 outside the archive.
+    property int kind: 0
+    property real fraction: 0
+    property bool onAir: false
+    property bool focused: false
+    signal tapped()
+
+    readonly property bool dim: kind === 2 || kind === 3
+
+    Accessible.role: Accessible.Button
+    Accessible.name: row.time + " " + row.heading
+    Accessible.selected: row.focused
+
+    Rectangle {
+        anchors { fill: parent; bottomMargin: 4 }
+        radius: 10
+        color: row.focused ? Theme.alpha(Theme.accent, 0.14) : "transparent"
+        border.width: row.focused ? 2 : row.onAir ? 1 : 0
+        border.color: row.focused ? Theme.accent : Theme.alpha(Theme.accent, 0.6)
+    }
+    Text {
+        id: timeText
+        anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter; verticalCenterOffset: -2 }
+        width: 104
+        text: row.time
+        textFormat: Text.PlainText
+        LayoutMirroring.enabled: false
+        color: row.dim ? Theme.mutedText : Theme.secondaryText
+        font.pixelSize: 12
+    }
+    Column {
+        anchors {
+            left: timeText.right; leftMargin: 8
+            right: icon.left; rightMargin: 8
+            verticalCenter: parent.verticalCenter; verticalCenterOffset: -2
+        }
+        spacing: 2
+        Row {
+            width: parent.width
+            spacing: 8
+            Text {
+                width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 8 : 0))
+                text: row.heading
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: row.dim ? Theme.mutedText : row.focused ? Theme.text : Theme.softText
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            Rectangle {
+                id: badge
+                visible: row.onAir
+                width: badgeText.implicitWidth + 12
+                height: 18
+                radius: 9
+                color: Theme.accent
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: L10n.s.text("guideNow")
+                    textFormat: Text.PlainText
+                    color: Theme.onPrimary
+                    font.pixelSize: 10
+                    font.weight: Font.DemiBold
+                }
+            }
+        }
+        Text {
+            visible: row.detail.length > 0
+            width: parent.width
+            text: row.detail
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: Theme.mutedText
+            font.pixelSize: 11
+        }
+        Rectangle {
+            visible: row.onAir
+            width: parent.width
+            height: 3
+            radius: 1.5
+            color: Theme.surface
+            Rectangle {
+                width: parent.width * row.fraction
+                height: parent.height
+                radius: 1.5
+                color: Theme.accent
+            }
+        }
+    }
+    Text {
+        id: icon
+        anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter; verticalCenterOffset: -2 }
+        text: row.kind === 2 ? "\u25F7" : row.kind === 3 ? "\u{1F512}" : "\u25B6"
+        textFormat: Text.PlainText
+        color: row.focused ? Theme.accent : row.dim ? Theme.mutedText : Theme.secondaryText
+        font.pixelSize: 15
+    }
+    TapHandler { onTapped: row.tapped() }
+}
