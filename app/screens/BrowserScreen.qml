@@ -23,10 +23,9 @@ FocusScope {
     }
 
     Component.onCompleted: {
-        if (!root.injectedState) {
-            own.attachRoute(root)
+        root.ctl.attachRoute(root)
+        if (!root.injectedState)
             own.start()
-        }
         keys.forceActiveFocus()
     }
     // Keys of the screen (also those a focused button leaves).
@@ -179,7 +178,8 @@ FocusScope {
         visible: root.ctl.view === 6
         anchors.fill: parent
         OlvoBackChip {
-            x: 24
+            anchors.left: parent.left
+            anchors.leftMargin: 24
             y: 24
             hasTap: true
             onTapped: root.ctl.navigateBack()
@@ -257,7 +257,9 @@ FocusScope {
             onBackTapped: root.ctl.tapTopBack()
         }
 
-        Row {
+        // The columns side by side from the start edge (anchors, so that a
+        // right-to-left layout mirrors them as a whole).
+        Item {
             anchors.top: topBar.bottom
             anchors.topMargin: 12
             anchors.bottom: parent.bottom
@@ -268,6 +270,7 @@ FocusScope {
             Item {
                 id: catColumn
                 objectName: "browserCategories"
+                anchors.left: parent.left
                 width: 210
                 height: parent.height
                 opacity: root.ctl.zone === 0 ? 1 : 0.5
@@ -336,6 +339,7 @@ FocusScope {
                     model: root.ctl.categories
                     delegate: Rectangle {
                         id: catRow
+                        objectName: "browserCategoryRow" + index
                         required property int index
                         required property string label
                         required property bool selected
@@ -382,6 +386,7 @@ FocusScope {
             Item {
                 id: itemColumn
                 objectName: "browserItems"
+                anchors.left: catColumn.right
                 width: parent.width - catColumn.width - (previewColumn.visible ? previewColumn.width : 0)
                 height: parent.height
                 opacity: root.ctl.zone === 1 || (root.ctl.section === 0 && root.ctl.zone === 2) ? 1 : 0.6
@@ -395,8 +400,10 @@ FocusScope {
                     Text {
                         objectName: "browserHeaderTitle"
                         anchors.verticalCenter: parent.verticalCenter
-                        x: 16
+                        anchors.left: parent.left
+                        anchors.leftMargin: 16
                         width: parent.width - 120
+                        horizontalAlignment: Text.AlignLeft // mirrored with the layout
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         text: root.ctl.headerTitle
@@ -454,7 +461,8 @@ FocusScope {
                 Text {
                     id: minCharsHint
                     anchors.top: chSearch.bottom
-                    x: 16
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
                     height: visible ? 22 : 0
                     visible: root.ctl.chQuery.trim().length === 1
                     verticalAlignment: Text.AlignVCenter
@@ -466,7 +474,8 @@ FocusScope {
                 Text {
                     id: cappedHint
                     anchors.top: minCharsHint.bottom
-                    x: 16
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
                     height: visible ? 22 : 0
                     visible: root.ctl.liveSearchActive && root.ctl.liveCapped
                     verticalAlignment: Text.AlignVCenter
@@ -478,7 +487,8 @@ FocusScope {
                 Text {
                     id: holdHint
                     anchors.top: cappedHint.bottom
-                    x: 16
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
                     height: visible ? 22 : 0
                     visible: root.ctl.section === 1 && !root.ctl.masterActive && !root.ctl.catBlocked && root.ctl.chCount > 0
                     verticalAlignment: Text.AlignVCenter
@@ -520,7 +530,8 @@ FocusScope {
                         }
                         Text {
                             id: cappedLine
-                            x: 16
+                            anchors.left: parent.left
+                            anchors.leftMargin: 16
                             height: visible ? 22 : 0
                             visible: root.ctl.master !== null && root.ctl.master.capped && root.ctl.master.hitCount > 0
                             textFormat: Text.PlainText
@@ -587,6 +598,7 @@ FocusScope {
                             color: Theme.mutedText
                             font: Theme.caption
                         }
+                        TapHandler { onTapped: root.ctl.tapLockedCard() }
                     }
 
                     Text {
@@ -613,6 +625,7 @@ FocusScope {
                         delegate: BrowserChannelRow {
                             required property int index
                             required property var model
+                            objectName: "browserChannelRow" + index
                             width: ListView.view.width
                             name: model.name
                             hint: model.hint
@@ -645,6 +658,7 @@ FocusScope {
                         delegate: BrowserPosterCell {
                             required property int index
                             required property var model
+                            objectName: "browserPosterCell" + index
                             width: grid.cellWidth - 12
                             title: model.title
                             year: model.year
@@ -669,6 +683,7 @@ FocusScope {
             Item {
                 id: previewColumn
                 objectName: "browserPreview"
+                anchors.left: itemColumn.right
                 visible: !root.ctl.isVod
                 width: root.ctl.previewWidthFor(root.width, root.height)
                 height: parent.height
@@ -725,12 +740,15 @@ FocusScope {
                             }
                         }
                         MouseArea {
+                            objectName: "browserPreviewCard"
                             anchors.fill: parent
                             onClicked: root.ctl.tapPreview()
+                            onDoubleClicked: root.ctl.doubleTapPreview()
                         }
                     }
                     Row {
                         visible: previewColumn.hasChannel
+                        width: parent.width
                         spacing: 6
                         Text {
                             textFormat: Text.PlainText
@@ -771,6 +789,8 @@ FocusScope {
                         readonly property bool hasNext: previewColumn.info.nextTitle !== undefined
                         readonly property bool hasHint: previewColumn.hasChannel && previewColumn.info.hint !== ""
                         Text {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             text: guideBox.hasNow || guideBox.hasNext || guideBox.hasHint
                                   ? "\u25A3 " + L10n.s.text("guideNow").toUpperCase() : L10n.s.text("channelInfo")
@@ -779,6 +799,7 @@ FocusScope {
                         }
                         Text {
                             width: parent.width
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             wrapMode: Text.WordWrap
                             maximumLineCount: 2
@@ -792,6 +813,8 @@ FocusScope {
                         }
                         Text {
                             visible: guideBox.hasNow
+                            width: parent.width
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             text: guideBox.hasNow ? previewColumn.info.nowTime : ""
                             color: Theme.secondaryText
@@ -800,6 +823,7 @@ FocusScope {
                         Text {
                             visible: guideBox.hasNow && previewColumn.info.nowDescription !== ""
                             width: parent.width
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             wrapMode: Text.WordWrap
                             maximumLineCount: 2
@@ -810,6 +834,8 @@ FocusScope {
                         }
                         Text {
                             visible: guideBox.hasNext
+                            width: parent.width
+                            horizontalAlignment: Text.AlignLeft
                             topPadding: 6
                             textFormat: Text.PlainText
                             text: L10n.s.text("upNext")
@@ -819,6 +845,7 @@ FocusScope {
                         Text {
                             visible: guideBox.hasNext
                             width: parent.width
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             text: guideBox.hasNext ? previewColumn.info.nextTitle + "  " + previewColumn.info.nextTime : ""
@@ -828,8 +855,10 @@ FocusScope {
                     }
                     // Actions: Watch Now, favourite, mute.
                     Row {
+                        width: parent.width
                         spacing: 8
                         Rectangle {
+                            objectName: "browserWatchNow"
                             width: Math.min(240, watch.implicitWidth + 32)
                             height: 38
                             radius: 10
@@ -843,6 +872,11 @@ FocusScope {
                                 text: L10n.s.text("watchNow")
                                 color: previewColumn.hasChannel ? Theme.onPrimary : Theme.mutedText
                                 font: Theme.label
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                enabled: previewColumn.hasChannel
+                                onClicked: root.ctl.tapWatchNow()
                             }
                         }
                         Rectangle {

@@ -71,7 +71,7 @@ bool BrowserScreenState::_onKey(const TvKeyEvent& event)
         return false;
     }
     // 3. Down and repeat; horizontal arrows in reading order.
-    const int key = DpadHorizontal::toLogical(event.logicalKey, _layoutDirection);
+    const int key = DpadHorizontal::toLogical(event.logicalKey, layoutDirection());
     // 4. A held OK on a category opens its lock dialog.
     if (event.isRepeat() && tvRemoteActivate(key) && _heldOkCat && !_lockDialogOpen) {
         const QString category = *_heldOkCat;
@@ -391,6 +391,17 @@ void BrowserScreenState::_movieOkUp()
     _okHeld = false;
     if (_okGesture.up() != LibraryOkAction::activate || _zone != Zone::ch)
         return;
+    // The release belongs to the row the press was on: a movie hit while
+    // the search results replace the grid.
+    if (masterActive()) {
+        const int count = _master ? _master->hitCount() : 0;
+        if (count > 0 && _masterCol == 0) {
+            const MasterHit hit = _master->hits().at(std::clamp(_masterFocus, 0, count - 1));
+            if (hit.channel.isType(QStringLiteral("movie")))
+                _play(hit.channel);
+        }
+        return;
+    }
     if (_section == ContentSection::movies)
         if (auto item = _focusedChannel())
             _play(*item);
@@ -623,7 +634,17 @@ QCoro::Task<void> BrowserScreenState::lockDialogRun(QPointer<BrowserScreenState>
 
 void BrowserScreenState::setTyping(bool typing) { _typing = typing; }
 
-void BrowserScreenState::setLayoutDirection(Qt::LayoutDirection dir) { _layoutDirection = dir; }
+void BrowserScreenState::setLayoutDirection(Qt::LayoutDirection dir)
+{
+    _layoutDirection = dir;
+    _layoutDirectionSet = true;
+}
+
+Qt::LayoutDirection BrowserScreenState::layoutDirection() const
+{
+    // The application's direction (the language's) unless one was set.
+    return _layoutDirectionSet ? _layoutDirection : QGuiApplication::layoutDirection();
+}
 
 // ---------------------------------------------------------------- search fields
 
@@ -646,7 +667,7 @@ void BrowserScreenState::_onSearchExit(BrowserNode node, TvSearchExit exit)
         return;
     if (exit == TvSearchExit::back)
         _backGuardUntil = Clock::instance().monotonicMs() + 350;
-    if (_layoutDirection == Qt::RightToLeft) {
+    if (layoutDirection() == Qt::RightToLeft) {
         if (exit == TvSearchExit::left)
             exit = TvSearchExit::right;
         else if (exit == TvSearchExit::right)

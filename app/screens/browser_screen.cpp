@@ -19,6 +19,7 @@
 #include "utils/tv_key_release.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QTimer>
 
@@ -156,8 +157,17 @@ void BrowserScreenState::start()
     if (_src.loader) {
         _connections.push_back(connect(_src.loader, &CatalogSectionLoader::changed, this,
                                        &BrowserScreenState::onSectionLoaderChanged));
-        _connections.push_back(connect(_src.loader, &CatalogSectionLoader::catalogChanged, this,
-                                       &BrowserScreenState::rebuild));
+        // A replaced catalogue: the searches run again over what it holds
+        // (a live search only when the section's own list changed).
+        _connections.push_back(connect(_src.loader, &CatalogSectionLoader::catalogChanged, this, [this]() {
+            if (_liveSourceChanged())
+                _refreshLiveSearch();
+            rebuild();
+        }));
+        _connections.push_back(connect(_src.loader, &CatalogSectionLoader::revisionChanged, this, [this]() {
+            if (isVodSection() && _master && _master->query().size() >= 2)
+                _master->refresh(false);
+        }));
     }
     if (_src.guard)
         _connections.push_back(
@@ -233,6 +243,7 @@ void BrowserScreenState::dispose()
         _master->dispose();
     }
     _started = true; // a disposed state never starts again
+    emit liveCorpusSettled(); // a waiting search sees the screen gone
 }
 
 // ---------------------------------------------------------------- helpers
@@ -553,6 +564,7 @@ void BrowserScreenState::onGuardChanged()
         return;
     if (isVodSection() && _master && _master->query().size() >= 2)
         _master->refresh(_src.guard && _src.guard->restricting());
+    _refreshLiveSearch();
     _dataDirty = true;
     rebuild();
 }
@@ -1209,7 +1221,7 @@ void BrowserScreenState::setGridWidth(double width)
         return;
     _gridColumns = columns;
     _gridRowExtent = extent;
-    emit changed();
+    emit gridChanged();
 }
 
 void BrowserScreenState::setCatQuery(const QString& text)
@@ -1221,35 +1233,70 @@ void BrowserScreenState::setCatQuery(const QString& text)
     rebuild();
 }
 
-void BrowserScreenState::commitCategory(int catRow)
-{
-    if (catRow < 0 || catRow >= _cats.size())
-        return;
-    _catIndex = catRow;
-    setCatFocus(catRow);
-    setChFocus(0);
-    if (isVodSection()) {
-        _selCatName = _cats.at(catRow);
-        _selCatChosen = true;
-    }
-    _dataDirty = true;
-    rebuild();
-}
-
 void BrowserScreenState::tapCategory(int row)
 {
-    if (!_mounted)
+    if (!_mounted || _pickerOpen || row < 0 || row >= _cats.size())
         return;
-    commitCategory(row);
-    setZone(Zone::ch);
+    // The same path as OK on the row: the category is committed, a search
+    // is left, and a locked category asks for the PIN before its items.
+    setZone(Zone::cat);
+    setCatFocus(row);
+    _commitCatStep();
+    auto task = _enterChannelZoneFromCategoryByIndex(row, true);
+    QCoro::connect(std::move(task), this, []() {});
 }
 
 void BrowserScreenState::tapItem(int index)
 {
-    if (!_mounted || index < 0 || index >= chCount())
+    if (!_mounted || _pickerOpen || index < 0 || index >= chCount())
         return;
+    // The first tap focuses the row or poster; a tap on the focused one
+    // (a double tap, a double click) plays it or opens the series. A
+    // locked poster asks for the PIN at once.
+    const bool focusedAlready = _chFocus == index && (_zone == Zone::ch || _zone == Zone::preview);
     setChFocus(index);
     setZone(Zone::ch);
+    rebuild();
+    const auto item = _focusedChannel();
+    if (!item)
+        return;
+    if (isVodSection() && _isChBlocked(*item)) {
+        _play(*item);
+        return;
+    }
+    if (!focusedAlready)
+        return;
+    if (isVodSection())
+        _play(*item);
+    else
+        _onChannelActivate(*item);
+}
+
+void BrowserScreenState::tapWatchNow()
+{
+    if (!_mounted || _pickerOpen || isVodSection())
+        return;
+    if (const auto c = _focusedChannel()) {
+        _previewAction = 0;
+        setZone(Zone::preview);
+        rebuild();
+        _onChannelActivate(*c);
+    }
+}
+
+void BrowserScreenState::doubleTapPreview()
+{
+    if (!_mounted || _pickerOpen || isVodSection())
+        return;
+    if (const auto c = _focusedChannel())
+        _play(*c);
+}
+
+void BrowserScreenState::tapLockedCard()
+{
+    if (!_mounted || _pickerOpen || !_catBlocked)
+        return;
+    _unlockSelectedCategory();
 }
 
 void BrowserScreenState::attachRoute(QQuickItem* view)
@@ -1285,6 +1332,12 @@ void BrowserScreenState::_handleNavigateBack()
     if (_lastBackAt && now - *_lastBackAt < 180)
         return;
     _lastBackAt = now;
+    // The section picker sits inside the screen: Back closes it first.
+    if (_pickerOpen) {
+        _pickerOpen = false;
+        rebuild();
+        return;
+    }
     if (now < _backGuardUntil)
         return;
     // A search field holding the focus takes the Back as its own exit.

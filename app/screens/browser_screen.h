@@ -157,8 +157,8 @@ class BrowserScreenState : public QObject {
     Q_PROPERTY(bool catsEmpty READ catsEmpty NOTIFY changed FINAL)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed FINAL)
     Q_PROPERTY(int chCount READ chCount NOTIFY changed FINAL)
-    Q_PROPERTY(int gridColumns READ gridColumns NOTIFY changed FINAL)
-    Q_PROPERTY(double gridRowExtent READ gridRowExtent NOTIFY changed FINAL)
+    Q_PROPERTY(int gridColumns READ gridColumns NOTIFY gridChanged FINAL)
+    Q_PROPERTY(double gridRowExtent READ gridRowExtent NOTIFY gridChanged FINAL)
     Q_PROPERTY(QObject* categories READ categoriesModel CONSTANT FINAL)
     Q_PROPERTY(QObject* masterHits READ masterHitsModel CONSTANT FINAL)
     Q_PROPERTY(OlvoTextController* chSearchCtl READ chSearchCtl CONSTANT FINAL)
@@ -261,6 +261,13 @@ public:
     bool liveCapped() const { return _liveCapped; }
     static QCoro::Task<void> runLiveSearch(QPointer<BrowserScreenState> self, QString query);
     static QCoro::Task<GuideSearchCorpusPtr> ensureLiveCorpus(QPointer<BrowserScreenState> self);
+    // Live corpus builds started so far (one per item list).
+    int liveCorpusBuilds() const { return _liveCorpusBuilds; }
+    // Runs the live search again over the current list and guard; until
+    // it answers, hits the guard now hides leave the screen.
+    void _refreshLiveSearch();
+    // The section's item list is another list than the live corpus's.
+    bool _liveSourceChanged();
     // The section picker: Live TV, Movies, Series, Radios.
     void _showSectionPicker();
     bool pickerOpen() const { return _pickerOpen; }
@@ -318,9 +325,13 @@ public:
     // A search field hands focus back: `node` a BrowserNode, `exit` a TvSearchExit.
     Q_INVOKABLE void onSearchExit(int node, int exit);
     void _onSearchExit(BrowserNode node, TvSearchExit exit);
-    // Taps: a category row (select it and move to the items), an item.
+    // Taps: a category row (as OK on it), an item (focus, then play), the
+    // preview's Watch Now and its card's double tap, the locked card.
     Q_INVOKABLE void tapCategory(int row);
     Q_INVOKABLE void tapItem(int index);
+    Q_INVOKABLE void tapWatchNow();
+    Q_INVOKABLE void doubleTapPreview();
+    Q_INVOKABLE void tapLockedCard();
     // The screen's key handler. `type`: 0 down, 1 up, 2 repeat.
     Q_INVOKABLE bool onKey(int type, int key, quint32 nativeScanCode = 0);
     // A key pressed and released (tests).
@@ -329,6 +340,7 @@ public:
     // The view tells whether a search field is being typed into.
     Q_INVOKABLE void setTyping(bool typing);
     void setLayoutDirection(Qt::LayoutDirection dir);
+    Qt::LayoutDirection layoutDirection() const;
     static bool _isArrowKey(int key);
     static bool _isOkEvent(const TvKeyEvent& e);
     int previewAction() const { return _previewAction; }
@@ -400,6 +412,11 @@ signals:
     void masterFocusChanged();
     // The preview's channel or its guide answer changed.
     void focusedChanged();
+    // A live corpus build ended (or the screen was disposed).
+    void liveCorpusSettled();
+    // The grid's geometry (its own signal: the grid writes its width while
+    // the layout around it is being shown).
+    void gridChanged();
 
 private:
     void rebuild();
@@ -461,7 +478,6 @@ private:
     void _unlockSelectedCategory();
     AppLocalizations strings() const;
     std::optional<Channel> itemForView(int index);
-    void commitCategory(int catRow);
 
     static QCoro::Task<void> dbRecompute(QPointer<BrowserScreenState> self, int gen, bool arabicFirst, bool hide,
                                          QString key);
@@ -478,6 +494,7 @@ private:
     bool _popping = false;
     bool _typing = false;
     Qt::LayoutDirection _layoutDirection = Qt::LeftToRight;
+    bool _layoutDirectionSet = false;
     int _catStepToken = 0;
     std::optional<QString> _heldOkCat;
     bool _lockDialogOpen = false;
@@ -501,6 +518,9 @@ private:
     int _liveSearchGen = 0;
     int _liveDebounceToken = 0;
     GuideSearchCorpusPtr _liveCorpus;
+    QList<Channel> _liveCorpusSrc;
+    bool _liveCorpusBuilding = false;
+    int _liveCorpusBuilds = 0;
     int _pickerCursor = 0;
     int _previewAction = 0;
     bool _previewMuted = false;

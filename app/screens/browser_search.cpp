@@ -12,6 +12,7 @@
 #include "utils/tv_remote_keys.h"
 #include "widgets/olvo_confirm_dialog.h"
 
+#include <QCoroSignal>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -299,7 +300,7 @@ bool BrowserScreenState::pickerKey(const TvKeyEvent& event)
 {
     if (event.isRepeat())
         return true;
-    const int key = DpadHorizontal::toLogical(event.logicalKey, _layoutDirection);
+    const int key = DpadHorizontal::toLogical(event.logicalKey, layoutDirection());
     if (event.isDown() && (key == Qt::Key_Left || key == Qt::Key_Up)) {
         if (_pickerCursor > 0) {
             --_pickerCursor;
@@ -437,17 +438,64 @@ QCoro::Task<GuideSearchCorpusPtr> BrowserScreenState::ensureLiveCorpus(QPointer<
 {
     const PlaylistDataPtr data = self->_src.catalog ? self->_src.catalog() : nullptr;
     const QList<Channel> src = BrowserIndexCache::acquire(data, ContentOrderPref::hideArabic().value())->source(self->_section);
-    if (self->_liveCorpus && self->_liveCorpus->channels.constData() == src.constData() &&
-        self->_liveCorpus->channels.size() == src.size())
-        co_return self->_liveCorpus;
-    auto stale = [self, src]() {
-        return !self || !self->_mounted;
+    auto same = [](const QList<Channel>& a, const QList<Channel>& b) {
+        return a.constData() == b.constData() && a.size() == b.size();
     };
-    auto build = buildGuideSearchCorpus(src, QByteArray(), stale);
-    GuideSearchCorpusPtr corpus = co_await build;
-    if (self && corpus)
+    if (self->_liveCorpus && same(self->_liveCorpusSrc, src)) {
+        GuideSearchCorpusPtr ready = self->_liveCorpus; // (co_return would move the member)
+        co_return ready;
+    }
+    // A build of the same list in flight (the field's warm-up, then the
+    // first query) is waited for, not started again.
+    if (self->_liveCorpusBuilding && same(self->_liveCorpusSrc, src)) {
+        while (self && self->_mounted && self->_liveCorpusBuilding && same(self->_liveCorpusSrc, src)) {
+            auto settled = qCoro(self.data(), &BrowserScreenState::liveCorpusSettled);
+            co_await settled;
+        }
+        GuideSearchCorpusPtr built;
+        if (self && self->_mounted && same(self->_liveCorpusSrc, src))
+            built = self->_liveCorpus;
+        co_return built;
+    }
+    self->_liveCorpus.reset();
+    self->_liveCorpusSrc = src;
+    self->_liveCorpusBuilding = true;
+    const int build = ++self->_liveCorpusBuilds;
+    auto stale = [self, src, same]() { return !self || !self->_mounted || !same(self->_liveCorpusSrc, src); };
+    auto task = buildGuideSearchCorpus(src, QByteArray(), stale);
+    GuideSearchCorpusPtr corpus = co_await task;
+    if (!self)
+        co_return corpus;
+    if (corpus && same(self->_liveCorpusSrc, src))
         self->_liveCorpus = corpus;
+    if (build == self->_liveCorpusBuilds) {
+        self->_liveCorpusBuilding = false;
+        emit self->liveCorpusSettled();
+    }
     co_return corpus;
+}
+
+bool BrowserScreenState::_liveSourceChanged()
+{
+    if (isVodSection())
+        return false;
+    const PlaylistDataPtr data = _src.catalog ? _src.catalog() : nullptr;
+    const QList<Channel>& src = BrowserIndexCache::acquire(data, ContentOrderPref::hideArabic().value())->source(_section);
+    return src.constData() != _liveCorpusSrc.constData() || src.size() != _liveCorpusSrc.size();
+}
+
+void BrowserScreenState::_refreshLiveSearch()
+{
+    if (!_mounted || isVodSection() || !_liveResults)
+        return;
+    if (_src.guard)
+        _liveResults = _src.guard->filterVisible(*_liveResults);
+    const QString q = _chQuery.trimmed();
+    if (q.isEmpty() || isSearchQueryTooShort(q))
+        return;
+    ++_liveDebounceToken;
+    auto task = runLiveSearch(QPointer<BrowserScreenState>(this), q);
+    QCoro::connect(std::move(task), this, []() {});
 }
 
 void BrowserScreenState::_resetLiveSearch()

@@ -78,7 +78,7 @@ BrandingService::BrandingService(QUrl baseUrl, QString appKey, Prefs* prefs, Htt
 
 BrandingService& BrandingService::instance()
 {
-    static BrandingService* shared = new BrandingService();
+    static BrandingService* shared = new BrandingService(QUrl());
     return *shared;
 }
 

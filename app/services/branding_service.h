@@ -59,7 +59,9 @@ public:
     static constexpr const char* kPrefKey = "seller_info_v1";
 
     // `baseUrl`: the backend's base URL; `appKey`: its "apikey" header.
-    BrandingService(QUrl baseUrl = {}, QString appKey = {}, Prefs* prefs = nullptr, HttpClient* http = nullptr,
+    // No default constructor: QML would build a second, empty `Brand`
+    // instead of asking `create` for the shared one.
+    explicit BrandingService(QUrl baseUrl, QString appKey = {}, Prefs* prefs = nullptr, HttpClient* http = nullptr,
                     QString logoDir = {}, QObject* parent = nullptr);
     static BrandingService& instance();
     static BrandingService* create(QQmlEngine*, QJSEngine*);

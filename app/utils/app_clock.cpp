@@ -20,7 +20,7 @@ AppClock::~AppClock() = default;
 
 AppClock& AppClock::instance()
 {
-    static AppClock* shared = new AppClock();
+    static AppClock* shared = new AppClock(nullptr);
     return *shared;
 }
 

@@ -31,7 +31,9 @@ public:
     static constexpr int kTickAfterMinuteMs = 25;
     static constexpr int kMinTimerMs = 250;
 
-    explicit AppClock(Clock* clock = nullptr, AppLifecycle* lifecycle = nullptr, QObject* parent = nullptr);
+    // No default constructor: QML would build a second clock instead of
+    // asking `create` for the shared one.
+    explicit AppClock(Clock* clock, AppLifecycle* lifecycle = nullptr, QObject* parent = nullptr);
     ~AppClock() override;
     static AppClock& instance();
     static AppClock* create(QQmlEngine*, QJSEngine*);

@@ -12,8 +12,8 @@ Row {
     property string timeText: ""
     property bool force24h: false
     visible: StatusPlacement.fits(windowWidth)
-    AppStatusChip { visible: root.showStatus && shown; kind: root.kind; label: root.label }
-    AppClockChip { id: chip; force24h: root.force24h }
+    AppStatusChip { objectName: "statusCluster.chip"; visible: root.showStatus && shown; kind: root.kind; label: root.label }
+    AppClockChip { id: chip; objectName: "statusCluster.clock"; force24h: root.force24h }
     // A fixed text (tests, previews) instead of the live clock.
     Binding { target: chip; property: "timeText"; value: root.timeText; when: root.timeText !== "" }
 }

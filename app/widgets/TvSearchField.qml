@@ -64,6 +64,8 @@ FocusScope {
 
     Item {
         id: lead
+        objectName: "tvsearch-icon"
+        anchors.left: parent.left
         width: ctl.iconBox
         height: parent.height
         Text {

@@ -514,8 +514,12 @@ void TvSearchField::inputEdited(const QString& newText, int cursor)
         t = TextEntry::graphemeLeft(t, _maxLength);
         cursor = std::min(cursor, int(t.size()));
     }
-    if (t == _text->text())
+    if (t == _text->text()) {
+        // Typed past the limit: the input shows what is kept again.
+        if (t != newText)
+            emit _text->changed();
         return;
+    }
     _text->setValue(t, cursor, cursor);
     emit textChanged(t);
     if (_keepFocus && _editing) {

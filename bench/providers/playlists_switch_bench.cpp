@@ -147,7 +147,7 @@ struct App {
     Prefs prefs;
     StorageService storage;
     MacService mac;
-    BrandingService branding;
+    BrandingService branding{QUrl()};
     ApiService api;
     PlaylistService playlists;
     CatalogSectionLoader loader;

@@ -120,7 +120,7 @@ struct AppRun {
     Prefs prefs;
     StorageService storage;
     MacService mac;
-    BrandingService branding;
+    BrandingService branding{QUrl()};
     DeviceBackend backend;
     ApiService api;
     PlaylistService playlists;

@@ -28,6 +28,7 @@ Item {
     }
     Rectangle {
         id: box
+        objectName: "channelRow.box"
         anchors.fill: parent
         radius: 10
         color: row.focusedRow ? Theme.raisedSurface
@@ -37,7 +38,9 @@ Item {
     }
     BrowserLogo {
         id: logo
-        x: 10
+        objectName: "channelRow.logo"
+        anchors.left: parent.left
+        anchors.leftMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         size: 38
         letter: row.letter
@@ -50,7 +53,9 @@ Item {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         Text {
+            objectName: "channelRow.name"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft // mirrored with the layout
             textFormat: Text.PlainText
             text: row.name
             elide: Text.ElideRight
@@ -63,6 +68,7 @@ Item {
         Text {
             visible: row.hint !== ""
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             text: row.hint
             elide: Text.ElideRight
@@ -80,6 +86,7 @@ Item {
     }
     Text {
         id: numberText
+        objectName: "channelRow.number"
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
@@ -91,8 +98,10 @@ Item {
         font.family: "monospace"
         font.pixelSize: 11
     }
+    // A double click or double tap is a second tap.
     MouseArea {
         anchors.fill: parent
         onClicked: row.tapped()
+        onDoubleClicked: row.tapped()
     }
 }

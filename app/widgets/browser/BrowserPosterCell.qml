@@ -130,6 +130,7 @@ Item {
                 spacing: 3
                 Text {
                     width: parent.width
+                    horizontalAlignment: Text.AlignLeft // mirrored with the layout
                     textFormat: Text.PlainText
                     text: cell.title
                     wrapMode: Text.WordWrap
@@ -141,6 +142,7 @@ Item {
                     font.weight: Font.DemiBold
                 }
                 Row {
+                    width: parent.width
                     spacing: 6
                     BrowserBadge { label: cell.badge }
                     Text {
@@ -175,6 +177,11 @@ Item {
             if (mouse.button === Qt.RightButton)
                 cell.held()
             else
+                cell.tapped()
+        }
+        // A double click or double tap is a second tap.
+        onDoubleClicked: (mouse) => {
+            if (mouse.button === Qt.LeftButton)
                 cell.tapped()
         }
         onPressAndHold: (mouse) => {

@@ -2,8 +2,9 @@ import QtQuick
 import Olvo
 
 // The browser's top bar, 48 px high: the back chip, the application icon,
-// the store name, the section chip, the zone hint and, on windows at least
-// 600 wide, the provider status chip at the end.
+// the store name, the section chip, the zone hint and the header's status
+// cluster at the end (the clock, and the provider status chip on windows
+// at least 600 wide).
 Item {
     id: bar
     // 0 categories, 1 items, 2 preview, 3 the top bar itself.
@@ -151,17 +152,18 @@ Item {
         }
     }
 
-    // The status chip at the end, on windows at least 600 wide.
-    Row {
+    // The header's status cluster at the end: the clock from 520 px, and
+    // the status chip before it on windows at least 600 wide.
+    AppStatusCluster {
         id: trailing
         objectName: "browserTopBar.status"
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
-        visible: StatusPlacement.tvBrowserShowsStatus(bar.windowWidth)
-        AppStatusChip {
-            kind: status.kind
-            label: status.label
-        }
+        spacing: 8
+        windowWidth: bar.windowWidth
+        showStatus: StatusPlacement.tvBrowserShowsStatus(bar.windowWidth)
+        kind: status.kind
+        label: status.label
     }
 }

@@ -14,6 +14,7 @@ Item {
         Behavior on opacity { enabled: !Motion.calm; NumberAnimation { duration: 90 } }
     }
     Rectangle {
+        anchors.left: parent.left
         width: 3
         height: parent.height
         color: Theme.brandAccent

@@ -50,12 +50,26 @@ TEST(BrowserTopBarView, IconNameZoneHintAndStatusPlacement)
     bar->setProperty("zone", 3); // the top bar itself
     EXPECT_TRUE(olvotest::waitUntil([&] { return hint->width() == 0; }));
 
+    // The status cluster: the clock from 520 px, the status chip asked for from 600 px.
     QQuickItem* status = findItem(bar, "browserTopBar.status");
     ASSERT_TRUE(status);
-    bar->setProperty("windowWidth", 600);
-    EXPECT_TRUE(status->isVisible());
-    bar->setProperty("windowWidth", 599);
-    EXPECT_FALSE(status->isVisible());
+    QQuickItem* clock = findItem(status, "statusCluster.clock");
+    ASSERT_TRUE(clock);
+    struct Width {
+        int width;
+        bool cluster;
+        bool chipAsked;
+    };
+    for (const Width& w : {Width{600, true, true}, Width{599, true, false}, Width{519, false, false}}) {
+        bar->setProperty("windowWidth", w.width);
+        EXPECT_EQ(status->isVisible(), w.cluster) << w.width;
+        EXPECT_EQ(clock->isVisible(), w.cluster) << w.width;
+        EXPECT_EQ(status->property("showStatus").toBool(), w.chipAsked) << w.width;
+    }
+    bar->setProperty("windowWidth", 1280);
+    EXPECT_FALSE(clock->property("timeText").toString().isEmpty());
+    EXPECT_GT(clock->mapToScene({0, 0}).x(), findItem(bar, "browserTopBar.storeName")->mapToScene({0, 0}).x())
+        << "the clock sits at the end";
 
     QSignalSpy taps(bar, SIGNAL(backTapped()));
     QMetaObject::invokeMethod(findItem(bar, "browserTopBar.back"), "tapped");

@@ -1,0 +1,687 @@
+// The browser as a person drives it: the screen is a route of a real
+// navigator shown in a window, keys go to that window through the app's
+// key router (held keys with their auto-repeat too) and taps are mouse
+// clicks and touches on the drawn rows, posters and buttons. Screenshots
+// of the mended states land in build/artifacts/.
+#include "l10n/l10n_qml.h"
+#include "navigation/key_router.h"
+#include "navigation/navigator.h"
+#include "screens/browser_screen.h"
+#include "services/branding_service.h"
+#include "services/catalog_section_loader.h"
+#include "services/parental_service.h"
+#include "services/prefs.h"
+#include "services/prepared/prepared_store.h"
+#include "support/quick_items.h"
+#include "support/test_support.h"
+#include "utils/channel_sort.h"
+#include "utils/clock.h"
+#include "utils/frame_scheduler.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using olvotest::findItem;
+using olvotest::run;
+
+namespace {
+
+QCoro::Task<std::optional<PreparedSectionInfo>> preparedInfo(QString dir, QString section)
+{
+    auto meta = PreparedStoreReader::readMetaSync(dir, section);
+    if (!meta)
+        co_return std::nullopt;
+    co_return PreparedSectionInfo{int(meta->count), 1};
+}
+
+QCoro::Task<bool> answerPin(bool value) { co_return value; }
+QRectF sceneRect(QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); }
+bool inside(const QRectF& outer, const QRectF& inner) { return outer.adjusted(-0.5, -0.5, 0.5, 0.5).contains(inner); }
+QCoro::Task<void> nothing() { co_return; }
+
+// Movies or series in three categories; titles cycle through `names`.
+void writeVod(const QString& dir, const QString& key, const QStringList& categories, int perCategory,
+              const QStringList& names)
+{
+    QVector<PreparedRecord> records;
+    QVector<PreparedCategory> cats;
+    for (const QString& name : categories)
+        cats.append({name, {}});
+    for (int c = 0; c < cats.size(); ++c)
+        for (int i = 0; i < perCategory; ++i) {
+            PreparedRecord r;
+            const int ord = int(records.size());
+            r.id = QString::number(ord);
+            r.name = QStringLiteral("%1 %2").arg(names.at(ord % names.size())).arg(ord);
+            r.streamUrl = QStringLiteral("http://h/%1.mkv").arg(ord);
+            r.category = cats[c].name;
+            r.type = key == QLatin1String("series") ? QStringLiteral("series") : QStringLiteral("movie");
+            cats[c].ordinals.append(quint32(ord));
+            records.append(r);
+        }
+    QVector<quint32> positions;
+    for (int i = 0; i < records.size(); ++i)
+        positions.append(quint32(i));
+    PreparedStoreWriter::writeAll(cats, dir, {}, positions, 0, records, key, 0);
+}
+
+PlaylistDataPtr liveCatalog(int n, const QString& prefix = QStringLiteral("Ch"))
+{
+    auto data = std::make_shared<PlaylistData>();
+    for (int i = 0; i < n; ++i) {
+        Channel c;
+        c.id = QString::number(i);
+        c.name = QStringLiteral("%1 %2 %3").arg(prefix, i % 2 ? QStringLiteral("Sky Sports") : QStringLiteral("BBC News"))
+                     .arg(i + 1);
+        c.streamUrl = QStringLiteral("http://h/%1.ts").arg(i);
+        c.groupTitle = i % 2 ? QStringLiteral("Sports") : QStringLiteral("News");
+        c.type = "live";
+        data->liveTv.append(c);
+    }
+    return data;
+}
+
+} // namespace
+
+class BrowserWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Keys pass the OK debounce of the previous test.
+        static qint64 later = 0;
+        later += 100'000'000;
+        clock.setNow(clock.nowMs() + later);
+        Clock::install(&clock);
+        guard.init();
+        guard.setPinPrompt([this](QObject*) {
+            ++pinPrompts;
+            return answerPin(pinAnswer);
+        });
+        loader.setPreparedInfo([this](QString s) { return preparedInfo(prepDir.path(), s); });
+        BrowserIndexCache::reset();
+        ContentOrderPref::resetForTests();
+        KeyRouter::instance().install(qGuiApp);
+
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) { warnings += w; });
+        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
+        root.reset(c.create());
+        ASSERT_TRUE(root) << c.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(window);
+        window->resize(1280, 820);
+        window->show();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return window->contentItem()->width() == 1280; }, 5000));
+        stack = root->property("stack").value<QQuickItem*>();
+        stack->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&nav)));
+        nav.pushRoute(new Route(QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml")), {},
+                                RouteTransition{}));
+    }
+    void TearDown() override
+    {
+        // No binding loops or other QML warnings on the way.
+        for (const QQmlError& w : warnings)
+            ADD_FAILURE() << w.toString().toStdString();
+        root.reset();
+        state.reset();
+        L10nQml::instance().setLanguage(QStringLiteral("en"));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        Clock::install(nullptr);
+        ContentOrderPref::resetForTests();
+    }
+
+    void open(ContentSection section)
+    {
+        BrowserSources s;
+        s.catalog = [this]() { return loader.catalog(); };
+        s.loader = &loader;
+        s.prepared = &prepared;
+        s.guard = &guard;
+        s.parental = &parental;
+        s.frames = &frames;
+        s.tier = DeviceTier::mid;
+        s.delay = [this](int, std::function<void()> fn) { delayed.push_back(std::move(fn)); };
+        s.requestLoad = [](CatalogSection, bool) {};
+        s.play = [this](const Channel& c) { played.append(c); };
+        s.movieOptions = [this](const Channel& c) { options.append(c); };
+        s.lockDialog = [](QString) { return nothing(); };
+        s.shortestSide = [] { return 820.0; };
+        state = std::make_unique<BrowserScreenState>();
+        state->setSources(s);
+        state->setSection(section);
+        state->start();
+        route = nav.pushRoute(new Route(BrowserScreen::viewUrl(),
+                                        {{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state.get())}},
+                                        RouteTransition{}));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return view() != nullptr; }, 5000));
+        frames.frame(0);
+        ASSERT_TRUE(olvotest::waitUntil(
+            [&] { return state->dataReady() && !state->dbBusy() && !state->dbFetching() && view()->isVisible(); },
+            10000));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return findItem(view(), "browserKeys")->hasActiveFocus(); }, 5000));
+    }
+
+    QQuickItem* view() { return findItem(stack, QStringLiteral("browserKeys")) ? stack : nullptr; }
+    QQuickItem* item(const QString& name) { return findItem(stack, name); }
+
+    void runDelays()
+    {
+        auto now = std::move(delayed);
+        delayed.clear();
+        for (auto& fn : now)
+            fn();
+    }
+
+    void send(QEvent::Type type, int key, bool autoRepeat = false)
+    {
+        QKeyEvent e(type, key, Qt::NoModifier, QString(), autoRepeat);
+        QCoreApplication::sendEvent(window, &e);
+    }
+    // A short press, as a remote sends it.
+    // Time passes after it: the screen's short timers run.
+    void press(int key)
+    {
+        clock.advance(400);
+        send(QEvent::KeyPress, key);
+        send(QEvent::KeyRelease, key);
+        runDelays();
+    }
+    // A held key: its press, `repeats` auto-repeat release and press pairs, its release.
+    void hold(int key, int repeats)
+    {
+        clock.advance(400);
+        send(QEvent::KeyPress, key);
+        for (int i = 0; i < repeats; ++i) {
+            clock.advance(50);
+            send(QEvent::KeyRelease, key, true);
+            send(QEvent::KeyPress, key, true);
+        }
+        send(QEvent::KeyRelease, key);
+        runDelays();
+    }
+
+    // Lays out what is pending (a grab polishes every item first).
+    void settle() { (void)window->grabWindow(); }
+    QPoint centre(QQuickItem* it)
+    {
+        settle();
+        return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
+    }
+    void click(QQuickItem* it) { QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(it)); }
+    void doubleClick(QQuickItem* it) { QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, centre(it)); }
+    void touch(QQuickItem* it)
+    {
+        static QPointingDevice* screen = QTest::createTouchDevice();
+        QTest::touchEvent(window, screen).press(0, centre(it));
+        QTest::touchEvent(window, screen).release(0, centre(it));
+    }
+
+    // Row `i` of the live list or poster `i` of the grid, once drawn.
+    QQuickItem* row(int i)
+    {
+        QQuickItem* it = nullptr;
+        olvotest::waitUntil([&] {
+            it = item(QStringLiteral("browserChannelRow%1").arg(i));
+            if (!it)
+                it = item(QStringLiteral("browserPosterCell%1").arg(i));
+            return it && it->isVisible();
+        }, 5000);
+        settle();
+        return it;
+    }
+
+    void shoot(const QString& name)
+    {
+        QCoreApplication::processEvents();
+        const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+        QDir().mkpath(dir);
+        const QImage shot = window->grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("/browser_window_%1.png").arg(name)));
+    }
+
+    QStringList playedNames() const
+    {
+        QStringList out;
+        for (const Channel& c : played)
+            out.append(c.name);
+        return out;
+    }
+
+    olvotest::TempDir dir;
+    olvotest::TempDir prepDir;
+    ManualClock clock;
+    Prefs prefs{dir.file("prefs.json")};
+    ParentalService parental{&prefs, &clock};
+    ParentalGuard guard{&parental, &clock};
+    ManualFrameScheduler frames;
+    CatalogSectionLoader loader;
+    PreparedCatalogService prepared{prepDir.path()};
+    Navigator nav;
+    QQmlEngine engine;
+    QList<QQmlError> warnings;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+    QQuickItem* stack = nullptr;
+    Route* route = nullptr;
+    std::unique_ptr<BrowserScreenState> state;
+    std::vector<std::function<void()>> delayed;
+    QList<Channel> played;
+    QList<Channel> options;
+    int pinPrompts = 0;
+    bool pinAnswer = false;
+};
+
+// OK on a master search hit acts on that hit, not on the grid behind the
+// results: a short press plays it, a held press opens its options.
+TEST_F(BrowserWindowTest, MasterSearchOkActsOnTheFocusedHit)
+{
+    writeVod(prepDir.path(), QStringLiteral("movies"), {"Action", "Drama", "Kids"}, 6,
+             {"The Matrix", "Inception", "Interstellar"});
+    run(loader.refreshStatuses());
+    open(ContentSection::movies);
+    state->setGridWidth(700);
+    press(Qt::Key_Right); // into the grid: "The Matrix 0" is focused behind the results
+
+    state->setChQuery(QStringLiteral("interstellar"));
+    state->submitChQuery();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return state->master()->hitCount() == 6; }, 10000));
+    ASSERT_TRUE(item("browserMasterList")->isVisible());
+    press(Qt::Key_Down);
+    ASSERT_EQ(state->masterFocus(), 1);
+    const QString second = state->master()->hits().at(1).channel.name;
+    ASSERT_TRUE(second.startsWith("Interstellar")) << second.toStdString();
+
+    struct Case {
+        const char* name;
+        int repeats;
+        int plays;
+        int menus;
+    } cases[] = {{"short press plays", 0, 1, 0}, {"held press opens the options", 3, 0, 1}};
+    for (const Case& c : cases) {
+        played.clear();
+        options.clear();
+        hold(Qt::Key_Return, c.repeats);
+        ASSERT_EQ(played.size(), c.plays) << c.name;
+        ASSERT_EQ(options.size(), c.menus) << c.name;
+        const Channel& acted = c.plays ? played.first() : options.first();
+        EXPECT_EQ(acted.name, second) << c.name;
+    }
+    shoot("master_hit");
+}
+
+// Back while the section picker is open closes the picker; the next Back
+// leaves the browser.
+TEST_F(BrowserWindowTest, BackClosesTheSectionPickerBeforeTheScreen)
+{
+    loader.setCatalog(liveCatalog(8));
+    open(ContentSection::live);
+    for (int back : {Qt::Key_Escape, Qt::Key_Back}) {
+        press(Qt::Key_Menu);
+        ASSERT_TRUE(state->pickerOpen());
+        ASSERT_TRUE(item("browserSectionPicker")->isVisible());
+        shoot("picker");
+        hold(back, 2);
+        EXPECT_FALSE(state->pickerOpen()) << back;
+        EXPECT_EQ(nav.depth(), 2) << back;
+    }
+    press(Qt::Key_Escape);
+    EXPECT_EQ(nav.depth(), 1);
+}
+
+// Live list: a tap focuses a row, a tap on the focused row or a double
+// click plays it; Watch Now and a double tap on the preview card play the
+// focused channel; a touch tap is a tap.
+TEST_F(BrowserWindowTest, TapsOnTheLiveListAndThePreview)
+{
+    loader.setCatalog(liveCatalog(12));
+    open(ContentSection::live);
+    const QList<Channel>& items = state->items();
+
+    click(row(2));
+    EXPECT_EQ(state->chFocus(), 2);
+    EXPECT_EQ(state->zone(), BrowserScreenState::Zone::ch);
+    EXPECT_TRUE(played.isEmpty()) << "the first tap only focuses";
+    shoot("row_focused");
+    click(row(2));
+    ASSERT_EQ(played.size(), 1);
+    EXPECT_EQ(played.last().streamUrl, items.at(2).streamUrl);
+
+    doubleClick(row(4));
+    ASSERT_EQ(played.size(), 2);
+    EXPECT_EQ(played.last().streamUrl, items.at(4).streamUrl);
+
+    touch(row(1));
+    EXPECT_EQ(state->chFocus(), 1);
+    touch(row(1));
+    ASSERT_EQ(played.size(), 3);
+    EXPECT_EQ(played.last().streamUrl, items.at(1).streamUrl);
+
+    click(item("browserWatchNow"));
+    ASSERT_EQ(played.size(), 4);
+    EXPECT_EQ(played.last().streamUrl, items.at(1).streamUrl);
+    EXPECT_EQ(state->zone(), BrowserScreenState::Zone::preview);
+
+    doubleClick(item("browserPreviewCard"));
+    ASSERT_EQ(played.size(), 5);
+    EXPECT_EQ(played.last().streamUrl, items.at(1).streamUrl);
+}
+
+// A held arrow moves one row per auto-repeat, and its release adds none.
+TEST_F(BrowserWindowTest, AHeldArrowMovesOneRowPerRepeat)
+{
+    loader.setCatalog(liveCatalog(24));
+    open(ContentSection::live);
+    press(Qt::Key_Right);
+    for (int repeats : {0, 1, 3}) {
+        const int from = state->chFocus();
+        hold(Qt::Key_Down, repeats);
+        EXPECT_EQ(state->chFocus(), from + 1 + repeats) << repeats;
+    }
+}
+
+// A category tap is a commit: a live search is left, and a locked
+// category asks for the PIN before its channels show.
+TEST_F(BrowserWindowTest, CategoryTapCommitsLikeOk)
+{
+    ASSERT_TRUE(parental.setPin("1234"));
+    parental.setLockedGroups({"Sports"});
+    guard.init();
+    loader.setCatalog(liveCatalog(12));
+    open(ContentSection::live);
+    ASSERT_EQ(state->cats(), QStringList({"News", "Sports"}));
+
+    state->setChQuery(QStringLiteral("bbc"));
+    runDelays();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return state->liveSearchActive(); }, 10000));
+    auto categoryRow = [&](int i) { return item(QStringLiteral("browserCategoryRow%1").arg(i)); };
+    ASSERT_TRUE(categoryRow(0));
+    click(categoryRow(0));
+    EXPECT_FALSE(state->liveSearchActive());
+    EXPECT_TRUE(state->chQuery().isEmpty());
+    EXPECT_EQ(state->zone(), BrowserScreenState::Zone::ch);
+
+    click(categoryRow(1));
+    EXPECT_EQ(pinPrompts, 1);
+    EXPECT_TRUE(state->catBlocked());
+    EXPECT_TRUE(item("browserLockedCard")->isVisible());
+    EXPECT_EQ(state->zone(), BrowserScreenState::Zone::cat) << "a refused PIN stays on the categories";
+    shoot("locked_card");
+
+    pinAnswer = true;
+    click(item("browserLockedCard"));
+    EXPECT_EQ(pinPrompts, 2);
+    EXPECT_FALSE(state->catBlocked());
+    EXPECT_TRUE(row(0) != nullptr);
+}
+
+// Posters: a tap focuses, a second tap plays (a film) or opens (a series);
+// a locked poster asks for the PIN at once.
+TEST_F(BrowserWindowTest, TapsOnPosters)
+{
+    ASSERT_TRUE(parental.setPin("1234"));
+    guard.init();
+    guard.setAdultMatcher({[](const QString& name) { return name.contains("XXX"); }, {}});
+    writeVod(prepDir.path(), QStringLiteral("movies"), {"Action", "Drama", "Kids"}, 6, {"Alpha", "Beta", "XXX Gamma"});
+    writeVod(prepDir.path(), QStringLiteral("series"), {"Shows"}, 4, {"Dark", "Sherlock"});
+    run(loader.refreshStatuses());
+    for (ContentSection section : {ContentSection::movies, ContentSection::series}) {
+        played.clear();
+        pinPrompts = 0;
+        if (state) {
+            nav.pop();
+            ASSERT_TRUE(olvotest::waitUntil([&] { return view() == nullptr; }, 5000));
+            state.reset();
+        }
+        open(section);
+        click(row(1));
+        EXPECT_EQ(state->chFocus(), 1);
+        EXPECT_TRUE(played.isEmpty());
+        click(row(1));
+        ASSERT_EQ(played.size(), 1) << int(section);
+        EXPECT_EQ(played.last().name, state->_chAt(1)->name);
+        if (section == ContentSection::movies) {
+            // "XXX Gamma 2" is an adult title: drawn locked, a tap asks for the PIN.
+            ASSERT_TRUE(state->_isChBlocked(*state->_chAt(2)));
+            played.clear();
+            click(row(2));
+            ASSERT_EQ(played.size(), 1) << "the play path asks for the PIN";
+            EXPECT_EQ(state->chFocus(), 2);
+            shoot("poster_locked");
+        }
+    }
+}
+
+// Live search hits follow the guard and the catalogue: a lock again
+// takes the hits of a locked category off the screen at once, an unlock
+// or a new catalogue runs the same query again over what is there now.
+TEST_F(BrowserWindowTest, LiveSearchHitsFollowTheGuardAndTheCatalogue)
+{
+    ASSERT_TRUE(parental.setPin("1234"));
+    parental.setLockedGroups({"Sports"});
+    guard.init();
+    guard.markUnlocked();
+    loader.setCatalog(liveCatalog(12));
+    open(ContentSection::live);
+    auto names = [&] {
+        QStringList out;
+        for (const Channel& c : state->items())
+            out.append(c.name);
+        return out;
+    };
+    auto drawnRows = [&] { return item("browserChannelList")->property("count").toInt(); };
+
+    state->setChQuery(QStringLiteral("sky"));
+    runDelays();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return state->liveSearchActive() && state->items().size() == 6; }, 10000));
+
+    guard.lockNow();
+    EXPECT_TRUE(state->items().isEmpty()) << names().join(", ").toStdString();
+    EXPECT_EQ(drawnRows(), 0);
+    EXPECT_TRUE(state->liveSearchActive());
+
+    guard.markUnlocked();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return state->items().size() == 6; }, 10000));
+
+    // Another section arriving keeps the live list: the hits and their focus stay.
+    press(Qt::Key_Right);
+    press(Qt::Key_Down);
+    ASSERT_EQ(state->chFocus(), 1);
+    const int builds = state->liveCorpusBuilds();
+    auto withMovie = std::make_shared<PlaylistData>(*loader.catalog());
+    Channel film;
+    film.name = QStringLiteral("Sky Sports Film");
+    film.streamUrl = QStringLiteral("http://h/film.mkv");
+    withMovie->movies.append(film);
+    loader.setCatalog(withMovie);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->chFocus(), 1);
+    EXPECT_EQ(state->items().size(), 6);
+    EXPECT_EQ(state->liveCorpusBuilds(), builds);
+
+    loader.setCatalog(liveCatalog(4, QStringLiteral("New")));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return state->items().size() == 2; }, 10000)) << names().join(", ").toStdString();
+    for (const QString& name : names())
+        EXPECT_TRUE(name.startsWith("New Sky Sports")) << name.toStdString();
+    EXPECT_EQ(drawnRows(), 2);
+}
+
+// Master hits of a category locked again leave with the lock.
+TEST_F(BrowserWindowTest, MasterHitsFollowTheGuard)
+{
+    ASSERT_TRUE(parental.setPin("1234"));
+    parental.setLockedGroups({"Night"});
+    guard.init();
+    guard.markUnlocked();
+    writeVod(prepDir.path(), QStringLiteral("movies"), {"Action", "Night"}, 6, {"Star", "Moon"});
+    run(loader.refreshStatuses());
+    open(ContentSection::movies);
+    state->setChQuery(QStringLiteral("star"));
+    state->submitChQuery();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return state->master()->hitCount() == 6; }, 10000));
+
+    guard.lockNow();
+    auto nightHits = [&] {
+        int n = 0;
+        for (const MasterHit& hit : state->master()->hits())
+            n += hit.channel.groupTitle == QLatin1String("Night") || hit.categoryName == QLatin1String("Night");
+        return n;
+    };
+    EXPECT_EQ(nightHits(), 0) << "none stays while the search runs again";
+    ASSERT_TRUE(olvotest::waitUntil([&] { return state->master()->hitCount() == 3; }, 10000));
+    EXPECT_EQ(nightHits(), 0);
+}
+
+// The field's warm-up and the first query share one corpus build.
+TEST_F(BrowserWindowTest, TheLiveCorpusIsBuiltOncePerList)
+{
+    loader.setCatalog(liveCatalog(30000));
+    open(ContentSection::live);
+    press(Qt::Key_Right); // into the list
+    press(Qt::Key_Up);    // and up into its search field: the warm-up starts
+    ASSERT_TRUE(item("browserItemSearch")->hasActiveFocus());
+    state->setChQuery(QStringLiteral("bbc news 1"));
+    runDelays();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return state->liveSearchActive(); }, 30000));
+    EXPECT_EQ(state->liveCorpusBuilds(), 1);
+    state->setChQuery(QStringLiteral("sky sports 3"));
+    runDelays();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return state->liveSearchActive() && state->chFocus() == 0; }, 30000));
+    EXPECT_EQ(state->liveCorpusBuilds(), 1);
+}
+
+// Typing past the field's limit shows what the field keeps.
+TEST_F(BrowserWindowTest, TheSearchFieldShowsWhatItKeepsAtItsLimit)
+{
+    loader.setCatalog(liveCatalog(4));
+    open(ContentSection::live);
+    press(Qt::Key_Up); // the category field
+    QQuickItem* field = item("browserCategorySearch");
+    ASSERT_TRUE(field->hasActiveFocus());
+    press(Qt::Key_Return); // type
+    QQuickItem* input = findItem(field, "tvsearch-input");
+    ASSERT_TRUE(input->hasActiveFocus());
+    const QString letters = QStringLiteral("abcdefghij").repeated(10) + QStringLiteral("XYZ");
+    for (const QChar ch : letters) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_A + (ch.toLower().unicode() - 'a'), Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(window, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_A + (ch.toLower().unicode() - 'a'), Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(window, &up);
+    }
+    EXPECT_EQ(input->property("text").toString(), letters.left(100));
+    EXPECT_EQ(state->catQuery(), letters.left(100));
+    shoot("field_limit");
+}
+
+// The top bar names the seller's store and ends with the clock.
+TEST_F(BrowserWindowTest, TheTopBarShowsTheSellersStoreAndTheClock)
+{
+    SellerInfo seller;
+    seller.storeName = QStringLiteral("Corner Video Shop");
+    Prefs::instance().setString(QString::fromLatin1(BrandingService::kPrefKey),
+                                QString::fromUtf8(QJsonDocument(seller.toJson()).toJson()));
+    BrandingService::instance().loadFromPrefs();
+    ASSERT_EQ(BrandingService::instance().storeName(), seller.storeName);
+    loader.setCatalog(liveCatalog(4));
+    open(ContentSection::live);
+    EXPECT_EQ(item("browserTopBar.storeName")->property("text").toString(), seller.storeName);
+    QQuickItem* clock = findItem(item("browserTopBar"), "statusCluster.clock");
+    ASSERT_TRUE(clock);
+    EXPECT_TRUE(clock->isVisible());
+    EXPECT_FALSE(clock->property("timeText").toString().isEmpty());
+    shoot("top_bar");
+    Prefs::instance().setString(QString::fromLatin1(BrandingService::kPrefKey), QString());
+    BrandingService::instance().loadFromPrefs();
+}
+
+// Arabic mirrors the browser as a whole: the columns, each row (logo,
+// name, number), the search fields (icon, hint), the preview's actions and
+// the poster grid; the arrows follow the mirrored order, the focused row
+// shows its highlight and everything stays inside the window.
+TEST_F(BrowserWindowTest, RightToLeftMirrorsTheWholeBrowser)
+{
+    L10nQml::instance().setLanguage(QStringLiteral("ar"));
+    ASSERT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    loader.setCatalog(liveCatalog(12));
+    open(ContentSection::live);
+    const QRectF win(0, 0, window->width(), window->height());
+
+    const QRectF cats = sceneRect(item("browserCategories"));
+    const QRectF items = sceneRect(item("browserItems"));
+    const QRectF preview = sceneRect(item("browserPreview"));
+    EXPECT_GT(cats.left(), items.left());
+    EXPECT_GT(items.left(), preview.left());
+    for (const QRectF& r : {cats, items, preview})
+        EXPECT_TRUE(inside(win, r));
+
+    // The arrow toward the list is Left; then down one row.
+    press(Qt::Key_Left);
+    ASSERT_EQ(state->zone(), BrowserScreenState::Zone::ch);
+    press(Qt::Key_Down);
+    ASSERT_EQ(state->chFocus(), 1);
+    QQuickItem* focused = row(1);
+    ASSERT_TRUE(focused);
+    const QRectF rowRect = sceneRect(focused);
+    EXPECT_TRUE(inside(sceneRect(item("browserChannelList")), rowRect));
+    EXPECT_GT(findItem(focused, "channelRow.box")->property("border").value<QObject*>()->property("width").toDouble(), 0)
+        << "the highlight";
+    const QRectF logo = sceneRect(findItem(focused, "channelRow.logo"));
+    const QRectF name = sceneRect(findItem(focused, "channelRow.name"));
+    const QRectF number = sceneRect(findItem(focused, "channelRow.number"));
+    EXPECT_GT(name.width(), 100) << "the channel name has room";
+    EXPECT_TRUE(inside(rowRect, name));
+    EXPECT_GT(logo.left(), name.right() - 1);
+    EXPECT_GT(name.left(), number.right() - 1);
+
+    // Search fields: the icon at the start (right), the hint beside it.
+    for (const char* fieldName : {"browserCategorySearch", "browserItemSearch"}) {
+        QQuickItem* field = item(QString::fromLatin1(fieldName));
+        const QRectF icon = sceneRect(findItem(field, "tvsearch-icon"));
+        QQuickItem* hint = findItem(field, "tvsearch-hint");
+        ASSERT_TRUE(hint->isVisible()) << fieldName;
+        const QRectF hintRect = sceneRect(hint);
+        EXPECT_GT(hintRect.width(), 50) << fieldName;
+        EXPECT_GT(icon.left(), hintRect.right() - 1) << fieldName;
+        EXPECT_TRUE(inside(sceneRect(field), hintRect)) << fieldName;
+        EXPECT_FALSE(hint->property("text").toString().isEmpty()) << fieldName;
+    }
+    // The header title starts at the right, clear of the search field's row.
+    const QRectF title = sceneRect(item("browserHeaderTitle"));
+    EXPECT_TRUE(inside(items, title));
+    EXPECT_GT(title.right(), items.right() - 20);
+
+    // The preview's actions: Watch Now first, at the right.
+    const QRectF watch = sceneRect(item("browserWatchNow"));
+    const QRectF heart = sceneRect(item("browserPreviewFavorite"));
+    EXPECT_GT(watch.left(), heart.right() - 1);
+    EXPECT_TRUE(inside(preview, watch));
+    shoot("rtl_live");
+
+    // Posters: the first at the right, the focused one highlighted.
+    nav.pop();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return view() == nullptr; }, 5000));
+    state.reset();
+    writeVod(prepDir.path(), QStringLiteral("movies"), {"Action"}, 12, {"Alpha", "Beta"});
+    run(loader.refreshStatuses());
+    open(ContentSection::movies);
+    press(Qt::Key_Left);
+    ASSERT_EQ(state->zone(), BrowserScreenState::Zone::ch);
+    press(Qt::Key_Left); // the next poster in reading order
+    ASSERT_EQ(state->chFocus(), 1);
+    const QRectF first = sceneRect(row(0));
+    const QRectF second = sceneRect(row(1));
+    EXPECT_GT(first.left(), second.left());
+    EXPECT_TRUE(inside(sceneRect(item("browserPosterGrid")), second));
+    EXPECT_TRUE(inside(win, first));
+    EXPECT_TRUE(row(1)->property("focusedCell").toBool());
+    shoot("rtl_posters");
+}
