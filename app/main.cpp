@@ -42,6 +42,7 @@
 #include "providers/repository_playlists.h"
 #include "services/playlist_service.h"
 #include "services/storage_service.h"
+#include "services/cloudsync/cloudsync_store.h"
 
 #include "engine/app_entry.h"
 #include "services/engine_ledger.h"
@@ -222,6 +223,7 @@ AppProvider* makeAppProvider(QObject* parent)
     deps.catalogCleared = []() { return CatalogClearLatch::instance().isSet(); };
     deps.readStoredCatalog = []() { return readStoredCatalog(); };
     deps.installCheck = []() {
+        CloudSyncStore::registerFreshInstallReset();
         InstallGuard::_resetWatchHistoryOnFreshInstall(AppPaths::instance().noBackupDir(), StorageService::instance());
     };
     deps.restoreSetAside = [](CatalogClearContext) { return restoreSetAsideWithArchive(); };

@@ -11,6 +11,7 @@
 #include "fixture/fixture_server.h"
 #include "fixture/picture_routes.h"
 #include "fixture/sample_backend.h"
+#include "fixture/sync_backend.h"
 #include "fixture/sample_playlist.h"
 #include "fixture/stream_routes.h"
 #include "fixture/track_media.h"
@@ -46,7 +47,11 @@ int main(int argc, char** argv)
                                        QStringLiteral("0"));
     const QCommandLineOption prepare(QStringLiteral("prepare-media"),
                                      QStringLiteral("Make the stream media beside the media file, then leave."));
-    cli.addOptions({port, key, media, live, showcase, entries, loadDelay, prepare});
+    const QCommandLineOption syncDb(QStringLiteral("sync-db"),
+                                    QStringLiteral("SQLite file of the sync functions' groups, devices and rows "
+                                                   "(default: kept in memory)."),
+                                    QStringLiteral("file"));
+    cli.addOptions({port, key, media, live, showcase, entries, loadDelay, prepare, syncDb});
     cli.process(app);
 
     const QString mediaFile = cli.value(media);
@@ -135,6 +140,10 @@ int main(int argc, char** argv)
     backend.entryCount = qBound(0, cli.value(entries).toInt(), 200);
     backend.loadDelayMs = qBound(0, cli.value(loadDelay).toInt(), 600000);
     installSampleBackend(server, backend);
+    SyncBackendOptions sync;
+    sync.appKey = cli.value(key);
+    sync.databasePath = cli.value(syncDb);
+    installSyncBackend(server, sync);
     devicefixture::installSellerInfo(server, {}, cli.value(key).toUtf8());
     devicefixture::installPlayerProfiles(server);
     installPictureRoutes(server);
