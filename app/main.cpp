@@ -14,6 +14,8 @@
 #include "services/branding_service.h"
 #include "services/catalog_section_loader.h"
 #include "services/crash/crash_reporter.h"
+#include "utils/display_info.h"
+#include "services/device_diagnostics.h"
 #include "services/device_backend.h"
 #include "services/device_performance.h"
 #include "services/device_profiles.h"
@@ -295,9 +297,12 @@ QCoro::Task<void> scheduleImageCacheMaintenance(StartupContext& ctx)
     co_return;
 }
 
-// 14. `DisplayInfo.probeAndLog`, not awaited. Empty until the display probe
-// lands.
-QCoro::Task<void> probeDisplay(StartupContext&) { co_return; }
+// 14. `DisplayInfo.probeAndLog`, not awaited.
+QCoro::Task<void> probeDisplay(StartupContext&)
+{
+    QCoro::connect(DisplayInfo::probeAndLog(), QCoreApplication::instance(), []() {});
+    co_return;
+}
 
 // 15. Refresh the device profiles in the background after 6 s.
 QCoro::Task<void> refreshDeviceProfilesLater(StartupContext&)
@@ -306,9 +311,12 @@ QCoro::Task<void> refreshDeviceProfilesLater(StartupContext&)
     co_return;
 }
 
-// 16. `DeviceDiagnostics.scheduleStartSnapshot`. Empty until the diagnostics
-// line lands.
-QCoro::Task<void> scheduleDiagnosticsSnapshot(StartupContext&) { co_return; }
+// 16. `DeviceDiagnostics.scheduleStartSnapshot`: the first line 90 s on.
+QCoro::Task<void> scheduleDiagnosticsSnapshot(StartupContext&)
+{
+    DeviceDiagnostics::instance().scheduleStartSnapshot();
+    co_return;
+}
 
 // 17. Start crash reporting after the first frame (at once without a window).
 QCoro::Task<void> startCrashReportingAfterFirstFrame(StartupContext& ctx)
@@ -335,9 +343,9 @@ QList<StartupStep> startupSteps()
         {QStringLiteral("orientations and system UI mode"), true, setOrientationsAndSystemUi},
         {QStringLiteral("OlvoPlayerApp"), true, runRootObject},
         {QStringLiteral("image cache maintenance"), true, scheduleImageCacheMaintenance},
-        {QStringLiteral("DisplayInfo.probeAndLog"), false, probeDisplay},
+        {QStringLiteral("DisplayInfo.probeAndLog"), true, probeDisplay},
         {QStringLiteral("device profiles refresh after 6 s"), true, refreshDeviceProfilesLater},
-        {QStringLiteral("DeviceDiagnostics.scheduleStartSnapshot"), false, scheduleDiagnosticsSnapshot},
+        {QStringLiteral("DeviceDiagnostics.scheduleStartSnapshot"), true, scheduleDiagnosticsSnapshot},
         {QStringLiteral("crash reporting after the first frame"), true, startCrashReportingAfterFirstFrame},
     };
 }

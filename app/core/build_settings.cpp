@@ -136,6 +136,42 @@ BuildSettings BuildSettings::load(const QProcessEnvironment& env)
     pick("OLVO_WEB_ORIGIN", "web_site_origin", s.webSiteOrigin, false);
     pick("OLVO_WHATSAPP_BASE", "whatsapp_base_url", s.whatsAppBaseUrl, false);
     pick("OLVO_TELEGRAM_BASE", "telegram_base_url", s.telegramBaseUrl, false);
+    const auto pickUrl = [&](const char* envName, const char* member, QString& target) {
+        const QString e = env.value(QString::fromLatin1(envName)).trimmed();
+        const QString f = file.value(QLatin1String(member)).toString().trimmed();
+        for (const QString& v : {env.contains(QString::fromLatin1(envName)) ? e : QString(), f}) {
+            const QUrl u(v);
+            if (v.isEmpty() || !u.isValid() || u.host().isEmpty())
+                continue;
+            if (isAcceptableOrigin(u.scheme() + QStringLiteral("://") + u.authority())) {
+                target = v;
+                return;
+            }
+        }
+    };
+    pickUrl("OLVO_CONNECTIVITY_URL", "connectivity_check_url", s.connectivityCheckUrl);
+    {
+        const QString e = env.value(QStringLiteral("OLVO_PUBLIC_IPV4")).trimmed();
+        const QString f = file.value(QLatin1String("public_ipv4")).toString().trimmed();
+        for (const QString& v : {e, f}) {
+            QString host = v;
+            int port = 443;
+            const int colon = v.lastIndexOf(QLatin1Char(':'));
+            if (colon > 0) {
+                bool ok = false;
+                port = v.mid(colon + 1).toInt(&ok);
+                host = v.left(colon);
+                if (!ok || port <= 0 || port > 65535)
+                    continue;
+            }
+            QHostAddress a;
+            if (!v.isEmpty() && a.setAddress(host) && a.protocol() == QAbstractSocket::IPv4Protocol) {
+                s.publicIpv4 = host;
+                s.publicIpv4Port = port;
+                break;
+            }
+        }
+    }
     const QString hostEnv = env.value(QStringLiteral("OLVO_POSTER_IMAGE_HOST")).trimmed();
     const QString hostFile = file.value(QLatin1String("poster_image_host")).toString().trimmed();
     if (env.contains(QStringLiteral("OLVO_POSTER_IMAGE_HOST")) && isAcceptableHost(hostEnv))

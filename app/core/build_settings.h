@@ -38,6 +38,11 @@ struct BuildSettings {
     QString telegramBaseUrl = QStringLiteral("https://t.me");
     // Host of the public movie-poster image service (image paths "/t/p/<size>/...").
     QString posterImageHost = QStringLiteral("image.tmdb.org");
+    // The connection check's public targets: the connectivity endpoint
+    // (answers 204) and a fixed public IPv4 address with its port.
+    QString connectivityCheckUrl = QStringLiteral("https://connectivitycheck.gstatic.com/generate_204");
+    QString publicIpv4 = QStringLiteral("1.1.1.1");
+    int publicIpv4Port = 443;
 
     // "<base>/functions/v1/<name>".
     QString functionUrl(const QString& name) const;

@@ -26,6 +26,7 @@
 #include "widgets/home_v2/home_v2_titles.h"
 #include "widgets/playlists/home_playlist_chip.h"
 #include "screens/playlists_screen.h"
+#include "screens/connection_check_screen.h"
 #include "screens/settings_screen.h"
 
 #include <QCoreApplication>
@@ -157,6 +158,8 @@ void HomeScreen::setProvider(QObject* provider)
                 if (p)
                     playlists_launch::pushPlaylistsScreen(*p);
             };
+        if (!connectionCheckRoute)
+            connectionCheckRoute = []() -> Route* { return connection_check_launch::connectionCheckRoute(); };
         if (!settingsRoute)
             settingsRoute = [p = QPointer<AppProvider>(p)]() -> Route* {
                 return p ? settings_launch::settingsRoute(*p, p->deviceId()) : nullptr;

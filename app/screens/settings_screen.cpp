@@ -5,6 +5,7 @@
 #include "l10n/l10n_qml.h"
 #include "navigation/navigator.h"
 #include "providers/app_provider.h"
+#include "screens/connection_check_screen.h"
 #include "screens/playlists_screen.h"
 #include "services/catalog_section_loader.h"
 #include "services/crash/crash_reporter.h"
@@ -981,6 +982,7 @@ Route* settingsRoute(AppProvider& app, std::optional<QString> mac)
         Navigator::root().pushPage(QUrl(QStringLiteral("qrc:/Olvo/screens/SupportScreen.qml")), {{QStringLiteral("mac"), m}},
                                    QStringLiteral("snap"));
     };
+    deps.openConnectionCheck = [] { Navigator::root().pushRoute(connection_check_launch::connectionCheckRoute()); };
     auto* screen = new SettingsScreen(std::move(mac), std::move(deps));
     auto* route = new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SettingsScreen.qml")),
                             {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}},

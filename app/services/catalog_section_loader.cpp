@@ -1,4 +1,5 @@
 #include "services/catalog_section_loader.h"
+#include "services/device_diagnostics.h"
 #include "services/prepared/prepared_loader_hookup.h"
 #include "services/prepared/prepared_store.h"
 #include "services/prepared/section_preparer.h"
@@ -63,7 +64,10 @@ CatalogSectionLoader& CatalogSectionLoader::instance()
             auto release = CatalogClearLatch::instance().clear();
             Q_UNUSED(release);
         });
-        loader->setOnFailure([](CatalogSection, QString) { CrashReporter::instance().nonFatal(QStringLiteral("catalog_load_failure")); });
+        loader->setOnFailure([](CatalogSection, QString code) {
+            CrashReporter::instance().nonFatal(QStringLiteral("catalog_load_failure"));
+            DeviceDiagnostics::instance().noteCatalog(code);
+        });
         attachPreparedStore(*loader, SectionPreparer::instance());
         return loader;
     }();

@@ -1,0 +1,181 @@
+// The connection check page in a real window, run against a backend on
+// loopback: the first focus on the run button, keys between the back chip
+// and the run button, the verdict and report code once the run ends, Run
+// again by OK, Escape leaving; under Xvfb, screenshots of a passing run, a
+// run against a stopped backend, and Arabic.
+#include "fixture/fixture_server.h"
+#include "l10n/l10n_qml.h"
+#include "navigation/key_router.h"
+#include "navigation/navigator.h"
+#include "screens/connection_check_screen.h"
+#include "support/quick_items.h"
+#include "support/test_support.h"
+#include "support/xvfb_child.h"
+#include "utils/keyboard_state.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+
+struct Stage {
+    FixtureServer backend;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    Navigator nav;
+    QList<QQmlError> warnings;
+    QQuickItem* stack = nullptr;
+    ConnectionCheckScreen* screen = nullptr;
+    Route* route = nullptr;
+    quint16 closedPort = 0;
+
+    Stage()
+    {
+        KeyboardState::instance().clear();
+        KeyRouter::instance().install(qGuiApp);
+        backend.route(QStringLiteral("/generate_204"), [](const FixtureRequest&) {
+            return FixtureResponse::code(204).withHeader("Date", QDateTime::currentDateTimeUtc().toString(Qt::RFC2822Date).toLatin1());
+        });
+        backend.route(QStringLiteral("/functions/v1"), [](const FixtureRequest&) { return FixtureResponse::json("{}", 404); });
+        EXPECT_TRUE(backend.listen());
+        {
+            QTcpServer tmp;
+            tmp.listen(QHostAddress::LocalHost);
+            closedPort = tmp.serverPort();
+        }
+        Navigator::setRoot(&nav);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) { warnings += w; });
+        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(c.create()));
+        window->resize(1280, 820);
+        stack = window->property("stack").value<QQuickItem*>();
+        stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
+        nav.pushRoute(new Route(QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml")), {}, RouteTransition{}));
+        window->requestActivate();
+        olvotest::waitUntil([this] { return window->isActive(); }, 2000);
+    }
+    ~Stage()
+    {
+        window.reset();
+        Navigator::setRoot(nullptr);
+        L10nQml::instance().setLanguage(QStringLiteral("en"));
+    }
+    void open(bool backendUp)
+    {
+        ConnectionTargets t;
+        t.connectivity = backend.url(QStringLiteral("/generate_204"));
+        t.functionsBase = backendUp ? backend.url(QStringLiteral("/functions/v1"))
+                                    : QUrl(QStringLiteral("http://127.0.0.1:%1/functions/v1").arg(closedPort));
+        t.appKey = QStringLiteral("k");
+        t.publicIpv4 = QStringLiteral("127.0.0.1");
+        t.publicPort = closedPort;
+        screen = new ConnectionCheckScreen([t] {
+            auto c = std::make_shared<ConnectionCheck>(t);
+            c->setBadRunSink([](int) {});
+            return c;
+        });
+        route = new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/ConnectionCheckScreen.qml")),
+                          {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}}, RouteTransition{});
+        screen->setParent(route);
+        screen->attachRoute(route);
+        nav.pushRoute(route);
+    }
+    QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
+    bool focusedOn(const QString& name)
+    {
+        QQuickItem* i = item(name);
+        return i && i->hasActiveFocus();
+    }
+    void key(int k)
+    {
+        QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &down);
+        QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &up);
+        olvotest::spin(30);
+    }
+    bool finished() { return screen && screen->hasReport(); }
+    bool shoot(const QString& name)
+    {
+        olvotest::spin(500);
+        QDir().mkpath(kArtifacts);
+        const QImage shot = window->grabWindow();
+        return !shot.isNull() && shot.save(kArtifacts + QStringLiteral("/conncheck_") + name + QStringLiteral(".png"));
+    }
+};
+
+} // namespace
+
+TEST(ConnectionCheckView, RunsOnOpenKeysMoveBetweenBackAndRunAndEscapeLeaves)
+{
+    Stage s;
+    s.open(true);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("conn-run")); }, 3000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.finished(); }, 20000));
+    EXPECT_EQ(s.screen->report()->verdict, ConnectionVerdict::allOk) << s.screen->code().toStdString();
+    EXPECT_EQ(s.item(QStringLiteral("conn-verdict-title"))->property("text").toString(), QStringLiteral("All good"));
+    EXPECT_TRUE(s.item(QStringLiteral("conn-code"))->property("text").toString().startsWith(QStringLiteral("N:204 C:ok D:1/0 4:ok")));
+    EXPECT_TRUE(s.item(QStringLiteral("conn-code"))->isVisible());
+
+    s.key(Qt::Key_Up);
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("conn-back")));
+    s.key(Qt::Key_Down);
+    ASSERT_TRUE(s.focusedOn(QStringLiteral("conn-run")));
+    s.key(Qt::Key_Return);
+    EXPECT_TRUE(s.screen->running()) << "OK on Run again starts a new run";
+    EXPECT_FALSE(s.item(QStringLiteral("conn-code"))->isVisible());
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.finished(); }, 20000));
+    s.key(Qt::Key_Escape);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 1; }));
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+void screenshots()
+{
+    {
+        Stage s;
+        s.open(true);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.finished(); }, 20000));
+        ASSERT_TRUE(s.shoot(QStringLiteral("all_pass")));
+    }
+    {
+        Stage s;
+        s.open(false);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.finished(); }, 40000));
+        EXPECT_NE(s.screen->report()->verdict, ConnectionVerdict::allOk);
+        ASSERT_TRUE(s.shoot(QStringLiteral("backend_stopped")));
+    }
+    {
+        Stage s;
+        L10nQml::instance().setLanguage(QStringLiteral("ar"));
+        s.open(true);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.finished(); }, 20000));
+        ASSERT_TRUE(s.shoot(QStringLiteral("arabic")));
+    }
+}
+
+TEST(ConnectionCheckView, XvfbScreenshots)
+{
+    if (olvotest::inXvfbChild()) {
+        screenshots();
+        return;
+    }
+    const auto result = olvotest::runUnderXvfb(QStringLiteral("ConnectionCheckView.XvfbScreenshots"), 180'000);
+    if (!result)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    EXPECT_EQ(result->first, 0) << result->second.toStdString();
+    for (const char* shot : {"all_pass", "backend_stopped", "arabic"})
+        EXPECT_TRUE(QFile::exists(kArtifacts + QStringLiteral("/conncheck_") + QLatin1String(shot) + QStringLiteral(".png"))) << shot;
+}
