@@ -31,11 +31,15 @@ bool OlvoBackChipController::handleKey(const TvKeyEvent& e)
 
 bool OlvoBackChipController::keyPressed(int key, quint32 nativeScanCode, bool autoRepeat)
 {
-    return handleKey(TvKeyEvent::make(autoRepeat ? TvKeyEvent::Repeat : TvKeyEvent::Down, key, nativeScanCode));
+    TvKeyEvent e;
+    TvKeyEvent::fromQuick(true, key, nativeScanCode, autoRepeat, e);
+    return handleKey(e);
 }
 
 bool OlvoBackChipController::keyReleased(int key, quint32 nativeScanCode, bool autoRepeat)
 {
-    // The release half of an auto-repeat pair belongs to the hold.
-    return handleKey(TvKeyEvent::make(autoRepeat ? TvKeyEvent::Repeat : TvKeyEvent::Up, key, nativeScanCode));
+    TvKeyEvent e;
+    if (!TvKeyEvent::fromQuick(false, key, nativeScanCode, autoRepeat, e))
+        return _hasTap && tvIsOkPress(TvKeyEvent::make(TvKeyEvent::Up, key, nativeScanCode)); // the hold is ours
+    return handleKey(e);
 }

@@ -45,6 +45,10 @@ Flickable {
         // Top bar.
         Item {
             id: topBar
+            // The chip sits at the physical left and settings at the
+            // physical right in either direction, as the focus map has them.
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
             width: parent.width
             height: (page.narrow ? 10 + 6 : 18 + 10) + 46
             // The centre block: store name and, when the account status is

@@ -31,8 +31,9 @@ FocusScope {
             Keys.onPressed: (e) => { e.accepted = content.s.keyPressed(e.key, e.nativeScanCode, e.isAutoRepeat, content.Window.activeFocusItem) }
             function checkFocus() {
                 const f = content.Window.activeFocusItem
-                // A focus scope alone counts as nothing focused.
-                content.s.ensureFocus(!f || !f.activeFocusOnTab)
+                // A focus scope alone counts as nothing focused, and so does
+                // a button of a panel that is gone.
+                content.s.ensureFocus(!f || !f.activeFocusOnTab || !f.visible)
             }
             Connections {
                 target: content.s
@@ -72,6 +73,8 @@ FocusScope {
                             spacing: 2
                             Text {
                                 objectName: "playlists-title"
+                                width: column.width - backChip.width - 14
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 color: Theme.text
                                 font.pixelSize: pl.titleSize
@@ -84,6 +87,7 @@ FocusScope {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 width: column.width - backChip.width - 14
+                                horizontalAlignment: Text.AlignLeft
                                 color: Theme.secondaryText
                                 font.pixelSize: pl.subtitleSize
                                 text: content.s.subtitle
@@ -208,13 +212,16 @@ FocusScope {
                         Component.onCompleted: content.s.registerZone(5, 0, webRow)
                         PlaylistMonogram {
                             id: globe
-                            x: pl.padH
+                            objectName: "playlists-web-globe"
+                            anchors.left: parent.left
+                            anchors.leftMargin: pl.padH
                             anchors.verticalCenter: parent.verticalCenter
                             size: pl.badge
                             icon: "\uD83C\uDF10"
                         }
                         Column {
                             id: webTexts
+                            objectName: "playlists-web-texts"
                             anchors.left: globe.right
                             anchors.leftMargin: pl.gapBadge
                             anchors.right: parent.right
@@ -250,6 +257,8 @@ FocusScope {
                 steps: ["checking", "categories", "downloading", "preparing"]
                 extraLines: [L10n.s.text("playlistSwitchWait")]
                 lineOverride: content.s.switchLine
+                // The clock counts from the switch's start, not the screen's.
+                running: visible
             }
 
             // --- failed panel ---

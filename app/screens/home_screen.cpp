@@ -154,9 +154,8 @@ void HomeScreen::setProvider(QObject* provider)
                     QCoro::connect(app->refreshDeviceRecordQuietly(), this, []() {});
             };
         if (!openPlaylists)
-            openPlaylists = [p = QPointer<AppProvider>(p)]() {
-                if (p)
-                    playlists_launch::pushPlaylistsScreen(*p);
+            openPlaylists = [p = QPointer<AppProvider>(p)]() -> Route* {
+                return p ? playlists_launch::pushPlaylistsScreen(*p) : nullptr;
             };
         if (!connectionCheckRoute)
             connectionCheckRoute = []() -> Route* { return connection_check_launch::connectionCheckRoute(); };
@@ -185,7 +184,16 @@ void HomeScreen::setRoute(Route* route)
 {
     if (_route == route)
         return;
+    if (_route)
+        disconnect(_route, nullptr, this, nullptr);
     _route = route;
+    // A notice raised while another screen was on top shows once the home
+    // is back.
+    if (route)
+        connect(route, &Route::currentChanged, this, [this]() {
+            if (_route && _route->isCurrent())
+                onNotice();
+        });
     emit providerChanged();
 }
 
@@ -434,6 +442,14 @@ QVariantList HomeScreen::railModel() const
 
 QVariantList HomeScreen::counts() const { return {_facts.liveCount, _facts.moviesCount, _facts.seriesCount}; }
 
+QStringList HomeScreen::groupedCounts() const
+{
+    QStringList out;
+    for (const int n : {_facts.liveCount, _facts.moviesCount, _facts.seriesCount})
+        out << HomeV2Data::groupedCount(n, _facts.languageCode);
+    return out;
+}
+
 QVariantList HomeScreen::loadStates() const
 {
     // The sections' own states only while the cards are available during
@@ -663,12 +679,17 @@ bool HomeScreen::debounceBack()
 
 bool HomeScreen::keyPressed(int key, quint32 nativeScanCode, bool autoRepeat)
 {
-    return handleKey(TvKeyEvent::make(autoRepeat ? TvKeyEvent::Repeat : TvKeyEvent::Down, key, nativeScanCode));
+    TvKeyEvent e;
+    TvKeyEvent::fromQuick(true, key, nativeScanCode, autoRepeat, e);
+    return handleKey(e);
 }
 
 bool HomeScreen::keyReleased(int key, quint32 nativeScanCode, bool autoRepeat)
 {
-    return handleKey(TvKeyEvent::make(autoRepeat ? TvKeyEvent::Repeat : TvKeyEvent::Up, key, nativeScanCode));
+    TvKeyEvent e;
+    if (!TvKeyEvent::fromQuick(false, key, nativeScanCode, autoRepeat, e))
+        return tvIsBackKey(key); // half of a repeat: Back's releases stay ours all the same
+    return handleKey(e);
 }
 
 bool HomeScreen::handleKey(const TvKeyEvent& e)
@@ -704,7 +725,9 @@ bool HomeScreen::handleKey(const TvKeyEvent& e)
         else
             tap(_focused);
     } else if (tvIsBackKey(e.logicalKey)) {
-        if (monoNow() < _backIgnoreUntil) {
+        if (e.isRepeat()) {
+            // a held Back is one Back: its repeats neither pop nor exit
+        } else if (monoNow() < _backIgnoreUntil) {
             // guarded: nothing
         } else if (navigator && navigator->canPop()) {
             return false;
@@ -744,7 +767,8 @@ void HomeScreen::tap(int index)
     case search: openSearch(); break;
     case chip:
         if (chipVisible() && openPlaylists)
-            openPlaylists();
+            if (Route* r = openPlaylists())
+                QCoro::connect(awaitReturn(QPointer<HomeScreen>(this), QPointer<Route>(r)), this, []() {});
         break;
     case catchup: openCatchup(); break;
     case settings:
@@ -829,6 +853,17 @@ QCoro::Task<void> HomeScreen::navTo(QPointer<HomeScreen> self, Route* route)
         self->guardAndRefocus();
 }
 
+QCoro::Task<void> HomeScreen::awaitReturn(QPointer<HomeScreen> self, QPointer<Route> route)
+{
+    // The manager completes when it is popped, by Back or by a switch's
+    // return to the first route.
+    if (!route)
+        co_return;
+    co_await route->result();
+    if (self)
+        self->guardAndRefocus();
+}
+
 void HomeScreen::guardAndRefocus()
 {
     qDebug().noquote() << "[Home] back on home";
@@ -880,12 +915,17 @@ void HomeExitDialog::setRoute(Route* r)
 
 bool HomeExitDialog::keyPressed(int key, quint32 nativeScanCode, bool autoRepeat)
 {
-    return handleKey(TvKeyEvent::make(autoRepeat ? TvKeyEvent::Repeat : TvKeyEvent::Down, key, nativeScanCode));
+    TvKeyEvent e;
+    TvKeyEvent::fromQuick(true, key, nativeScanCode, autoRepeat, e);
+    return handleKey(e);
 }
 
 bool HomeExitDialog::keyReleased(int key, quint32 nativeScanCode, bool autoRepeat)
 {
-    return handleKey(TvKeyEvent::make(autoRepeat ? TvKeyEvent::Repeat : TvKeyEvent::Up, key, nativeScanCode));
+    TvKeyEvent e;
+    if (!TvKeyEvent::fromQuick(false, key, nativeScanCode, autoRepeat, e))
+        return tvIsBackKey(key);
+    return handleKey(e);
 }
 
 bool HomeExitDialog::handleKey(const TvKeyEvent& e)

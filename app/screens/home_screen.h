@@ -95,6 +95,8 @@ class HomeScreen : public QObject, public HomeV2Source {
     Q_PROPERTY(int resumeCount READ resumeCount NOTIFY changed FINAL)
     Q_PROPERTY(bool cardsUnavailable READ cardsUnavailable NOTIFY changed FINAL)
     Q_PROPERTY(QVariantList counts READ counts NOTIFY changed FINAL)
+    // The section counts as the tiles show them, grouped per language.
+    Q_PROPERTY(QStringList groupedCounts READ groupedCounts NOTIFY changed FINAL)
     Q_PROPERTY(QVariantList loadStates READ loadStates NOTIFY changed FINAL)
     Q_PROPERTY(QStringList countTexts READ countTexts NOTIFY changed FINAL)
     Q_PROPERTY(QString updatedText READ updatedText NOTIFY changed FINAL)
@@ -134,8 +136,8 @@ public:
     // playlist is linked.
     std::function<QCoro::Task<bool>()> refreshAndLoad;
     std::function<bool()> typing;
-    // Opens the playlist manager (the playlist chip).
-    std::function<void()> openPlaylists;
+    // Pushes the playlist manager (the playlist chip) and gives its route.
+    std::function<Route*()> openPlaylists;
     // The settings screen's route (the settings button, the account pill).
     std::function<Route*()> settingsRoute;
     // The connection check's route (the offline pill); unset: nothing.
@@ -183,6 +185,7 @@ public:
     int resumeCount() const { return int(_resume.size()); }
     bool cardsUnavailable() const { return _cardsUnavailable; }
     QVariantList counts() const;
+    QStringList groupedCounts() const;
     QVariantList loadStates() const;
     QStringList countTexts() const;
     QString updatedText() const;
@@ -232,6 +235,7 @@ signals:
 
 private:
     static QCoro::Task<void> navTo(QPointer<HomeScreen> self, Route* route);
+    static QCoro::Task<void> awaitReturn(QPointer<HomeScreen> self, QPointer<Route> route);
     static QCoro::Task<void> refreshPressed(QPointer<HomeScreen> self);
     HomeFacts facts() const;
     int up(int i) const;

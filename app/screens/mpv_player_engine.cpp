@@ -71,7 +71,8 @@ MpvPlayerEngine::MpvPlayerEngine(std::unique_ptr<MpvEngine> engine, QObject* par
     connect(&_stallCheck, &QTimer::timeout, this, &MpvPlayerEngine::checkStalled);
     _stallCheck.start();
     MpvEngine* m = _mpv.get();
-    for (const char* p : {"pause", "time-pos", "duration", "width", "demuxer-cache-state", "eof-reached", "track-list", "seeking"})
+    for (const char* p : {"pause", "time-pos", "duration", "width", "demuxer-cache-state", "eof-reached", "track-list", "seeking",
+                          "video-params"})
         m->observe(QString::fromLatin1(p));
     connect(m, &MpvEngine::propertyChanged, this, &MpvPlayerEngine::onProperty);
     connect(m, &MpvEngine::startFile, this, [this] {
@@ -201,6 +202,11 @@ void MpvPlayerEngine::onProperty(const QString& name, const QVariant& v)
         _videoTracks = n;
         _tracks = std::move(list);
         emit tracksChanged();
+        return;
+    } else if (name == QLatin1String("video-params")) {
+        const QVariantMap params = v.toMap();
+        if (!params.isEmpty())
+            emit videoParams(params);
         return;
     } else {
         return;

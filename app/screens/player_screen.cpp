@@ -516,9 +516,7 @@ QCoro::Task<void> PlayerController::setupPlayer()
     if (!*alive || !mounted() || _exiting)
         co_return;
     if (!created) {
-        _errorText = friendlyError(QStringLiteral("engine"));
-        _loading = false;
-        rebuild();
+        showEngineFailure();
         co_return;
     }
     rebuild();
@@ -552,7 +550,18 @@ QCoro::Task<bool> PlayerController::createEngine()
         co_return false;
     }
     _engine = engine;
+    _engineFailed = !engine;
     co_return bool(engine);
+}
+
+void PlayerController::showEngineFailure()
+{
+    _engineFailed = true;
+    _errorText = friendlyError(QStringLiteral("engine"));
+    _loading = false;
+    _reconnecting = false;
+    _errorFocus = 0;
+    rebuild();
 }
 
 QCoro::Task<bool> PlayerController::propsBounded(std::shared_ptr<PlayerEngine> engine)
@@ -610,6 +619,9 @@ void PlayerController::attachStreamListeners()
     PlayerEngine* e = _engine.get();
     if (!e)
         return;
+    // A new engine knows none of the choices made on the last one.
+    _audioApplied = false;
+    _subApplied = false;
     _subscriptions << connect(e, &PlayerEngine::changed, this, &PlayerController::onPlaybackUpdate);
     _subscriptions << connect(e, &PlayerEngine::errorText, this, [this](const QString& text) {
         if (mounted() && !text.isEmpty())
@@ -617,7 +629,8 @@ void PlayerController::attachStreamListeners()
     });
     _subscriptions << connect(e, &PlayerEngine::endOfStream, this, &PlayerController::onEndOfStream);
     _subscriptions << connect(e, &PlayerEngine::tracksChanged, this, &PlayerController::onEngineTracks);
-    _subscriptions << connect(e, &PlayerEngine::videoParams, this, [this](const QVariantMap&) {
+    _subscriptions << connect(e, &PlayerEngine::videoParams, this, [this](const QVariantMap& params) {
+        _videoDiag.note(params, _rung == DecodeRung::embed ? QStringLiteral("embed") : QStringLiteral("copyBack"));
         if (mounted())
             rebuild();
     });
@@ -1124,6 +1137,8 @@ QCoro::Task<void> PlayerController::switchRung(DecodeRung rung)
         co_return;
     if (!created) {
         endRebuild();
+        if (mounted() && !_exiting && gen == _openGen)
+            showEngineFailure();
         co_return;
     }
     rebuild();
@@ -1326,6 +1341,11 @@ void PlayerController::retry()
     _reconnecting = false;
     _errorFocus = 0;
     rebuild();
+    if (!_engine) {
+        // The engine could not be made: make it again, then open.
+        switchRung(_rung);
+        return;
+    }
     openStream();
 }
 

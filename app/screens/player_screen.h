@@ -15,6 +15,7 @@
 #include "utils/compat_audio_policy.h"
 #include "utils/desktop_keys.h"
 #include "utils/resume_policy.h"
+#include "utils/video_params_diag.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -199,7 +200,9 @@ public:
     bool reconnecting() const { return _reconnecting; }
     bool spinnerVisible() const { return _errorText.isEmpty() && (_loading || _reconnecting || _switchingRung || _grayCover); }
     QString errorText() const { return _errorText; }
-    bool errorOverlayVisible() const { return !live() && !_errorText.isEmpty(); }
+    // Films show their errors; a channel only one that no reopen can mend:
+    // an engine that could not be made.
+    bool errorOverlayVisible() const { return !_errorText.isEmpty() && (!live() || _engineFailed); }
     int errorFocus() const { return _errorFocus; }
     bool wedged() const { return _wedged; }
     QString wedgeDetail() const { return _wedgeDetail; }
@@ -250,6 +253,8 @@ public:
     DecodeRung decodeRung() const { return _rung; }
     PlayerEngine* engine() const { return _engine.get(); }
     QString diagLine() const;
+    // The last video parameters noted, joined with "|"; none before any.
+    std::optional<QString> lastVideoParams() const { return _videoDiag.last(); }
 
     // The track picker (films and episodes): its rows in order, headers
     // included; each a map of "kind" ("header", "audio", "off", "sub"),
@@ -310,6 +315,8 @@ private:
     // Set-up and engine.
     QCoro::Task<void> setupPlayer();
     QCoro::Task<bool> createEngine();
+    // The engine could not be made: the error overlay, Retry focused.
+    void showEngineFailure();
     QCoro::Task<bool> propsBounded(std::shared_ptr<PlayerEngine> engine);
     void attachStreamListeners();
     void detachStreamListeners();
@@ -379,6 +386,8 @@ private:
     void showSnack(const QString& text, int ms);
 
     Deps _deps;
+    bool _engineFailed = false;
+    VideoParamsDiag _videoDiag{QStringLiteral("player")};
     QString _url, _title, _type, _logoUrl, _programmeHint, _storageIdArg, _posterUrl, _groupTitle;
     QPointer<QQuickItem> _videoItem;
     QPointer<Route> _route;

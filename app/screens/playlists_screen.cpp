@@ -597,8 +597,8 @@ void PlaylistsScreen::onProgress()
         }
         _hadProgress = true;
         _hadFailure = failed;
-        if (!failed)
-            _zones.clear();
+        // The zones stay registered: the list's items live on under the
+        // panels, and a failed switch returns to them.
     } else {
         const bool succeeded = _hadProgress && !_hadFailure;
         _hadProgress = false;

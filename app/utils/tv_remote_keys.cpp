@@ -41,6 +41,14 @@ bool TvKeyEvent::fromQt(const QKeyEvent& e, TvKeyEvent& out)
     return true;
 }
 
+bool TvKeyEvent::fromQuick(bool pressed, int key, quint32 nativeScanCode, bool autoRepeat, TvKeyEvent& out)
+{
+    if (!pressed && autoRepeat)
+        return false;
+    out = make(pressed ? (autoRepeat ? Repeat : Down) : Up, key, nativeScanCode);
+    return true;
+}
+
 TvKeyEvent TvKeyEvent::make(Type type, int key, quint32 nativeScanCode)
 {
     TvKeyEvent e;

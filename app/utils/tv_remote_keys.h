@@ -46,7 +46,11 @@ struct TvKeyEvent {
     // The abstract event of a Qt key event; false for the release half of
     // an auto-repeat pair, which is no event of its own here.
     static bool fromQt(const QKeyEvent& e, TvKeyEvent& out);
-    // For QML key handlers, which hand over the fields one by one.
+    // The same for QML key handlers, which hand over the fields one by one.
+    // A held key arrives as a press, then one auto-repeat release and
+    // auto-repeat press pair per repeat, then a plain release: the pair is
+    // one Repeat, carried by its press; its release half gives false.
+    static bool fromQuick(bool pressed, int key, quint32 nativeScanCode, bool autoRepeat, TvKeyEvent& out);
     static TvKeyEvent make(Type type, int key, quint32 nativeScanCode = 0);
 };
 

@@ -14,6 +14,8 @@ Item {
     property var steps: []
     property var extraLines: []
     property string lineOverride: ""
+    // The clock runs while set and starts from zero each time it is set.
+    property bool running: true
     readonly property alias controller: ctl
 
     implicitWidth: column.implicitWidth
@@ -29,6 +31,7 @@ Item {
         steps: body.steps
         extraLines: body.extraLines
         lineOverride: body.lineOverride
+        running: body.running
     }
 
     Column {

@@ -219,6 +219,23 @@ void SectionLoadingBody::refreshHint()
     emit hintChanged();
 }
 
+void SectionLoadingBody::setRunning(bool running)
+{
+    if (_running == running)
+        return;
+    _running = running;
+    if (running) {
+        _elapsed = 0;
+        _clockText = _clock(0);
+        emit clockChanged();
+        refreshHint();
+        _timer.start();
+    } else {
+        _timer.stop();
+    }
+    emit runningChanged();
+}
+
 void SectionLoadingBody::tick()
 {
     ++_elapsed;

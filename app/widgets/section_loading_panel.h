@@ -53,6 +53,9 @@ class SectionLoadingBody : public QObject {
     Q_PROPERTY(int elapsed READ elapsed NOTIFY clockChanged FINAL)
     Q_PROPERTY(QString clockText READ clockText NOTIFY clockChanged FINAL)
     Q_PROPERTY(QString hint READ hint NOTIFY hintChanged FINAL)
+    // The clock runs while set; each time it is set again the clock starts
+    // from zero (a panel made ahead and shown when its load starts).
+    Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged FINAL)
 public:
     using LineBuilder = std::function<QString(const AppLocalizations&, const LoadingPanelData&)>;
     using HintBuilder = std::function<std::optional<QString>(const AppLocalizations&, const LoadingPanelData&, int elapsedS)>;
@@ -102,11 +105,14 @@ public:
     Q_INVOKABLE void tick();
     // Stops the 1 s timer (tests and benchmarks step the clock by hand).
     void stopTimer() { _timer.stop(); }
+    bool running() const { return _running; }
+    void setRunning(bool running);
 
 signals:
     void dataChanged();
     void clockChanged();
     void hintChanged();
+    void runningChanged();
 
 private:
     void refreshData();
@@ -127,6 +133,7 @@ private:
     QString _clockText;
     QString _hint;
     QTimer _timer;
+    bool _running = true;
 };
 
 // The full-screen panel of one section: header with back button and title,

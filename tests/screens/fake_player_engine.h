@@ -61,6 +61,7 @@ public:
     double dur = 0;
     std::optional<int> width;
     bool media = false;
+    bool ended = false;
     int videoTracks = 1;
 
     bool playing() const override { return isPlaying; }
@@ -68,7 +69,7 @@ public:
     double position() const override { return pos; }
     double duration() const override { return dur; }
     std::optional<int> videoWidth() const override { return width; }
-    bool completed() const override { return false; }
+    bool completed() const override { return ended; }
     bool hasMedia() const override { return media; }
     std::optional<double> bufferedPosition() const override { return pos + 2; }
     int videoTrackCount() const override
@@ -128,6 +129,7 @@ public:
             openAnswers.pop_front();
         }
         media = true;
+        ended = false;
         isPlaying = false;
         isBuffering = false;
         width.reset();
@@ -186,6 +188,17 @@ public:
         emit changed();
     }
     void tick() { emit changed(); }
+    // The file plays to its end: the position stands at the duration, the
+    // engine holds the last frame (a film) and says the stream ended.
+    void finish()
+    {
+        isPlaying = false;
+        isBuffering = false;
+        pos = dur;
+        ended = true;
+        emit changed();
+        emit endOfStream();
+    }
 };
 
 } // namespace olvotest

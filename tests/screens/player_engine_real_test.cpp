@@ -118,6 +118,9 @@ TEST_F(PlayerEngineRealTest, FixtureStreamsReachPlayback)
         if (QString(c.type) == "movie") {
             EXPECT_GT(p->shownDurationSecs(), 5.0);
         }
+        // The engine's video parameters reach the player's describer.
+        ASSERT_TRUE(p->lastVideoParams().has_value()) << c.path;
+        EXPECT_TRUE(p->lastVideoParams()->startsWith("player|copyBack|640|360|")) << p->lastVideoParams()->toStdString();
         close(p);
     }
     for (const QString& l : logs)

@@ -619,3 +619,32 @@ TEST_F(PlayerTracksTest, ThePickersTakeKeysAndTaps)
 }
 
 } // namespace
+
+TEST_F(PlayerTracksTest, AnEngineRebuiltAfterAWedgeGetsThePicksAgain)
+{
+    seedTracks = filmTracks();
+    open("movie", "The Film (1999)");
+    engine().play(10, 600);
+    ctl->showTrackPicker();
+    ctl->pickTrackRow(4); // English / Deutsch: switched to, not remembered
+    ctl->showTrackPicker();
+    ctl->pickTrackRow(8); // "fra" text
+    ASSERT_EQ(trackProps().mid(trackProps().size() - 2), QStringList({"aid=5", "sid=3"}));
+
+    // A reopen whose stop hangs while the engine lock stays held wedges the
+    // screen (the old list is never emptied); once the lock frees it heals
+    // onto a new engine, whose track list arrives whole.
+    engine().hangStop = true;
+    engine().startBuffering();
+    vt.advance(13000);
+    lock.held = true;
+    vt.advance(15500 + 45000 + 1000);
+    ASSERT_TRUE(ctl->wedged());
+    engine().hangStop = false; // the lock frees: the old engine stops
+    lock.freeAt = vt.now() + 3000;
+    vt.advance(6000);
+    ASSERT_FALSE(ctl->wedged());
+    ASSERT_EQ(engines.size(), 2u);
+    EXPECT_TRUE(trackProps().contains("aid=5")) << trackProps().join(' ').toStdString();
+    EXPECT_TRUE(trackProps().contains("sid=3")) << trackProps().join(' ').toStdString();
+}

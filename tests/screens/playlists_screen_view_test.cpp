@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
+#include "widgets/section_loading_panel.h"
 
 #include <QDir>
 #include <QFile>
@@ -173,6 +174,119 @@ TEST(PlaylistsScreenView, KeysFromTheFirstFocusToASwitch)
     s.press(Qt::Key_Return);
     EXPECT_EQ(s.app.dismissed, 1) << "back to the list, still on the previous playlist";
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+// The switch panel is made with the screen and shown when a switch starts:
+// its clock and the hint that waits for 120 s count from that start.
+TEST(PlaylistsScreenView, TheSwitchPanelsClockStartsWithTheSwitch)
+{
+    Stage s;
+    s.setList(sampleList(), QStringLiteral("a"));
+    s.open();
+    QQuickItem* panel = s.item(QStringLiteral("playlists-switch-panel"));
+    ASSERT_TRUE(panel);
+    auto* body = qobject_cast<SectionLoadingBody*>(panel->property("controller").value<QObject*>());
+    ASSERT_TRUE(body);
+    body->stopTimer();
+    const auto startSwitch = [&](int attempt) {
+        SCOPED_TRACE(attempt);
+        for (int i = 0; i < 130; ++i) // two minutes and more on the list
+            body->tick();
+        if (!s.focusedOn(QStringLiteral("playlist-card-b")))
+            s.press(Qt::Key_Down);
+        ASSERT_TRUE(s.focusedOn(QStringLiteral("playlist-card-b")));
+        s.press(Qt::Key_Right);
+        s.press(Qt::Key_Return);
+        s.clock.advance(500);
+        s.press(Qt::Key_Return);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("olvo-confirm-ok")) != nullptr; }, 1000));
+        s.clock.advance(500);
+        s.press(Qt::Key_Right);
+        s.press(Qt::Key_Return);
+        ASSERT_EQ(s.app.switches.size(), attempt);
+        PlaylistSwitchProgress p = running("b", PlaylistSwitchPhase::loading);
+        p.stage = QStringLiteral("preparing");
+        s.app.set(p);
+        olvotest::spin(50);
+        ASSERT_TRUE(panel->isVisible());
+        body->stopTimer();
+        EXPECT_EQ(body->clockText(), QStringLiteral("00:00"));
+        EXPECT_EQ(body->hint(), QString()) << "no two-minute hint at the switch's start";
+    };
+    startSwitch(1);
+    for (int i = 0; i < 120; ++i)
+        body->tick();
+    EXPECT_EQ(body->clockText(), QStringLiteral("02:00"));
+    EXPECT_FALSE(body->hint().isEmpty()) << "the hint after two minutes of the switch";
+
+    // A failed switch goes back to the list; the next one starts at zero.
+    s.app.set(failed("b", R::probeUnreachable));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("playlists-panel-retry")); }, 1000));
+    s.press(Qt::Key_Down);
+    s.press(Qt::Key_Return);
+    s.app.set(std::nullopt);
+    olvotest::spin(50);
+    ASSERT_FALSE(panel->isVisible());
+    QQuickItem* focused = s.window->activeFocusItem();
+    EXPECT_TRUE(focused && focused->isVisible() && focused->objectName().startsWith(QStringLiteral("playlist-card-")))
+        << "the keys are the list's again, not a hidden button's";
+    startSwitch(2);
+}
+
+// Arabic: every card reads from the right (badge, then names and chips,
+// the more button at the left end), the web row too; the cards stay inside
+// the window, the focused one shown, and the arrows follow what is drawn.
+TEST(PlaylistsScreenView, RightToLeftCardsMirrorAsAWhole)
+{
+    Stage s;
+    L10nQml::instance().setLanguage(QStringLiteral("ar"));
+    s.setList(sampleList(), QStringLiteral("a"));
+    s.open();
+    const auto rect = [&](const QString& name) {
+        QQuickItem* i = s.item(name);
+        EXPECT_TRUE(i && i->isVisible()) << name.toStdString();
+        return i ? i->mapRectToScene(QRectF(0, 0, i->width(), i->height())) : QRectF();
+    };
+    const QRectF win(0, 0, s.window->width(), s.window->height());
+    for (const char* id : {"a", "b", "c"}) {
+        SCOPED_TRACE(id);
+        const QString k = QString::fromLatin1(id);
+        const QRectF card = rect(QStringLiteral("playlist-card-") + k);
+        const QRectF badge = rect(QStringLiteral("playlist-monogram-") + k);
+        const QRectF texts = rect(QStringLiteral("playlist-texts-") + k);
+        const QRectF more = rect(QStringLiteral("playlist-more-") + k);
+        EXPECT_TRUE(win.contains(card));
+        EXPECT_TRUE(card.contains(badge) && card.contains(texts) && card.contains(more));
+        EXPECT_GT(badge.left(), texts.right() - 1) << "the badge at the right, the texts to its left";
+        EXPECT_GT(texts.left(), more.right() - 1) << "the more button at the left end";
+        const QRectF chips = rect(QStringLiteral("playlist-chips-") + k);
+        const QQuickItem* firstChip = s.item(QStringLiteral("playlist-chips-") + k)->childItems().value(0);
+        ASSERT_TRUE(firstChip);
+        EXPECT_NEAR(firstChip->mapRectToScene(QRectF(0, 0, firstChip->width(), firstChip->height())).right(), chips.right(), 1)
+            << "the chips start at the right";
+        QQuickItem* name = s.item(QStringLiteral("playlist-name-") + k);
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight)) << "a Latin name from the right too";
+        QQuickItem* host = s.item(QStringLiteral("playlist-host-") + k);
+        ASSERT_TRUE(host);
+        EXPECT_EQ(host->property("horizontalAlignment").toInt(), int(Qt::AlignRight)) << "the host at the column's start";
+    }
+    EXPECT_GT(rect(QStringLiteral("playlists-web-globe")).left(), rect(QStringLiteral("playlists-web-texts")).right() - 1);
+    QQuickItem* title = s.item(QStringLiteral("playlists-title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
+    EXPECT_NEAR(rect(QStringLiteral("playlists-title")).right(), rect(QStringLiteral("playlists-back")).left() - 14, 1)
+        << "the title beside the back button";
+    EXPECT_TRUE(win.contains(rect(QStringLiteral("playlists-web"))));
+
+    ASSERT_TRUE(s.focusedOn(QStringLiteral("playlist-card-a")));
+    s.press(Qt::Key_Left);
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("playlist-more-a"))) << "the physical Left arrow reaches the button drawn at the left";
+    s.press(Qt::Key_Right);
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("playlist-card-a")));
+    ASSERT_TRUE(s.shoot("rtl"));
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+    L10nQml::instance().setLanguage(QStringLiteral("en"));
 }
 
 void screenshots()

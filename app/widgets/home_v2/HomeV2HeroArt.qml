@@ -15,7 +15,9 @@ Item {
     property bool active: true
     property int index: HomeV2HeroArtRules.startIndex
     readonly property real ratio: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
-    readonly property int decodeWidth: HomeV2HeroArtRules.decodeWidth(width * ratio)
+    // The phone decodes by its own rule.
+    property bool phone: false
+    readonly property int decodeWidth: phone ? HomeV2HeroArtRules.decodeWidthFor(width * ratio) : HomeV2HeroArtRules.decodeWidth(width * ratio)
     readonly property bool instantSwap: !Motion.full || HomeV2HeroArtRules.oneAtATime(decodeWidth)
     // The phone layout gives the hero height; the TV takes 56 % of the layout.
     property real fixedHeight: 0
@@ -103,26 +105,30 @@ Item {
         color: HomeV2Colors.alpha(HomeV2Colors.background, 0.20)
     }
     Rectangle {
+        objectName: "homeV2.heroShadeStart"
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         width: parent.width * 0.55
+        // Under the hero text: darkest at the start edge (the anchor mirrors
+        // with the layout, the gradient's stops are turned by hand).
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop { position: 0; color: HomeV2Colors.alpha(HomeV2Colors.background, art.LayoutMirroring.enabled ? 0 : 0.85) }
             GradientStop { position: 1; color: HomeV2Colors.alpha(HomeV2Colors.background, art.LayoutMirroring.enabled ? 0.85 : 0) }
         }
-        LayoutMirroring.enabled: false
     }
     Rectangle {
+        objectName: "homeV2.heroShadeEnd"
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right
         width: parent.width * 0.25
+        // At the end edge, darkest there.
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: HomeV2Colors.alpha(HomeV2Colors.background, 0) }
-            GradientStop { position: 1; color: HomeV2Colors.alpha(HomeV2Colors.background, 0.5) }
+            GradientStop { position: 0; color: HomeV2Colors.alpha(HomeV2Colors.background, art.LayoutMirroring.enabled ? 0.5 : 0) }
+            GradientStop { position: 1; color: HomeV2Colors.alpha(HomeV2Colors.background, art.LayoutMirroring.enabled ? 0 : 0.5) }
         }
     }
     Rectangle {

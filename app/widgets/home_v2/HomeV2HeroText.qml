@@ -35,7 +35,8 @@ Item {
         font.pixelSize: Math.max(19 * stack.s, 11)
         font.letterSpacing: !stack.rtl && !HomeV2HeroRules.hasArabic(stack.kicker) ? 0.1 * Math.max(19 * stack.s, 11) : 0
         lineHeight: 1.25
-        horizontalAlignment: stack.rtl ? Text.AlignRight : Text.AlignLeft
+        // Mirrored with the layout: at the right in right-to-left text.
+        horizontalAlignment: Text.AlignLeft
         Accessible.ignored: !visible
     }
     Text {
@@ -55,7 +56,8 @@ Item {
         font.pixelSize: Math.max(56 * stack.s, 24)
         font.letterSpacing: HomeV2HeroRules.hasArabic(stack.title) ? 0 : -0.3 * stack.s
         lineHeight: 1.1
-        horizontalAlignment: stack.rtl ? Text.AlignRight : Text.AlignLeft
+        // Mirrored with the layout: at the right in right-to-left text.
+        horizontalAlignment: Text.AlignLeft
         Accessible.ignored: !visible
     }
     Text {
@@ -73,7 +75,8 @@ Item {
         font.weight: Font.Normal
         font.pixelSize: Math.max(21 * stack.s, 11)
         lineHeight: 1.3
-        horizontalAlignment: stack.rtl ? Text.AlignRight : Text.AlignLeft
+        // Mirrored with the layout: at the right in right-to-left text.
+        horizontalAlignment: Text.AlignLeft
         Accessible.ignored: !visible
     }
 }

@@ -57,14 +57,17 @@ Item {
         // Brand.
         Item {
             id: brand
+            objectName: "homeV2.brand"
             width: plan.slot
             height: parent.height
             clip: true
             Row {
                 id: brandRow
+                objectName: "homeV2.brandRow"
+                anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 24 * bar.s
-                transformOrigin: Item.Left
+                transformOrigin: bar.LayoutMirroring.enabled ? Item.Right : Item.Left
                 scale: plan.shrunk && implicitWidth > brand.width - 18 * bar.s ? (brand.width - 18 * bar.s) / implicitWidth : 1
                 HomeV2LogoMark {
                     size: 44 * bar.s
@@ -115,8 +118,10 @@ Item {
                 label: plan.pillSpoken
                 width: plan.pillWidth
                 height: plan.pillHeight
+                // Beside the brand, in either direction.
+                anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                transformOrigin: Item.Left
+                transformOrigin: bar.LayoutMirroring.enabled ? Item.Right : Item.Left
                 scale: pillArea.width - 24 * bar.s < width && width > 0 ? Math.max(0, pillArea.width - 24 * bar.s) / width : 1
                 onTapped: (n) => { if (bar.home) bar.home.tap(n) }
                 HomeV2Shadows {
@@ -132,7 +137,8 @@ Item {
                     border.color: pill.focused ? HomeV2Colors.ring(bar.accent) : HomeV2Colors.alpha("white", 0.12)
                 }
                 Column {
-                    x: Math.max(26 * bar.s, 12)
+                    anchors.left: parent.left
+                    anchors.leftMargin: Math.max(26 * bar.s, 12)
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: Math.max(3 * bar.s, 1.5)
                     Row {

@@ -386,7 +386,7 @@ Flickable {
                                     id: countText
                                     anchors.centerIn: parent
                                     LayoutMirroring.enabled: false
-                                    text: String(tile.count)
+                                    text: tile.index < 3 && page.home ? page.home.groupedCounts[tile.index] : String(tile.count)
                                     textFormat: Text.PlainText
                                     color: HomeV2Colors.alpha(HomeV2Colors.soft, tile.dimmed ? 0.45 : 1)
                                     font.family: "Inter"
@@ -449,6 +449,7 @@ Flickable {
             height: Math.max(page.heroH, heroContent.implicitHeight)
             HomeV2HeroArt {
                 width: parent.width
+                phone: true
                 fixedHeight: parent.height
                 s: page.s
                 layoutHeight: page.mH

@@ -16,12 +16,20 @@ Item {
     readonly property int focusIndex: home ? home.focused : 0
     readonly property color accent: Theme.brandAccent
     readonly property real inset: g.side - g.gap / 2
+    // Right-to-left, the first entry sits at the right end: the scroll
+    // rules work on the distance from the start end.
+    readonly property bool mirrored: LayoutMirroring.enabled
+    readonly property real maxScroll: Math.max(0, flick.contentWidth - flick.width)
+    function fromStart(contentX) { return mirrored ? maxScroll - contentX : contentX }
 
     function revealFocused(animate) {
         const i = -1 - focusIndex
-        if (focusIndex >= 0 || i >= count)
+        if (focusIndex >= 0 || i >= count) {
+            if (!animate && mirrored)
+                flick.contentX = maxScroll
             return
-        const target = HomeV2RailRules.reveal(viewWidth, viewHeight, i, flick.contentX, flick.contentWidth - flick.width)
+        }
+        const target = fromStart(HomeV2RailRules.reveal(viewWidth, viewHeight, i, fromStart(flick.contentX), maxScroll))
         if (Math.abs(target - flick.contentX) < 0.5)
             return
         if (animate && Motion.full) {
@@ -32,15 +40,19 @@ Item {
         }
     }
     onFocusIndexChanged: Qt.callLater(revealFocused, true)
+    onMaxScrollChanged: Qt.callLater(revealFocused, false)
     Component.onCompleted: revealFocused(false)
 
     // Header.
     Item {
-        x: 0.05 * rail.viewWidth
-        width: rail.viewWidth - x - (0.05 * rail.viewWidth - Math.min(17 * rail.s, 0.05 * rail.viewWidth))
+        readonly property real startMargin: 0.05 * rail.viewWidth
+        readonly property real endMargin: 0.05 * rail.viewWidth - Math.min(17 * rail.s, 0.05 * rail.viewWidth)
+        x: rail.mirrored ? endMargin : startMargin
+        width: rail.viewWidth - startMargin - endMargin
         height: 48 * rail.s
         y: 0.716 * rail.viewHeight - height / 2
         Text {
+            anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - seeAll.width - 12 * rail.s
             text: L10n.s.text("recentlyWatched")
@@ -122,7 +134,7 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             NumberAnimation { id: scroller; target: flick; property: "contentX"; duration: 220; easing.type: Easing.InOutQuad }
             Row {
-                x: rail.g.side
+                x: rail.mirrored ? flick.contentWidth - rail.g.side - width : rail.g.side
                 spacing: rail.g.gap
                 Repeater {
                     model: rail.items

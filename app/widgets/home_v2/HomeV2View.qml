@@ -67,7 +67,8 @@ Item {
         visible: !view.pending
         home: view.home
         s: view.s
-        x: view.m
+        // A position is not mirrored by itself: the row starts at the start side.
+        x: LayoutMirroring.enabled ? view.mW - view.m - width : view.m
         y: view.t2 + (80 * view.s - height) / 2
     }
 

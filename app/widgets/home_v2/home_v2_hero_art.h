@@ -45,6 +45,7 @@ public:
     Q_INVOKABLE QString asset(int index) const { return HomeV2HeroArt::assetOf(index); }
     Q_INVOKABLE double align(int index) const { return HomeV2HeroArt::alignOf(index); }
     Q_INVOKABLE int decodeWidth(double px) const { return HomeV2HeroArt::decodeWidth(px, lowTier()); }
+    Q_INVOKABLE int decodeWidthFor(double px) const { return HomeV2HeroArt::decodeWidthFor(px, lowTier()); }
     Q_INVOKABLE bool oneAtATime(int width) const { return HomeV2HeroArt::oneAtATime(width, lowTier()); }
 
 private:

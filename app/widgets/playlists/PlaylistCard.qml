@@ -36,7 +36,9 @@ Item {
         PlaylistMonogram {
             id: badge
             objectName: "playlist-monogram-" + root.card.id
-            x: root.layout ? root.layout.padH : 14
+            // Anchored, so that it mirrors with the card (a plain x does not).
+            anchors.left: parent.left
+            anchors.leftMargin: root.layout ? root.layout.padH : 14
             anchors.verticalCenter: parent.verticalCenter
             size: root.badgeSize
             initial: root.card.initial || ""
@@ -44,6 +46,7 @@ Item {
         }
         Column {
             id: texts
+            objectName: "playlist-texts-" + root.card.id
             anchors.left: badge.right
             anchors.leftMargin: root.layout ? root.layout.gapBadge : 14
             anchors.right: parent.right
@@ -51,7 +54,11 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
             Text {
+                objectName: "playlist-name-" + root.card.id
                 width: parent.width
+                // Set, so that it mirrors: a Latin name still starts at the
+                // column's start in right-to-left text.
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
@@ -61,18 +68,21 @@ Item {
                 text: root.card.name || ""
             }
             Text {
+                objectName: "playlist-host-" + root.card.id
                 visible: (root.card.host || "") !== ""
                 width: parent.width
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
+                // A host reads left to right, but sits at the column's start.
                 LayoutMirroring.enabled: false
-                horizontalAlignment: Text.AlignLeft
+                horizontalAlignment: root.LayoutMirroring.enabled ? Text.AlignRight : Text.AlignLeft
                 color: Theme.mutedText
                 font.pixelSize: root.layout ? root.layout.hostSize : 12.5
                 text: root.card.host || ""
             }
             Flow {
+                objectName: "playlist-chips-" + root.card.id
                 width: parent.width
                 spacing: 6
                 PlaylistChip {

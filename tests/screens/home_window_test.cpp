@@ -1,0 +1,450 @@
+// The home as a person drives it: keys through the platform's key handling
+// and the app's key router into the real window (held keys with their
+// auto-repeat pairs included), the return from the playlist manager with
+// its Back guard and the notice it leaves behind.
+#include "l10n/l10n_qml.h"
+#include "models/playlists_snapshot.h"
+#include "navigation/navigator.h"
+#include "screens/home_screen.h"
+#include "screens/playlists_fakes.h"
+#include "services/playlists_repository.h"
+#include "services/prefs.h"
+#include "services/storage_service.h"
+#include "support/quick_items.h"
+#include "support/test_support.h"
+#include "support/window_keys.h"
+#include "utils/app_snackbar.h"
+#include "utils/clock.h"
+#include "utils/keyboard_state.h"
+#include "widgets/home_v2/home_v2_focus_map.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <functional>
+#include <memory>
+
+using namespace home_nodes;
+using olvotest::findItem;
+using olvotest::holdKey;
+using olvotest::tapKey;
+
+namespace {
+
+const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+
+struct HomeStage {
+    explicit HomeStage(QSize size = {1280, 820}, const QString& language = QStringLiteral("en"))
+        : prefs(dir.file(QStringLiteral("prefs.json"))), storage(&prefs)
+    {
+        // OK presses are debounced across the process: each stage's clock
+        // starts far from the last one's.
+        static qint64 start = 1'700'000'000'000LL;
+        start += 100'000'000;
+        clock.setNow(start);
+        Clock::install(&clock);
+        StorageService::installInstance(&storage);
+        KeyboardState::instance().clear();
+        olvotest::installKeyRouter();
+        L10nQml::instance().setLanguage(language);
+        Navigator::setRoot(&nav);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) {
+            for (const QQmlError& e : w)
+                warnings.append(e.toString());
+        });
+        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(c.create()));
+        if (!window) {
+            ADD_FAILURE() << c.errorString().toStdString();
+            return;
+        }
+        window->resize(size);
+        stack = window->property("stack").value<QQuickItem*>();
+        stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
+        homeRoute = nav.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {}, RouteTransition{}));
+        olvotest::waitUntil([this] { return item(QStringLiteral("homeScreen")) != nullptr; }, 3000);
+        QQuickItem* screen = item(QStringLiteral("homeScreen"));
+        home = screen ? qobject_cast<HomeScreen*>(screen->property("controller").value<QObject*>()) : nullptr;
+        if (!home) {
+            ADD_FAILURE() << "no home controller";
+            return;
+        }
+        home->factsSource = [this, language]() {
+            HomeFacts f;
+            f.liveCount = 24;
+            f.moviesCount = 12;
+            f.seriesCount = 6;
+            f.liveSynced = f.moviesSynced = f.seriesSynced = true;
+            f.languageCode = language;
+            return f;
+        };
+        home->openPlaylists = [this]() {
+            return nav.pushRoute(new Route(QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml")), {}, RouteTransition{}));
+        };
+        home->rebuild();
+        window->requestActivate();
+        olvotest::waitUntil([this] { return window->isActive(); }, 2000);
+        olvotest::waitUntil([this] { return focusedOnHome(); }, 2000);
+    }
+    ~HomeStage()
+    {
+        window.reset();
+        Navigator::setRoot(nullptr);
+        StorageService::installInstance(nullptr);
+        Clock::install(nullptr);
+        L10nQml::instance().setLanguage(QStringLiteral("en"));
+        PlaylistsRepository::instance().apply(std::nullopt);
+    }
+    QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
+    // The first visible item of that name (a layout may keep a hidden twin).
+    QQuickItem* shownItem(const QString& name) const
+    {
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* it) -> QQuickItem* {
+            if (!it->isVisible())
+                return nullptr;
+            if (it->objectName() == name)
+                return it;
+            for (QQuickItem* c : it->childItems())
+                if (QQuickItem* hit = walk(c))
+                    return hit;
+            return nullptr;
+        };
+        return walk(window->contentItem());
+    }
+    bool focusedOnHome() const
+    {
+        QQuickItem* f = window->activeFocusItem();
+        return f && f->objectName() == QLatin1String("homeKeys");
+    }
+    // Two playlists: the home draws its playlist chip.
+    void twoPlaylists()
+    {
+        PlaylistsSnapshot s;
+        s.playlists = {playlistsfake::entry("a", "Sample Panel", PlaylistType::xtream, true), playlistsfake::entry("b", "Sport Panel")};
+        s.max = 10;
+        s.fetchedAtMs = clock.nowMs();
+        PlaylistsRepository::instance().apply(s);
+        olvotest::run(PlaylistsRepository::instance().setActive(QStringLiteral("a")));
+        home->rebuild();
+    }
+    bool exitDialogOpen() const { return nav.depth() == 2 && nav.current()->isDialog(); }
+    void save(const QString& name)
+    {
+        olvotest::spin(300);
+        QDir().mkpath(kArtifacts);
+        const QImage shot = window->grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(kArtifacts + QLatin1Char('/') + name));
+    }
+
+    olvotest::TempDir dir;
+    ManualClock clock;
+    Prefs prefs;
+    StorageService storage;
+    Navigator nav;
+    QQmlEngine engine;
+    QStringList warnings;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* stack = nullptr;
+    Route* homeRoute = nullptr;
+    HomeScreen* home = nullptr;
+};
+
+} // namespace
+
+// Qt reports each auto-repeat as a release and press pair: the pair is one
+// step, never two.
+TEST(HomeWindow, AHeldArrowMovesOneTilePerRepeat)
+{
+    struct Case {
+        int from;
+        int key;
+        int repeats;
+        int to;
+    };
+    const Case cases[] = {
+        {live, Qt::Key_Right, 1, series},   // press + one repeat: two steps
+        {library, Qt::Key_Left, 1, movies},
+        {live, Qt::Key_Right, 0, movies},   // a plain press and release: one step
+        {live, Qt::Key_Right, 5, library},  // the row's end holds
+    };
+    HomeStage s;
+    ASSERT_TRUE(s.home);
+    ASSERT_EQ(s.home->layout(), HomeV2Layout::tv);
+    for (const Case& c : cases) {
+        s.home->setFocused(c.from);
+        holdKey(s.window.get(), c.key, c.repeats);
+        EXPECT_EQ(s.home->focused(), c.to) << "from " << c.from << " key " << c.key << " repeats " << c.repeats;
+        EXPECT_TRUE(s.focusedOnHome());
+    }
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+}
+
+// A held Back is one Back: held on the playlist manager it pops the manager
+// and its repeats, long after the home's return guard, ask nothing more; at
+// the root it opens one exit dialog that stays open.
+TEST(HomeWindow, AHeldBackIsOneBack)
+{
+    HomeStage s;
+    ASSERT_TRUE(s.home);
+    s.twoPlaylists();
+    s.home->setFocused(chip);
+    s.clock.advance(1000);
+    tapKey(s.window.get(), Qt::Key_Return);
+    ASSERT_EQ(s.nav.depth(), 2);
+    olvotest::waitUntil([&] { return s.item(QStringLiteral("pageA")) != nullptr; }, 2000);
+    s.clock.advance(1000);
+    olvotest::keyEvent(s.window.get(), true, Qt::Key_Escape);
+    EXPECT_EQ(s.nav.depth(), 1) << "the press pops the manager";
+    for (int i = 0; i < 15; ++i) { // 1.5 s of repeats
+        s.clock.advance(100);
+        olvotest::keyEvent(s.window.get(), false, Qt::Key_Escape, true);
+        olvotest::keyEvent(s.window.get(), true, Qt::Key_Escape, true);
+    }
+    olvotest::keyEvent(s.window.get(), false, Qt::Key_Escape);
+    EXPECT_EQ(s.nav.depth(), 1) << "no exit dialog from the repeats";
+
+    s.clock.advance(1000);
+    holdKey(s.window.get(), Qt::Key_Escape, 6);
+    ASSERT_TRUE(s.exitDialogOpen()) << "depth " << s.nav.depth();
+    olvotest::spin(500); // the dialog's entrance
+    s.clock.advance(500);
+    tapKey(s.window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 1; }, 2000)) << "its own Back closes it";
+}
+
+// The playlist manager leaves by Back or by a switch's return to the first
+// route: either way a Back within 700 ms of the return does nothing, the
+// keys are the home's again, and a later Back asks whether to exit.
+TEST(HomeWindow, ReturnFromThePlaylistManagerGuardsBackAndRefocuses)
+{
+    for (const bool bySwitch : {false, true}) {
+        SCOPED_TRACE(bySwitch ? "switch" : "Back");
+        HomeStage s;
+        ASSERT_TRUE(s.home);
+        s.twoPlaylists();
+        ASSERT_TRUE(s.home->chipVisible());
+        s.home->setFocused(chip);
+        s.clock.advance(1000);
+        tapKey(s.window.get(), Qt::Key_Return);
+        ASSERT_EQ(s.nav.depth(), 2) << "OK on the chip opens the manager";
+        olvotest::waitUntil([&] { return s.item(QStringLiteral("pageA")) != nullptr; }, 2000);
+        if (bySwitch) {
+            s.nav.popToFirst();
+        } else {
+            s.clock.advance(1000);
+            tapKey(s.window.get(), Qt::Key_Escape); // the page's route back handler pops it
+        }
+        ASSERT_EQ(s.nav.depth(), 1);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOnHome(); }, 2000)) << "the home takes its keys back";
+        s.clock.advance(300);
+        tapKey(s.window.get(), Qt::Key_Escape);
+        EXPECT_EQ(s.nav.depth(), 1) << "a second Back within 700 ms of the return";
+        s.clock.advance(500);
+        tapKey(s.window.get(), Qt::Key_Escape);
+        EXPECT_TRUE(s.exitDialogOpen()) << "a Back after the guard";
+    }
+}
+
+TEST(HomeWindow, ASwitchNoticeRaisedElsewhereShowsWhenTheHomeIsBack)
+{
+    HomeStage s;
+    ASSERT_TRUE(s.home);
+    s.twoPlaylists();
+    s.home->setFocused(chip);
+    s.clock.advance(1000);
+    tapKey(s.window.get(), Qt::Key_Return);
+    ASSERT_EQ(s.nav.depth(), 2);
+    AppSnackbar::instance().hideCurrent();
+    PlaylistsRepository::instance().raiseNotice({PlaylistNoticeKind::switched, QStringLiteral("Sport Panel")});
+    EXPECT_TRUE(PlaylistsRepository::instance().notice().has_value()) << "kept while the manager is on top";
+    s.nav.popToFirst();
+    ASSERT_TRUE(olvotest::waitUntil([] { return AppSnackbar::instance().shown(); }, 3000));
+    EXPECT_TRUE(AppSnackbar::instance().message().contains(QStringLiteral("Sport Panel")))
+        << AppSnackbar::instance().message().toStdString();
+    EXPECT_FALSE(PlaylistsRepository::instance().notice().has_value());
+    s.save(QStringLiteral("home_switch_notice.png"));
+}
+
+namespace {
+
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+void seedMovies(HomeStage& s, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        Channel c;
+        c.id = QStringLiteral("m%1").arg(i);
+        c.name = QStringLiteral("Film %1 (2020)").arg(i);
+        c.type = QStringLiteral("movie");
+        c.groupTitle = QStringLiteral("Drama");
+        c.streamUrl = QStringLiteral("http://127.0.0.1/m%1.mp4").arg(i);
+        olvotest::run(s.storage.addRecentlyWatched(c));
+    }
+    s.home->reload();
+    olvotest::waitUntil([&] { return s.home->resumeCount() == n && s.home->hasHero(); }, 3000);
+}
+
+} // namespace
+
+// Arabic on the TV layout: the tiles, the hero text and its actions, the
+// shades under the text, the brand with its pill and the rail all start at
+// the right; the hero picture still fills its box, and the rail keeps the
+// entry that the keys focus in view.
+TEST(HomeWindow, RightToLeftTvLayoutMirrorsAsAWhole)
+{
+    HomeStage s({1280, 820}, QStringLiteral("ar"));
+    ASSERT_TRUE(s.home);
+    ASSERT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    const QString language = QStringLiteral("ar");
+    s.home->factsSource = [language]() {
+        HomeFacts f;
+        f.liveCount = 24;
+        f.moviesCount = 12;
+        f.seriesCount = 6;
+        f.liveSynced = f.moviesSynced = f.seriesSynced = true;
+        f.languageCode = language;
+        AuthStatus record;
+        record.status = QStringLiteral("unknown"); // the offline pill
+        f.deviceRecord = record;
+        return f;
+    };
+    seedMovies(s, 8);
+    ASSERT_EQ(s.home->resumeCount(), 8);
+    olvotest::spin(300);
+    const double W = s.window->width();
+    const QRectF win(0, 0, W, s.window->height());
+    const auto rect = [&](const QString& name) {
+        QQuickItem* i = s.item(name);
+        EXPECT_TRUE(i && i->isVisible()) << name.toStdString();
+        return i ? sceneRect(i) : QRectF();
+    };
+
+    double lastX = W + 1;
+    for (int i = 0; i < 4; ++i) {
+        const QRectF r = rect(QStringLiteral("homeV2.node.%1").arg(i));
+        EXPECT_TRUE(win.contains(r)) << "tile " << i;
+        EXPECT_LT(r.center().x(), lastX) << "tile " << i << " after tile " << i - 1 << " toward the left";
+        lastX = r.center().x();
+    }
+    for (const char* line : {"homeV2.heroLabel", "homeV2.heroTitle", "homeV2.heroDetail"}) {
+        QQuickItem* text = s.item(QString::fromLatin1(line));
+        ASSERT_TRUE(text) << line;
+        const QRectF r = sceneRect(text);
+        EXPECT_GT(r.center().x(), W / 2) << line << " on the right";
+        EXPECT_NEAR(r.right(), W - 0.05 * W, 1) << line << " at the start margin";
+        EXPECT_EQ(text->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight)) << line << " drawn from the right";
+    }
+    const QRectF resume = rect(QStringLiteral("homeV2.node.40"));
+    EXPECT_GT(resume.center().x(), W / 2) << "the hero actions on the right";
+    EXPECT_TRUE(win.contains(resume));
+    const QRectF picture = rect(QStringLiteral("homeV2.heroPicture"));
+    EXPECT_LE(picture.left(), 0.5);
+    EXPECT_GE(picture.right(), W - 0.5) << "the picture fills the hero box";
+    const QRectF shadeStart = rect(QStringLiteral("homeV2.heroShadeStart"));
+    EXPECT_NEAR(shadeStart.right(), W, 1) << "the shade under the text sits at the right edge";
+    EXPECT_NEAR(rect(QStringLiteral("homeV2.heroShadeEnd")).left(), 0, 1);
+    const QRectF brand = rect(QStringLiteral("homeV2.brand"));
+    EXPECT_GT(brand.center().x(), W / 2);
+    EXPECT_NEAR(rect(QStringLiteral("homeV2.brandRow")).right(), brand.right(), 1) << "the brand at the start of its slot";
+    const QRectF pill = rect(QStringLiteral("homeV2.node.36"));
+    EXPECT_LE(pill.right(), brand.left() + 1);
+    EXPECT_GE(pill.right(), brand.left() - 40) << "the pill beside the brand";
+
+    // The rail: its first entry at the right, in view; the physical Left
+    // arrow walks toward its end, each focused entry shown whole.
+    const QRectF first = rect(QStringLiteral("homeV2.node.-1"));
+    EXPECT_TRUE(win.contains(first)) << "the first entry shows";
+    EXPECT_GT(first.center().x(), rect(QStringLiteral("homeV2.node.-2")).center().x());
+    s.home->setFocused(home_nodes::rail(0));
+    for (int i = 1; i < 8; ++i) {
+        tapKey(s.window.get(), Qt::Key_Left);
+        ASSERT_EQ(s.home->focused(), home_nodes::rail(i));
+        olvotest::spin(350); // the rail glides 220 ms
+        const QRectF r = rect(QStringLiteral("homeV2.node.%1").arg(home_nodes::rail(i)));
+        EXPECT_GE(r.left(), -0.5) << "entry " << i;
+        EXPECT_LE(r.right(), W + 0.5) << "entry " << i;
+    }
+    s.save(QStringLiteral("home_rtl_tv.png"));
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+}
+
+// The classic layout keeps its top bar physical in Arabic: the chip at the
+// left, settings at the right, as the focus map that the keys walk has it.
+TEST(HomeWindow, RightToLeftClassicTopBarAgreesWithItsFocusMap)
+{
+    HomeStage s({800, 290}, QStringLiteral("ar"));
+    ASSERT_TRUE(s.home);
+    s.twoPlaylists();
+    ASSERT_EQ(s.home->layout(), HomeV2Layout::none);
+    olvotest::spin(100);
+    const double W = s.window->width();
+    QQuickItem* chipItem = s.item(QStringLiteral("homeClassic.chip"));
+    QQuickItem* settingsItem = s.item(QStringLiteral("homeClassic.settings"));
+    QQuickItem* card0 = s.item(QStringLiteral("homeClassic.card.0"));
+    QQuickItem* card1 = s.item(QStringLiteral("homeClassic.card.1"));
+    ASSERT_TRUE(chipItem && settingsItem && card0 && card1);
+    EXPECT_GT(sceneRect(card0).center().x(), sceneRect(card1).center().x()) << "the cards start at the right";
+    EXPECT_LT(sceneRect(chipItem).center().x(), W / 2) << "the chip at the physical left";
+    EXPECT_GT(sceneRect(settingsItem).center().x(), W / 2) << "settings at the physical right";
+    s.home->setFocused(live);
+    tapKey(s.window.get(), Qt::Key_Up);
+    EXPECT_EQ(s.home->focused(), settings) << "up from the start-side card: the button above it";
+    tapKey(s.window.get(), Qt::Key_Left);
+    EXPECT_EQ(s.home->focused(), chip) << "the physical Left arrow reaches the chip at the left";
+    s.save(QStringLiteral("home_rtl_classic.png"));
+}
+
+// The phone layout: tile counts grouped by the language's rule as the TV
+// tiles group them, and the hero picture decoded by the phone's width rule
+// (640 to 1600 pixels, rounded up to 64), not the TV's 1920.
+TEST(HomeWindow, PhoneTilesGroupTheirCountsAndTheHeroDecodesAtThePhoneWidth)
+{
+    struct Case {
+        QSize size;
+        const char* language;
+        const char* liveCount;
+        int decodeWidth;
+    };
+    const Case cases[] = {
+        {{390, 844}, "de", "12.345", 640},
+        {{1000, 420}, "fr", "12\u00A0345", 1024},
+        {{390, 844}, "en", "12,345", 640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        HomeStage s(c.size, QString::fromLatin1(c.language));
+        ASSERT_TRUE(s.home);
+        const QString language = QString::fromLatin1(c.language);
+        s.home->factsSource = [language]() {
+            HomeFacts f;
+            f.liveCount = 12345;
+            f.moviesCount = 1200;
+            f.seriesCount = 6;
+            f.liveSynced = f.moviesSynced = f.seriesSynced = true;
+            f.languageCode = language;
+            return f;
+        };
+        seedMovies(s, 1);
+        ASSERT_EQ(s.home->layout(), HomeV2Layout::phone);
+        olvotest::spin(100);
+        QQuickItem* count = s.shownItem(QStringLiteral("homeV2.count.0"));
+        ASSERT_TRUE(count);
+        QQuickItem* text = count->childItems().value(0);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->property("text").toString(), QString::fromUtf8(c.liveCount));
+        QQuickItem* picture = s.item(QStringLiteral("homeV2.heroPicture"));
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->property("sourceSize").toSize().width(), c.decodeWidth);
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+    }
+}
