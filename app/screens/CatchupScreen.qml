@@ -280,14 +280,64 @@ FocusScope {
             height: searchStrip.height - 12
             radius: height / 2
             color: Theme.surface
-            border.width: root.ctl.zone === root.zSearch ? 2 : 1
-            border.color: root.ctl.zone === root.zSearch ? Theme.accent : Theme.outline
+            border.width: root.ctl.zone === root.zSearch && root.ctl.searchPos === 0 ? 2 : 1
+            border.color: root.ctl.zone === root.zSearch && root.ctl.searchPos === 0 ? Theme.accent : Theme.outline
+            TapHandler { onTapped: { root.ctl.stripPressed(); root.ctl.onKey(0, Qt.Key_Return); root.ctl.onKey(1, Qt.Key_Return) } }
             Text {
-                anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-                text: "\u2315  " + L10n.s.text("masterSearchMinChars")
+                id: searchIcon
+                anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
+                text: "\u2315"
                 textFormat: Text.PlainText
                 color: Theme.mutedText
+                font.pixelSize: 15
+            }
+            TextInput {
+                id: searchInput
+                objectName: "catchupSearchInput"
+                anchors { left: searchIcon.right; leftMargin: 8; right: clearRing.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                readOnly: !root.ctl.searchEditing
+                maximumLength: 64
+                clip: true
+                color: Theme.text
                 font.pixelSize: 13
+                selectByMouse: true
+                onTextEdited: root.ctl.setSearchText(text)
+                onAccepted: root.ctl.submitSearch()
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Up) { root.ctl.searchExit(0); event.accepted = true }
+                    else if (event.key === Qt.Key_Down) { root.ctl.searchExit(1); event.accepted = true }
+                    else if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) { root.ctl.searchExit(2); event.accepted = true }
+                }
+                Text {
+                    visible: searchInput.text.length === 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: L10n.s.text("masterSearchMinChars")
+                    textFormat: Text.PlainText
+                    color: Theme.mutedText
+                    font.pixelSize: 13
+                }
+                Connections {
+                    target: root.ctl
+                    function onSearchChanged() {
+                        if (searchInput.text !== root.ctl.searchText)
+                            searchInput.text = root.ctl.searchText
+                    }
+                    function onEditRequested() { searchInput.forceActiveFocus() }
+                }
+            }
+            Rectangle {
+                id: clearRing
+                objectName: "catchup-search-clear-ring"
+                visible: searchInput.text.length > 0
+                anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
+                width: 28; height: 28; radius: 14
+                color: "transparent"
+                border.width: root.ctl.zone === root.zSearch && root.ctl.searchPos === 1 ? 2 : 0
+                border.color: Theme.accent
+                Accessible.role: Accessible.Button
+                Accessible.name: L10n.s.text("guideSearchClear")
+                Text { anchors.centerIn: parent; text: "\u2715"; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: 13 }
+                TapHandler { onTapped: root.ctl.clearSearch() }
             }
         }
     }
@@ -451,13 +501,30 @@ FocusScope {
             }
         }
 
-        // The channel list, placed in whichever layout shows.
+        // The channel list under the search banner, placed in whichever
+        // layout shows.
+        Item {
+        id: channelsPanel
+        parent: root.ctl.narrow ? channelsBoxNarrow : channelsBox
+        anchors.fill: parent
+        Text {
+            id: banner
+            objectName: "catchup-search-banner"
+            visible: text.length > 0
+            anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 12; rightMargin: 12 }
+            height: visible ? 32 : 0
+            verticalAlignment: Text.AlignVCenter
+            text: root.ctl.bannerText
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Theme.mutedText
+            font.pixelSize: 12
+            Accessible.role: Accessible.StaticText
+        }
         ListView {
             id: channelList
             objectName: "catchup-channels"
-            parent: root.ctl.narrow ? channelsBoxNarrow : channelsBox
-            anchors.fill: parent
-            anchors.margins: 6
+            anchors { left: parent.left; right: parent.right; top: banner.bottom; bottom: parent.bottom; margins: 6 }
             clip: true
             cacheBuffer: 400
             boundsBehavior: Flickable.StopAtBounds
@@ -481,6 +548,7 @@ FocusScope {
                 selected: isOpen
                 onTapped: root.ctl._onChannelTap(index)
             }
+        }
         }
 
         // The programmes pane.

@@ -212,7 +212,7 @@ int CatchupScreenState::daysFor(const Channel& c) const { return _index ? _index
 void CatchupScreenState::_rebuildRail(bool selectAll, bool selectSearch)
 {
     const std::optional<CatchupRailItem> old = _selItem();
-    const bool hasSearch = _searchResults && !_hits.isEmpty();
+    const bool hasSearch = _searchKind == SearchKind::results && !_hits.isEmpty();
     const AppLocalizations l = strings();
     QList<CatchupRailItem> rail;
     if (hasSearch)

@@ -182,6 +182,7 @@ void CatchupScreenState::start()
         _srcPtr = live;
     }
     QPointer<CatchupScreenState> self(this);
+    wireSearch();
     _srcPtr->onChanged = [self] {
         if (self && self->_open)
             self->rebuild();
@@ -203,6 +204,10 @@ void CatchupScreenState::dispose()
     // Every pending result is dropped.
     ++_indexGen;
     ++_loadGen;
+    ++_corpusGen;
+    ++_queryGen;
+    if (_debounce)
+        _debounce->cancel();
     if (_railTimer)
         _railTimer->cancel();
     _railTimer.reset();
@@ -289,6 +294,7 @@ void CatchupScreenState::_syncIndex()
         _ordered.reset();
         _cats.clear();
         _catByKey.clear();
+        _settleSearchWithoutIndex();
         _rebuildRail();
         return;
     }
@@ -411,8 +417,11 @@ void CatchupScreenState::_adoptIndex(CatchupIndexPtr index)
     if (!_index->channels.isEmpty()) {
         if (_zone == CatchupZone::gate)
             setZone(CatchupZone::rail);
+        if (_queryPending)
+            _ensureCorpus();
         _schedulePostBuild();
     } else {
+        _settleSearchWithoutIndex();
         setZone(CatchupZone::gate);
     }
 }

@@ -21,6 +21,7 @@
 #include "services/catchup/catchup_listing.h"
 #include "services/catchup/catchup_probe.h"
 #include "services/catchup/catchup_repository.h"
+#include "services/epg_guide_search.h"
 #include "services/catchup/catchup_url.h"
 #include "utils/tv_remote_keys.h"
 
@@ -226,6 +227,10 @@ class CatchupScreenState : public QObject {
     Q_PROPERTY(int dayN READ dayN NOTIFY focusChanged FINAL)
     Q_PROPERTY(int progN READ progN NOTIFY focusChanged FINAL)
     Q_PROPERTY(QObject* progs READ progsObject CONSTANT FINAL)
+    Q_PROPERTY(QString searchText READ searchText NOTIFY searchChanged FINAL)
+    Q_PROPERTY(bool searchEditing READ searchEditing NOTIFY searchChanged FINAL)
+    Q_PROPERTY(int searchPos READ searchPos NOTIFY searchChanged FINAL)
+    Q_PROPERTY(QString bannerText READ bannerText NOTIFY searchChanged FINAL)
 public:
     static constexpr int kNarrowBelow = 840;
     static constexpr int kShiftMin = -12;
@@ -363,6 +368,21 @@ public:
     // The labels of the variants probed by the last sweep (tests).
     const QStringList& sweepTried() const { return _sweepTried; }
 
+    // ---- search ----
+    enum class SearchKind { hidden, tooShort, preparing, empty, results };
+    Q_INVOKABLE void setSearchText(const QString& text);
+    Q_INVOKABLE void submitSearch();
+    // 0 up, 1 down, 2 back: the field ended editing that way.
+    Q_INVOKABLE void searchExit(int how);
+    Q_INVOKABLE void clearSearch();
+    Q_INVOKABLE void stripPressed();
+    QString searchText() const { return _searchText; }
+    bool searchEditing() const { return _editing; }
+    int searchPos() const { return _searchPos; }
+    SearchKind searchKind() const { return _searchKind; }
+    QString bannerText() const;
+    int hitCount() const { return _hitCount; }
+
     // Jump target for a list view (see catchupRevealTarget), -1 when none.
     Q_INVOKABLE double revealTarget(double offset, double viewport, double maxOffset, int index, double extent) const;
 
@@ -415,7 +435,6 @@ public:
     QString languageCode; // the provider's when empty
     QList<Channel> _hits;
     int _hitCount = 0;
-    bool _searchResults = false;
 
 signals:
     void changed();
@@ -429,6 +448,9 @@ signals:
     void leaveRequested();
     void nowChanged();
     void daysChanged();
+    void searchChanged();
+    // The view starts typing in the search field.
+    void editRequested();
 
 private:
     friend class CatchupChannelModel;
@@ -440,6 +462,15 @@ private:
     void _onClock();
     void _routeActiveChanged(bool active);
     void setPane(CatchupPaneKind kind, bool authFailed = false);
+    void wireSearch();
+    void _ensureCorpus();
+    void _runQuery(std::function<void()> then = {});
+    static QCoro::Task<void> corpusRun(QPointer<CatchupScreenState> self, int gen);
+    static QCoro::Task<void> queryRun(QPointer<CatchupScreenState> self, int gen, QString text, std::function<void()> then);
+    void _setBanner(SearchKind kind);
+    void _resetSearchView();
+    void _resetSearchForNewIndex();
+    void _settleSearchWithoutIndex();
     static QCoro::Task<void> loadRun(QPointer<CatchupScreenState> self, Channel channel);
     static QCoro::Task<void> offsetRun(QPointer<CatchupScreenState> self, CatchupCreds creds, CatchupPrefs prefs, QString key,
                                        std::shared_ptr<CatchupOffsetJob> job);
@@ -531,6 +562,17 @@ private:
     };
     std::optional<Learn> _learn;
     QStringList _sweepTried;
+    QString _searchText;
+    SearchKind _searchKind = SearchKind::hidden;
+    GuideSearchCorpusPtr _corpus;
+    int _corpusGen = 0;
+    int _corpusBuildGen = -1;
+    int _queryGen = 0;
+    bool _queryPending = false;
+    bool _editing = false;
+    int _searchPos = 0;
+    bool _okDown = false;
+    std::shared_ptr<PlayerTimer> _debounce;
     CatchupChannelModel _channels{this};
     CatchupProgModel _progs{this};
     CatchupRailModel _railModel{this};

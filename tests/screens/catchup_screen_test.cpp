@@ -667,3 +667,38 @@ TEST_F(CatchupScreenTest, ASweepHitIsSavedRestoredOrKeptByHowLongItPlayed)
     vt.runUntil([&] { return first; }, vt.now() + 600'000);
     EXPECT_EQ(played.size(), 1);
 }
+
+TEST_F(CatchupScreenTest, SearchResultsBecomeTheRailsFirstItem)
+{
+    source->live = sample();
+    open();
+    key(Qt::Key_Up);
+    ASSERT_EQ(state->zone(), CatchupZone::search);
+    // OK on the strip starts typing.
+    key(Qt::Key_Return);
+    EXPECT_TRUE(state->searchEditing());
+    state->setSearchText(QStringLiteral("Channel 5"));
+    vt.advance(180);
+    for (int i = 0; i < 200 && state->searchKind() != CatchupScreenState::SearchKind::results; ++i) {
+        QCoreApplication::processEvents();
+        olvotest::spin(2);
+    }
+    ASSERT_EQ(state->searchKind(), CatchupScreenState::SearchKind::results);
+    EXPECT_EQ(state->railItems().first().kind, CatchupRailItem::search);
+    EXPECT_EQ(state->railItems().first().label, QStringLiteral("Search results (%1)").arg(state->hitCount()));
+    EXPECT_EQ(state->railSel(), 0);
+    EXPECT_EQ(state->_chAt(0).id, QStringLiteral("5"));
+    EXPECT_TRUE(state->bannerText().isEmpty());
+
+    // One letter: the banner at once, and the results leave the rail.
+    state->setSearchText(QStringLiteral("C"));
+    EXPECT_EQ(state->bannerText(), QStringLiteral("Type at least 2 letters to search."));
+    EXPECT_EQ(state->railItems().first().kind, CatchupRailItem::all);
+    // Down leaves the field for where the search was entered from.
+    state->searchExit(1);
+    EXPECT_FALSE(state->searchEditing());
+    EXPECT_EQ(state->zone(), CatchupZone::rail);
+    state->clearSearch();
+    EXPECT_TRUE(state->bannerText().isEmpty());
+    EXPECT_EQ(state->searchText(), QString());
+}

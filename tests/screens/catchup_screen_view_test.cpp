@@ -355,3 +355,28 @@ TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
     EXPECT_TRUE(win.contains(focused));
     EXPECT_TRUE(s.shoot(QStringLiteral("arabic")));
 }
+
+TEST(CatchupScreenView, TypingInTheSearchStripShowsResultsInTheRail)
+{
+    Stage s({1280, 820});
+    s.open();
+    s.press(Qt::Key_Up);
+    ASSERT_EQ(s.state->zone(), CatchupZone::search);
+    s.press(Qt::Key_Return);
+    ASSERT_TRUE(s.state->searchEditing());
+    for (const QChar ch : QStringLiteral("Sports 10")) {
+        const int k = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A + (ch.toUpper().unicode() - 'A');
+        QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(s.window.get(), &down);
+        QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(s.window.get(), &up);
+    }
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.state->hitCount() > 0; }, 5000));
+    EXPECT_EQ(s.state->railItems().first().kind, CatchupRailItem::search);
+    EXPECT_TRUE(s.item(QStringLiteral("catchup-rail-0"))->isVisible());
+    // Submitting moves to the results in the channel list.
+    s.press(Qt::Key_Return);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return s.state->zone() == CatchupZone::channels; }, 3000));
+    EXPECT_FALSE(s.state->searchEditing());
+    EXPECT_TRUE(s.shoot(QStringLiteral("search_results")));
+}
