@@ -90,8 +90,9 @@ TEST(CatchupScreenEndToEnd, HomeEntryRailChannelsShiftKeptAfterARestart)
     for (const QString& name : shots) {
         const QImage image = shot(name);
         ASSERT_FALSE(image.isNull()) << name.toStdString();
-        if (name != QStringLiteral("e2e_catchup_narrow"))
+        if (name != QStringLiteral("e2e_catchup_narrow")) {
             EXPECT_EQ(image.size(), QSize(1280, 820)) << name.toStdString();
+        }
     }
     EXPECT_EQ(shot(QStringLiteral("e2e_catchup_narrow")).size(), QSize(800, 600));
     EXPECT_GT(changedShare(shot(QStringLiteral("e2e_catchup_home")), shot(QStringLiteral("e2e_catchup_rail"))), 0.2)

@@ -186,6 +186,18 @@ protected:
             d.fn();
     }
 
+    // Runs the recorded delays shorter than `ms` (a debounce that a real
+    // timer would have fired meanwhile); the longer ones stay.
+    void runDelaysBelow(int ms)
+    {
+        std::vector<Delayed> now, later;
+        for (auto& d : delayed)
+            (d.ms < ms ? now : later).push_back(std::move(d));
+        delayed = std::move(later);
+        for (auto& d : now)
+            d.fn();
+    }
+
     // No read of the screen's data under way.
     static bool idle(const BrowserScreenState& s) { return s.dataReady() && !s.dbBusy() && !s.dbFetching(); }
     bool settle(BrowserScreenState& s)

@@ -103,16 +103,6 @@ protected:
     }
 
     // Runs the recorded delays shorter than `ms`; the others stay recorded.
-    void runDelaysBelow(int ms)
-    {
-        std::vector<Delayed> now, later;
-        for (auto& d : delayed)
-            (d.ms < ms ? now : later).push_back(std::move(d));
-        delayed = std::move(later);
-        for (auto& d : now)
-            d.fn();
-    }
-
     void fireMaster()
     {
         auto now = std::move(fires);

@@ -751,7 +751,12 @@ TEST_F(BrowserScreenTest, SectionPickerSwitchesInPlaceAndLocksCategoriesThroughT
     s->key(Qt::Key_Return);
     EXPECT_FALSE(s->pickerOpen());
     EXPECT_EQ(s->section(), ContentSection::series);
-    ASSERT_TRUE(settle(*s));
+    // The new section's read may come after its debounce (when its store's
+    // answer lands after the first layout): the wait lets the debounce run.
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        runDelaysBelow(200);
+        return idle(*s);
+    }));
     EXPECT_EQ(s->dbCount(), 3);
     EXPECT_EQ(s->zone(), BrowserScreenState::Zone::cat);
     s->key(Qt::Key_Menu);

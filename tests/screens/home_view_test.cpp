@@ -175,8 +175,9 @@ TEST_F(HomeViewTest, HeroSwapCrossFadesFromTheCachedPictureThenLetsItGo)
         ASSERT_TRUE(olvotest::waitUntil([&] { return art->property("index").toInt() == to; }, 10000));
         ASSERT_EQ(atSwap.seen.size(), swap + 1);
         // Under the incoming picture: the one just shown, ready at once.
-        if (fades)
+        if (fades) {
             EXPECT_EQ(atSwap.seen.last(), HomeV2HeroArt::assetOf(from) + QStringLiteral(" 1"));
+        }
         ASSERT_TRUE(olvotest::waitUntil([&] { return front->opacity() == 1.0; }, 10000));
         EXPECT_EQ(front->property("source").toUrl().toString(), HomeV2HeroArt::assetOf(to));
         EXPECT_EQ(front->property("status").toInt(), 1);

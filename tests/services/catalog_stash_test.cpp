@@ -10,6 +10,7 @@
 #include "services/prepared/prepared_store.h"
 
 #include <QDateTime>
+#include <memory>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -356,16 +357,20 @@ TEST_F(Stash, ASectionThatFailsToMoveInIsRemovedWhole)
 }
 
 namespace {
-// A database move that sits in a queue for `waitMs` first; it looks at the
-// cancel check where the real one does: when it starts and before renaming.
-QCoro::Task<bool> slowMove(QString from, QString to, int waitMs, bool claimFirst, CatalogStashPorts::CancelCheck cancel)
+// A database move that sits in a queue until `release` says so; it looks at
+// the cancel check where the real one does: when it starts and before
+// renaming.
+QCoro::Task<bool> slowMove(QString from, QString to, std::shared_ptr<bool> release, bool claimFirst,
+                           CatalogStashPorts::CancelCheck cancel)
 {
     if (claimFirst && cancel())
         co_return false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(waitMs);
-    co_await timer;
+    while (!*release) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(5);
+        co_await timer;
+    }
     if (cancel())
         co_return false;
     co_return QFile::rename(from, to);
@@ -384,15 +389,25 @@ TEST(StashMoveLimit, AMoveThatOutlivesItsLimitNeverLandsAndOneUnderWayIsWaitedFo
         CatalogStashPorts p;
         p.noBackupDir = [dir] { return dir; };
         p.preparedDir = [dir] { return answer(dir + QStringLiteral("/prepared")); };
-        p.moveFileOut = [dir, claimFirst](QString to, CatalogStashPorts::CancelCheck c) {
-            return slowMove(dir + QStringLiteral("/catalog.db"), to, 200, claimFirst, std::move(c));
+        // A move still queued is let go only once the stash has given up on
+        // it; one that has begun is let go after the limit, and the stash
+        // waits for it either way.
+        auto release = std::make_shared<bool>(false);
+        QTimer releaseLater;
+        releaseLater.setSingleShot(true);
+        QObject::connect(&releaseLater, &QTimer::timeout, [release] { *release = true; });
+        if (claimFirst)
+            releaseLater.start(200);
+        p.moveFileOut = [dir, claimFirst, release](QString to, CatalogStashPorts::CancelCheck c) {
+            return slowMove(dir + QStringLiteral("/catalog.db"), to, release, claimFirst, std::move(c));
         };
         p.moveFileIn = p.moveFileOut;
         p.invalidatePrepared = [] {};
         p.now = [] { return QDateTime::currentMSecsSinceEpoch(); };
         CatalogStash stash(p, CatalogStash::kMaxAgeMs, CatalogStash::kMaxBytes, 20);
         run(stash.swapOut(QStringLiteral("A"), QStringLiteral("B")));
-        // The late move's own timer runs out too, and its folder goes.
+        *release = true;
+        // The late move ends too, and its folder goes.
         EXPECT_TRUE(olvotest::waitUntil([&] { return !QDir(dir + QStringLiteral("/stash/tmp")).exists(); }));
         if (claimFirst) {
             // It had begun: the stash waited for it and kept the catalogue.
