@@ -1,6 +1,7 @@
 #include "screens/epg_guide_screen.h"
 
 #include "l10n/l10n_qml.h"
+#include "navigation/route_of_item.h"
 #include "providers/app_provider.h"
 #include "services/parental_service.h"
 #include "services/xtream_client.h"
@@ -264,16 +265,12 @@ void EpgGuideScreenState::reclaimFocus()
 
 void EpgGuideScreenState::attachRoute(QQuickItem* view)
 {
-    for (QQuickItem* it = view; it; it = it->parentItem()) {
-        const QVariant v = it->property("navRoute");
-        if (v.isValid())
-            if (auto* r = qobject_cast<Route*>(v.value<QObject*>())) {
-                setRoute(r);
-                QPointer<EpgGuideScreenState> self(this);
-                r->setWillPop([self]() { return !self || self->willPop(); });
-                return;
-            }
-    }
+    Route* r = routeOfItem(view);
+    if (!r)
+        return;
+    setRoute(r);
+    QPointer<EpgGuideScreenState> self(this);
+    r->setWillPop([self]() { return !self || self->willPop(); });
 }
 
 bool EpgGuideScreenState::willPop()
