@@ -33,6 +33,7 @@ class AppProvider;
 class CatalogSectionLoader;
 class CrashReporter;
 class Navigator;
+struct OlvoConfirmOptions;
 class ParentalGuard;
 class ParentalService;
 class PlaylistsRepository;
@@ -211,6 +212,9 @@ signals:
 
 private:
     QCoro::Task<void> runParentalManage();
+    // Asks through the confirm dialog, marking one as open until it answers
+    // (the flows start none while one is open).
+    QCoro::Task<bool> confirmAlone(OlvoConfirmOptions o);
     void onAppChanged();
     void snack(const QString& message, const QString& icon, int durationMs = 3000) const;
     bool alive() const { return !_closed; }
