@@ -69,7 +69,7 @@ OlvoTone subscriptionTone(const PlaylistSubscription& sub)
     if (!sub.secondsLeft)
         return OlvoTone::success;
     const qint64 left = *sub.secondsLeft;
-    if (left < 1 || left < 10800)
+    if (left < 10800)
         return OlvoTone::danger;
     if (left < 86400)
         return OlvoTone::warn;
@@ -143,11 +143,8 @@ QString liveEngineLabel(const QString& pref, const AppLocalizations& l)
 
 QString vodEngineLabel(const QString& pref, bool autoIsStandard, const AppLocalizations& l)
 {
-    if (pref == QLatin1String("media3"))
-        return l.text("liveEngineMedia3");
-    if (pref == QLatin1String("mpv"))
-        return l.text("liveEngineMpv");
-    return autoIsStandard ? l.text("engineAutoNowStandard") : l.text("liveEngineAuto");
+    const bool chosen = pref == QLatin1String("media3") || pref == QLatin1String("mpv");
+    return !chosen && autoIsStandard ? l.text("engineAutoNowStandard") : liveEngineLabel(pref, l);
 }
 
 RefreshStart refreshStart(bool refreshing, bool appLoading)
@@ -299,16 +296,20 @@ QVariantList rows(const SettingsFacts& f, const AppLocalizations& l, const QColo
     return out;
 }
 
+QStringList focusableKeys(const QVariantList& rows)
+{
+    QStringList keys;
+    for (const QVariant& v : rows) {
+        const QVariantMap row = v.toMap();
+        if (row.value(QStringLiteral("kind")) == QLatin1String("tile"))
+            keys << row.value(QStringLiteral("key")).toString();
+    }
+    return keys;
+}
+
 QStringList focusableKeys(const SettingsFacts& f)
 {
-    QStringList keys = {QStringLiteral("tile-mac"), QStringLiteral("tile-refresh"), QStringLiteral("tile-cloudsync"),
-                        QStringLiteral("tile-parental"), QStringLiteral("tile-playlists"), QStringLiteral("tile-playlist-web")};
-    if (f.engineChoice)
-        keys << QStringLiteral("tile-live-engine") << QStringLiteral("tile-vod-engine");
-    keys << QStringLiteral("tile-order") << QStringLiteral("tile-language") << QStringLiteral("tile-clear-cache")
-         << QStringLiteral("tile-connection-check") << QStringLiteral("tile-crash-reports") << QStringLiteral("tile-clear-recent")
-         << QStringLiteral("tile-support") << QStringLiteral("tile-power");
-    return keys;
+    return focusableKeys(rows(f, AppLocalizations::forLanguageCode(f.languageCode), QColor()));
 }
 
 } // namespace SettingsModel

@@ -103,7 +103,8 @@ RefreshSnack refreshSnack(const SettingsRefreshOutcome& o);
 
 // The whole list, headers included, in order.
 QVariantList rows(const SettingsFacts& f, const AppLocalizations& l, const QColor& brandAccent);
-// The element keys of the activatable rows, in list order.
+// The element keys of the activatable rows (the tiles), in list order.
+QStringList focusableKeys(const QVariantList& rows);
 QStringList focusableKeys(const SettingsFacts& f);
 
 } // namespace SettingsModel
@@ -169,7 +170,7 @@ public:
 
     SettingsFacts facts() const;
     QVariantList rows() const { return _rows; }
-    QStringList focusable() const { return SettingsModel::focusableKeys(facts()); }
+    QStringList focusable() const { return SettingsModel::focusableKeys(_rows); }
     QString focusKey() const { return _focusKey; }
     double viewWidth() const { return _width; }
     void setViewWidth(double w);
