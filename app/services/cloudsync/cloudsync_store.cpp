@@ -2,6 +2,7 @@
 
 #include "services/install_guard.h"
 #include "services/prefs.h"
+#include "utils/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,8 +32,8 @@ QByteArray CarrierRecord::toJson() const
     if (offAtMs)
         out += ",\"t\":" + QByteArray::number(*offAtMs);
     if (version) {
-        const QByteArray v = QJsonDocument(QJsonArray{*version}).toJson(QJsonDocument::Compact);
-        out += ",\"v\":" + v.mid(1, v.size() - 2);
+        out += ",\"v\":";
+        orderedjson::appendString(out, *version);
     }
     return out + '}';
 }
