@@ -66,7 +66,7 @@ QString kindFolder(QStandardPaths::StandardLocation generic, const char* homeFal
 // is.
 int moveDoubled(const QString& folder)
 {
-    const QString doubled = folder + QLatin1Char('/') + AppPaths::kFolderName;
+    const QString doubled = AppPaths::legacyDoubled(folder);
     const QString staging = folder + QStringLiteral("/.moving-") + AppPaths::kFolderName;
     const QFileInfo doubledInfo(doubled);
     if (doubledInfo.isDir() && !doubledInfo.isSymLink() && !QFileInfo::exists(staging)) {

@@ -6,7 +6,6 @@
 
 #include <QCoroAbstractSocket>
 #include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -581,9 +580,7 @@ QCoro::Task<HttpProbe> SystemConnectionPorts::httpGet(QUrl address, int timeoutM
     QObject::connect(&limit, &QTimer::timeout, [&timedOut] { timedOut = true; });
     // The response head.
     while (guard && !timedOut && !reply->isFinished() && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        QTimer pause;
-        pause.setSingleShot(true);
-        pause.start(5);
+        auto pause = bounded::timerSleep(5);
         co_await pause;
     }
     HttpProbe out;
@@ -607,9 +604,7 @@ QCoro::Task<HttpProbe> SystemConnectionPorts::httpGet(QUrl address, int timeoutM
         drain.start();
         while (guard && !reply->isFinished() && drain.elapsed() < 1000) {
             reply->readAll();
-            QTimer pause;
-            pause.setSingleShot(true);
-            pause.start(5);
+            auto pause = bounded::timerSleep(5);
             co_await pause;
         }
         if (guard)
@@ -648,9 +643,7 @@ QCoro::Task<DnsProbe> SystemConnectionPorts::resolve(QString host, int timeoutMs
     QElapsedTimer t;
     t.start();
     while (!st->done && t.elapsed() < timeoutMs) {
-        QTimer pause;
-        pause.setSingleShot(true);
-        pause.start(10);
+        auto pause = bounded::timerSleep(10);
         co_await pause;
     }
     DnsProbe out;
@@ -725,9 +718,7 @@ QCoro::Task<ProbeOutcome> SystemConnectionPorts::tlsHandshake(QString host, QStr
     t.start();
     while (!socket.isEncrypted() && !failed && errors.isEmpty() && socket.state() == QAbstractSocket::ConnectedState &&
            t.elapsed() < timeoutMs) {
-        QTimer pause;
-        pause.setSingleShot(true);
-        pause.start(10);
+        auto pause = bounded::timerSleep(10);
         co_await pause;
     }
     if (socket.isEncrypted()) {

@@ -39,7 +39,8 @@ struct HttpOptions {
     int totalTimeoutMs = 0;
     QList<QPair<QByteArray, QByteArray>> headers;
     QString userAgent;
-    int maxRedirects = 8;
+    static constexpr int kDefaultMaxRedirects = 8;
+    int maxRedirects = kDefaultMaxRedirects;
     // Header names (lower case) dropped when a redirect leaves the origin's
     // host or goes from https to http. Secrets never travel on such hops.
     QList<QByteArray> sensitiveHeaders = {"apikey", "authorization", "cookie"};

@@ -14,8 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
-#include <QMutex>
-#include <QSet>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -107,23 +105,9 @@ QByteArray serialize(const QHash<QString, QByteArray>& encoded, qsizetype bytesH
 }
 
 
-namespace {
-// Every store alive, so that the process's end can write what is pending.
-QMutex g_liveLock;
-QSet<Prefs*>& liveStores()
-{
-    static QSet<Prefs*> stores;
-    return stores;
-}
-}
-
 Prefs::Prefs(QString filePath, QObject* parent) : QObject(parent), _path(std::move(filePath))
 {
     load();
-    {
-        QMutexLocker l(&g_liveLock);
-        liveStores().insert(this);
-    }
     // The quit writes pending changes last, after everything that writes
     // into a store at quit.
     _quitStep = QuitFlush::add(QuitStage::prefs, QStringLiteral("prefs ") + _path, [this]() { flush(); });
@@ -132,18 +116,7 @@ Prefs::Prefs(QString filePath, QObject* parent) : QObject(parent), _path(std::mo
 Prefs::~Prefs()
 {
     QuitFlush::remove(_quitStep);
-    {
-        QMutexLocker l(&g_liveLock);
-        liveStores().remove(this);
-    }
     flush();
-}
-
-void Prefs::flushAll()
-{
-    QMutexLocker l(&g_liveLock);
-    for (Prefs* p : std::as_const(liveStores()))
-        p->flush();
 }
 
 Prefs& Prefs::instance()

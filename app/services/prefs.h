@@ -58,8 +58,6 @@ public:
     // Writes pending changes now. Returns false when the file could not be
     // written (the values stay in memory and the next change retries).
     bool flush();
-    // Flushes every store alive (before the process ends without a quit).
-    static void flushAll();
     // Number of file writes so far (for benchmarks and tests).
     int writeCount() const { return _writes; }
     // Bytes of the last file written.

@@ -1,13 +1,12 @@
 #include "utils/display_info.h"
 
 #include "core/host_bridge.h"
+#include "core/shared_flight.h"
 
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QStringList>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -17,23 +16,12 @@ std::optional<DisplayInfo>& cached()
     return c;
 }
 
-struct Pending {
-    bool done = false;
-    std::optional<DisplayInfo> result;
-    std::vector<std::coroutine_handle<>> waiters;
-};
-std::shared_ptr<Pending>& pending()
+// Probes that start while one is asking the host wait for its answer.
+SharedFlight<std::optional<DisplayInfo>>& flight()
 {
-    static std::shared_ptr<Pending> p;
-    return p;
+    static SharedFlight<std::optional<DisplayInfo>> f;
+    return f;
 }
-
-struct PendingAwaiter {
-    std::shared_ptr<Pending> p;
-    bool await_ready() const noexcept { return p->done; }
-    void await_suspend(std::coroutine_handle<> h) { p->waiters.push_back(h); }
-    std::optional<DisplayInfo> await_resume() const { return p->result; }
-};
 
 double number(const QVariantMap& m, const char* key)
 {
@@ -41,6 +29,24 @@ double number(const QVariantMap& m, const char* key)
     bool ok = false;
     const double d = v.toDouble(&ok);
     return ok && std::isfinite(d) ? d : 0;
+}
+
+// Asks the host once; facts are kept for the run.
+QCoro::Task<std::optional<DisplayInfo>> ask(HostBridge* bridge)
+{
+    HostBridge& host = bridge ? *bridge : HostBridge::instance();
+    std::optional<DisplayInfo> result;
+    try {
+        auto call = host.getDisplayInfo(DisplayInfo::kTimeoutMs);
+        const HostReply reply = co_await call;
+        if (reply.ok())
+            result = DisplayInfo::parse(reply.value);
+    } catch (...) {
+        result.reset();
+    }
+    if (result)
+        cached() = result;
+    co_return result;
 }
 
 } // namespace
@@ -68,31 +74,8 @@ QCoro::Task<std::optional<DisplayInfo>> DisplayInfo::probe(HostBridge* bridge)
 {
     if (cached())
         co_return cached();
-    if (pending() && !pending()->done) {
-        PendingAwaiter aw{pending()};
-        auto r = co_await aw;
-        co_return r;
-    }
-    auto p = std::make_shared<Pending>();
-    pending() = p;
-    HostBridge& host = bridge ? *bridge : HostBridge::instance();
-    std::optional<DisplayInfo> result;
-    try {
-        auto call = host.getDisplayInfo(kTimeoutMs);
-        const HostReply reply = co_await call;
-        if (reply.ok())
-            result = parse(reply.value);
-    } catch (...) {
-        result.reset();
-    }
-    cached() = result;
-    if (!result)
-        pending().reset();
-    p->result = result;
-    p->done = true;
-    auto waiters = std::move(p->waiters);
-    for (auto h : waiters)
-        h.resume();
+    auto joined = flight().join([bridge]() { return ask(bridge); });
+    const std::optional<DisplayInfo> result = co_await joined;
     co_return result;
 }
 
@@ -101,22 +84,17 @@ QString DisplayInfo::record(const std::optional<DisplayInfo>& info)
     if (!info)
         return QStringLiteral("{\"ok\":false}");
     const DisplayInfo& d = *info;
-    QJsonObject o;
-    o.insert(QStringLiteral("ok"), true);
-    o.insert(QStringLiteral("mode"), QStringLiteral("%1x%2@%3").arg(d.modeW).arg(d.modeH).arg(d.hz, 0, 'f', 1));
-    o.insert(QStringLiteral("max"), QStringLiteral("%1x%2").arg(d.maxModeW).arg(d.maxModeH));
-    o.insert(QStringLiteral("win"), QStringLiteral("%1x%2").arg(d.winW).arg(d.winH));
-    o.insert(QStringLiteral("density"), QString::number(d.density, 'f', 2));
-    o.insert(QStringLiteral("phys4k"), d.modeW >= 3840 || d.modeH >= 2160);
-    // Keys in the record's order.
-    const QStringList keys = {"ok", "mode", "max", "win", "density", "phys4k"};
-    QStringList parts;
-    for (const QString& k : keys) {
-        const QJsonValue v = o.value(k);
-        parts << QStringLiteral("\"%1\":%2").arg(k, v.isBool() ? (v.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
-                                                                : QStringLiteral("\"") + v.toString() + QStringLiteral("\""));
-    }
-    return QStringLiteral("{") + parts.join(QLatin1Char(',')) + QStringLiteral("}");
+    // In the record's order; every value is digits and separators, so no
+    // text needs escaping.
+    const QStringList parts = {
+        QStringLiteral("\"ok\":true"),
+        QStringLiteral("\"mode\":\"%1x%2@%3\"").arg(d.modeW).arg(d.modeH).arg(d.hz, 0, 'f', 1),
+        QStringLiteral("\"max\":\"%1x%2\"").arg(d.maxModeW).arg(d.maxModeH),
+        QStringLiteral("\"win\":\"%1x%2\"").arg(d.winW).arg(d.winH),
+        QStringLiteral("\"density\":\"%1\"").arg(d.density, 0, 'f', 2),
+        QStringLiteral("\"phys4k\":") + (d.modeW >= 3840 || d.modeH >= 2160 ? QStringLiteral("true") : QStringLiteral("false")),
+    };
+    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
 QCoro::Task<void> DisplayInfo::probeAndLog(HostBridge* bridge, std::function<void(const QString&)> sink)
@@ -133,5 +111,5 @@ QCoro::Task<void> DisplayInfo::probeAndLog(HostBridge* bridge, std::function<voi
 void DisplayInfo::resetForTests()
 {
     cached().reset();
-    pending().reset();
+    flight() = SharedFlight<std::optional<DisplayInfo>>();
 }

@@ -106,9 +106,7 @@ QCoro::Task<CloudSyncRawResponse> HttpCloudSyncTransport::post(QString function,
     }
     CloudSyncRawResponse out;
     out.status = r.status;
-    out.body = QString::fromUtf8(r.body);
-    if (out.body.size() > kMaxReplyBytes)
-        throw CloudSyncApiException(CloudSyncErrorKind::tooLarge, 0);
+    out.body = QString::fromUtf8(r.body); // never more characters than bytes
     const QByteArray wait = r.header("retry-after");
     out.retryAfterSeconds = CloudSyncApi::parseRetryAfter(wait.isEmpty() ? std::nullopt : std::optional(wait));
     co_return out;

@@ -4,6 +4,7 @@
 #include "services/cloudsync/identity_codec.h"
 #include "services/cloudsync/sync_key.h"
 #include "services/xtream_client.h"
+#include "utils/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,54 +25,18 @@ const QRegularExpression& idTail()
     return re;
 }
 
-void appendJsonString(QByteArray& out, QStringView text)
+// A value in compact form; whole numbers as integers (a double-stored
+// 1e15 is written out digit by digit, not in exponent form).
+void appendValue(QByteArray& out, const QJsonValue& value)
 {
-    static const char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
-    out.reserve(out.size() + utf8.size() + 2);
-    out += '"';
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            } else {
-                out += ch;
-            }
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0) {
+            out += QByteArray::number(qint64(d));
+            return;
         }
     }
-    out += '"';
-}
-
-QByteArray valueText(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::String: {
-        QByteArray out;
-        appendJsonString(out, value.toString());
-        return out;
-    }
-    case QJsonValue::Null: return QByteArrayLiteral("null");
-    case QJsonValue::Bool: return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
-            return QByteArray::number(qint64(d));
-        break;
-    }
-    default: break;
-    }
-    // A one-element array written compactly, without its brackets.
-    QByteArray t = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return t.mid(1, t.size() - 2);
+    orderedjson::appendValue(out, value);
 }
 
 QJsonValue optText(const std::optional<QString>& text)
@@ -263,14 +228,24 @@ std::optional<SyncDevice> deviceOf(const QJsonValue& value)
 }
 } // namespace
 
-WireObject& WireObject::add(QStringView key, const QJsonValue& value) { return addRaw(key, valueText(value)); }
-
-WireObject& WireObject::addRaw(QStringView key, const QByteArray& json)
+void WireObject::addKey(QStringView key)
 {
     if (_text.size() > 1)
         _text += ',';
-    _text += valueText(key.toString());
+    orderedjson::appendString(_text, key);
     _text += ':';
+}
+
+WireObject& WireObject::add(QStringView key, const QJsonValue& value)
+{
+    addKey(key);
+    appendValue(_text, value);
+    return *this;
+}
+
+WireObject& WireObject::addRaw(QStringView key, const QByteArray& json)
+{
+    addKey(key);
     _text += json;
     return *this;
 }

@@ -26,6 +26,8 @@ public:
     QByteArray text() const { return _text + '}'; }
 
 private:
+    void addKey(QStringView key);
+
     QByteArray _text = "{";
 };
 

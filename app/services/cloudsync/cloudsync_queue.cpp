@@ -325,15 +325,9 @@ QByteArray SyncQueue::encode() const
     return o.text();
 }
 
-void SyncQueue::putAllFrom(const QString& text)
+void SyncQueue::putAllOf(const QJsonObject& queue)
 {
-    if (text.isEmpty())
-        return;
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
-        return;
-    const QJsonValue ops = doc.object().value(u"ops");
+    const QJsonValue ops = queue.value(u"ops");
     if (!ops.isArray())
         return;
     for (const QJsonValue& v : ops.toArray()) {
@@ -343,6 +337,17 @@ void SyncQueue::putAllFrom(const QString& text)
         } catch (...) {
         }
     }
+}
+
+void SyncQueue::putAllFrom(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return;
+    putAllOf(doc.object());
 }
 
 SyncQueue SyncQueue::decode(const QString& text)
@@ -356,6 +361,6 @@ SyncQueue SyncQueue::fromJson(const QJsonValue& value)
 {
     SyncQueue q;
     if (value.isObject())
-        q.putAllFrom(QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)));
+        q.putAllOf(value.toObject());
     return q;
 }

@@ -70,6 +70,7 @@ public:
 
 private:
     void enforceMax();
+    void putAllOf(const QJsonObject& queue);
 
     std::map<qint64, SyncOp> _ops;   // by sequence number: the order of last put
     QHash<QString, qint64> _byKey;

@@ -1,13 +1,14 @@
 #include "services/cloudsync/cloudsync_store.h"
 
+#include "services/cloudsync/cloudsync_models.h"
 #include "services/install_guard.h"
 #include "services/prefs.h"
+#include "utils/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +32,8 @@ QByteArray CarrierRecord::toJson() const
     if (offAtMs)
         out += ",\"t\":" + QByteArray::number(*offAtMs);
     if (version) {
-        const QByteArray v = QJsonDocument(QJsonArray{*version}).toJson(QJsonDocument::Compact);
-        out += ",\"v\":" + v.mid(1, v.size() - 2);
+        out += ",\"v\":";
+        orderedjson::appendString(out, *version);
     }
     return out + '}';
 }
@@ -92,19 +93,14 @@ std::optional<QDateTime> CloudSyncStore::since() const
     const auto v = str(kSince);
     if (!v)
         return std::nullopt;
-    QDateTime t = QDateTime::fromString(v->trimmed(), Qt::ISODateWithMs);
-    if (!t.isValid())
-        return std::nullopt;
-    if (t.timeSpec() == Qt::LocalTime)
-        t.setTimeZone(QTimeZone::utc());
-    return t.toUTC();
+    return syncwire::parseTime(QJsonValue(*v));
 }
 
 void CloudSyncStore::setSince(const std::optional<QDateTime>& time)
 {
     if (!time || !time->isValid())
         return _prefs.remove(kSince);
-    _prefs.setString(kSince, time->toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z'));
+    _prefs.setString(kSince, syncwire::iso(*time));
 }
 
 std::optional<QString> CloudSyncStore::queueJson() const { return str(kQueue); }

@@ -84,7 +84,7 @@ std::optional<QString> CwWireMap::encode() const
         const qsizetype cut = key.indexOf(QChar(1));
         list.append(QJsonArray{key.left(cut), key.mid(cut + 1), QJsonArray::fromStringList(urls)});
     }
-    // "v" before "e" as the keys sort.
+    // QJsonObject writes its keys sorted: "e", then "v".
     return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("v"), 1}, {QStringLiteral("e"), list}})
                                  .toJson(QJsonDocument::Compact));
 }

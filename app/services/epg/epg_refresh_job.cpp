@@ -56,7 +56,7 @@ struct EpgRefreshJob::Shared {
 namespace {
 
 // As many hops as the HTTP client follows.
-constexpr int kMaxRedirects = 8;
+constexpr int kMaxRedirects = HttpOptions::kDefaultMaxRedirects;
 
 std::function<void()>& workerStartHook()
 {
