@@ -1,4 +1,5 @@
 #include "providers/app_provider.h"
+#include "providers/live_list_restoring.h"
 
 #include "services/branding_service.h"
 #include "services/cache_service.h"
@@ -958,4 +959,10 @@ QCoro::Task<bool> AppProvider::load(QString, StageFn stage)
     co_await loadPlaylist(true);
     disconnect(relay);
     co_return _loader->statusOf(CatalogSection::live).hasData && !_errorText;
+}
+
+bool liveListRestoring(const AppProvider& app)
+{
+    return app.providerState() == ProviderLinkState::restoring || app.isLoading()
+           || app.sectionLoader().statusOf(CatalogSection::live).loading;
 }

@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "navigation/route_of_item.h"
 #include "providers/app_provider.h"
-#include "services/catalog_section_loader.h"
+#include "providers/live_list_restoring.h"
 #include "services/catchup/catchup_availability.h"
 #include "services/parental_service.h"
 #include "services/playlist_service.h"
@@ -40,10 +40,7 @@ std::optional<AuthStatus> LiveCatchupSource::auth() const { return _app ? _app->
 
 bool LiveCatchupSource::providerRestoring() const
 {
-    if (!_app)
-        return false;
-    return _app->providerState() == ProviderLinkState::restoring || _app->isLoading()
-           || _app->sectionLoader().statusOf(CatalogSection::live).loading;
+    return _app && liveListRestoring(*_app);
 }
 
 std::optional<CatchupCreds> LiveCatchupSource::credsFor(const Channel& channel) const

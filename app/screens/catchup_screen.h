@@ -464,6 +464,9 @@ private:
     void _runQuery(std::function<void()> then = {});
     static QCoro::Task<void> corpusRun(QPointer<CatchupScreenState> self, int gen);
     static QCoro::Task<void> queryRun(QPointer<CatchupScreenState> self, int gen, QString text, std::function<void()> then);
+    // What a text that cannot run shows (empty, the index not ready yet,
+    // too short); false when its query may run.
+    bool _settleUnrunnable(const QString& text);
     void _setBanner(SearchKind kind);
     void _resetSearchView();
     void _resetSearchForNewIndex();

@@ -118,18 +118,8 @@ void CatchupScreenState::_runQuery(std::function<void()> then)
     if (!_open)
         return;
     const QString text = _searchText;
-    if (text.trimmed().isEmpty()) {
-        ++_queryGen;
-        _resetSearchView();
+    if (_settleUnrunnable(text))
         return;
-    }
-    if (!_ready())
-        return;
-    if (isSearchQueryTooShort(text)) {
-        ++_queryGen;
-        _setBanner(SearchKind::tooShort);
-        return;
-    }
     if (!_corpus) {
         _queryPending = true;
         _setBanner(SearchKind::preparing);
@@ -177,19 +167,11 @@ void CatchupScreenState::setSearchText(const QString& text)
         _debounce->cancel();
     emit searchChanged();
     if (text.trimmed().isEmpty()) {
-        ++_queryGen;
         _queryPending = false;
         _searchPos = 0;
-        _resetSearchView();
-        return;
     }
-    if (!_ready())
+    if (_settleUnrunnable(text))
         return;
-    if (isSearchQueryTooShort(text)) {
-        ++_queryGen;
-        _setBanner(SearchKind::tooShort);
-        return;
-    }
     QPointer<CatchupScreenState> self(this);
     _debounce = timers().start(kDebounceMs, false, [self] {
         if (self)
@@ -232,6 +214,23 @@ void CatchupScreenState::clearSearch()
     _resetSearchView();
     setZone(CatchupZone::search);
     emit searchChanged();
+}
+
+bool CatchupScreenState::_settleUnrunnable(const QString& text)
+{
+    if (text.trimmed().isEmpty()) {
+        ++_queryGen;
+        _resetSearchView();
+        return true;
+    }
+    if (!_ready())
+        return true;
+    if (isSearchQueryTooShort(text)) {
+        ++_queryGen;
+        _setBanner(SearchKind::tooShort);
+        return true;
+    }
+    return false;
 }
 
 void CatchupScreenState::_setBanner(SearchKind kind)

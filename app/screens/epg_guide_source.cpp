@@ -2,9 +2,9 @@
 
 #include "navigation/navigator.h"
 #include "providers/app_provider.h"
+#include "providers/live_list_restoring.h"
 #include "screens/player_route.h"
 #include "services/arabic_content.h"
-#include "services/catalog_section_loader.h"
 #include "services/device_performance.h"
 #include "services/epg_service.h"
 #include "services/live_engine_router.h"
@@ -52,10 +52,7 @@ QCoro::Task<void> LiveGuideSource::loadEpg(QString url) { return EpgService::ins
 
 bool LiveGuideSource::providerRestoring() const
 {
-    if (!_provider)
-        return false;
-    return _provider->providerState() == ProviderLinkState::restoring || _provider->isLoading()
-           || _provider->sectionLoader().statusOf(CatalogSection::live).loading;
+    return _provider && liveListRestoring(*_provider);
 }
 
 QList<Channel> LiveGuideSource::liveChannels() const

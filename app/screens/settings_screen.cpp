@@ -891,11 +891,13 @@ QCoro::Task<void> SettingsScreen::pickOrder()
 QCoro::Task<void> SettingsScreen::pickLanguage()
 {
     QPointer<SettingsScreen> self(this);
+    // The app, not the screen: a pick made as the screen closes still applies.
+    QPointer<AppProvider> app = _d.app;
     auto pick = _d.languagePicker(languageCode());
     const std::optional<QString> code = co_await pick;
-    if (!code || !_d.app)
+    if (!code || !app)
         co_return;
-    _d.app->setLocale(*code);
+    app->setLocale(*code);
     if (self)
         self->rebuild();
 }
