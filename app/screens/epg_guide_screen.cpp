@@ -462,6 +462,7 @@ QCoro::Task<void> EpgGuideScreenState::updateRun(QPointer<EpgGuideScreenState> s
     // The staged panel's clock counts from here.
     self->dropStagedBody();
     self->_stagedBody = new SectionLoadingBody(self);
+    self->_stagedBody->setTimers(self->_deps.timers);
     self->_stagedBody->setLineBuilder(guideUpdateLine);
     self->_stagedBody->setHintBuilder(guideUpdateHint);
     self->_stagedBody->setTitle(QString());

@@ -3,6 +3,7 @@
 #include "l10n/l10n_qml.h"
 #include "services/catalog_load_diagnostics.h"
 #include "utils/frame_scheduler.h"
+#include "utils/player_timers.h"
 
 #include <QPointer>
 
@@ -229,11 +230,43 @@ void SectionLoadingBody::setRunning(bool running)
         _clockText = _clock(0);
         emit clockChanged();
         refreshHint();
-        _timer.start();
+        startClock();
     } else {
-        _timer.stop();
+        stopClock();
     }
     emit runningChanged();
+}
+
+void SectionLoadingBody::setTimers(PlayerTimers* timers)
+{
+    const bool on = _tick ? _tick->active() : _timer.isActive();
+    stopClock();
+    _timers = timers;
+    if (on)
+        startClock();
+}
+
+void SectionLoadingBody::startClock()
+{
+    if (!_timers) {
+        _timer.start();
+        return;
+    }
+    if (_tick)
+        _tick->cancel();
+    QPointer<SectionLoadingBody> self(this);
+    _tick = _timers->start(1000, true, [self] {
+        if (self)
+            self->tick();
+    });
+}
+
+void SectionLoadingBody::stopClock()
+{
+    _timer.stop();
+    if (_tick)
+        _tick->cancel();
+    _tick.reset();
 }
 
 void SectionLoadingBody::tick()

@@ -17,7 +17,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class PlayerTimer;
+class PlayerTimers;
 
 struct LoadingPanelData {
     QString stage = QStringLiteral("checking");
@@ -104,7 +108,11 @@ public:
     // One second more on the clock (the body's 1 s timer calls it).
     Q_INVOKABLE void tick();
     // Stops the 1 s timer (tests and benchmarks step the clock by hand).
-    void stopTimer() { _timer.stop(); }
+    void stopTimer() { stopClock(); }
+    // Runs the 1 s timer on `timers` instead of the body's own QTimer (an
+    // owner that keeps its time behind an interface passes it on); the
+    // clock keeps its state, running or stopped. The timers outlive the body.
+    void setTimers(PlayerTimers* timers);
     bool running() const { return _running; }
     void setRunning(bool running);
 
@@ -117,6 +125,8 @@ signals:
 private:
     void refreshData();
     void refreshHint();
+    void startClock();
+    void stopClock();
     AppLocalizations strings() const;
 
     LoadingPanelData _data;
@@ -133,6 +143,8 @@ private:
     QString _clockText;
     QString _hint;
     QTimer _timer;
+    PlayerTimers* _timers = nullptr;
+    std::shared_ptr<PlayerTimer> _tick;
     bool _running = true;
 };
 

@@ -11,6 +11,7 @@
 #include "utils/frame_scheduler.h"
 
 #include "support/test_support.h"
+#include "support/window_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,8 @@ QVariantMap propertiesFor(const QString& view, QObject* owner)
              // first frame adopts it.
              static ManualFrameScheduler frames;
              static olvotest::FakeGuideSource source;
-             const qint64 now = QDateTime::currentMSecsSinceEpoch();
+             // A fixed "now" for the guide's clock and its programmes.
+             const qint64 now = QDateTime(QDate(2026, 6, 10), QTime(10, 10), Qt::UTC).toMSecsSinceEpoch();
              source.now = now;
              source.hasData = true;
              source.info = GuideCacheInfo{QDateTime::fromMSecsSinceEpoch(now), true, 1048576};
@@ -218,7 +220,10 @@ TEST_P(QmlSmoke, LoadsWithoutWarnings)
             }
         }
         window.show();
-        olvotest::spin(60);
+        // A few frames drawn: bindings, polish and the scene graph have run.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(olvotest::nextFrame(&window)) << "no frame drawn";
+        QCoreApplication::processEvents();
         delete object;
     }
     qInstallMessageHandler(g_previous);

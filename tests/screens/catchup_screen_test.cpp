@@ -71,11 +71,13 @@ public:
 class CatchupScreenTest : public ::testing::Test {
 protected:
     // OK presses are debounced across the process: each test starts far
-    // from the last one's.
+    // from the last one's, whole days later, so that programmes placed
+    // hours back from the start fall on the same day whichever test ran
+    // before.
     static qint64 nextStart()
     {
         static qint64 start = 1'750'000'000'000LL;
-        start += 100'000'000;
+        start += 86'400'000;
         return start;
     }
     CatchupScreenTest()
@@ -135,13 +137,11 @@ protected:
     // Plays frames until no index build is waiting.
     void settle()
     {
-        for (int i = 0; i < 50; ++i) {
+        EXPECT_TRUE(olvotest::waitUntil([&] {
             frames.frame(0);
             QCoreApplication::processEvents();
-            if (state->gateIndex() != int(CatchupGate::indexing) && !frames.hasPending())
-                return;
-            olvotest::spin(2);
-        }
+            return state->gateIndex() != int(CatchupGate::indexing) && !frames.hasPending();
+        })) << "the index build did not end";
     }
 
     bool key(int qtKey, TvKeyEvent::Type type = TvKeyEvent::Down)
@@ -679,10 +679,7 @@ TEST_F(CatchupScreenTest, SearchResultsBecomeTheRailsFirstItem)
     EXPECT_TRUE(state->searchEditing());
     state->setSearchText(QStringLiteral("Channel 5"));
     vt.advance(180);
-    for (int i = 0; i < 200 && state->searchKind() != CatchupScreenState::SearchKind::results; ++i) {
-        QCoreApplication::processEvents();
-        olvotest::spin(2);
-    }
+    olvotest::waitUntil([&] { return state->searchKind() == CatchupScreenState::SearchKind::results; });
     ASSERT_EQ(state->searchKind(), CatchupScreenState::SearchKind::results);
     EXPECT_EQ(state->railItems().first().kind, CatchupRailItem::search);
     EXPECT_EQ(state->railItems().first().label, QStringLiteral("Search results (%1)").arg(state->hitCount()));

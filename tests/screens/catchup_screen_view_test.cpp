@@ -13,6 +13,9 @@
 #include "services/prefs.h"
 #include "support/quick_items.h"
 #include "support/test_support.h"
+#include "support/virtual_time.h"
+#include "support/window_frames.h"
+#include "utils/frame_scheduler.h"
 #include "utils/keyboard_state.h"
 
 #include <QDir>
@@ -45,6 +48,7 @@ Channel live(int id, const QString& group, int days)
 class ListSource final : public CatchupSource {
 public:
     QList<Channel> live;
+    const Clock* clock = nullptr;
     QList<Channel> liveChannels() const override { return live; }
     std::optional<AuthStatus> auth() const override
     {
@@ -60,16 +64,15 @@ public:
         return CatchupCreds::fromParts(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("view"), QStringLiteral("p"), c.id);
     }
     QCoro::Task<CatchupArchivePtr> loadArchive(QString, CatchupCancelled) override { co_return CatchupArchivePtr(); }
-    qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
+    qint64 nowMs() const override { return clock->nowMs(); }
 };
 
-QCoro::Task<CatchupListing> listingOf(QString id, bool fail, bool limited)
+QCoro::Task<CatchupListing> listingOf(QString id, bool fail, bool limited, qint64 now)
 {
     if (fail)
         throw CatchupException(CatchupErrorKind::server);
     CatchupListing l;
     l.limited = limited;
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (int i = 30; i >= -2; --i) {
         CatchupProgramme p;
         p.startSec = now - i * 3600 - 600;
@@ -88,7 +91,20 @@ QCoro::Task<std::optional<Media3ExitResult>> recordPlay(QList<Channel>* played, 
     co_return std::nullopt;
 }
 
+// OK presses are debounced across the process: each stage's clock starts
+// far from the last one's.
+qint64 nextStart()
+{
+    static qint64 start = 1'750'000'000'000LL;
+    start += 100'000'000;
+    return start;
+}
+
 struct Stage {
+    // The screen's clock and timers, and its frames, move only when the
+    // stage moves them.
+    olvotest::VirtualTime vt{nextStart()};
+    ManualFrameScheduler frames;
     olvotest::TempDir dir;
     Prefs prefs{dir.file(QStringLiteral("prefs.json"))};
     ParentalService parental{&prefs};
@@ -110,6 +126,8 @@ struct Stage {
 
     explicit Stage(QSize size, const QString& lang = QStringLiteral("en")) : language(lang)
     {
+        Clock::install(&vt);
+        source->clock = &vt;
         KeyboardState::instance().clear();
         KeyRouter::instance().install(qobject_cast<QGuiApplication*>(QCoreApplication::instance()));
         L10nQml::instance().setLanguage(language);
@@ -138,6 +156,7 @@ struct Stage {
         window.reset();
         Navigator::setRoot(nullptr);
         L10nQml::instance().setLanguage(QStringLiteral("en"));
+        Clock::install(nullptr);
     }
     void open()
     {
@@ -147,9 +166,11 @@ struct Stage {
         deps.availability = &avail;
         deps.repo = &repo;
         deps.guard = &guard;
+        deps.frames = &frames;
+        deps.timers = &vt;
         deps.loadListing = [this](Channel c, CatchupCreds, std::function<bool()>, int, QString) {
             loads.append(c.id);
-            return listingOf(c.id, failing.contains(c.id), limited);
+            return listingOf(c.id, failing.contains(c.id), limited, vt.nowMs() / 1000);
         };
         deps.panelOffset = [](CatchupCreds, CatchupPrefs, QString) -> QCoro::Task<std::optional<qint64>> { co_return 0; };
         deps.ensureAllowed = [](QObject*, QString, QString) -> QCoro::Task<bool> { co_return true; };
@@ -170,8 +191,26 @@ struct Stage {
         state->setRoute(route);
         state->start();
         nav.pushRoute(route);
-        olvotest::waitUntil([this] { return state->_ready() && (item(QStringLiteral("catchup-rail-0")) || item(QStringLiteral("catchup-chip-0"))); }, 5000);
-        olvotest::spin(100);
+        EXPECT_TRUE(until([this] { return state->_ready() && (item(QStringLiteral("catchup-rail-0")) || item(QStringLiteral("catchup-chip-0"))); }));
+        settle();
+    }
+    // Frames of the screen and of the window in turn, until the screen has
+    // no work waiting for a frame: the window has then polished and drawn
+    // what the screen changed.
+    void settle()
+    {
+        do {
+            frames.frame(0);
+            ASSERT_TRUE(olvotest::nextFrame(window.get())) << "the window drew no frame";
+        } while (frames.hasPending());
+    }
+    // Waits for `done`, playing the screen's frames meanwhile.
+    bool until(const std::function<bool()>& done)
+    {
+        return olvotest::waitUntil([&] {
+            frames.frame(0);
+            return done();
+        });
     }
     QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
     void press(int k, bool repeat = false)
@@ -182,7 +221,8 @@ struct Stage {
             QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
             QCoreApplication::sendEvent(window.get(), &up);
         }
-        olvotest::spin(160); // past the OK debounce
+        vt.advance(160); // past the OK debounce
+        settle();
     }
     void click(const QString& name)
     {
@@ -190,7 +230,8 @@ struct Stage {
         ASSERT_TRUE(i) << name.toStdString();
         const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-        olvotest::spin(60);
+        vt.advance(60);
+        settle();
     }
     QRectF rectOf(const QString& name)
     {
@@ -199,7 +240,7 @@ struct Stage {
     }
     bool shoot(const QString& name)
     {
-        olvotest::spin(400);
+        settle();
         QDir().mkpath(kArtifacts);
         const QImage shot = window->grabWindow();
         return !shot.isNull() && shot.save(kArtifacts + QStringLiteral("/catchup_") + name + QStringLiteral(".png"));
@@ -226,7 +267,7 @@ TEST(CatchupScreenView, KeysAndClicksThroughRailChannelsAndShiftChip)
     s.press(Qt::Key_Down);
     s.press(Qt::Key_Down);
     EXPECT_EQ(s.state->railN(), 2);
-    olvotest::waitUntil([&] { return s.state->railSel() == 2; }, 2000);
+    s.until([&] { return s.state->railSel() == 2; });
     s.press(Qt::Key_Right);
     EXPECT_EQ(s.state->zone(), CatchupZone::channels);
     s.press(Qt::Key_Down);
@@ -234,7 +275,7 @@ TEST(CatchupScreenView, KeysAndClicksThroughRailChannelsAndShiftChip)
     ASSERT_TRUE(s.state->openChannel());
     EXPECT_EQ(s.loads, QStringList{s.state->openChannel()->id});
     EXPECT_EQ(s.item(QStringLiteral("catchupDetail"))->property("text").toString(), s.state->openChannel()->name);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return s.state->pane() == CatchupPaneKind::ready; }, 3000));
+    ASSERT_TRUE(s.until([&] { return s.state->pane() == CatchupPaneKind::ready; }));
     EXPECT_TRUE(s.item(QStringLiteral("catchup-days"))->isVisible());
     EXPECT_TRUE(s.item(QStringLiteral("catchup-progs"))->isVisible());
     EXPECT_EQ(s.state->zone(), CatchupZone::progs);
@@ -250,7 +291,7 @@ TEST(CatchupScreenView, KeysAndClicksThroughRailChannelsAndShiftChip)
     EXPECT_EQ(s.state->zone(), CatchupZone::progs);
     // OK on a past programme plays it as a catch-up item.
     s.press(Qt::Key_Return);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return !s.played.isEmpty(); }, 3000));
+    ASSERT_TRUE(s.until([&] { return !s.played.isEmpty(); }));
     EXPECT_EQ(s.played.first().type, QStringLiteral("catchup"));
     EXPECT_TRUE(s.played.first().streamUrl.contains(QStringLiteral("/timeshift/")));
     // A tap on a day chip and on a row.
@@ -277,7 +318,7 @@ TEST(CatchupScreenView, KeysAndClicksThroughRailChannelsAndShiftChip)
     // A listing that fails: the error view and its Retry; a limited one: the notice.
     s.failing.insert(s.state->_chAt(1).id);
     s.click(QStringLiteral("catchup-ch-") + s.state->_chAt(1).id);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return s.state->pane() == CatchupPaneKind::error; }, 3000));
+    ASSERT_TRUE(s.until([&] { return s.state->pane() == CatchupPaneKind::error; }));
     EXPECT_TRUE(s.item(QStringLiteral("catchup-retry"))->isVisible());
     EXPECT_TRUE(s.shoot(QStringLiteral("pane_error")));
     const int before = int(s.loads.size());
@@ -286,7 +327,7 @@ TEST(CatchupScreenView, KeysAndClicksThroughRailChannelsAndShiftChip)
     s.failing.clear();
     s.limited = true;
     s.click(QStringLiteral("catchup-retry"));
-    ASSERT_TRUE(olvotest::waitUntil([&] { return s.state->pane() == CatchupPaneKind::ready; }, 3000));
+    ASSERT_TRUE(s.until([&] { return s.state->pane() == CatchupPaneKind::ready; }));
     EXPECT_TRUE(s.item(QStringLiteral("catchup-limited"))->isVisible());
     EXPECT_TRUE(s.shoot(QStringLiteral("pane_limited")));
 
@@ -308,7 +349,7 @@ TEST(CatchupScreenView, KeysAndClicksThroughRailChannelsAndShiftChip)
     // Back on the list leaves the screen.
     s.state->_toChannels();
     s.press(Qt::Key_Escape);
-    EXPECT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 1; }, 3000));
+    EXPECT_TRUE(s.until([&] { return s.nav.depth() == 1; }));
 }
 
 TEST(CatchupScreenView, NarrowWindowShowsChipsThenThePaneAlone)
@@ -323,12 +364,12 @@ TEST(CatchupScreenView, NarrowWindowShowsChipsThenThePaneAlone)
 
     // Right moves along the chips; Down goes to the list; OK opens the pane.
     s.press(Qt::Key_Right);
-    olvotest::waitUntil([&] { return s.state->railSel() == 1; }, 2000);
+    s.until([&] { return s.state->railSel() == 1; });
     s.press(Qt::Key_Down);
     EXPECT_EQ(s.state->zone(), CatchupZone::channels);
     s.press(Qt::Key_Return);
     EXPECT_TRUE(s.state->paneOpen());
-    olvotest::waitUntil([&] { return s.state->pane() == CatchupPaneKind::ready; }, 3000);
+    s.until([&] { return s.state->pane() == CatchupPaneKind::ready; });
     EXPECT_TRUE(s.shoot(QStringLiteral("narrow_pane")));
     EXPECT_TRUE(s.item(QStringLiteral("catchupPane"))->isVisible());
     EXPECT_FALSE(s.item(QStringLiteral("catchupChips"))->isVisible());
@@ -371,12 +412,13 @@ TEST(CatchupScreenView, TypingInTheSearchStripShowsResultsInTheRail)
         QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, QString(ch));
         QCoreApplication::sendEvent(s.window.get(), &up);
     }
-    ASSERT_TRUE(olvotest::waitUntil([&] { return s.state->hitCount() > 0; }, 5000));
+    s.vt.advance(200); // past the search debounce
+    ASSERT_TRUE(s.until([&] { return s.state->hitCount() > 0; }));
     EXPECT_EQ(s.state->railItems().first().kind, CatchupRailItem::search);
     EXPECT_TRUE(s.item(QStringLiteral("catchup-rail-0"))->isVisible());
     // Submitting moves to the results in the channel list.
     s.press(Qt::Key_Return);
-    EXPECT_TRUE(olvotest::waitUntil([&] { return s.state->zone() == CatchupZone::channels; }, 3000));
+    EXPECT_TRUE(s.until([&] { return s.state->zone() == CatchupZone::channels; }));
     EXPECT_FALSE(s.state->searchEditing());
     EXPECT_TRUE(s.shoot(QStringLiteral("search_results")));
 }

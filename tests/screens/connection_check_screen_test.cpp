@@ -18,6 +18,9 @@ const AppLocalizations& en()
     return l;
 }
 
+// The device's wall clock in these checks: a fixed moment.
+QDateTime fixedUtc() { return QDateTime(QDate(2026, 6, 10), QTime(10, 10), Qt::UTC); }
+
 StepResult result(CheckStep s, CheckState st, qint64 ms = 0, ErrorKind k = ErrorKind::none)
 {
     StepResult r;
@@ -32,6 +35,8 @@ StepResult result(CheckStep s, CheckState st, qint64 ms = 0, ErrorKind k = Error
 struct HeldPorts final : ConnectionPorts {
     std::shared_ptr<bounded::Latch> gate = std::make_shared<bounded::Latch>();
     bool throwOnTls = false;
+    // The run got to its end and wrote its summary.
+    bool logged = false;
     qint64 now = 0;
     QCoro::Task<void> wait()
     {
@@ -64,7 +69,7 @@ struct HeldPorts final : ConnectionPorts {
         co_return ProbeOutcome{true, ErrorKind::none};
     }
     qint64 nowMs() const override { return now; }
-    QDateTime nowUtc() const override { return QDateTime::currentDateTimeUtc(); }
+    QDateTime nowUtc() const override { return fixedUtc(); }
 };
 
 struct Stage {
@@ -80,7 +85,7 @@ struct Stage {
             t.connectivity = QUrl(QStringLiteral("http://127.0.0.1:1/generate_204"));
             t.functionsBase = QUrl(QStringLiteral("http://127.0.0.1:2/functions/v1"));
             auto check = std::make_shared<ConnectionCheck>(t, p);
-            check->setLogSink([](const QString&) {});
+            check->setLogSink([p = p.get()](const QString&) { p->logged = true; });
             check->setBadRunSink([](int) {});
             return check;
         });
@@ -150,7 +155,7 @@ TEST(ConnectionCheckScreenRun, AFailedRunShowsAFailureFaceAndLeavingDropsResults
             QCoro::Task<ProbeOutcome> tcpConnect(QString, int, int) override { co_return ProbeOutcome{}; }
             QCoro::Task<ProbeOutcome> tlsHandshake(QString, QString, int, int) override { co_return ProbeOutcome{}; }
             qint64 nowMs() const override { return 0; }
-            QDateTime nowUtc() const override { return QDateTime::currentDateTimeUtc(); }
+            QDateTime nowUtc() const override { return fixedUtc(); }
         };
         auto check = std::make_shared<ConnectionCheck>(ConnectionTargets{}, std::make_shared<Throwing>());
         check->setLogSink([](const QString&) { throw std::runtime_error("log sink down"); });
@@ -174,7 +179,10 @@ TEST(ConnectionCheckScreenRun, AFailedRunShowsAFailureFaceAndLeavingDropsResults
     EXPECT_TRUE(check->cancelled());
     const QVariantList before = t.screen->rows();
     t.ports[0]->gate->fire();
-    olvotest::spin(50);
+    // The cancelled run goes on to its end; only then is it clear nothing
+    // of it reached the screen.
+    ASSERT_TRUE(olvotest::waitUntil([&] { return t.ports[0]->logged; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(t.screen->rows(), before);
     EXPECT_FALSE(t.screen->hasReport());
 }

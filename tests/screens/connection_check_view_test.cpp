@@ -29,6 +29,30 @@ namespace {
 
 const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
 
+// The device's wall clock, and the backend's Date header, at one fixed
+// moment: the clock row passes whatever the machine's own clock says.
+const QDateTime kNowUtc(QDate(2026, 6, 10), QTime(10, 10), Qt::UTC);
+
+// The system's probes over loopback, with that wall clock.
+struct FixedClockPorts final : ConnectionPorts {
+    std::shared_ptr<SystemConnectionPorts> system = std::make_shared<SystemConnectionPorts>();
+    QCoro::Task<HttpProbe> httpGet(QUrl address, int timeoutMs, QMap<QString, QString> headers, bool acceptAnyCertificate) override
+    {
+        return system->httpGet(std::move(address), timeoutMs, std::move(headers), acceptAnyCertificate);
+    }
+    QCoro::Task<DnsProbe> resolve(QString host, int timeoutMs) override { return system->resolve(std::move(host), timeoutMs); }
+    QCoro::Task<ProbeOutcome> tcpConnect(QString address, int port, int timeoutMs) override
+    {
+        return system->tcpConnect(std::move(address), port, timeoutMs);
+    }
+    QCoro::Task<ProbeOutcome> tlsHandshake(QString host, QString address, int port, int timeoutMs) override
+    {
+        return system->tlsHandshake(std::move(host), std::move(address), port, timeoutMs);
+    }
+    qint64 nowMs() const override { return system->nowMs(); }
+    QDateTime nowUtc() const override { return kNowUtc; }
+};
+
 struct Stage {
     FixtureServer backend;
     QQmlEngine engine;
@@ -45,7 +69,7 @@ struct Stage {
         KeyboardState::instance().clear();
         KeyRouter::instance().install(qGuiApp);
         backend.route(QStringLiteral("/generate_204"), [](const FixtureRequest&) {
-            return FixtureResponse::code(204).withHeader("Date", QDateTime::currentDateTimeUtc().toString(Qt::RFC2822Date).toLatin1());
+            return FixtureResponse::code(204).withHeader("Date", kNowUtc.toString(Qt::RFC2822Date).toLatin1());
         });
         backend.route(QStringLiteral("/functions/v1"), [](const FixtureRequest&) { return FixtureResponse::json("{}", 404); });
         EXPECT_TRUE(backend.listen());
@@ -82,7 +106,7 @@ struct Stage {
         t.publicIpv4 = QStringLiteral("127.0.0.1");
         t.publicPort = closedPort;
         screen = new ConnectionCheckScreen([t] {
-            auto c = std::make_shared<ConnectionCheck>(t);
+            auto c = std::make_shared<ConnectionCheck>(t, std::make_shared<FixedClockPorts>());
             c->setBadRunSink([](int) {});
             return c;
         });
@@ -104,12 +128,15 @@ struct Stage {
         QCoreApplication::sendEvent(window.get(), &down);
         QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &up);
-        olvotest::spin(30);
     }
     bool finished() { return screen && screen->hasReport(); }
     bool shoot(const QString& name)
     {
-        olvotest::spin(500);
+        // The run button's focus look has ended its glide.
+        QQuickItem* run = item(QStringLiteral("conn-run"));
+        QObject* look = run ? run->property("controller").value<QObject*>() : nullptr;
+        if (!look || !olvotest::waitUntil([&] { return run->scale() == look->property("scale").toReal(); }))
+            return false;
         QDir().mkpath(kArtifacts);
         const QImage shot = window->grabWindow();
         return !shot.isNull() && shot.save(kArtifacts + QStringLiteral("/conncheck_") + name + QStringLiteral(".png"));

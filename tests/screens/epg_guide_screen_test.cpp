@@ -256,13 +256,13 @@ TEST_F(EpgGuideStateTest, NothingStoredDownloadsWithTheStagedPanelThenShowsTheRa
     EXPECT_TRUE(state->staged());
     EXPECT_TRUE(state->firstLoad());
     ASSERT_NE(state->stagedBody(), nullptr);
-    state->stagedBody()->stopTimer();
     EXPECT_EQ(state->stagedBody()->extraLines(), QStringList({kEn.guideFirstLoadHint(), kEn.guideCancelHint()}));
     EXPECT_EQ(state->stagedBody()->line(), kEn.guideChecking());
-    // The panel's clock counts from the start of the download.
+    // The panel's clock counts from the start of the download, on the
+    // guide's timers.
     EXPECT_EQ(state->stagedBody()->elapsed(), 0);
-    for (int i = 0; i < 5; ++i)
-        state->stagedBody()->tick();
+    time.advance(5000);
+    EXPECT_EQ(state->stagedBody()->elapsed(), 5);
     EXPECT_EQ(state->stagedBody()->hint(), kEn.loadWaitingProvider());
     src.setProgress(GuideUpdateProgress{GuideUpdateStage::downloading, 3 * 1048576, 6 * 1048576, std::nullopt});
     EXPECT_EQ(state->stagedBody()->line(), QStringLiteral("Downloading the TV Guide… 50% (3.0 / 6.0 MB)"));

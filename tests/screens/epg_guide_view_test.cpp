@@ -11,6 +11,7 @@
 #include "support/quick_items.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
+#include "support/window_frames.h"
 #include "utils/frame_scheduler.h"
 #include "widgets/section_loading_panel.h"
 
@@ -88,11 +89,13 @@ protected:
         state->start();
         settle();
     }
+    // Frames of the state and of the window in turn: the state's work after
+    // a frame runs, and the window polishes and draws what it changed.
     void settle()
     {
         for (int i = 0; i < 6; ++i) {
             frames.frame(0);
-            olvotest::spin(10);
+            ASSERT_TRUE(olvotest::nextFrame(&window)) << "the window drew no frame";
         }
     }
     void openReady(const QString& language = QStringLiteral("en"))
