@@ -8,6 +8,7 @@
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "support/quick_items.h"
+#include "support/route_stack.h"
 #include "support/test_support.h"
 #include "widgets/guarded_dialog_route.h"
 #include "widgets/home_v2/home_v2_hero_art.h"
@@ -21,6 +22,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using olvotest::findItem;
@@ -48,9 +51,34 @@ struct HomeWindow {
         olvotest::waitUntil([this] { return findItem(stack, QStringLiteral("homeScreen")) != nullptr; }, 30000);
         screen = findItem(stack, QStringLiteral("homeScreen"));
         home = screen ? qobject_cast<HomeScreen*>(screen->property("controller").value<QObject*>()) : nullptr;
-        olvotest::spin(100);
+        // The window has its size, the layout the controller chose for it is
+        // built, and the route is in.
+        olvotest::waitUntil([this, size] {
+            const bool built = item(QStringLiteral("homeV2View")) || item(QStringLiteral("homeV2Phone")) || item(QStringLiteral("homeClassic"));
+            return screen && screen->size() == QSizeF(size) && built && olvotest::routesAtRest(stack);
+        });
     }
     QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
+    // The phone page stands where its reveal of the focused rail leaves it:
+    // the rail's block inside the page, as nearly as the page's ends allow.
+    bool phoneRailShown() const
+    {
+        auto* page = qobject_cast<QQuickItem*>(item(QStringLiteral("homeV2Phone")));
+        QQuickItem* block = item(QStringLiteral("homeV2Phone.rail"));
+        if (!page || !block)
+            return false;
+        auto* content = page->property("contentItem").value<QQuickItem*>();
+        const double y = block->mapToItem(content, QPointF(0, 0)).y();
+        const double at = page->property("contentY").toDouble();
+        const double h = page->height();
+        double to = at;
+        if (y < at)
+            to = y;
+        else if (y + block->height() > at + h)
+            to = std::min(y + block->height() - h, y);
+        to = std::clamp(to, 0.0, std::max(0.0, page->property("contentHeight").toDouble() - h));
+        return std::abs(to - at) < 0.5;
+    }
     void save(const QString& name)
     {
         QDir().mkpath(kArtifacts);
@@ -275,7 +303,7 @@ TEST_F(HomeViewTest, PhonePortraitAndLandscape)
         EXPECT_EQ(insideHero, size.width() > size.height()) << "landscape puts the tiles beside the hero text";
         // The rail entry focused: the page scrolls it into view.
         w.home->setFocused(-1);
-        olvotest::spin(400);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return w.phoneRailShown(); }));
         w.save(size.width() > size.height() ? QStringLiteral("home_phone_landscape.png") : QStringLiteral("home_phone_portrait.png"));
         EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
     }
@@ -287,7 +315,7 @@ TEST_F(HomeViewTest, ExitDialogOverTheHome)
     ASSERT_TRUE(w.home);
     w.nav.pushRoute(new GuardedDialogRoute(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeExitDialog.qml")), {}));
     ASSERT_TRUE(olvotest::waitUntil([&] { return w.item(QStringLiteral("homeExitDialog")) != nullptr; }, 30000));
-    olvotest::spin(500); // its entrance ends
+    ASSERT_TRUE(olvotest::waitUntil([&] { return olvotest::routesAtRest(w.stack); })) << "its entrance ends";
     QQuickItem* exit = w.item(QStringLiteral("homeExit.exit"));
     ASSERT_TRUE(exit);
     EXPECT_EQ(exit->property("chosen").toBool(), true);

@@ -11,12 +11,15 @@
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "support/quick_items.h"
+#include "support/route_stack.h"
 #include "support/test_support.h"
 #include "support/window_keys.h"
 #include "utils/app_snackbar.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 #include "widgets/home_v2/home_v2_focus_map.h"
+#include "widgets/home_v2/home_v2_metrics.h"
+#include "widgets/home_v2/home_v2_rail.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -134,9 +139,28 @@ struct HomeStage {
         home->rebuild();
     }
     bool exitDialogOpen() const { return nav.depth() == 2 && nav.current()->isDialog(); }
+    // The TV rail stands where its reveal of the focused entry leaves it,
+    // or, with the focus off the rail, at its start end.
+    bool railAtRest() const
+    {
+        QQuickItem* rail = item(QStringLiteral("homeV2.rail"));
+        QQuickItem* list = item(QStringLiteral("homeV2.railList"));
+        if (!rail || !list)
+            return true;
+        const double x = list->property("contentX").toDouble();
+        const double max = rail->property("maxScroll").toDouble();
+        const bool mirrored = rail->property("mirrored").toBool();
+        const auto fromStart = [&](double v) { return mirrored ? max - v : v; };
+        const int i = -1 - home->focused();
+        if (home->focused() >= 0 || i >= rail->property("count").toInt())
+            return std::abs(fromStart(x)) < 0.5;
+        const QSizeF view(rail->property("viewWidth").toDouble(), rail->property("viewHeight").toDouble());
+        const double to = std::clamp(HomeV2RailGeometry::of(HomeV2Metrics::of(view)).reveal(i, fromStart(x)), 0.0, std::max(0.0, max));
+        return std::abs(fromStart(to) - x) < 0.5;
+    }
     void save(const QString& name)
     {
-        olvotest::spin(300);
+        ASSERT_TRUE(olvotest::waitUntil([this] { return olvotest::routesAtRest(stack) && railAtRest(); }));
         QDir().mkpath(kArtifacts);
         const QImage shot = window->grabWindow();
         ASSERT_FALSE(shot.isNull());
@@ -213,8 +237,8 @@ TEST(HomeWindow, AHeldBackIsOneBack)
     s.clock.advance(1000);
     holdKey(s.window.get(), Qt::Key_Escape, 6);
     ASSERT_TRUE(s.exitDialogOpen()) << "depth " << s.nav.depth();
-    olvotest::spin(500); // the dialog's entrance
-    s.clock.advance(500);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return olvotest::routesAtRest(s.stack); })) << "the dialog's entrance ends";
+    s.clock.advance(500); // past its guard
     tapKey(s.window.get(), Qt::Key_Escape);
     EXPECT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 1; }, 2000)) << "its own Back closes it";
 }
@@ -320,7 +344,8 @@ TEST(HomeWindow, RightToLeftTvLayoutMirrorsAsAWhole)
     };
     seedMovies(s, 8);
     ASSERT_EQ(s.home->resumeCount(), 8);
-    olvotest::spin(300);
+    // The longer rail moves back to its start end (the right).
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.railAtRest(); }));
     const double W = s.window->width();
     const QRectF win(0, 0, W, s.window->height());
     const auto rect = [&](const QString& name) {
@@ -369,7 +394,7 @@ TEST(HomeWindow, RightToLeftTvLayoutMirrorsAsAWhole)
     for (int i = 1; i < 8; ++i) {
         tapKey(s.window.get(), Qt::Key_Left);
         ASSERT_EQ(s.home->focused(), home_nodes::rail(i));
-        olvotest::spin(350); // the rail glides 220 ms
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.railAtRest(); })) << "the rail glides to entry " << i;
         const QRectF r = rect(QStringLiteral("homeV2.node.%1").arg(home_nodes::rail(i)));
         EXPECT_GE(r.left(), -0.5) << "entry " << i;
         EXPECT_LE(r.right(), W + 0.5) << "entry " << i;
@@ -386,7 +411,10 @@ TEST(HomeWindow, RightToLeftClassicTopBarAgreesWithItsFocusMap)
     ASSERT_TRUE(s.home);
     s.twoPlaylists();
     ASSERT_EQ(s.home->layout(), HomeV2Layout::none);
-    olvotest::spin(100);
+    olvotest::waitUntil([&] {
+        return s.item(QStringLiteral("homeClassic.chip")) && s.item(QStringLiteral("homeClassic.settings"))
+               && s.item(QStringLiteral("homeClassic.card.0")) && s.item(QStringLiteral("homeClassic.card.1"));
+    });
     const double W = s.window->width();
     QQuickItem* chipItem = s.item(QStringLiteral("homeClassic.chip"));
     QQuickItem* settingsItem = s.item(QStringLiteral("homeClassic.settings"));
@@ -436,7 +464,7 @@ TEST(HomeWindow, PhoneTilesGroupTheirCountsAndTheHeroDecodesAtThePhoneWidth)
         };
         seedMovies(s, 1);
         ASSERT_EQ(s.home->layout(), HomeV2Layout::phone);
-        olvotest::spin(100);
+        olvotest::waitUntil([&] { return s.shownItem(QStringLiteral("homeV2.count.0")) && s.item(QStringLiteral("homeV2.heroPicture")); });
         QQuickItem* count = s.shownItem(QStringLiteral("homeV2.count.0"));
         ASSERT_TRUE(count);
         QQuickItem* text = count->childItems().value(0);

@@ -154,9 +154,10 @@ struct PlayerStage {
         tapKey(&window, k);
         vt.advance(10);
     }
+    // The overlay and bars have no motion of their own: what the test has
+    // checked is what the grab draws.
     void save(const QString& name)
     {
-        spin(100);
         const QString dirPath = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
         QDir().mkpath(dirPath);
         const QImage shot = window.grabWindow();

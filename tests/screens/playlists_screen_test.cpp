@@ -15,6 +15,8 @@
 
 #include <QPointer>
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -215,7 +217,11 @@ TEST_F(Screen, ASwitchBegunBeforeTheScreenOpenedStillPopsAndAFailureDiesWithIt)
     screen = nullptr;
     EXPECT_EQ(app.dismissed, 0) << "scheduled, not at once";
     ASSERT_TRUE(olvotest::waitUntil([&] { return app.dismissed > 0; }));
-    olvotest::spin(20);
+    // A second dismissal would be queued by now; a call queued behind it
+    // runs after it.
+    bool drained = false;
+    QTimer::singleShot(0, qApp, [&drained] { drained = true; });
+    ASSERT_TRUE(olvotest::waitUntil([&] { return drained; }));
     EXPECT_EQ(app.dismissed, 1);
 }
 

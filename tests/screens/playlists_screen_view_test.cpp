@@ -9,6 +9,7 @@
 #include "screens/playlists_screen.h"
 #include "services/playlists_repository.h"
 #include "support/quick_items.h"
+#include "support/route_stack.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
@@ -26,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 using namespace playlistsfake;
@@ -42,6 +45,7 @@ struct Stage {
     QList<QQmlError> warnings;
     PlaylistsScreen* screen = nullptr;
     QQuickItem* stack = nullptr;
+    std::atomic<int> frames{0};
 
     explicit Stage(QSize size = {1280, 800})
     {
@@ -58,6 +62,7 @@ struct Stage {
             return;
         }
         window->resize(size);
+        QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [this] { ++frames; }, Qt::DirectConnection);
         stack = window->property("stack").value<QQuickItem*>();
         stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
         nav.pushRoute(new Route(QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml")), {}, RouteTransition{}));
@@ -88,7 +93,15 @@ struct Stage {
         screen->setParent(route);
         screen->attachRoute(route);
         nav.pushRoute(route);
-        olvotest::spin(100);
+        // A list gives its first focus to one of its cards' zones, and the
+        // rows and chips are laid out: positioners place their items as a
+        // frame is prepared, so two frames drawn since the push (one may have
+        // been under way) have them in place.
+        const int seen = frames;
+        window->update();
+        olvotest::waitUntil([this, seen] {
+            return (screen->count() == 0 || screen->zoneOf(window->activeFocusItem()).has_value()) && frames >= seen + 2;
+        });
     }
     QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
     bool focusedOn(const QString& name)
@@ -102,11 +115,17 @@ struct Stage {
         QCoreApplication::sendEvent(window.get(), &down);
         QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &up);
-        olvotest::spin(30);
     }
-    bool shoot(const char* name)
+    // Shoots once the routes are in and, when named, the item that the
+    // shot is for is drawn.
+    bool shoot(const char* name, const char* shows = nullptr)
     {
-        olvotest::spin(800);
+        const bool ready = olvotest::waitUntil([&] {
+            QQuickItem* i = shows ? item(QLatin1String(shows)) : nullptr;
+            return olvotest::routesAtRest(stack) && (!shows || (i && i->isVisible()));
+        });
+        if (!ready)
+            return false;
         QDir().mkpath(kArtifacts);
         const QImage shot = window->grabWindow();
         return !shot.isNull() && shot.save(kArtifacts + QStringLiteral("/playlists_") + QLatin1String(name) + QStringLiteral(".png"));
@@ -207,8 +226,7 @@ TEST(PlaylistsScreenView, TheSwitchPanelsClockStartsWithTheSwitch)
         PlaylistSwitchProgress p = running("b", PlaylistSwitchPhase::loading);
         p.stage = QStringLiteral("preparing");
         s.app.set(p);
-        olvotest::spin(50);
-        ASSERT_TRUE(panel->isVisible());
+        ASSERT_TRUE(olvotest::waitUntil([&] { return panel->isVisible(); }));
         body->stopTimer();
         EXPECT_EQ(body->clockText(), QStringLiteral("00:00"));
         EXPECT_EQ(body->hint(), QString()) << "no two-minute hint at the switch's start";
@@ -225,7 +243,11 @@ TEST(PlaylistsScreenView, TheSwitchPanelsClockStartsWithTheSwitch)
     s.press(Qt::Key_Down);
     s.press(Qt::Key_Return);
     s.app.set(std::nullopt);
-    olvotest::spin(50);
+    // Back on the list, the list gives the focus to a card again.
+    olvotest::waitUntil([&] {
+        QQuickItem* f = s.window->activeFocusItem();
+        return !panel->isVisible() && f && f->objectName().startsWith(QStringLiteral("playlist-card-"));
+    });
     ASSERT_FALSE(panel->isVisible());
     QQuickItem* focused = s.window->activeFocusItem();
     EXPECT_TRUE(focused && focused->isVisible() && focused->objectName().startsWith(QStringLiteral("playlist-card-")))
@@ -299,19 +321,19 @@ void screenshots()
         s.press(Qt::Key_Down);
         s.press(Qt::Key_Right);
         s.press(Qt::Key_Return);
-        ASSERT_TRUE(s.shoot("sheet"));
+        ASSERT_TRUE(s.shoot("sheet", "playlist-sheet-switchTo"));
         s.clock.advance(500);
         s.press(Qt::Key_Return);
-        ASSERT_TRUE(s.shoot("confirm"));
+        ASSERT_TRUE(s.shoot("confirm", "olvo-confirm-ok"));
         s.press(Qt::Key_Escape);
         PlaylistSwitchProgress p = running("b", PlaylistSwitchPhase::loading);
         p.stage = QStringLiteral("downloading");
         p.received = 5'242'880;
         p.total = 20'971'520;
         s.app.set(p);
-        ASSERT_TRUE(s.shoot("switch_panel"));
+        ASSERT_TRUE(s.shoot("switch_panel", "playlists-switch-panel"));
         s.app.set(failed("b", R::loadFailed));
-        ASSERT_TRUE(s.shoot("failed_panel"));
+        ASSERT_TRUE(s.shoot("failed_panel", "playlists-panel-retry"));
     }
     {
         Stage s;

@@ -5,6 +5,7 @@
 // (Arabic mirrors the screen), the identity copied to the clipboard; under
 // Xvfb, screenshots of the screen at 1280×820 and 1920×1080, each picker,
 // the parental dialog and Arabic.
+#include "design/olvo_focusable.h"
 #include "l10n/l10n_qml.h"
 #include "navigation/navigator.h"
 #include "providers/app_provider.h"
@@ -16,6 +17,7 @@
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "support/quick_items.h"
+#include "support/route_stack.h"
 #include "support/test_support.h"
 #include "support/xvfb_child.h"
 #include "utils/channel_sort.h"
@@ -36,12 +38,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
 const QString kMac = QStringLiteral("VN:4F:2A:91:0C:7E");
 
 struct Stage {
+    ManualClock clock;
     olvotest::TempDir dir;
     Prefs prefs{dir.path() + QStringLiteral("/prefs.json")};
     StorageService storage{&prefs};
@@ -56,11 +61,18 @@ struct Stage {
     Navigator nav;
     QList<QQmlError> warnings;
     SettingsScreen* screen = nullptr;
+    Route* screenRoute = nullptr;
     QQuickItem* stack = nullptr;
     QStringList snacks;
 
     explicit Stage(QSize size = {1280, 820})
     {
+        // OK presses are debounced across the process: each stage's clock
+        // starts far from the last one's.
+        static qint64 start = 1'700'000'000'000LL;
+        start += 100'000'000;
+        clock.setNow(start);
+        Clock::install(&clock);
         Prefs::installInstance(&prefs);
         ContentOrderPref::resetForTests();
         KeyboardState::instance().clear();
@@ -96,6 +108,7 @@ struct Stage {
         Prefs::installInstance(nullptr);
         ContentOrderPref::resetForTests();
         L10nQml::instance().setLanguage(QStringLiteral("en"));
+        Clock::install(nullptr);
     }
     void open()
     {
@@ -113,7 +126,7 @@ struct Stage {
                                 {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}}, RouteTransition{});
         screen->setParent(route);
         screen->attachRoute(route);
-        nav.pushRoute(route);
+        screenRoute = nav.pushRoute(route);
         olvotest::waitUntil([this] { return focusedOn(QStringLiteral("tile-mac")); }, 3000);
     }
     QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
@@ -127,6 +140,8 @@ struct Stage {
         QQuickItem* i = item(name);
         return i && i->hasActiveFocus();
     }
+    // A press and release a person's pace apart from the next key (the
+    // fake clock moves 30 ms); a repeat is a press alone.
     void key(int k, bool repeat = false)
     {
         QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, QString(), repeat);
@@ -135,21 +150,42 @@ struct Stage {
             QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
             QCoreApplication::sendEvent(window.get(), &up);
         }
-        olvotest::spin(30);
+        clock.advance(30);
     }
+    bool settingsOnTop() const { return nav.current() && nav.current() == screenRoute; }
+    // The list stands where the focused row's scroll into view ends: the
+    // row sits at 15 % of the free height (clamped to the list's ends). The
+    // row's own focus scale may have been part way when its scroll target
+    // was taken, hence the small allowance.
+    bool listAtRest()
+    {
+        QQuickItem* list = item(QStringLiteral("settings-list"));
+        QQuickItem* row = window->activeFocusItem();
+        while (row && !row->property("ensureVisible").toBool())
+            row = row->parentItem();
+        if (!list || !row || !list->isAncestorOf(row))
+            return false;
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        const double y = row->parentItem()->mapToItem(content, row->position()).y();
+        const double to = ensureVisibleOffset(y, row->height(), list->height(), list->property("contentHeight").toDouble(), 0.15);
+        return std::abs(list->property("contentY").toDouble() - to) <= 0.5 + 0.05 * row->height();
+    }
+    // Routes in and out, and with the settings on top its list scrolled to
+    // the focused row.
+    bool atRest() { return olvotest::routesAtRest(stack) && (!settingsOnTop() || listAtRest()); }
     // Scrolls the settings list so that the row is inside the window.
     void reveal(QQuickItem* i)
     {
         QQuickItem* list = item(QStringLiteral("settings-list"));
         if (!list)
             return;
-        olvotest::spin(300); // a running scroll to the focused row ends first
+        // A running scroll to the focused row, or a route's entrance, ends first.
+        ASSERT_TRUE(olvotest::waitUntil([this] { return atRest(); })) << focusName().toStdString();
         const QPointF at = i->mapToItem(list, QPointF(0, 0));
         if (at.y() >= 0 && at.y() + i->height() <= list->height())
             return;
         const double contentY = list->property("contentY").toDouble();
         list->setProperty("contentY", std::max(0.0, contentY + at.y() - list->height() / 2));
-        olvotest::spin(30);
     }
     void click(const QString& name)
     {
@@ -158,11 +194,11 @@ struct Stage {
         reveal(i);
         const QPointF p = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, p.toPoint());
-        olvotest::spin(60);
     }
     bool shoot(const QString& name)
     {
-        olvotest::spin(700);
+        if (!olvotest::waitUntil([this] { return atRest(); }))
+            return false;
         QDir().mkpath(kArtifacts);
         const QImage shot = window->grabWindow();
         return !shot.isNull() && shot.save(kArtifacts + QStringLiteral("/settings_") + name + QStringLiteral(".png"));
@@ -205,7 +241,7 @@ TEST(SettingsScreenView, KeysWalkTheRowsAndTheOrderPickerOpensAndClosesByKeys)
     for (int i = 0; i < 3; ++i)
         s.key(Qt::Key_Down);
     ASSERT_TRUE(s.focusedOn(QStringLiteral("order-arabic-first"))) << s.focusName().toStdString();
-    olvotest::spin(100); // past the activation tail of the last release
+    s.clock.advance(100); // past the activation tail of the last release
     s.key(Qt::Key_Return);
     EXPECT_TRUE(ContentOrderPref::seriesArabicFirst().value());
     EXPECT_TRUE(s.item(QStringLiteral("order-picker"))) << "a switch keeps the picker open";
@@ -239,13 +275,13 @@ TEST(SettingsScreenView, ClicksPickArabicAndTheScreenMirrors)
 
     s.click(QStringLiteral("tile-language"));
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("language-ar")) != nullptr; }));
-    olvotest::spin(450); // the dialog route's guard
+    s.clock.advance(450); // past the dialog route's guard
     s.click(QStringLiteral("language-ar"));
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("language-picker")) == nullptr; }));
     EXPECT_EQ(s.app->languageCode(), QStringLiteral("ar"));
     EXPECT_EQ(s.prefs.stringOr(QStringLiteral("app_locale"), QString()), QStringLiteral("ar"));
     ASSERT_TRUE(s.screen->rtl());
-    olvotest::spin(100);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.atRest(); })) << s.focusName().toStdString();
     EXPECT_EQ(s.item(QStringLiteral("settings-title"))->property("text").toString(), QStringLiteral("الإعدادات"));
     // Mirrored: the back chip at the right, the rows' badges at their right end.
     QQuickItem* back = s.item(QStringLiteral("settings-back"));
@@ -277,7 +313,7 @@ void screenshots()
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("language-picker")) != nullptr; }));
         ASSERT_TRUE(s.shoot(QStringLiteral("language_picker")));
         s.key(Qt::Key_Escape);
-        olvotest::spin(100);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("language-picker")) == nullptr && s.atRest(); }));
         QCoro::connect(SettingsPicker::show(SettingsPicker::parental(), &s.nav), s.screen, [](const QVariant&) {});
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("parental-dialog")) != nullptr; }));
         ASSERT_TRUE(s.shoot(QStringLiteral("parental_dialog")));

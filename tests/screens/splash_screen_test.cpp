@@ -16,11 +16,13 @@ class Gate : public QObject {
 public:
     bool isOpen = false;
     int waits = 0;
+    int passes = 0; // waits that have ended
     QCoro::Task<void> wait()
     {
         ++waits;
         if (!isOpen)
             co_await qCoro(this, &Gate::opened);
+        ++passes;
     }
     void open()
     {
@@ -65,8 +67,11 @@ TEST(SplashController, WaitsForInitAndTheMinimumTogether)
         EXPECT_EQ(f.minimum.waits, 1) << "both start at once";
         EXPECT_EQ(f.minimumAsked, 900);
 
-        (initFirst ? f.init : f.minimum).open();
-        olvotest::spin(10);
+        Gate& first = initFirst ? f.init : f.minimum;
+        first.open();
+        // The splash goes on from that wait as it ends: by the time it has
+        // ended, the splash has taken the step it would take.
+        ASSERT_TRUE(olvotest::waitUntil([&] { return first.passes == 1; }));
         EXPECT_FALSE(f.splash.isFinished()) << "initFirst=" << initFirst;
         EXPECT_EQ(f.syncStarts, 0);
 
