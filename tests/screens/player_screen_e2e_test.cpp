@@ -264,11 +264,15 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     ASSERT_TRUE(waitUntil([&] { return shell.player() && shell.player()->playing(); }, 20000));
     EXPECT_GT(shell.player()->shownDurationSecs(), 5.0);
     // The fixture film is short: hold it on its picture so a slow screenshot
-    // cannot outlast it (once a frame is drawn: paused before its first
-    // frame, a loaded machine can leave the picture black).
+    // cannot outlast it. Paused once drawing has begun, then sent to a point
+    // of the film: libmpv decodes and shows that frame while paused (on a
+    // loaded machine the frames played so far may all have come too late to
+    // be shown, and a paused player shows no later one by itself).
     EXPECT_TRUE(waitUntil([&] { return shell.frames() > 0; }, 20000));
-    waitUntil([&] { return litShare(shell.window.grabWindow()) > 0.3; }, 4000);
     shell.player()->togglePlayPause();
+    ASSERT_TRUE(waitUntil([&] { return !shell.player()->playing(); }));
+    shell.player()->seekToFraction(0.2);
+    ASSERT_TRUE(waitUntil([&] { return !shell.player()->pendingSeekMs(); }));
     EXPECT_GT(litShare(shell.shootLit("player_film")), 0.3);
     EXPECT_GT(shell.frames(), 0);
     // A click three quarters along the slider asks for that point of the film.
