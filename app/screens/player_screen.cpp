@@ -1352,7 +1352,7 @@ void PlayerController::retry()
 void PlayerController::onSystemBack()
 {
     const qint64 t = now();
-    if (_lastBackPress && t - *_lastBackPress < 160)
+    if (_lastBackPress && t - *_lastBackPress < kBackRepeatMs)
         return;
     _lastBackPress = t;
     const bool busy = _loading || _reconnecting || _switchingRung || _grayCover;

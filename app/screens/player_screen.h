@@ -46,6 +46,8 @@ class PlayerController : public QObject {
 public:
     // What the jump to the live edge keeps buffered (seconds).
     static constexpr double kLiveEdgeSlackSecs = 2.0;
+    // A Back within this long of the last one is the same press (ms).
+    static constexpr qint64 kBackRepeatMs = 160;
 
 private:
     // Route arguments.

@@ -4,6 +4,7 @@
 #include "screens/browser_fixture.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 using olvotest::run;
 
@@ -35,7 +36,21 @@ QCoro::Task<PreparedSectionInfo> heldPrepare(Gate* gate, int count)
 
 } // namespace
 
-class BrowserScreenTest : public BrowserFixture {};
+class BrowserScreenTest : public BrowserFixture {
+protected:
+    // Every read job of the stores has ended and what it resumed has run:
+    // the pool stands idle across a pass of the event loop.
+    static bool readsDrained()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        return olvotest::waitUntil([pool] {
+            if (pool->activeThreadCount() > 0)
+                return false;
+            QCoreApplication::processEvents();
+            return pool->activeThreadCount() == 0;
+        });
+    }
+};
 
 TEST_F(BrowserScreenTest, EmptyLiveCatalogueAsksOnceAndWaitsThroughCheckingToTheList)
 {
@@ -316,10 +331,16 @@ TEST_F(BrowserScreenTest, DatabaseWindowsServeOnlyTheLastRequestMadeDuringARead)
     ASSERT_TRUE(settle(*s));
     EXPECT_EQ(s->dbCount(), 1000);
     EXPECT_EQ(s->dbWindowLength(), 300);
-    // The model checks may have moved the window meanwhile: ask outside it,
-    // with the database held busy so that the read stays in flight.
-    olvotest::spin(20);
-    ASSERT_TRUE(settle(*s));
+    // The model checks may have queued reads of the rows they looked at: let
+    // each run to its end until a pass of the event loop starts none. Then
+    // ask outside the window, with the database held busy so that the read
+    // stays in flight.
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (idle(*s))
+            break;
+        ASSERT_TRUE(settle(*s));
+    }
     olvotest::Gate held;
     auto blocker = goodDb.withConnection([&held](SqliteDb&) { held.wait(); });
     s->_chAt(s->dbWindowStart() == 0 ? 450 : 0);
@@ -358,7 +379,8 @@ TEST_F(BrowserScreenTest, DisposeDuringAReadChangesNothing)
     ASSERT_TRUE(s->dbBusy());
     const int gen = s->dbGen();
     s->dispose();
-    olvotest::spin(200);
+    // The read ends (and takes nothing in).
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !s->dbBusy(); }));
     EXPECT_EQ(s->dbCount(), 0);
     EXPECT_FALSE(s->dataReady());
     EXPECT_EQ(s->dbGen(), gen);
@@ -368,7 +390,7 @@ TEST_F(BrowserScreenTest, DisposeDuringAReadChangesNothing)
     auto t = open(ContentSection::movies);
     t.reset();
     testers.clear();
-    olvotest::spin(200);
+    ASSERT_TRUE(readsDrained());
 }
 
 TEST_F(BrowserScreenTest, BackIsOnePathWithItsGuards)
@@ -940,8 +962,7 @@ TEST_F(BrowserScreenTest, OkOnASeriesOpensItsPageWithoutAUrlCheckAndGuardsBackOn
     EXPECT_EQ(page->transition().style, RouteTransition::Instant);
     EXPECT_TRUE(snacks.isEmpty());
 
-    nav.pop();
-    olvotest::spin(10);
+    nav.pop(); // the browser takes its return in as the page completes
     s->navigateBack(); // the Back that left the page does not close the browser
     EXPECT_EQ(nav.depth(), 2);
     clock.advance(1100);

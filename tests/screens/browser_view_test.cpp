@@ -9,6 +9,7 @@
 #include "services/prefs.h"
 #include "services/prepared/prepared_store.h"
 #include "support/quick_items.h"
+#include "support/scene_waits.h"
 #include "support/test_support.h"
 #include "utils/channel_sort.h"
 #include "utils/clock.h"
@@ -120,8 +121,26 @@ protected:
         view->setSize(QSizeF(1280, 820));
         window.show();
         frames.frame(0);
-        olvotest::waitUntil([&] { return state->dataReady() && !state->dbBusy() && !state->dbFetching(); }, 30000);
-        olvotest::spin(150);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return settled(); }));
+        // Laid out, the view has asked for the rows it shows: their reads end.
+        ASSERT_TRUE(olvotest::waitForFrame(&window));
+        for (;;) {
+            QCoreApplication::processEvents();
+            if (!reading())
+                break;
+            ASSERT_TRUE(olvotest::waitUntil([&] { return !reading(); }));
+        }
+    }
+
+    bool reading() const { return state->dbBusy() || state->dbFetching(); }
+    // The screen shows what it settled on: its list once the data is in,
+    // or a state of its own (busy, empty, failed); no read under way.
+    bool settled() const
+    {
+        if (reading())
+            return false;
+        const BrowserView v = state->view();
+        return v == BrowserView::layout ? state->dataReady() : v != BrowserView::loading;
     }
 
     bool shown(const char* name)
@@ -140,7 +159,7 @@ protected:
 
     void shoot(const QString& name)
     {
-        olvotest::spin(100);
+        ASSERT_TRUE(olvotest::waitForRest(&window, view));
         const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
         QDir().mkpath(dir);
         const QImage shot = window.grabWindow();

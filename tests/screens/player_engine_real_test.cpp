@@ -11,6 +11,7 @@
 #include "services/mpv_tuning.h"
 #include "services/player_engine_gate.h"
 
+#include "support/playback_waits.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -109,8 +110,9 @@ TEST_F(PlayerEngineRealTest, FixtureStreamsReachPlayback)
         auto p = player(c.path, c.type);
         ASSERT_TRUE(waitUntil([&] { return p->playing(); }, 20000)) << logs.join('\n').toStdString();
         EXPECT_FALSE(p->loading());
-        // It keeps playing past the jump to the live edge.
-        spin(1500);
+        // It keeps playing past the jump to the live edge (a jump the
+        // player makes soon after the first frames): 1.5 s of media on.
+        ASSERT_TRUE(playsOn(*p, 1.5)) << c.path;
         EXPECT_TRUE(p->playing()) << c.path;
         EXPECT_FALSE(p->engine()->buffering()) << c.path;
         EXPECT_EQ(p->retryStep(), 0);
@@ -148,7 +150,7 @@ TEST_F(PlayerEngineRealTest, InjectedFaultsReachTheirOutcomeAndPlaybackReturnsAf
 
     // A truncated segment: playback goes on.
     faults->set("21", StreamFault::truncated, 1);
-    waitUntil([] { return false; }, 4000);
+    EXPECT_TRUE(playsOn(*live, 4.0)); // past the segment cut short
     EXPECT_TRUE(waitUntil([&] { return live->playing(); }, 10000));
 
     // The connection stalls: the watchdog reconnects; healed, it plays again.

@@ -13,6 +13,7 @@
 #include "screens/player_screen.h"
 #include "services/mpv_engine.h"
 #include "services/player_engine_gate.h"
+#include "utils/clock.h"
 #include "utils/bounded_wait.h"
 #include "widgets/mpv_video_item.h"
 
@@ -20,6 +21,7 @@
 #include "fixture/media_streams.h"
 #include "fixture/stream_routes.h"
 #include "support/quick_items.h"
+#include "support/scene_waits.h"
 #include "support/test_support.h"
 #include "support/xvfb_child.h"
 
@@ -34,6 +36,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace olvotest;
 
@@ -97,9 +101,25 @@ public:
         co_return h ? LockProbeResult::held : LockProbeResult::free;
     }
 };
+// Quick pauses between the gate's probes of the held lock. The bound on an
+// engine's release (5 s) keeps its length: that release is real libmpv work,
+// which a shortened bound would race and then report as a wedge.
 class QuickTimers final : public GateTimers {
 public:
-    QCoro::Task<void> sleep(int ms) override { co_await bounded::timerSleep(ms / 40 + 1); }
+    QCoro::Task<void> sleep(int ms) override { co_await bounded::timerSleep(ms >= 5000 ? ms : ms / 40 + 1); }
+};
+
+// The system clock with a hand the test moves forward: a second Back goes
+// past the player's Back debounce without waiting it out.
+class SteppedClock final : public Clock {
+public:
+    qint64 nowMs() const override { return _system.nowMs() + _ahead.load(); }
+    qint64 monotonicMs() const override { return _system.monotonicMs() + _ahead.load(); }
+    void step(qint64 ms) { _ahead += ms; }
+
+private:
+    SystemClock _system;
+    std::atomic<qint64> _ahead{0};
 };
 
 struct Shell {
@@ -206,6 +226,12 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     faults->set("1002", StreamFault::unavailable);
     faults->set("50001", StreamFault::notFound);
     PlayerEngineGate::install(nullptr, nullptr);
+    SteppedClock clock;
+    Clock::install(&clock);
+    const std::shared_ptr<void> uninstall(nullptr, [](void*) { Clock::install(nullptr); });
+    // A Back press after the last one, past the debounce that drops a
+    // second report of the same press.
+    auto nextBack = [&] { clock.step(PlayerController::kBackRepeatMs); };
 
     Shell shell;
     ASSERT_TRUE(shell.start());
@@ -229,7 +255,7 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     ASSERT_TRUE(shell.player()->controlsVisible());
     shell.key(Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !shell.player()->controlsVisible(); }, 30000));
-    spin(250);
+    nextBack();
     shell.key(Qt::Key_Escape);
     ASSERT_TRUE(shell.gone());
 
@@ -238,11 +264,15 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     ASSERT_TRUE(waitUntil([&] { return shell.player() && shell.player()->playing(); }, 20000));
     EXPECT_GT(shell.player()->shownDurationSecs(), 5.0);
     // The fixture film is short: hold it on its picture so a slow screenshot
-    // cannot outlast it (once a frame is drawn: paused before its first
-    // frame, a loaded machine can leave the picture black).
+    // cannot outlast it. Paused once drawing has begun, then sent to a point
+    // of the film: libmpv decodes and shows that frame while paused (on a
+    // loaded machine the frames played so far may all have come too late to
+    // be shown, and a paused player shows no later one by itself).
     EXPECT_TRUE(waitUntil([&] { return shell.frames() > 0; }, 20000));
-    waitUntil([&] { return litShare(shell.window.grabWindow()) > 0.3; }, 4000);
     shell.player()->togglePlayPause();
+    ASSERT_TRUE(waitUntil([&] { return !shell.player()->playing(); }));
+    shell.player()->seekToFraction(0.2);
+    ASSERT_TRUE(waitUntil([&] { return !shell.player()->pendingSeekMs(); }));
     EXPECT_GT(litShare(shell.shootLit("player_film")), 0.3);
     EXPECT_GT(shell.frames(), 0);
     // A click three quarters along the slider asks for that point of the film.
@@ -253,7 +283,7 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     EXPECT_NEAR(double(*shell.player()->pendingSeekMs()), shell.player()->shownDurationSecs() * 750, 100);
     EXPECT_TRUE(waitUntil([&] { return !shell.player()->pendingSeekMs(); }, 30000));
     shell.key(Qt::Key_Escape);
-    spin(250);
+    nextBack();
     shell.key(Qt::Key_Escape);
     ASSERT_TRUE(shell.gone());
 
@@ -283,7 +313,9 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     ASSERT_TRUE(waitUntil([&] { return shell.player() && shell.player()->wedged(); }, 30000));
     QQuickItem* card = findItem(shell.window.contentItem(), "playerEngineCard");
     ASSERT_TRUE(card && card->isVisible());
-    spin(300);
+    // The shot once the card has taken the focus (its first button lit).
+    ASSERT_TRUE(waitUntil([&] { return card->hasActiveFocus(); }));
+    ASSERT_TRUE(waitForFrame(&shell.window));
     shell.shoot("player_engine_stuck");
     probe.held = false;
     ASSERT_TRUE(waitUntil([&] { return !shell.player()->wedged() && shell.player()->playing(); }, 20000));
@@ -310,7 +342,7 @@ TEST(PlayerScreenE2eChild, PlaysAndRecovers)
     ASSERT_TRUE(shell.click("playerScreen", 0.5, 0.4));
     EXPECT_EQ(shell.player()->controlsVisible(), shownBefore);
     shell.key(Qt::Key_Escape);
-    spin(250);
+    nextBack();
     shell.key(Qt::Key_Escape);
     ASSERT_TRUE(shell.gone());
     waitUntil([] { return PlayerEngineGate::pendingDisposals() == 0; }, 10000);

@@ -15,6 +15,7 @@
 #include "services/storage_service.h"
 #include "services/subtitle_prefs.h"
 
+#include "support/playback_waits.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -138,8 +139,8 @@ TEST_F(PlayerTracksRealTest, TheRememberedFrenchPicksTheFrenchTextNeverTheForced
     ASSERT_TRUE(waitUntil([&] { return p->playing(); }, 20000)) << why();
     ASSERT_TRUE(waitUntil([&] { return selected("sub").lang == "fra"; }, 10000)) << why();
     EXPECT_TRUE(selected("sub").title.isEmpty()) << selected("sub").title.toStdString();
-    // It stays there (nothing switches it back).
-    spin(500);
+    // It stays there while the film plays on (nothing switches it back).
+    ASSERT_TRUE(playsOn(*p, 0.5));
     EXPECT_EQ(selected("sub").lang, "fra");
     EXPECT_TRUE(selected("sub").title.isEmpty());
 }

@@ -16,6 +16,7 @@
 #include "utils/tv_remote_keys.h"
 
 #include "support/quick_items.h"
+#include "support/scene_waits.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
 
@@ -565,7 +566,7 @@ TEST_F(PlayerTracksTest, ThePickersTakeKeysAndTaps)
     QDir().mkpath(QStringLiteral(OLVO_BINARY_DIR "/artifacts"));
     // A shot of the dialog over the screen; the card is drawn at its centre.
     auto shoot = [&](const char* name) {
-        spin(300); // the focus glow settles
+        EXPECT_TRUE(waitForRest(&window, window.contentItem())) << "the focus glow settles";
         const QImage shot = window.grabWindow();
         shot.save(QStringLiteral(OLVO_BINARY_DIR "/artifacts/") + name);
         return shot;
@@ -584,14 +585,15 @@ TEST_F(PlayerTracksTest, ThePickersTakeKeysAndTaps)
 
     // A tap on a row picks it; a tap beside the card or Escape closes.
     ctl->showTrackPicker();
-    spin(50);
+    ASSERT_TRUE(waitUntil([&] { return focused(tracks.get(), "playerTrackRow0"); }));
+    ASSERT_TRUE(waitForRest(&window, window.contentItem())); // the rows where the tap lands
     QQuickItem* off = findItem(tracks.get(), "playerTrackRow5");
     ASSERT_NE(off, nullptr);
     QTest::mouseClick(&window, Qt::LeftButton, {}, off->mapToScene(QPointF(off->width() / 2, off->height() / 2)).toPoint());
     EXPECT_FALSE(ctl->trackPickerOpen());
     EXPECT_EQ(trackProps().last(), "sid=no");
     ctl->showTrackPicker();
-    spin(50);
+    ASSERT_TRUE(waitUntil([&] { return focused(tracks.get(), "playerTrackRow0"); }));
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_FALSE(ctl->trackPickerOpen());
     EXPECT_EQ(trackProps().last(), "sid=no");
@@ -612,7 +614,7 @@ TEST_F(PlayerTracksTest, ThePickersTakeKeysAndTaps)
     EXPECT_FALSE(ctl->qualityPickerOpen());
     EXPECT_EQ(ctl->quality(), "low");
     ctl->showQualityPicker();
-    spin(50);
+    ASSERT_TRUE(waitUntil([&] { return focused(quality.get(), "playerQualityRow0"); }));
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(ctl->qualityPickerOpen());
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();

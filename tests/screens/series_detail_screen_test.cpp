@@ -72,6 +72,7 @@ class HeldReads : public QObject {
     Q_OBJECT
 public:
     bool holding = false;
+    int held = 0; // reads waiting for `open()`
     void open()
     {
         holding = false;
@@ -84,8 +85,11 @@ signals:
 QCoro::Task<SeriesStoredProgress> heldRead(HeldReads* held, StorageService* storage, QString id)
 {
     SeriesStoredProgress p{storage->getVodPosition(id), storage->getVodDuration(id)};
-    if (held->holding)
+    if (held->holding) {
+        ++held->held;
         co_await qCoro(held, &HeldReads::opened);
+        --held->held;
+    }
     co_return p;
 }
 
@@ -448,9 +452,11 @@ TEST_F(SeriesDetailTest, AnOlderProgressRefreshEndingLastDoesNotWin)
     heldReads->holding = false;
     run(storage.setVodPosition(e1, 80'000, true));
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.progress().value(fixtureEpisodeId("70000", 1, 1)) == 0.8; }));
-    // The older one ends last and is dropped.
+    // The older one ends last and is dropped (it takes its answer in as
+    // its read returns).
+    ASSERT_EQ(heldReads->held, 1);
     heldReads->open();
-    olvotest::spin(20);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return heldReads->held == 0; }));
     EXPECT_EQ(s.progress().value(fixtureEpisodeId("70000", 1, 1)), 0.8);
 }
 
@@ -511,7 +517,8 @@ TEST_F(SeriesDetailTest, OkPlaysTheEpisodeOnceThroughTheRouterAndRefreshesOnRetu
         s.onKey(2, Qt::Key_Return);
     }
     ASSERT_TRUE(olvotest::waitUntil([&] { return nav.depth() == 3; }));
-    olvotest::spin(20);
+    // A second play would have asked to adopt its entry as its key came
+    // (nothing before that step waits here), and only then pushed: one did.
     EXPECT_EQ(nav.depth(), 3);
     const QString id = fixtureEpisodeId("70000", 2, 2);
     EXPECT_EQ(adopted, QStringList({"ep_" + id}));
@@ -564,7 +571,7 @@ TEST_F(SeriesDetailTest, ARelockWhileOpenClosesThePageButTheUnlockRunningOutDoes
     ASSERT_EQ(nav.depth(), 2);
     clock.advance(ParentalGuard::kUnlockMs + 1000);
     guard.checkLapse();
-    olvotest::spin(10);
+    // A relock closes the page at once, as the one below shows.
     EXPECT_EQ(nav.depth(), 2) << "a lapse raises no relock";
 
     guard.markUnlocked();

@@ -3,6 +3,7 @@
 // on a row, and a screenshot in build/artifacts/.
 #include "screens/series_detail_screen.h"
 #include "support/quick_items.h"
+#include "support/scene_waits.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
 #include "utils/frame_scheduler.h"
@@ -73,7 +74,7 @@ protected:
         view->setSize(QSizeF(1280, 820));
         window.show();
         ASSERT_TRUE(olvotest::waitUntil([&] { return state->hasError(); }, 10000));
-        olvotest::spin(50);
+        ASSERT_TRUE(olvotest::waitForFrame(&window)); // the error view laid out
     }
     void TearDown() override
     {
@@ -94,7 +95,8 @@ protected:
         ASSERT_TRUE(item) << name.toStdString();
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-        olvotest::spin(30);
+        // What the tap changed is laid out before the next tap aims.
+        ASSERT_TRUE(olvotest::waitForFrame(&window));
     }
 
     ManualClock clock;
@@ -126,7 +128,6 @@ TEST_F(SeriesDetailViewTest, ErrorViewThenContentWithTapsOnPillsAndRows)
 
     tap("seriesPill1");
     EXPECT_EQ(state->selectedSeason(), "2");
-    olvotest::spin(30);
     tap("seriesEpisode1");
     ASSERT_TRUE(olvotest::waitUntil([&] { return !played.isEmpty(); }));
     EXPECT_EQ(played, QStringList({"Breaking Bad S2 E2 \u00B7 Onwards"}));

@@ -90,7 +90,8 @@ TEST(EngineStatusCardView, ShowsTheDetailLineOnlyWhenThereIsOne)
         item->setParentItem(window.contentItem());
         item->setSize(QSizeF(1280, 720));
         window.show();
-        olvotest::spin(30);
+        // The card takes the focus once shown (its buttons then arm).
+        ASSERT_TRUE(olvotest::waitUntil([&] { return item->hasActiveFocus(); }));
         QQuickItem* line = olvotest::findItem(item, "status-detail");
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->isVisible(), !detail.isEmpty());

@@ -7,6 +7,7 @@
 #include "services/cached_image_provider.h"
 #include "services/image_caches.h"
 #include "support/quick_items.h"
+#include "support/scene_waits.h"
 #include "support/test_support.h"
 #include "support/xvfb_child.h"
 #include "utils/image_cache_sizes.h"
@@ -103,7 +104,8 @@ TEST(ImageGallery, ShowsTheSampleCataloguesLogosAndPosters)
     for (const FixtureRequest& r : server.requests())
         sized += r.path.startsWith(QLatin1String("/t/p/w")) ? 1 : 0;
     EXPECT_EQ(sized, 12);
-    olvotest::spin(50);
+    // The shot once the loaded pictures have faded in.
+    ASSERT_TRUE(olvotest::waitForRest(&window, root.get()));
     QDir().mkpath(QStringLiteral(OLVO_BINARY_DIR "/artifacts"));
     window.grabWindow().save(QStringLiteral(OLVO_BINARY_DIR "/artifacts/") +
                              (olvotest::inXvfbChild() ? QStringLiteral("image_gallery_xvfb.png") : QStringLiteral("image_gallery.png")));

@@ -3,6 +3,7 @@
 // the gallery and the frame times of focus moves go to build/artifacts/.
 #include "design/motion_policy.h"
 #include "support/quick_items.h"
+#include "support/scene_waits.h"
 #include "support/test_support.h"
 #include "utils/app_snackbar.h"
 #include "widgets/glow_focus_card.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -75,7 +77,9 @@ TEST(KitGallery, LoadsWithoutWarnings)
         Gallery g;
         ASSERT_TRUE(g.root);
         showOlvoSnack(QStringLiteral("Playlist saved"));
-        olvotest::spin(300);
+        // The notice fades in and the cards settle: drawn at rest.
+        ASSERT_TRUE(AppSnackbar::instance().shown());
+        ASSERT_TRUE(olvotest::waitForRest(g.window.get(), g.root));
         EXPECT_TRUE(g.warnings.isEmpty()) << g.warnings.first().toString().toStdString();
     }
     qInstallMessageHandler(g_previous);
@@ -89,7 +93,7 @@ TEST(KitGallery, AFocusMoveChangesOnlyTheTwoCardsInvolved)
     QQuickItem* first = g.cardItem(10);
     ASSERT_TRUE(first);
     first->forceActiveFocus();
-    olvotest::spin(50);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return g.card(10) && g.card(10)->focused(); }));
     std::vector<int> changes(50, 0);
     std::vector<QMetaObject::Connection> conns;
     for (int i = 0; i < 50; ++i) {
@@ -122,8 +126,9 @@ TEST(KitGallery, OkOnAFocusedCardActivatesIt)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(g.window.get(), &press);
     EXPECT_EQ(taps, 1);
+    QPointer<QQuickItem> removed(g.root);
     g.root = nullptr; // removed by the tap
-    olvotest::spin(150); // past the 90 ms press effect
+    EXPECT_TRUE(olvotest::waitUntil([&] { return removed.isNull(); })) << "the screen is gone, its press effect with it";
 }
 
 TEST(KitGallery, CountTickerRollsOnlyAtFullMotion)
@@ -152,6 +157,26 @@ TEST(KitGallery, CountTickerRollsOnlyAtFullMotion)
     MotionPolicy::instance().setSystemRemovesAnimations(false);
 }
 
+// The gallery's entrance has played: no stagger scrim shows any more and the
+// notice is on screen.
+bool entranceDone(const Gallery& g)
+{
+    std::vector<QQuickItem*> stack{g.root};
+    int scrims = 0;
+    while (!stack.empty()) {
+        QQuickItem* item = stack.back();
+        stack.pop_back();
+        if (item->objectName() == QStringLiteral("stagger-scrim")) {
+            ++scrims;
+            if (item->isVisible())
+                return false;
+        }
+        for (QQuickItem* c : item->childItems())
+            stack.push_back(c);
+    }
+    return scrims > 0 && AppSnackbar::instance().shown();
+}
+
 // Under Xvfb (run by the test below): the screenshot and focus-move frames.
 TEST(KitGallery, XvfbScreenshotAndFocusMoveFrames)
 {
@@ -160,9 +185,10 @@ TEST(KitGallery, XvfbScreenshotAndFocusMoveFrames)
         ASSERT_TRUE(g.root);
         g.cardItem(13)->forceActiveFocus();
         showOlvoSnack(QStringLiteral("Playlist saved"), std::nullopt, 30'000);
-        // Software GL under Xvfb draws slower than the animation clock
-        // advances per frame: give the entrance animations time to end.
-        olvotest::spin(3000);
+        // The shot once the entrance has played: the stagger's scrims gone,
+        // the notice faded in, every card at its scale.
+        ASSERT_TRUE(olvotest::waitUntil([&] { return entranceDone(g); }));
+        ASSERT_TRUE(olvotest::waitForRest(g.window.get(), g.root));
         const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
         QDir().mkpath(dir);
         const QImage shot = g.window->grabWindow();

@@ -196,7 +196,10 @@ TEST_F(LibraryOptionsView, WithoutDetailsUpFromRemoveReachesPlayAndEscapeCloses)
 {
     Answer a;
     open(&a);
-    olvotest::spin(30);
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        QQuickItem* c = item("library-opt-cancel");
+        return c && c->hasActiveFocus();
+    })) << "Cancel has the focus first";
     EXPECT_FALSE(item("library-opt-details")->isVisible());
     press(Qt::Key_Up);
     press(Qt::Key_Up);

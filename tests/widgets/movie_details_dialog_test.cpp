@@ -128,7 +128,13 @@ TEST(MovieDetails, WhatEachAnswerShows)
                                 [&late](Channel, std::optional<XtreamCredentials>) { return heldAnswer(&late); });
     }
     late.release(full);
-    olvotest::spin(20);
+    // A later answer to a dialog still open lands after the late one: by
+    // then that one has been dropped.
+    Pending after;
+    MovieDetailsDialog open(movie("Heat"), std::nullopt,
+                            [&after](Channel, std::optional<XtreamCredentials>) { return heldAnswer(&after); });
+    after.release(full);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return open.stateName() == "body"; }));
 
     EXPECT_EQ(MovieDetailsDialog::plotLines(519), 4);
     EXPECT_EQ(MovieDetailsDialog::plotLines(520), 8);
@@ -196,7 +202,11 @@ protected:
         ASSERT_TRUE(olvotest::waitUntil([this] { return !item("movie-details"); }, 30000));
         out->reset();
         ask(&nav, std::move(m), answering(std::move(answer)), out);
-        olvotest::spin(30);
+        // Shown once the first focus is on Cancel.
+        ASSERT_TRUE(olvotest::waitUntil([this] {
+            QQuickItem* close = item("movie-details-close");
+            return close && close->hasActiveFocus();
+        }));
     }
     void key(QEvent::Type type, int k, bool repeat = false)
     {
@@ -262,7 +272,7 @@ TEST_F(MovieDetailsView, PosterOnlyWithAPictureAndPlotLinesByWindowHeight)
     press(Qt::Key_Return);
 
     window->resize(800, 500);
-    olvotest::spin(30);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return stack->height() == 500; }));
     open(&result, movie("Heat", pictures.baseUrl() + "/posters/7.jpg"), d);
     EXPECT_TRUE(item("movie-details-poster")->isVisible());
     EXPECT_EQ(item("movie-details-plot")->property("maximumLineCount").toInt(), 4);

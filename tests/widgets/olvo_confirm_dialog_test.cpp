@@ -206,7 +206,7 @@ TEST_F(ConfirmView, HeldOkNeverActivatesAndArrowsKeepFocusInTheRow)
 TEST_F(ConfirmView, EscapeClosesAtOnceAndListsStackWhenNarrow)
 {
     window->resize(640, 600);
-    olvotest::spin(30);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return stack->width() == 640 && stack->height() == 600; }));
     std::optional<bool> result;
     open(&result);
     ASSERT_TRUE(item("olvo-confirm-lists"));

@@ -9,6 +9,7 @@
 #include "services/http_client.h"
 #include "services/prefs.h"
 #include "support/quick_items.h"
+#include "support/scene_waits.h"
 #include "support/test_support.h"
 #include "support/tv_profile.h"
 #include "widgets/tv_search_field.h"
@@ -75,7 +76,10 @@ struct Scene {
     }
     bool shoot(const QString& name)
     {
-        olvotest::spin(1500);
+        // The shot of the scene at rest (the keyboard slid in, the field's
+        // focus look settled).
+        if (!olvotest::waitForRest(window.get(), window->contentItem()))
+            return false;
         QDir().mkpath(kArtifacts);
         const QImage shot = window->grabWindow();
         return !shot.isNull() && shot.save(kArtifacts + QLatin1Char('/') + name);
@@ -100,7 +104,8 @@ TEST(TextEntryGallery, LoadsWithoutWarnings)
         field->beginEdit();
         EXPECT_TRUE(field->editing());
         EXPECT_FALSE(olvotest::findItem(editing, QStringLiteral("tvsearch-input"))->property("readOnly").toBool());
-        olvotest::spin(200);
+        // Every sample drawn at rest, editing included.
+        ASSERT_TRUE(olvotest::waitForRest(s.window.get(), root));
         EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
     }
     qInstallMessageHandler(g_previous);

@@ -70,12 +70,12 @@ private:
     std::vector<std::shared_ptr<Entry>> _all;
 };
 
-// Lets queued resumptions run: a few rounds of the event loop.
+// Lets queued resumptions run: a few rounds of the event loop (each round
+// delivers what the last one queued; no thread or timer is involved).
 void settle()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    olvotest::spin(5);
 }
 
 // A fetch whose answers the test hands out one by one.
@@ -359,8 +359,7 @@ TEST(MasterSearchController, RealTimersDebounceOnTheEventLoop)
         },
         {}, 48);
     c.onQueryChanged(QStringLiteral("ab"));
-    olvotest::spin(50);
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(calls, 0); // inside the debounce: nothing asked yet
     // The first answer comes inside the debounce timer's own timeout and
     // starts the re-poll timer from there.
     ASSERT_TRUE(olvotest::waitUntil([&] { return calls == 1; }, 30000));

@@ -4,6 +4,7 @@
 // the back chip's tap reaches the screen.
 #include "services/branding_service.h"
 #include "support/quick_items.h"
+#include "support/scene_waits.h"
 #include "support/test_support.h"
 
 #include <QImage>
@@ -33,7 +34,7 @@ TEST(BrowserTopBarView, IconNameZoneHintAndStatusPlacement)
     bar->setParentItem(window.contentItem());
     bar->setWidth(1280);
     window.show();
-    olvotest::spin(100);
+    ASSERT_TRUE(olvotest::waitForFrame(&window)); // laid out and drawn once
 
     EXPECT_EQ(bar->height(), 48);
     QQuickItem* icon = findItem(bar, "browserTopBar.icon");
