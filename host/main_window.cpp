@@ -5,8 +5,11 @@
 #include "plugin_registry.h"
 #include "window_geometry.h"
 
+#include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <memory>
 
 std::optional<QRectF> MainWindow::mainScreenVisibleFrame()
 {
@@ -21,6 +24,15 @@ void MainWindow::setUp(BinaryMessenger& hostMessenger, PluginRegistry& plugins)
     setGeometry(QRect(frame.topLeft().toPoint(), frame.size().toSize()));
     setMinimumSize(QSize(MainWindowGeometry::minimumWidth, MainWindowGeometry::minimumHeight));
     setTitle(QStringLiteral("OlvoPlayer"));
+    // A line for each new size the window takes.
+    const auto logSize = [this, logged = std::make_shared<QSize>()] {
+        if (size() == *logged)
+            return;
+        *logged = size();
+        qDebug().noquote().nospace() << "[Window] size " << width() << 'x' << height();
+    };
+    connect(this, &QWindow::widthChanged, this, logSize);
+    connect(this, &QWindow::heightChanged, this, logSize);
 
     registerGeneratedPlugins(plugins);
 

@@ -1,5 +1,7 @@
 #include "l10n/l10n_qml.h"
 
+#include <QDebug>
+
 #include <QJSEngine>
 #include <QJSValue>
 #include <QQmlEngine>
@@ -113,6 +115,7 @@ void L10nQml::setLanguage(const QString& code)
     // key router read the application's direction.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::setLayoutDirection(layoutDirection());
+    qDebug().noquote() << "[L10n] language" << _strings.languageCode();
     emit languageChanged();
 }
 

@@ -138,7 +138,27 @@ void CatchupChannelModel::openChanged()
 
 // ---------------------------------------------------------------- life
 
-CatchupScreenState::CatchupScreenState(QObject* parent) : QObject(parent) {}
+CatchupScreenState::CatchupScreenState(QObject* parent) : QObject(parent)
+{
+    // One line for each move of the focus: where the keys went.
+    connect(this, &CatchupScreenState::focusChanged, this, [this, logged = QString()]() mutable {
+        static const char* const kZones[] = {"header", "search", "rail", "channels", "days", "progs", "gate"};
+        QString at = QString::fromLatin1(kZones[zoneIndex()]);
+        switch (_zone) {
+        case CatchupZone::header: at += QStringLiteral(" %1%2").arg(_hdr).arg(_shiftEdit ? QStringLiteral(" editing") : QString()); break;
+        case CatchupZone::rail: at += QStringLiteral(" %1").arg(_railN); break;
+        case CatchupZone::channels: at += QStringLiteral(" %1").arg(_chN); break;
+        case CatchupZone::days: at += QStringLiteral(" %1").arg(_dayN); break;
+        case CatchupZone::progs: at += QStringLiteral(" %1").arg(_progN); break;
+        case CatchupZone::search:
+        case CatchupZone::gate: break;
+        }
+        if (at == logged)
+            return;
+        logged = at;
+        qDebug().noquote() << "[Catchup] focus" << at;
+    });
+}
 
 CatchupScreenState::~CatchupScreenState() { dispose(); }
 

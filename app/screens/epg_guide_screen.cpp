@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <memory>
 
 namespace {
 
@@ -57,7 +58,28 @@ QUrl EpgGuideScreen::viewUrl() { return QUrl(QStringLiteral("qrc:/Olvo/screens/E
 
 // ---------------------------------------------------------------- life
 
-EpgGuideScreenState::EpgGuideScreenState(QObject* parent) : QObject(parent), _searchText(new OlvoTextController(this)) {}
+EpgGuideScreenState::EpgGuideScreenState(QObject* parent) : QObject(parent), _searchText(new OlvoTextController(this))
+{
+    // One line for each move of the focus: where the keys went.
+    const auto logFocus = [this, logged = std::make_shared<QString>()]() {
+        static const char* const kZones[] = {"header", "rail", "grid", "gate", "search", "results"};
+        QString at = QString::fromLatin1(kZones[zoneIndex()]);
+        switch (_zone) {
+        case GuideZone::header: at += QStringLiteral(" %1").arg(headerItem()); break;
+        case GuideZone::rail: at += QStringLiteral(" %1").arg(railIndex()); break;
+        case GuideZone::grid: at += QStringLiteral(" row %1 programme %2").arg(curRow()).arg(curProg()); break;
+        case GuideZone::search: at += _editing ? QStringLiteral(" editing") : QString(); break;
+        case GuideZone::results: at += QStringLiteral(" %1").arg(_searchPos); break;
+        case GuideZone::gate: break;
+        }
+        if (at == *logged)
+            return;
+        *logged = at;
+        qDebug().noquote() << "[EpgGuide] focus" << at;
+    };
+    connect(this, &EpgGuideScreenState::focusChanged, this, logFocus);
+    connect(this, &EpgGuideScreenState::searchChanged, this, logFocus);
+}
 
 EpgGuideScreenState::~EpgGuideScreenState() { dispose(); }
 

@@ -1581,6 +1581,7 @@ void PlayerController::showControls()
     if (!mounted())
         return;
     _controlsVisible = true;
+    log(QStringLiteral("PLAYER controls shown"));
     rebuild();
     resetHideTimer();
 }
@@ -1590,6 +1591,8 @@ void PlayerController::hideControls()
     cancel(_hideTimer);
     if (!mounted())
         return;
+    if (_controlsVisible)
+        log(QStringLiteral("PLAYER controls hidden"));
     _controlsVisible = false;
     _cursor.reset();
     rebuild();

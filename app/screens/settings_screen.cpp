@@ -495,6 +495,7 @@ void SettingsScreen::setFocusKey(const QString& key)
     if (key == _focusKey || !focusable().contains(key))
         return;
     _focusKey = key;
+    qDebug().noquote() << "[Settings] focus" << key;
     emit focusKeyChanged();
 }
 

@@ -249,8 +249,10 @@ QCoro::Task<QVariant> SettingsPicker::show(SettingsPicker* picker, Navigator* na
                                          QColor(0, 0, 0, kBarrierAlpha));
     picker->setParent(route);
     picker->attach(route);
-    qDebug().noquote() << "[Settings] picker" << picker->objectKey();
+    const QString key = picker->objectKey();
+    qDebug().noquote() << "[Settings] picker" << key;
     auto pushed = nav->push(route);
     const QVariant result = co_await pushed;
+    qDebug().noquote() << "[Settings] picker" << key << "closed";
     co_return result;
 }

@@ -24,13 +24,14 @@ const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
 QImage shot(const QString& name) { return QImage(kArtifacts + QLatin1Char('/') + name + QStringLiteral(".png")); }
 
 // Home's focus starts on Live TV; two steps toward the end reach Series and
-// Up from Series is the hero's Catch-up button.
+// Up from Series is the hero's Catch-up button. The screen is ready once its
+// index is built.
 // `shift` is the shift the screen reads for the provider as it opens.
 QString toCatchup(const QString& towardEnd, int shift = 0)
 {
-    return QStringLiteral("sleep:1000;key:%1;line:[Home] focus 1;sleep:300;key:%1;line:[Home] focus 2;sleep:300;"
-                          "key:Up;line:[Home] focus 11;sleep:300;key:Return;line:[Home] open catch-up;"
-                          "line:[Catchup] shift loaded %2;line:[Catchup] index 5 channels;sleep:1500;")
+    return QStringLiteral("key:%1;line:[Home] focus 1;key:%1;line:[Home] focus 2;"
+                          "key:Up;line:[Home] focus 11;key:Return;line:[Home] open catch-up;"
+                          "line:[Catchup] shift loaded %2;line:[Catchup] index 5 channels;")
         .arg(towardEnd)
         .arg(shift);
 }
@@ -53,17 +54,23 @@ TEST(CatchupScreenEndToEnd, HomeEntryRailChannelsShiftKeptAfterARestart)
     // In the catch-up screen: a click on the first category of the rail
     // (it moves to the channel list), OK opens the first channel, Back
     // returns to the list; Up, Up reach the header, Right the shift chip,
-    // OK edits it, two Rights add two hours and OK ends the edit. The
-    // window then narrows, and Back leaves the screen.
-    const QString script = QStringLiteral("line:[CatchupAvailability] archive channels:;sleep:500;shot:e2e_catchup_home;")
+    // OK edits it, two Rights add two hours (saved) and OK ends the edit. The
+    // window then narrows, and Back leaves the screen. Every key waits for
+    // the move it makes, every screenshot for a still picture.
+    const QString script = QStringLiteral("line:[CatchupAvailability] archive channels:;still:e2e_catchup_home;")
                            + toCatchup(QStringLiteral("Right"))
                            + QStringLiteral(
-                               "shot:e2e_catchup_rail;click:100,195;line:[Catchup] rail 1;sleep:400;key:Return;"
-                               "line:[Catchup] open channel;sleep:800;shot:e2e_catchup_channel;key:Escape;sleep:400;"
-                               "key:Up;sleep:200;key:Up;sleep:200;key:Right;sleep:200;key:Return;sleep:300;"
-                               "key:Right;sleep:200;key:Right;sleep:200;key:Return;line:[Catchup] shift saved 2;sleep:400;"
-                               "shot:e2e_catchup_shift;resize:800x600;sleep:1200;shot:e2e_catchup_narrow;"
-                               "key:Escape;sleep:400;key:Escape;line:[Home] back on home;sleep:600");
+                               "still:e2e_catchup_rail;click:100,195;line:[Catchup] rail 1;line:[Catchup] focus channels 0;"
+                               "key:Return;line:[Catchup] open channel;line:[Catchup] programmes;still:e2e_catchup_channel;"
+                               "key:Escape;line:[Catchup] focus channels 0;"
+                               "key:Up;line:[Catchup] focus search;key:Up;line:[Catchup] focus header 0;"
+                               "key:Right;line:[Catchup] focus header 1;key:Return;line:[Catchup] focus header 1 editing;"
+                               // The second OK comes after the save, well past the
+                               // app's debounce of two OKs in a row.
+                               "key:Right;key:Right;line:[Catchup] shift saved 2;key:Return;line:[Catchup] focus header 1;"
+                               "still:e2e_catchup_shift;"
+                               "resize:800x600;line:[Window] size 800x600;still:e2e_catchup_narrow;"
+                               "key:Escape;line:[Home] back on home");
     const olvotest::DriverRun first =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(kArtifacts, script, QStringLiteral("90000")), 200000);
     ASSERT_TRUE(first.finished) << first.log();
@@ -71,7 +78,8 @@ TEST(CatchupScreenEndToEnd, HomeEntryRailChannelsShiftKeptAfterARestart)
 
     // A restart restores the catalogue and the stored shift (the driver
     // fails when the line does not come).
-    const QString again = toCatchup(QStringLiteral("Right"), 2) + QStringLiteral("shot:e2e_catchup_restart;key:Escape;sleep:800");
+    const QString again =
+        toCatchup(QStringLiteral("Right"), 2) + QStringLiteral("still:e2e_catchup_restart;key:Escape;line:[Home] back on home");
     const olvotest::DriverRun second =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(kArtifacts, again, QStringLiteral("60000")), 200000);
     ASSERT_TRUE(second.finished) << second.log();
@@ -81,7 +89,8 @@ TEST(CatchupScreenEndToEnd, HomeEntryRailChannelsShiftKeptAfterARestart)
     QProcessEnvironment arabic = env;
     arabic.insert(QStringLiteral("LANG"), QStringLiteral("ar_EG.UTF-8"));
     arabic.insert(QStringLiteral("LC_ALL"), QStringLiteral("ar_EG.UTF-8"));
-    const QString mirrored = toCatchup(QStringLiteral("Left"), 2) + QStringLiteral("shot:e2e_catchup_arabic;key:Escape;sleep:800");
+    const QString mirrored =
+        toCatchup(QStringLiteral("Left"), 2) + QStringLiteral("still:e2e_catchup_arabic;key:Escape;line:[Home] back on home");
     const olvotest::DriverRun third =
         olvotest::runPlayerDriver(arabic, olvotest::catalogueScriptArgs(kArtifacts, mirrored, QStringLiteral("60000")), 200000);
     ASSERT_TRUE(third.finished) << third.log();
@@ -114,19 +123,24 @@ TEST(CatchupScreenEndToEnd, AProgrammeOfAChannelPlaysAndBackReturnsToItsRow)
         QFile::remove(kArtifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
     olvotest::TempDir home;
     const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
-    // Right into the channels, OK opens the first one's programmes; Up
-    // twice reaches the day strip from the row on air, Right selects
-    // Yesterday, Down its rows and OK plays the programme selected there.
-    // Any key shows the player's controls, the first Back hides them and
-    // the second closes the player.
+    // Right into the channels, OK opens the first one's programmes; Home
+    // goes to the first row, Up to the day strip, Right selects Yesterday,
+    // Down its rows and OK plays the programme selected there. Any key
+    // shows the player's controls, the first Back hides them and the
+    // second closes the player. The playing picture never stands still: it
+    // is shot once it plays.
     const QString script = QStringLiteral("line:[CatchupAvailability] archive channels:;") + toCatchup(QStringLiteral("Right"))
                            + QStringLiteral(
-                               "key:Right;sleep:300;key:Return;line:[Catchup] programmes;sleep:1200;shot:e2e_catchup_pane;"
-                               "key:Home;sleep:200;key:Up;sleep:300;key:Right;sleep:300;key:Down;sleep:800;"
-                               "shot:e2e_catchup_yesterday;key:Return;line:[Catchup] plays catchup_;line:PLAYER open;"
-                               "sleep:5000;shot:e2e_catchup_player;key:Menu;sleep:300;key:Escape;sleep:300;key:Escape;"
-                               "line:[Catchup] back from the player;sleep:1200;shot:e2e_catchup_back;"
-                               "key:Escape;sleep:300;key:Escape;sleep:300;key:Escape;line:[Home] back on home;sleep:400");
+                               "key:Right;line:[Catchup] focus channels 0;key:Return;line:[Catchup] programmes;still:e2e_catchup_pane;"
+                               // Home may find the first row focused already (no move to wait for).
+                               "key:Home;key:Up;line:[Catchup] focus days 0;"
+                               "key:Right;line:[Catchup] focus days 1;key:Down;line:[Catchup] focus progs 0;"
+                               "still:e2e_catchup_yesterday;key:Return;line:[Catchup] plays catchup_;line:PLAYER playing;"
+                               "shot:e2e_catchup_player;key:Menu;line:PLAYER controls shown;key:Escape;line:PLAYER controls hidden;"
+                               // The person's pause between the two Backs: the player
+                               // takes a second Back within 160 ms for the same one.
+                               "sleep:200;key:Escape;line:[Catchup] back from the player;still:e2e_catchup_back;"
+                               "key:Escape;line:[Catchup] focus channels 0;key:Escape;line:[Home] back on home");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(kArtifacts, script, QStringLiteral("90000")), 200000);
     ASSERT_TRUE(run.finished) << run.log();

@@ -34,9 +34,11 @@ TEST(ConnectionCheckEndToEnd, OfflinePillAndSettingsRowOpenTheCheck)
         QProcessEnvironment env = olvotest::playerEnvironment(home.path(), dead, key);
         env.insert(QStringLiteral("OLVO_CONNECTIVITY_URL"), dead + QStringLiteral("/generate_204"));
         env.insert(QStringLiteral("OLVO_PUBLIC_IPV4"), QStringLiteral("127.0.0.1:%1").arg(closed));
+        // Home shows the offline pill once the device record failed.
         const QString script = QStringLiteral(
-            "sleep:1500;shot:e2e_conncheck_offline_home;key:Up;sleep:250;key:Up;line:[Home] focus 36;"
-            "key:Return;line:[ConnCheck] open;line:[ConnCheck] verdict;sleep:800;shot:e2e_conncheck_offline;"
+            "line:[Backend] device-info failed;still:e2e_conncheck_offline_home;"
+            "key:Up;line:[Home] focus 10;key:Up;line:[Home] focus 36;"
+            "key:Return;line:[ConnCheck] open;line:[ConnCheck] verdict;still:e2e_conncheck_offline;"
             "key:Escape;line:[Home] back on home");
         // Home has no catalogue here: the script starts once home is shown.
         const QStringList args = {QStringLiteral("--out"), artifacts, QStringLiteral("--script"), script};
@@ -53,14 +55,11 @@ TEST(ConnectionCheckEndToEnd, OfflinePillAndSettingsRowOpenTheCheck)
         env.insert(QStringLiteral("OLVO_CONNECTIVITY_URL"), provider.base + QStringLiteral("/generate_204"));
         env.insert(QStringLiteral("OLVO_PUBLIC_IPV4"), QStringLiteral("127.0.0.1:%1").arg(closed));
         // Settings through the account pill; nine Downs reach the check row.
-        QString downs;
-        for (int i = 0; i < 9; ++i)
-            downs += QStringLiteral("key:Down;sleep:60;");
-        const QString script = QStringLiteral("sleep:1200;key:Up;sleep:250;key:Up;line:[Home] focus 36;key:Return;line:[Settings] open;"
-                                              "sleep:800;") +
-                               downs +
-                               QStringLiteral("sleep:300;key:Return;line:[ConnCheck] open;line:[ConnCheck] verdict 0 ;sleep:800;"
-                                              "shot:e2e_conncheck_all_ok");
+        const QString script = QStringLiteral("key:Up;line:[Home] focus 10;key:Up;line:[Home] focus 36;"
+                                              "key:Return;line:[Settings] open;")
+                               + QStringLiteral("key:Down;").repeated(9)
+                               + QStringLiteral("line:[Settings] focus tile-connection-check;key:Return;"
+                                                "line:[ConnCheck] open;line:[ConnCheck] verdict 0 ;still:e2e_conncheck_all_ok");
         const olvotest::DriverRun run = olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script), 150000);
         ASSERT_TRUE(run.finished) << run.log();
         ASSERT_EQ(run.exitCode, 0) << run.log();

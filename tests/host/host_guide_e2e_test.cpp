@@ -32,14 +32,17 @@ TEST(GuideEndToEnd, HomeOpensTheGuideWhichDownloadsAndShowsTheGrid)
     // Guide button above it. Nothing is stored yet: the guide downloads,
     // builds its index and lands in the rail. Right enters the grid, Down
     // moves a row, Up goes back to the first row, then to the search strip
-    // and the header.
+    // and the header. Every key waits for the move it makes, every
+    // screenshot for a still picture.
     const QString script = QStringLiteral(
-        "line:[SectionLoader] series loaded;sleep:1000;key:Right;line:[Home] focus 1;key:Up;line:[Home] focus 10;"
-        "sleep:500;shot:e2e_guide_home;key:Return;line:[Home] open guide;"
-        "line:[EpgGuide] update starts (first load);line:[EpgGuide] index adopted;sleep:1200;shot:e2e_guide_rail;"
-        "key:Right;sleep:300;key:Down;sleep:600;shot:e2e_guide_grid;"
-        "key:Up;sleep:200;key:Up;sleep:200;key:Up;sleep:200;key:Right;sleep:200;key:Right;sleep:600;shot:e2e_guide_header;"
-        "key:Escape;line:[EpgGuide] closed;sleep:1200;shot:e2e_guide_back_home;"
+        "line:[SectionLoader] series loaded;key:Right;line:[Home] focus 1;key:Up;line:[Home] focus 10;"
+        "still:e2e_guide_home;key:Return;line:[Home] open guide;"
+        "line:[EpgGuide] update starts (first load);line:[EpgGuide] index adopted;line:[EpgGuide] focus rail 0;"
+        "still:e2e_guide_rail;"
+        "key:Right;line:[EpgGuide] focus grid row 0;key:Down;line:[EpgGuide] focus grid row 1;still:e2e_guide_grid;"
+        "key:Up;line:[EpgGuide] focus grid row 0;key:Up;line:[EpgGuide] focus search;key:Up;line:[EpgGuide] focus header 0;"
+        "key:Right;line:[EpgGuide] focus header 1;key:Right;line:[EpgGuide] focus header 2;still:e2e_guide_header;"
+        "key:Escape;line:[EpgGuide] closed;still:e2e_guide_back_home;"
         // The focus is still on the button: OK opens the guide again.
         "key:Return;line:[Home] open guide;line:[EpgGuide] open");
     const olvotest::DriverRun run =
@@ -76,19 +79,24 @@ TEST(GuideEndToEnd, GridPlaysAChannelAndSearchJumpsToOne)
     const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
     // Into the grid, a row down and a programme to the right; OK plays the
     // row's channel; Back from the player lands on the same cell. Up twice
-    // reaches the search strip, OK starts typing, "spo" finds the sports
-    // channels, Down enters the results and OK jumps to the first.
+    // reaches the search strip, OK starts typing, "spo" finds the three
+    // sports channels, Down enters the results and OK jumps to the first.
+    // The playing picture never stands still: it is shot once it plays.
     const QString script = QStringLiteral(
-        "line:[SectionLoader] series loaded;sleep:1000;key:Right;line:[Home] focus 1;key:Up;line:[Home] focus 10;"
-        "key:Return;line:[EpgGuide] index adopted;sleep:1200;"
-        "key:Right;sleep:300;key:Down;sleep:300;key:Right;sleep:800;shot:e2e_guide_cell;"
-        "key:Return;line:[EpgGuide] plays;line:PLAYER open;sleep:4000;shot:e2e_guide_player;"
-        "key:Menu;sleep:300;key:Escape;sleep:300;key:Escape;line:[EpgGuide] back from the player;sleep:1500;"
-        "shot:e2e_guide_cell_again;"
-        "key:Up;sleep:300;key:Up;sleep:300;key:Return;sleep:600;key:s;sleep:150;key:p;sleep:150;key:o;"
-        "line:[EpgGuide] search found;sleep:800;shot:e2e_guide_search;"
-        "key:Down;sleep:1500;key:Return;line:[EpgGuide] search jumps to;sleep:800;shot:e2e_guide_jump;"
-        "resize:1920x1080;sleep:1500;shot:e2e_guide_grid_1920");
+        "line:[SectionLoader] series loaded;key:Right;line:[Home] focus 1;key:Up;line:[Home] focus 10;"
+        "key:Return;line:[EpgGuide] index adopted;line:[EpgGuide] focus rail 0;"
+        "key:Right;line:[EpgGuide] focus grid row 0;key:Down;line:[EpgGuide] focus grid row 1;"
+        "key:Right;line:[EpgGuide] focus grid row 1;still:e2e_guide_cell;"
+        "key:Return;line:[EpgGuide] plays;line:PLAYER playing;shot:e2e_guide_player;"
+        "key:Menu;line:PLAYER controls shown;key:Escape;line:PLAYER controls hidden;"
+        // The person's pause between the two Backs: the player takes a
+        // second Back within 160 ms for the same one.
+        "sleep:200;key:Escape;line:[EpgGuide] back from the player;still:e2e_guide_cell_again;"
+        "key:Up;line:[EpgGuide] focus grid row 0;key:Up;line:[EpgGuide] focus search;"
+        "key:Return;line:[EpgGuide] focus search editing;key:s;key:p;key:o;"
+        "line:[EpgGuide] search found 3 of 3;still:e2e_guide_search;"
+        "key:Down;line:[EpgGuide] focus results 0;key:Return;line:[EpgGuide] search jumps to;still:e2e_guide_jump;"
+        "resize:1920x1080;line:[Window] size 1920x1080;still:e2e_guide_grid_1920");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("90000")), 200000);
     ASSERT_TRUE(run.finished) << run.log();

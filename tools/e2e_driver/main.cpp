@@ -11,7 +11,10 @@
 // order: "key:<X keysym name>" presses and releases a key, "sleep:<ms>",
 // "hold:<X keysym name>:<ms>" holds a key down with auto-repeat,
 // "line:<text>" waits for a log line holding the text, "shot:<name>" saves
-// a screenshot, "resize:<W>x<H>" moves the window to the screen's origin at
+// a screenshot, "still:<name>" saves one once the picture has stopped
+// changing (two grabs in a row, 200 ms apart, show the same picture; one
+// that keeps changing for the whole time bound fails the run), "resize:<W>x<H>"
+// moves the window to the screen's origin at
 // that size, "click:<X>,<Y>" presses and releases the left mouse button
 // there (window coordinates), "mem:<name>" notes the player's resident and
 // anonymous memory under "mem" in the report. A player that exits during the
@@ -37,7 +40,9 @@
 #include <X11/extensions/XTest.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -80,6 +85,25 @@ QImage grab(Display* dpy, Window w)
     return image;
 }
 
+// Two grabs show the same picture: one size, and no pixel apart by more
+// than a few levels in any channel (a focus glow's slow pulse moves a few
+// levels between grabs; a fade, a slide or a repaint moves many more).
+bool samePicture(const QImage& a, const QImage& b)
+{
+    constexpr int kLevels = 16;
+    if (a.isNull() || a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qRed(pa[x]) - qRed(pb[x])) > kLevels || std::abs(qGreen(pa[x]) - qGreen(pb[x])) > kLevels
+                || std::abs(qBlue(pa[x]) - qBlue(pb[x])) > kLevels)
+                return false;
+    }
+    return true;
+}
+
 void closeWindow(Display* dpy, Window w)
 {
     XEvent ev{};
@@ -91,6 +115,20 @@ void closeWindow(Display* dpy, Window w)
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy, w, False, NoEventMask, &ev);
     XFlush(dpy);
+}
+
+// A time stamp for a sent event, later than every one before. Sent with no
+// time (CurrentTime), a release and the next press of the same key carry the
+// same stamp, and a toolkit that finds both queued takes the pair for an
+// auto-repeat of a key held down.
+Time nextEventTime()
+{
+    static QElapsedTimer since;
+    static Time last = 0;
+    if (!since.isValid())
+        since.start();
+    last = std::max<Time>(last + 1, Time(since.elapsed()) + 1);
+    return last;
 }
 
 // A key press and release as the X server would deliver them to the window.
@@ -109,10 +147,12 @@ void sendKey(Display* dpy, Window w, const QByteArray& name)
     ev.same_screen = True;
     ev.keycode = XKeysymToKeycode(dpy, sym);
     ev.type = KeyPress;
+    ev.time = nextEventTime();
     XSendEvent(dpy, w, True, KeyPressMask, reinterpret_cast<XEvent*>(&ev));
     XFlush(dpy);
     QThread::msleep(40);
     ev.type = KeyRelease;
+    ev.time = nextEventTime();
     XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
     XFlush(dpy);
 }
@@ -133,10 +173,12 @@ void sendClick(Display* dpy, Window w, int x, int y)
     ev.same_screen = True;
     ev.button = Button1;
     ev.type = ButtonPress;
+    ev.time = nextEventTime();
     XSendEvent(dpy, w, True, ButtonPressMask, reinterpret_cast<XEvent*>(&ev));
     XFlush(dpy);
     QThread::msleep(40);
     ev.type = ButtonRelease;
+    ev.time = nextEventTime();
     ev.state = Button1Mask;
     XSendEvent(dpy, w, True, ButtonReleaseMask, reinterpret_cast<XEvent*>(&ev));
     XFlush(dpy);
@@ -276,6 +318,20 @@ int main(int argc, char** argv)
         return false;
     };
 
+    // Reads what the player printed for `ms` (a player whose output is not
+    // read blocks once the pipe is full, and a blocked player's picture is
+    // still for the wrong reason).
+    const auto drain = [&](int ms) {
+        QElapsedTimer gap;
+        gap.start();
+        for (qint64 left = ms; left > 0; left = ms - gap.elapsed()) {
+            proc.waitForReadyRead(int(left));
+            pending += proc.readAll();
+            if (proc.state() == QProcess::NotRunning)
+                return;
+        }
+    };
+
     const auto shoot = [&](const char* name) -> std::optional<Window> {
         const auto w = findWindow(dpy, DefaultRootWindow(dpy), "OlvoPlayer");
         if (!w)
@@ -318,6 +374,26 @@ int main(int argc, char** argv)
         shoot("waited");
     }
 
+    // Grabs the window until two grabs in a row show the same picture (no
+    // fade, scroll or repaint under way), then saves the last one.
+    const auto shootStill = [&](Window w, const QString& name) -> bool {
+        constexpr int kGapMs = 200;
+        QElapsedTimer waited;
+        waited.start();
+        QImage last = grab(dpy, w);
+        while (waited.elapsed() < bound && proc.state() != QProcess::NotRunning) {
+            drain(kGapMs);
+            const QImage next = grab(dpy, w);
+            if (samePicture(last, next)) {
+                if (!outDir.isEmpty())
+                    next.save(outDir + QStringLiteral("/%1.png").arg(name));
+                return true;
+            }
+            last = next;
+        }
+        return false;
+    };
+
     bool exitedInScript = false;
     if (cli.isSet(script)) {
         QJsonArray done;
@@ -332,6 +408,11 @@ int main(int argc, char** argv)
                 QThread::msleep(arg.toUInt());
             else if (kind == QLatin1String("shot"))
                 shoot(arg.toUtf8().constData());
+            else if (kind == QLatin1String("still") && !shootStill(*window, arg)) {
+                report.insert(QStringLiteral("script_done"), done);
+                return finish(QStringLiteral("script: the picture for \"%1\" did not stop changing; log:\n%2")
+                                  .arg(arg, QString::fromUtf8(logTail)));
+            }
             else if (kind == QLatin1String("mem")) {
                 QJsonObject mem = report.value(QStringLiteral("mem")).toObject();
                 mem.insert(arg, QJsonObject{{QStringLiteral("rss_kb"), residentKb(proc.processId())},
