@@ -9,6 +9,7 @@
 #include "services/prefs.h"
 #include "services/prepared/prepared_store.h"
 #include "support/quick_items.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 #include "utils/channel_sort.h"
 #include "utils/clock.h"
@@ -141,11 +142,7 @@ protected:
     void shoot(const QString& name)
     {
         olvotest::spin(100);
-        const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
-        QDir().mkpath(dir);
-        const QImage shot = window.grabWindow();
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(dir + QStringLiteral("/browser_%1.png").arg(name)));
+        EXPECT_TRUE(olvotest::saveShot(window, QStringLiteral("browser_%1.png").arg(name)));
     }
 
     olvotest::TempDir dir;

@@ -13,6 +13,7 @@
 #include "services/prefs.h"
 #include "services/prepared/prepared_store.h"
 #include "support/quick_items.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 #include "utils/channel_sort.h"
 #include "utils/clock.h"
@@ -242,11 +243,7 @@ protected:
     void shoot(const QString& name)
     {
         QCoreApplication::processEvents();
-        const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
-        QDir().mkpath(dir);
-        const QImage shot = window->grabWindow();
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(dir + QStringLiteral("/browser_window_%1.png").arg(name)));
+        EXPECT_TRUE(olvotest::saveShot(*window, QStringLiteral("browser_window_%1.png").arg(name)));
     }
 
     QStringList playedNames() const

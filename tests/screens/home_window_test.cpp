@@ -11,6 +11,8 @@
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "support/quick_items.h"
+#include "support/screenshots.h"
+#include "support/stack_window.h"
 #include "support/test_support.h"
 #include "support/window_keys.h"
 #include "utils/app_snackbar.h"
@@ -36,8 +38,6 @@ using olvotest::tapKey;
 
 namespace {
 
-const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
-
 struct HomeStage {
     explicit HomeStage(QSize size = {1280, 820}, const QString& language = QStringLiteral("en"))
         : prefs(dir.file(QStringLiteral("prefs.json"))), storage(&prefs)
@@ -52,21 +52,13 @@ struct HomeStage {
         KeyboardState::instance().clear();
         olvotest::installKeyRouter();
         L10nQml::instance().setLanguage(language);
-        Navigator::setRoot(&nav);
-        engine.addImportPath(QStringLiteral("qrc:/"));
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) {
             for (const QQmlError& e : w)
                 warnings.append(e.toString());
         });
-        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(c.create()));
-        if (!window) {
-            ADD_FAILURE() << c.errorString().toStdString();
+        window = olvotest::openStackWindow(engine, nav, size, stack);
+        if (!window)
             return;
-        }
-        window->resize(size);
-        stack = window->property("stack").value<QQuickItem*>();
-        stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
         homeRoute = nav.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {}, RouteTransition{}));
         olvotest::waitUntil([this] { return item(QStringLiteral("homeScreen")) != nullptr; }, 3000);
         QQuickItem* screen = item(QStringLiteral("homeScreen"));
@@ -137,10 +129,7 @@ struct HomeStage {
     void save(const QString& name)
     {
         olvotest::spin(300);
-        QDir().mkpath(kArtifacts);
-        const QImage shot = window->grabWindow();
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(kArtifacts + QLatin1Char('/') + name));
+        EXPECT_TRUE(olvotest::saveShot(*window, name));
     }
 
     olvotest::TempDir dir;
