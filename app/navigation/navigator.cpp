@@ -1,7 +1,9 @@
 #include "navigation/navigator.h"
+#include "navigation/route_of_item.h"
 
 #include "design/motion_policy.h"
 
+#include <QQuickItem>
 #include <QTimer>
 
 #include <algorithm>
@@ -268,4 +270,15 @@ QVariant Navigator::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> Navigator::roleNames() const
 {
     return {{RouteRole, "route"}};
+}
+
+Route* routeOfItem(const QQuickItem* item)
+{
+    for (const QQuickItem* it = item; it; it = it->parentItem()) {
+        const QVariant v = it->property("navRoute");
+        if (v.isValid())
+            if (auto* r = qobject_cast<Route*>(v.value<QObject*>()))
+                return r;
+    }
+    return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "screens/browser_screen.h"
 
 #include "navigation/navigator.h"
+#include "navigation/route_of_item.h"
 #include "providers/app_provider.h"
 #include "services/arabic_content.h"
 #include "services/catalog_database.h"
@@ -1301,14 +1302,8 @@ void BrowserScreenState::tapLockedCard()
 
 void BrowserScreenState::attachRoute(QQuickItem* view)
 {
-    for (QQuickItem* it = view; it; it = it->parentItem()) {
-        const QVariant v = it->property("navRoute");
-        if (v.isValid())
-            if (auto* r = qobject_cast<Route*>(v.value<QObject*>())) {
-                setRoute(r);
-                return;
-            }
-    }
+    if (Route* r = routeOfItem(view))
+        setRoute(r);
 }
 
 void BrowserScreenState::setRoute(Route* route)

@@ -1,6 +1,7 @@
 #include "screens/catchup_screen.h"
 
 #include "l10n/app_localizations.h"
+#include "navigation/route_of_item.h"
 #include "providers/app_provider.h"
 #include "services/catalog_section_loader.h"
 #include "services/catchup/catchup_availability.h"
@@ -595,14 +596,8 @@ void CatchupScreenState::_leave()
 
 void CatchupScreenState::attachRoute(QQuickItem* view)
 {
-    for (QQuickItem* it = view; it; it = it->parentItem()) {
-        const QVariant v = it->property("navRoute");
-        if (v.isValid())
-            if (auto* r = qobject_cast<Route*>(v.value<QObject*>())) {
-                setRoute(r);
-                return;
-            }
-    }
+    if (Route* r = routeOfItem(view))
+        setRoute(r);
 }
 
 void CatchupScreenState::setRoute(Route* route)

@@ -1,6 +1,7 @@
 #include "screens/epg_guide_screen.h"
 
 #include "l10n/l10n_qml.h"
+#include "navigation/route_of_item.h"
 #include "providers/app_provider.h"
 #include "services/parental_service.h"
 #include "services/xtream_client.h"
@@ -264,16 +265,12 @@ void EpgGuideScreenState::reclaimFocus()
 
 void EpgGuideScreenState::attachRoute(QQuickItem* view)
 {
-    for (QQuickItem* it = view; it; it = it->parentItem()) {
-        const QVariant v = it->property("navRoute");
-        if (v.isValid())
-            if (auto* r = qobject_cast<Route*>(v.value<QObject*>())) {
-                setRoute(r);
-                QPointer<EpgGuideScreenState> self(this);
-                r->setWillPop([self]() { return !self || self->willPop(); });
-                return;
-            }
-    }
+    Route* r = routeOfItem(view);
+    if (!r)
+        return;
+    setRoute(r);
+    QPointer<EpgGuideScreenState> self(this);
+    r->setWillPop([self]() { return !self || self->willPop(); });
 }
 
 bool EpgGuideScreenState::willPop()
@@ -343,6 +340,11 @@ void EpgGuideScreenState::_ensureEpgLoaded()
     }
     if (_src->epgHasData())
         return;
+    _loadDirect();
+}
+
+void EpgGuideScreenState::_loadDirect()
+{
     const auto url = _src->deriveEpgUrl();
     if (url && !url->isEmpty()) {
         _tried = true;
@@ -355,36 +357,38 @@ void EpgGuideScreenState::_ensureEpgLoaded()
     }
 }
 
-QCoro::Task<void> EpgGuideScreenState::_openUpdatePath() { return openPathRun(QPointer<EpgGuideScreenState>(this)); }
+std::optional<QString> EpgGuideScreenState::_updateUrl()
+{
+    if (!_open || !upd() || _loading || _updating)
+        return std::nullopt;
+    const auto url = _src->deriveEpgUrl();
+    if (!url || url->isEmpty()) {
+        _noSource = true;
+        rebuild();
+        return std::nullopt;
+    }
+    if (_live.isEmpty()) {
+        _tried = true;
+        _awaitLive = true;
+        _noSource = false;
+        rebuild();
+        return std::nullopt;
+    }
+    return url;
+}
 
 QCoro::Task<void> EpgGuideScreenState::openPathRun(QPointer<EpgGuideScreenState> self)
 {
-    // 1.
-    if (!self || !self->_open || !self->upd() || self->_loading || self->_updating)
+    const auto url = self ? self->_updateUrl() : std::nullopt;
+    if (!url)
         co_return;
-    // 2.
-    const auto url = self->_src->deriveEpgUrl();
-    if (!url || url->isEmpty()) {
-        self->_noSource = true;
-        self->rebuild();
-        co_return;
-    }
-    // 3.
-    if (self->_live.isEmpty()) {
-        self->_tried = true;
-        self->_awaitLive = true;
-        self->_noSource = false;
-        self->rebuild();
-        co_return;
-    }
-    // 4.
+    // The guide is in memory already: nothing to restore.
     if (self->_src->epgHasData()) {
         self->_tried = true;
         self->_noSource = false;
         self->rebuild();
         co_return;
     }
-    // 5.
     self->_tried = true;
     self->_loading = true;
     self->_noSource = false;
@@ -421,16 +425,7 @@ void EpgGuideScreenState::_retryEpg()
     }
     if (_loading || _src->epgLoading())
         return;
-    const auto url = _src->deriveEpgUrl();
-    if (url && !url->isEmpty()) {
-        _tried = true;
-        _noSource = false;
-        rebuild();
-        _track(_src->loadEpg(*url));
-    } else {
-        _noSource = true;
-        rebuild();
-    }
+    _loadDirect();
 }
 
 void EpgGuideScreenState::_track(QCoro::Task<void> load)
@@ -453,29 +448,11 @@ QCoro::Task<void> EpgGuideScreenState::trackRun(QPointer<EpgGuideScreenState> se
         self->rebuild();
 }
 
-QCoro::Task<void> EpgGuideScreenState::_startUpdate() { return updateRun(QPointer<EpgGuideScreenState>(this)); }
-
 QCoro::Task<void> EpgGuideScreenState::updateRun(QPointer<EpgGuideScreenState> self)
 {
-    // 1.
-    if (!self || !self->_open || !self->upd() || self->_loading || self->_updating)
+    const auto url = self ? self->_updateUrl() : std::nullopt;
+    if (!url)
         co_return;
-    // 2.
-    const auto url = self->_src->deriveEpgUrl();
-    if (!url || url->isEmpty()) {
-        self->_noSource = true;
-        self->rebuild();
-        co_return;
-    }
-    // 3.
-    if (self->_live.isEmpty()) {
-        self->_tried = true;
-        self->_awaitLive = true;
-        self->_noSource = false;
-        self->rebuild();
-        co_return;
-    }
-    // 4.
     self->_tried = true;
     self->_noSource = false;
     self->_updating = true;
@@ -492,7 +469,6 @@ QCoro::Task<void> EpgGuideScreenState::updateRun(QPointer<EpgGuideScreenState> s
                                  QStringLiteral("saving")});
     self->rebuild();
     qDebug().noquote() << "[EpgGuide] update starts" << (self->_firstLoad ? "(first load)" : "");
-    // 5.
     GuideUpdateResult result = GuideUpdateResult::failed;
     try {
         auto update = self->upd()->update(*url, self->_live);
@@ -502,7 +478,6 @@ QCoro::Task<void> EpgGuideScreenState::updateRun(QPointer<EpgGuideScreenState> s
     }
     if (!self)
         co_return;
-    // 6.
     self->_loading = false;
     self->_updating = false;
     self->dropStagedBody();
@@ -512,16 +487,12 @@ QCoro::Task<void> EpgGuideScreenState::updateRun(QPointer<EpgGuideScreenState> s
     const AppLocalizations l = self->strings();
     const bool hasData = self->_src->epgHasData();
     if (result == GuideUpdateResult::ok) {
-        // 7.
         self->_deps.snack(l.guideUpdateDone(), QStringLiteral("check"), 2000);
     } else if (!hasData) {
-        // 8.
         self->_updateFailed = true;
     } else if (result != GuideUpdateResult::cancelled) {
-        // 9.
         self->_deps.snack(self->ready() ? l.guideUpdateFailed() : l.guideUnavailable(), QStringLiteral("cloudOff"), 3000);
     }
-    // 10.
     self->rebuild();
 }
 

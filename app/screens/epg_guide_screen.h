@@ -171,10 +171,14 @@ public:
     bool _expired() const;
     bool _needsLive() const;
     void _ensureEpgLoaded();
-    QCoro::Task<void> _openUpdatePath();
     void _retryEpg();
+    // Loads the guide straight from its URL (no update source).
+    void _loadDirect();
+    // The guide URL when an update-source run may start now; none (the
+    // screen shows why) while a run is busy, without a URL or before the
+    // live channels are in.
+    std::optional<QString> _updateUrl();
     void _track(QCoro::Task<void> load);
-    QCoro::Task<void> _startUpdate();
     void _toggleUpdate();
     void _cancelRunningUpdate();
 

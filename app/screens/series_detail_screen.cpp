@@ -1,6 +1,7 @@
 #include "screens/series_detail_screen.h"
 
 #include "l10n/app_localizations.h"
+#include "navigation/route_of_item.h"
 #include "providers/app_provider.h"
 #include "screens/player_route.h"
 #include "services/image_caches.h"
@@ -485,14 +486,8 @@ void SeriesDetailScreenState::_close()
 
 void SeriesDetailScreenState::attachRoute(QQuickItem* view)
 {
-    for (QQuickItem* it = view; it; it = it->parentItem()) {
-        const QVariant v = it->property("navRoute");
-        if (v.isValid())
-            if (auto* r = qobject_cast<Route*>(v.value<QObject*>())) {
-                setRoute(r);
-                return;
-            }
-    }
+    if (Route* r = routeOfItem(view))
+        setRoute(r);
 }
 
 // ---------------------------------------------------------------- keys

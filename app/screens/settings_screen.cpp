@@ -45,6 +45,17 @@ const QString kOpenLockIcon = QStringLiteral("\U0001F513");
 const QString kCleanIcon = QStringLiteral("\U0001F9F9");
 const QString kHistoryIcon = QStringLiteral("\u27F2");
 
+// Shows a picker; its chosen value, none when it was dismissed.
+template <typename T>
+QCoro::Task<std::optional<T>> pickerAnswer(SettingsPicker* picker, Navigator* nav)
+{
+    auto shown = SettingsPicker::show(picker, nav);
+    const QVariant v = co_await shown;
+    if (!v.isValid())
+        co_return std::nullopt;
+    co_return v.value<T>();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- rules
@@ -58,7 +69,7 @@ OlvoTone subscriptionTone(const PlaylistSubscription& sub)
     if (!sub.secondsLeft)
         return OlvoTone::success;
     const qint64 left = *sub.secondsLeft;
-    if (left < 1 || left < 10800)
+    if (left < 10800)
         return OlvoTone::danger;
     if (left < 86400)
         return OlvoTone::warn;
@@ -132,11 +143,8 @@ QString liveEngineLabel(const QString& pref, const AppLocalizations& l)
 
 QString vodEngineLabel(const QString& pref, bool autoIsStandard, const AppLocalizations& l)
 {
-    if (pref == QLatin1String("media3"))
-        return l.text("liveEngineMedia3");
-    if (pref == QLatin1String("mpv"))
-        return l.text("liveEngineMpv");
-    return autoIsStandard ? l.text("engineAutoNowStandard") : l.text("liveEngineAuto");
+    const bool chosen = pref == QLatin1String("media3") || pref == QLatin1String("mpv");
+    return !chosen && autoIsStandard ? l.text("engineAutoNowStandard") : liveEngineLabel(pref, l);
 }
 
 RefreshStart refreshStart(bool refreshing, bool appLoading)
@@ -288,16 +296,20 @@ QVariantList rows(const SettingsFacts& f, const AppLocalizations& l, const QColo
     return out;
 }
 
+QStringList focusableKeys(const QVariantList& rows)
+{
+    QStringList keys;
+    for (const QVariant& v : rows) {
+        const QVariantMap row = v.toMap();
+        if (row.value(QStringLiteral("kind")) == QLatin1String("tile"))
+            keys << row.value(QStringLiteral("key")).toString();
+    }
+    return keys;
+}
+
 QStringList focusableKeys(const SettingsFacts& f)
 {
-    QStringList keys = {QStringLiteral("tile-mac"), QStringLiteral("tile-refresh"), QStringLiteral("tile-cloudsync"),
-                        QStringLiteral("tile-parental"), QStringLiteral("tile-playlists"), QStringLiteral("tile-playlist-web")};
-    if (f.engineChoice)
-        keys << QStringLiteral("tile-live-engine") << QStringLiteral("tile-vod-engine");
-    keys << QStringLiteral("tile-order") << QStringLiteral("tile-language") << QStringLiteral("tile-clear-cache")
-         << QStringLiteral("tile-connection-check") << QStringLiteral("tile-crash-reports") << QStringLiteral("tile-clear-recent")
-         << QStringLiteral("tile-support") << QStringLiteral("tile-power");
-    return keys;
+    return focusableKeys(rows(f, AppLocalizations::forLanguageCode(f.languageCode), QColor()));
 }
 
 } // namespace SettingsModel
@@ -354,44 +366,16 @@ SettingsScreen::SettingsScreen(std::optional<QString> mac, SettingsDeps deps, QO
     if (!_d.verifyPin)
         _d.verifyPin = [this](QString prompt) { return PinPad::verify(this, std::move(prompt), _d.parental); };
     if (!_d.orderPicker)
-        _d.orderPicker = [nav](ChannelSortMode current, std::function<void(int)> onSwitch) -> QCoro::Task<std::optional<int>> {
-            return [](Navigator* n, ChannelSortMode c, std::function<void(int)> s) -> QCoro::Task<std::optional<int>> {
-                auto shown = SettingsPicker::show(SettingsPicker::order(c, std::move(s)), n);
-                const QVariant v = co_await shown;
-                if (!v.isValid())
-                    co_return std::nullopt;
-                co_return v.toInt();
-            }(nav, current, std::move(onSwitch));
+        _d.orderPicker = [nav](ChannelSortMode current, std::function<void(int)> onSwitch) {
+            return pickerAnswer<int>(SettingsPicker::order(current, std::move(onSwitch)), nav);
         };
     if (!_d.languagePicker)
-        _d.languagePicker = [nav](QString current) -> QCoro::Task<std::optional<QString>> {
-            return [](Navigator* n, QString c) -> QCoro::Task<std::optional<QString>> {
-                auto shown = SettingsPicker::show(SettingsPicker::language(c), n);
-                const QVariant v = co_await shown;
-                if (!v.isValid())
-                    co_return std::nullopt;
-                co_return v.toString();
-            }(nav, std::move(current));
-        };
+        _d.languagePicker = [nav](QString current) { return pickerAnswer<QString>(SettingsPicker::language(current), nav); };
     if (!_d.parentalDialog)
-        _d.parentalDialog = [nav]() -> QCoro::Task<std::optional<int>> {
-            return [](Navigator* n) -> QCoro::Task<std::optional<int>> {
-                auto shown = SettingsPicker::show(SettingsPicker::parental(), n);
-                const QVariant v = co_await shown;
-                if (!v.isValid())
-                    co_return std::nullopt;
-                co_return v.toInt();
-            }(nav);
-        };
+        _d.parentalDialog = [nav]() { return pickerAnswer<int>(SettingsPicker::parental(), nav); };
     if (!_d.enginePicker)
-        _d.enginePicker = [nav](bool vod, QString current) -> QCoro::Task<std::optional<QString>> {
-            return [](Navigator* n, bool v, QString c) -> QCoro::Task<std::optional<QString>> {
-                auto shown = SettingsPicker::show(SettingsPicker::engine(v, c), n);
-                const QVariant r = co_await shown;
-                if (!r.isValid())
-                    co_return std::nullopt;
-                co_return r.toString();
-            }(nav, vod, std::move(current));
+        _d.enginePicker = [nav](bool vod, QString current) {
+            return pickerAnswer<QString>(SettingsPicker::engine(vod, current), nav);
         };
 
     _order = ContentOrderPref::current();
@@ -771,13 +755,30 @@ void SettingsScreen::openWebPage()
     }
 }
 
+QCoro::Task<bool> SettingsScreen::confirmAlone(OlvoConfirmOptions o)
+{
+    QPointer<SettingsScreen> self(this);
+    _confirmOpen = true;
+    bool yes = false;
+    try {
+        auto ask = _d.confirm(std::move(o));
+        yes = co_await ask;
+    } catch (...) {
+        if (self)
+            self->_confirmOpen = false;
+        throw;
+    }
+    if (self)
+        self->_confirmOpen = false;
+    co_return yes;
+}
+
 QCoro::Task<void> SettingsScreen::clearCache()
 {
     QPointer<SettingsScreen> self(this);
     if (_confirmOpen || _clearing)
         co_return;
     const AppLocalizations l = AppLocalizations::forLanguageCode(languageCode());
-    _confirmOpen = true;
     OlvoConfirmOptions o;
     o.title = l.text("confirmClearCacheTitle");
     o.body = l.text("confirmClearCacheBody");
@@ -787,19 +788,9 @@ QCoro::Task<void> SettingsScreen::clearCache()
     o.tone = OlvoTone::warn;
     o.removes = {l.text("confirmClearCacheRemove1"), l.text("confirmClearCacheRemove2"), l.text("confirmClearCacheRemove3")};
     o.keeps = {l.text("confirmClearCacheKeep1"), l.text("confirmClearCacheKeep2"), l.text("confirmClearCacheKeep3")};
-    bool yes = false;
-    try {
-        auto ask = _d.confirm(o);
-        yes = co_await ask;
-    } catch (...) {
-        if (self)
-            self->_confirmOpen = false;
-        throw;
-    }
-    if (!self)
-        co_return;
-    _confirmOpen = false;
-    if (!yes || !alive() || _clearing || !_d.app)
+    auto ask = confirmAlone(std::move(o));
+    const bool yes = co_await ask;
+    if (!self || !yes || !alive() || _clearing || !_d.app)
         co_return;
     _clearing = true;
     rebuild();
@@ -832,7 +823,6 @@ QCoro::Task<void> SettingsScreen::clearRecent()
     if (_confirmOpen)
         co_return;
     const AppLocalizations l = AppLocalizations::forLanguageCode(languageCode());
-    _confirmOpen = true;
     OlvoConfirmOptions o;
     o.title = l.text("confirmClearRecentTitle");
     o.body = l.text("confirmClearRecentBody");
@@ -844,19 +834,9 @@ QCoro::Task<void> SettingsScreen::clearRecent()
     if (_d.cloudPaired())
         o.removes.append(l.text("confirmClearRecentRemoveLinked"));
     o.keeps = {l.text("confirmClearRecentKeep1"), l.text("confirmClearRecentKeep2")};
-    bool yes = false;
-    try {
-        auto ask = _d.confirm(o);
-        yes = co_await ask;
-    } catch (...) {
-        if (self)
-            self->_confirmOpen = false;
-        throw;
-    }
-    if (!self)
-        co_return;
-    _confirmOpen = false;
-    if (!yes || !alive())
+    auto ask = confirmAlone(std::move(o));
+    const bool yes = co_await ask;
+    if (!self || !yes || !alive())
         co_return;
     auto clear = _d.storage->clearRecentlyWatched();
     co_await clear;
@@ -870,7 +850,6 @@ QCoro::Task<void> SettingsScreen::exitApp()
     if (_confirmOpen)
         co_return;
     const AppLocalizations l = AppLocalizations::forLanguageCode(languageCode());
-    _confirmOpen = true;
     OlvoConfirmOptions o;
     o.title = l.text("exitTitle");
     o.body = l.text("exitConfirm");
@@ -878,19 +857,9 @@ QCoro::Task<void> SettingsScreen::exitApp()
     o.confirm = l.text("exit");
     o.icon = QStringLiteral("\u23FB");
     o.tone = OlvoTone::danger;
-    bool yes = false;
-    try {
-        auto ask = _d.confirm(o);
-        yes = co_await ask;
-    } catch (...) {
-        if (self)
-            self->_confirmOpen = false;
-        throw;
-    }
-    if (!self)
-        co_return;
-    _confirmOpen = false;
-    if (yes) {
+    auto ask = confirmAlone(std::move(o));
+    const bool yes = co_await ask;
+    if (self && yes) {
         qDebug().noquote() << "[Settings] exit";
         _d.quit();
     }

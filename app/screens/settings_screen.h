@@ -33,6 +33,7 @@ class AppProvider;
 class CatalogSectionLoader;
 class CrashReporter;
 class Navigator;
+struct OlvoConfirmOptions;
 class ParentalGuard;
 class ParentalService;
 class PlaylistsRepository;
@@ -102,7 +103,8 @@ RefreshSnack refreshSnack(const SettingsRefreshOutcome& o);
 
 // The whole list, headers included, in order.
 QVariantList rows(const SettingsFacts& f, const AppLocalizations& l, const QColor& brandAccent);
-// The element keys of the activatable rows, in list order.
+// The element keys of the activatable rows (the tiles), in list order.
+QStringList focusableKeys(const QVariantList& rows);
 QStringList focusableKeys(const SettingsFacts& f);
 
 } // namespace SettingsModel
@@ -168,7 +170,7 @@ public:
 
     SettingsFacts facts() const;
     QVariantList rows() const { return _rows; }
-    QStringList focusable() const { return SettingsModel::focusableKeys(facts()); }
+    QStringList focusable() const { return SettingsModel::focusableKeys(_rows); }
     QString focusKey() const { return _focusKey; }
     double viewWidth() const { return _width; }
     void setViewWidth(double w);
@@ -211,6 +213,9 @@ signals:
 
 private:
     QCoro::Task<void> runParentalManage();
+    // Asks through the confirm dialog, marking one as open until it answers
+    // (the flows start none while one is open).
+    QCoro::Task<bool> confirmAlone(OlvoConfirmOptions o);
     void onAppChanged();
     void snack(const QString& message, const QString& icon, int durationMs = 3000) const;
     bool alive() const { return !_closed; }

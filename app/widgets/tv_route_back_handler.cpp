@@ -1,5 +1,7 @@
 #include "widgets/tv_route_back_handler.h"
 
+#include "navigation/route_of_item.h"
+
 TvRouteBackHandler::TvRouteBackHandler(QQuickItem* parent) : QQuickItem(parent) {}
 
 TvRouteBackHandler::~TvRouteBackHandler()
@@ -17,13 +19,7 @@ Route* TvRouteBackHandler::route() const
 {
     if (_route)
         return _route;
-    for (QQuickItem* it = parentItem(); it; it = it->parentItem()) {
-        const QVariant v = it->property("navRoute");
-        if (v.isValid())
-            if (auto* r = qobject_cast<Route*>(v.value<QObject*>()))
-                return r;
-    }
-    return nullptr;
+    return routeOfItem(parentItem());
 }
 
 void TvRouteBackHandler::setRoute(Route* r)
