@@ -6,6 +6,7 @@
 #include "l10n/l10n_qml.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
+#include "screens/browser_parts.h"
 #include "screens/browser_screen.h"
 #include "services/branding_service.h"
 #include "services/catalog_section_loader.h"
@@ -35,14 +36,6 @@ using olvotest::findItem;
 using olvotest::run;
 
 namespace {
-
-QCoro::Task<std::optional<PreparedSectionInfo>> preparedInfo(QString dir, QString section)
-{
-    auto meta = PreparedStoreReader::readMetaSync(dir, section);
-    if (!meta)
-        co_return std::nullopt;
-    co_return PreparedSectionInfo{int(meta->count), 1};
-}
 
 QCoro::Task<bool> answerPin(bool value) { co_return value; }
 QRectF sceneRect(QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); }
@@ -93,7 +86,7 @@ PlaylistDataPtr liveCatalog(int n, const QString& prefix = QStringLiteral("Ch"))
 
 } // namespace
 
-class BrowserWindowTest : public ::testing::Test {
+class BrowserWindowTest : public ::testing::Test, protected browser_parts::BrowserParts {
 protected:
     void SetUp() override
     {
@@ -101,15 +94,11 @@ protected:
         static qint64 later = 0;
         later += 100'000'000;
         clock.setNow(clock.nowMs() + later);
-        Clock::install(&clock);
-        guard.init();
+        setUpParts();
         guard.setPinPrompt([this](QObject*) {
             ++pinPrompts;
             return answerPin(pinAnswer);
         });
-        loader.setPreparedInfo([this](QString s) { return preparedInfo(prepDir.path(), s); });
-        BrowserIndexCache::reset();
-        ContentOrderPref::resetForTests();
         KeyRouter::instance().install(qGuiApp);
 
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -254,15 +243,6 @@ protected:
         return out;
     }
 
-    olvotest::TempDir dir;
-    olvotest::TempDir prepDir;
-    ManualClock clock;
-    Prefs prefs{dir.file("prefs.json")};
-    ParentalService parental{&prefs, &clock};
-    ParentalGuard guard{&parental, &clock};
-    ManualFrameScheduler frames;
-    CatalogSectionLoader loader;
-    PreparedCatalogService prepared{prepDir.path()};
     Navigator nav;
     QQmlEngine engine;
     QList<QQmlError> warnings;
