@@ -159,7 +159,7 @@ FocusScope {
             elide: Text.ElideRight
             maximumLineCount: 1
             color: Theme.secondaryText
-            font.pixelSize: 14
+            font.pixelSize: Theme.body.pixelSize
         }
         Row {
             id: headerEnd
@@ -193,7 +193,7 @@ FocusScope {
                         text: "\u25F7"
                         textFormat: Text.PlainText
                         color: Theme.softText
-                        font.pixelSize: 14
+                        font.pixelSize: Theme.body.pixelSize
                     }
                     Text {
                         visible: !root.ctl.shiftEdit && root.ctl.showChipTitle
@@ -299,7 +299,7 @@ FocusScope {
                 maximumLength: 64
                 clip: true
                 color: Theme.text
-                font.pixelSize: 13
+                font.pixelSize: Theme.label.pixelSize
                 selectByMouse: true
                 onTextEdited: root.ctl.setSearchText(text)
                 onAccepted: root.ctl.submitSearch()
@@ -314,7 +314,7 @@ FocusScope {
                     text: L10n.s.text("masterSearchMinChars")
                     textFormat: Text.PlainText
                     color: Theme.mutedText
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.label.pixelSize
                 }
                 Connections {
                     target: root.ctl
@@ -376,7 +376,7 @@ FocusScope {
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
                 color: Theme.secondaryText
-                font.pixelSize: 14
+                font.pixelSize: Theme.body.pixelSize
                 text: root.ctl.gate === 1 ? L10n.s.text("catchupNeedsLive")
                     : root.ctl.gate === 3 ? L10n.s.text("catchupNoChannels")
                     : L10n.s.text("catchupLoading")
@@ -570,7 +570,7 @@ FocusScope {
                 text: "\u21BA\n" + root.ctl.paneMessage
                 textFormat: Text.PlainText
                 color: Theme.mutedText
-                font.pixelSize: 14
+                font.pixelSize: Theme.body.pixelSize
             }
 
             // The header of the open channel.
@@ -604,7 +604,7 @@ FocusScope {
                         text: root.ctl.paneArchiveText
                         textFormat: Text.PlainText
                         color: Theme.mutedText
-                        font.pixelSize: 11
+                        font.pixelSize: Theme.caption.pixelSize
                     }
                 }
                 Text {
@@ -619,7 +619,7 @@ FocusScope {
                     text: "\u26A0 " + L10n.s.text("catchupLimited")
                     textFormat: Text.PlainText
                     color: Theme.warning
-                    font.pixelSize: 11
+                    font.pixelSize: Theme.caption.pixelSize
                 }
             }
 
@@ -629,7 +629,7 @@ FocusScope {
                 visible: root.ctl.pane === 1
                 anchors { left: parent.left; top: paneHeader.bottom; leftMargin: 24; topMargin: 24 }
                 spacing: 14
-                Text { text: root.ctl.paneMessage; textFormat: Text.PlainText; color: Theme.secondaryText; font.pixelSize: 14 }
+                Text { text: root.ctl.paneMessage; textFormat: Text.PlainText; color: Theme.secondaryText; font.pixelSize: Theme.body.pixelSize }
                 Repeater {
                     model: [320, 280, 240, 200]
                     delegate: Rectangle {
@@ -660,7 +660,7 @@ FocusScope {
                     text: root.ctl.paneMessage
                     textFormat: Text.PlainText
                     color: Theme.secondaryText
-                    font.pixelSize: 14
+                    font.pixelSize: Theme.body.pixelSize
                 }
                 Rectangle {
                     objectName: "catchup-retry"

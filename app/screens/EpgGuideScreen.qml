@@ -46,7 +46,6 @@ FocusScope {
             rowsList.contentY = Math.max(0, Math.min(max, row * 52 - rowsList.height / 2 + 26))
         }
         function onRevealResultRequested(index) { panel.revealResult(index) }
-        function onResultsReset() { }
     }
 
     Rectangle {

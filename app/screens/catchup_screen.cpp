@@ -494,7 +494,6 @@ void CatchupScreenState::_onClock()
         return;
     _nowSec = now;
     _progs.reset();
-    emit nowChanged();
 }
 
 void CatchupScreenState::_routeActiveChanged(bool active)
@@ -621,12 +620,6 @@ void CatchupScreenState::setRoute(Route* route)
 }
 
 // ---------------------------------------------------------------- header and shift
-
-QString CatchupScreenState::shiftValueText(int hours)
-{
-    const QString h = hours >= 1 ? QStringLiteral("+%1").arg(hours) : QString::number(hours);
-    return AppLocalizations::forLanguageCode(QStringLiteral("en")).fill("catchupShiftValue", {{QStringLiteral("h"), h}});
-}
 
 AppLocalizations CatchupScreenState::strings() const
 {

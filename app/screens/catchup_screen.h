@@ -301,7 +301,6 @@ public:
     void _flushShift();
     bool _headerKey(int key, int step, const TvKeyEvent& e, bool isDown);
     bool _shiftEditKey(int key, int step, const TvKeyEvent& e, bool isDown);
-    static QString shiftValueText(int hours);
     QString shiftValue() const;
 
     // ---- rail and channels ----
@@ -350,7 +349,6 @@ public:
     QStringList dayLabels() const;
     QObject* progsObject() { return &_progs; }
     const std::optional<qint64>& offsetSec() const { return _offsetSec; }
-    const CatchupNegativeCache& negativeCache() const { return _neg; }
     QTimeZone timeZone() const { return _deps.zone.value_or(QTimeZone::systemTimeZone()); }
 
     // ---- playback ----
@@ -446,7 +444,6 @@ signals:
     // 0 rail, 1 chips, 2 channels: jump to keep `index` in view.
     void revealRequested(int list, int index);
     void leaveRequested();
-    void nowChanged();
     void daysChanged();
     void searchChanged();
     // The view starts typing in the search field.
@@ -493,7 +490,6 @@ private:
     FrameScheduler& frames() const;
     PlayerTimers& timers() const;
     void setHdr(int v);
-    void emitFocus() { emit focusChanged(); }
 
     std::shared_ptr<CatchupSource> _srcPtr;
     CatchupScreenDeps _deps;

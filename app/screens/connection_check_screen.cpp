@@ -10,16 +10,7 @@
 #include <QDebug>
 
 namespace {
-const QColor kGreen(0x37, 0xD2, 0x7A);
 const QColor kRed(0xFF, 0x5A, 0x5A);
-const QColor kGrey(0xB3, 0xA9, 0xC4);
-const QColor kAmber(0xE2, 0xB9, 0x3B);
-
-QColor withAlpha(QColor c, double a)
-{
-    c.setAlphaF(float(a));
-    return c;
-}
 } // namespace
 
 // ---------------------------------------------------------------- texts
@@ -133,13 +124,13 @@ void ConnectionCheckScreen::resetShown()
 QColor ConnectionCheckScreen::stateColor(CheckState s, const QColor& accent)
 {
     switch (s) {
-    case CheckState::pending: return withAlpha(Qt::white, 0.22);
+    case CheckState::pending: return ThemeTokens::alpha(Qt::white, 0.22);
     case CheckState::running: return HomeV2Colors::peach(accent);
-    case CheckState::pass: return kGreen;
+    case CheckState::pass: return olvoToneColor(OlvoTone::success, accent);
     case CheckState::fail: return kRed;
-    case CheckState::skipped: return kGrey;
+    case CheckState::skipped: return Palette::secondaryText;
     }
-    return kGrey;
+    return Palette::secondaryText;
 }
 
 QColor ConnectionCheckScreen::verdictColor(std::optional<ConnectionVerdict> v, const QColor& accent)
@@ -147,9 +138,9 @@ QColor ConnectionCheckScreen::verdictColor(std::optional<ConnectionVerdict> v, c
     if (!v)
         return HomeV2Colors::peach(accent);
     if (*v == ConnectionVerdict::allOk)
-        return kGreen;
+        return olvoToneColor(OlvoTone::success, accent);
     if (*v == ConnectionVerdict::unknown)
-        return kAmber;
+        return olvoToneColor(OlvoTone::warn, accent);
     return kRed;
 }
 
@@ -159,10 +150,10 @@ QColor ConnectionCheckScreen::segmentColor(CheckState s, const QColor& accent)
     case CheckState::pass:
     case CheckState::fail:
     case CheckState::skipped: return accent;
-    case CheckState::running: return withAlpha(accent, 0.45);
-    case CheckState::pending: return withAlpha(Qt::white, 0.14);
+    case CheckState::running: return ThemeTokens::alpha(accent, 0.45);
+    case CheckState::pending: return ThemeTokens::alpha(Qt::white, 0.14);
     }
-    return withAlpha(Qt::white, 0.14);
+    return ThemeTokens::alpha(Qt::white, 0.14);
 }
 
 QVariantList ConnectionCheckScreen::rows() const
@@ -180,8 +171,8 @@ QVariantList ConnectionCheckScreen::rows() const
             {QStringLiteral("detail"), ConnectionTexts::detail(l, r)},
             {QStringLiteral("icon"), QString::fromUtf8(icons[int(r.state)])},
             {QStringLiteral("color"), stateColor(r.state, accent)},
-            {QStringLiteral("titleColor"), r.state == CheckState::pending ? kGrey : QColor(Qt::white)},
-            {QStringLiteral("detailColor"), r.state == CheckState::fail ? kRed : kGrey},
+            {QStringLiteral("titleColor"), r.state == CheckState::pending ? Palette::secondaryText : QColor(Qt::white)},
+            {QStringLiteral("detailColor"), r.state == CheckState::fail ? kRed : Palette::secondaryText},
             {QStringLiteral("state"), int(r.state)},
             {QStringLiteral("spoken"), title + QStringLiteral(", ") + ConnectionTexts::state(l, r.state)},
         });

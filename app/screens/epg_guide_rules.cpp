@@ -9,15 +9,12 @@
 #include <cmath>
 
 namespace {
-const char* const kZones[] = {"header", "rail", "grid", "gate", "search", "results"};
 const char* const kStages[] = {"checking", "downloading", "preparing", "saving"};
 const char* const kResults[] = {"ok", "failed", "cancelled", "empty"};
 const char* const kGates[] = {"ready", "indexing", "noData", "expired", "needsLive", "connecting", "preparing", "failed"};
 } // namespace
 
-QString guideZoneText(GuideZone z) { return QStringLiteral("GuideZone.") + QLatin1String(kZones[int(z)]); }
 QString guideUpdateStageName(GuideUpdateStage s) { return QLatin1String(kStages[int(s)]); }
-QString guideUpdateStageText(GuideUpdateStage s) { return QStringLiteral("GuideUpdateStage.") + guideUpdateStageName(s); }
 QString guideUpdateResultText(GuideUpdateResult r) { return QStringLiteral("GuideUpdateResult.") + QLatin1String(kResults[int(r)]); }
 QString guideGateText(GuideGate g) { return QStringLiteral("GuideGate.") + QLatin1String(kGates[int(g)]); }
 

@@ -22,8 +22,6 @@ enum class GuideUpdateStage { checking, downloading, preparing, saving };
 enum class GuideUpdateResult { ok, failed, cancelled, empty };
 enum class GuideGate { ready, indexing, noData, expired, needsLive, connecting, preparing, failed };
 
-QString guideZoneText(GuideZone z);           // "GuideZone.<name>"
-QString guideUpdateStageText(GuideUpdateStage s); // "GuideUpdateStage.<name>"
 QString guideUpdateStageName(GuideUpdateStage s); // "checking", ...
 QString guideUpdateResultText(GuideUpdateResult r);
 QString guideGateText(GuideGate g);           // "GuideGate.<name>"

@@ -348,7 +348,6 @@ public:
     int resultCursor() const { return _resCur; }
     int flashRow() const { return _flash; }
     bool watching() const { return _watching; }
-    bool corpusReady() const { return _corpus != nullptr; }
     // Forgets what the parental filter kept per channel list (benchmarks).
     static void forgetVisibleMemo();
     // The grid: its width sets the span and the scale.
@@ -382,7 +381,6 @@ signals:
     // The rows list goes back to its top.
     void rowsReset();
     void searchChanged();
-    void resultsReset();
     void revealResultRequested(int index);
     // After a search jump: the row's centre at the list's centre.
     void centreRowRequested(int row);

@@ -329,7 +329,6 @@ QCoro::Task<void> EpgGuideScreenState::queryRun(QPointer<EpgGuideScreenState> se
     self->_querying = false;
     self->setSoon(std::nullopt);
     self->_resCur = 0;
-    emit self->resultsReset();
     if (result->hits.isEmpty())
         self->setView({GuideSearchKind::empty, std::nullopt, nullptr});
     else

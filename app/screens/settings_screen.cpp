@@ -962,9 +962,4 @@ Route* settingsRoute(AppProvider& app, std::optional<QString> mac)
     return route;
 }
 
-Route* pushSettingsScreen(AppProvider& app, std::optional<QString> mac)
-{
-    return Navigator::root().pushRoute(settingsRoute(app, std::move(mac)));
-}
-
 } // namespace settings_launch

@@ -248,6 +248,4 @@ private:
 namespace settings_launch {
 // The screen over the app state in its route (not pushed yet).
 Route* settingsRoute(AppProvider& app, std::optional<QString> mac);
-// The same, pushed on the root navigator.
-Route* pushSettingsScreen(AppProvider& app, std::optional<QString> mac);
 }

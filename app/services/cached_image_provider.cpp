@@ -245,6 +245,8 @@ QQuickImageResponse* CachedImageProvider::requestImageResponse(const QString& id
     return response;
 }
 
+bool CachedImageProvider::waitForDecodes(int timeoutMs) { return imageDecodePool().waitForDone(timeoutMs); }
+
 void CachedImageProvider::installAll(QQmlEngine* engine)
 {
     if (!engine)

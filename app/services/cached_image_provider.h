@@ -58,6 +58,9 @@ public:
 
     // Installs the three providers on an engine (once per engine).
     static void installAll(QQmlEngine* engine);
+    // Waits until every picture already handed to the decoders has been
+    // decoded and stored; false when `timeoutMs` passes first.
+    static bool waitForDecodes(int timeoutMs = 30000);
 
 private:
     ImageCacheKind _kind;

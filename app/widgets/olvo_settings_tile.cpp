@@ -22,7 +22,7 @@ OlvoTileLook olvoTileLook(const OlvoSettingsTile& t, const QColor& brandAccent)
 {
     OlvoTileLook look;
     look.effectiveTone = t.destructive ? OlvoTone::danger : t.tone;
-    look.glow = t.destructive ? kOlvoDestructiveGlow : brandAccent;
+    look.glow = t.destructive ? olvoToneColor(OlvoTone::danger, brandAccent) : brandAccent;
     look.shown = t.busy && t.busyText ? t.busyText : t.value;
     const OlvoTone valueTone = t.busy ? look.effectiveTone : t.valueTone.value_or(look.effectiveTone);
     look.valueColor = olvoSettingsToneColor(valueTone, brandAccent);
@@ -96,7 +96,7 @@ QVariantMap olvoInfoMap(const OlvoInfoRow& r, const QColor& brandAccent)
         {QStringLiteral("detail"), look.detail ? *r.detail : QString()},
         {QStringLiteral("pillText"), look.pill ? *r.pillText : QString()},
         {QStringLiteral("pillLine"), look.pillLine ? *r.pillText : QString()},
-        {QStringLiteral("detailColor"), kOlvoInfoDetail},
+        {QStringLiteral("detailColor"), Palette::softText},
         {QStringLiteral("tone"), toneName(r.tone)},
         {QStringLiteral("pillColor"), look.pillColor},
         {QStringLiteral("dot"), look.pill && r.pillDot},

@@ -30,9 +30,6 @@ QString olvoSemanticsLabel(const QStringList& parts);
 // The value colours by tone (brand: the seller's accent).
 QColor olvoSettingsToneColor(OlvoTone tone, const QColor& brandAccent);
 
-inline const QColor kOlvoDestructiveGlow{0xFF, 0x3B, 0x3B};
-inline const QColor kOlvoInfoDetail{0xD2, 0xCA, 0xDF};
-
 struct OlvoSettingsTile {
     QString key;
     QString title;

@@ -75,7 +75,6 @@ public:
     QString icon() const { return _icon; }
     double maxWidth() const { return maxWidthOf(_kind); }
     QVariantList options() const;
-    const QList<SettingsPickerOption>& optionList() const { return _options; }
     int focusIndex() const { return _focus; }
     int columns() const { return _columns; }
     void setColumns(int c);

@@ -14,6 +14,16 @@ namespace {
 
 const QString kChannel = QStringLiteral("test/channel");
 
+// Sends a message nobody handles and waits for its empty reply. The
+// messenger delivers in order, so whatever it had queued before has been
+// delivered by then.
+void drain(InProcessMessenger& messenger)
+{
+    bool replied = false;
+    messenger.appSide().send(QStringLiteral("test/nobody"), QByteArray(), [&](const QByteArray&) { replied = true; });
+    ASSERT_TRUE(olvotest::waitUntil([&] { return replied; }));
+}
+
 MethodResponse call(const MethodChannel& channel, const QString& method, const QVariant& args = {}, int timeoutMs = 2000)
 {
     return olvotest::run(channel.invoke(method, args, timeoutMs));
@@ -67,7 +77,7 @@ TEST(InProcessMessenger, SidesAreSeparateAndMissingHandlersReplyEmpty)
         ++replies;
     });
     ASSERT_TRUE(olvotest::waitUntil([&] { return replies > 0; }));
-    olvotest::spin(50);
+    drain(messenger);
     EXPECT_EQ(replies, 1);
 
     messenger.hostSide().setMessageHandler(kChannel, {});
@@ -151,7 +161,7 @@ TEST(MethodChannel, InvokeIsBoundedByItsTimeout)
     EXPECT_EQ(r.errorCode, QString::fromLatin1(ChannelErrors::timeout));
     ASSERT_TRUE(held.has_value());
     held->success(true); // a late answer goes nowhere and hurts nothing
-    olvotest::spin(20);
+    drain(messenger);
 }
 
 TEST(EventChannel, ListenEventsErrorsEndAndCancel)
@@ -185,7 +195,7 @@ TEST(EventChannel, ListenEventsErrorsEndAndCancel)
     sink->endOfStream();
     sink->success(99); // after the end: dropped
     ASSERT_TRUE(olvotest::waitUntil([&] { return done; }));
-    olvotest::spin(20);
+    drain(messenger);
     EXPECT_EQ(events.size(), 2);
     EXPECT_EQ(events.value(1).toMap().value(QStringLiteral("phase")).toString(), QStringLiteral("playing"));
     EXPECT_EQ(errors, QStringList{QStringLiteral("stall")});
@@ -199,7 +209,7 @@ TEST(EventChannel, ListenEventsErrorsEndAndCancel)
     ASSERT_TRUE(olvotest::waitUntil([&] { return cancels == 1; }));
     EXPECT_FALSE(sink->active());
     sink->success(5);
-    olvotest::spin(20);
+    drain(messenger);
     EXPECT_EQ(events.size(), 2);
 }
 

@@ -22,6 +22,16 @@ QVariantMap idReply(const QVariant& id, const QVariant& source = {})
     return m;
 }
 const QRegularExpression kGenerated(QStringLiteral("^VN(:[0-9A-F]{2}){5}$"));
+
+// Runs the event loop until a call queued now has run: whatever was queued
+// before it has run too.
+void runQueued()
+{
+    QObject context;
+    bool ran = false;
+    QMetaObject::invokeMethod(&context, [&] { ran = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return ran; }));
+}
 }
 
 TEST(DeviceIdChannel, ReadsOnlyANonEmptyTextId)
@@ -124,7 +134,7 @@ TEST_F(MacServiceTest, SlowOrEmptyHostGivesARandomIdentityThatIsKept)
     EXPECT_NE(a, MacService::fromStableId("too-late"));
     // The host's answer arrives only now, after the bound: it is ignored.
     EXPECT_EQ(host.releaseHeld("getStableDeviceId"), 1);
-    olvotest::spin(10);
+    runQueued();
     EXPECT_EQ(run(svc.getMacAddress()), a);
     EXPECT_EQ(host.calls("getStableDeviceId"), 1);
     EXPECT_EQ(prefs.getString("mac_address"), a);

@@ -202,11 +202,15 @@ TEST(GlowFocusCard, KeysActivateAtOnceWithAShortPressEffect)
     ASSERT_TRUE(olvotest::waitUntil([&] { return !card.pressed(); }, 30000));
     EXPECT_DOUBLE_EQ(card.scale(), 1.04);
 
-    // Removed during the press effect: nothing fires later.
+    // Removed during the press effect: nothing fires later. The press effect
+    // of a card pressed after it ends after the doomed one's would have.
     auto* doomed = new GlowFocusCardController();
     doomed->keyPressed(Qt::Key_Space, 0, false);
     delete doomed;
-    olvotest::spin(120);
+    GlowFocusCardController later;
+    later.setFocused(true);
+    ASSERT_TRUE(later.keyPressed(Qt::Key_Space, 0, false));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !later.pressed(); }, 30000));
 }
 
 TEST(FocusFrames, FocusableFrameAndRing)

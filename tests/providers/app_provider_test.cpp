@@ -72,7 +72,7 @@ struct AppRun {
         d.repo = repo;
         d.http = &http;
         d.fetchDeviceRecord = [this](QString m) { return api.authMac(m); };
-        d.sendDeviceReport = [this](QJsonObject r) { return backend.sendDeviceReportOnce(r); };
+        d.sendDeviceReport = [this](QJsonObject r) { return sendReport(std::move(r)); };
         d.readStoredCatalog = [&store]() { return store.read(); };
         d.hostLanguage = [] { return QStringLiteral("de_DE"); };
         d.cachedRecordPath = dir + "/device_record.json";
@@ -95,6 +95,21 @@ struct AppRun {
         };
         provider = std::make_unique<AppProvider>(d);
     }
+    // The device report, counted once it has ended (sent or not).
+    QCoro::Task<bool> sendReport(QJsonObject r)
+    {
+        bool sent = false;
+        try {
+            auto t = backend.sendDeviceReportOnce(std::move(r));
+            sent = co_await t;
+        } catch (...) {
+            ++reportsEnded;
+            throw;
+        }
+        ++reportsEnded;
+        co_return sent;
+    }
+    int reportsEnded = 0;
     using RestoreFn = std::function<QCoro::Task<std::optional<qint64>>(CatalogClearContext)>;
     void setRestore(RestoreFn fn) { restore = std::move(fn); }
     QCoro::Task<std::optional<qint64>> restoreFor(CatalogClearContext c)
@@ -343,9 +358,10 @@ TEST_F(AppProviderTest, ResumeRunsTheSyncAndAFreshStoredRecordArmsTheListRefresh
     int syncs = 0;
     QObject::connect(app.provider.get(), &AppProvider::changed, [&](const QString& t) { syncs += t == "sync_done"; });
     // Another window taking the focus is no resume.
+    // A sync begins, if at all, as the state changes.
     AppLifecycle::instance().setState(AppLifecycleState::inactive);
     AppLifecycle::instance().setState(AppLifecycleState::resumed);
-    olvotest::spin(20);
+    EXPECT_FALSE(app.provider->startupSyncRunning());
     EXPECT_EQ(syncs, 0);
     AppLifecycle::instance().setState(AppLifecycleState::paused);
     EXPECT_EQ(syncs, 0);
@@ -762,8 +778,8 @@ TEST_F(AppProviderLoads, ALiveOnlyPlaylistIsDownloadedOncePerLoad)
     ASSERT_EQ(server.requestCount(liveOnly.playlistPath), 0);
 
     EXPECT_TRUE(run(app.provider->tryLoadPlaylist()));
+    // Every section's job has ended: the downloads of this load are all in.
     ASSERT_TRUE(olvotest::waitUntil([&] { return !app.provider->sectionLoading(); }));
-    olvotest::spin(50);
     EXPECT_EQ(server.requestCount(liveOnly.playlistPath), 1);
     EXPECT_EQ(app.provider->liveCount(), 4);
     // Its empty movies and series count as loaded and empty.
@@ -872,8 +888,32 @@ TEST_F(AppProviderLoads, ASlowBackendDoesNotHoldTheCatalogueUp)
     // Closing the server ends the pending calls before the services go.
     EXPECT_EQ(server.requestCount("/functions/v1/seller-info"), 1);
     server.close();
-    olvotest::spin(500);
+    // The seller's call fails, then the report's; the report is the last.
+    EXPECT_TRUE(olvotest::waitUntil([&] { return app.reportsEnded == 1; }));
 }
+
+namespace {
+struct BuildCount {
+    int started = 0;
+    int ended = 0;
+};
+// A section build through the preparer, counted once it has ended (with its
+// result or its error).
+QCoro::Task<PreparedSectionInfo> countedBuild(SectionPreparer* preparer, XtreamCredentials credentials, bool force,
+                                              std::function<void(QString, double)> progress,
+                                              std::function<void(PrepareStage, std::optional<qint64>, std::optional<qint64>)> stage,
+                                              QString storeDir, QString key, std::shared_ptr<BuildCount> builds)
+{
+    struct Ended {
+        std::shared_ptr<BuildCount> builds;
+        ~Ended() { ++builds->ended; }
+    } ended{builds};
+    auto build = prepareSectionForLoader(preparer, std::move(credentials), force, std::move(progress), std::move(stage),
+                                         std::move(storeDir), std::move(key));
+    const PreparedSectionInfo info = co_await build;
+    co_return info;
+}
+} // namespace
 
 TEST_F(AppProviderPlaylistFencing, AMoviesBuildRunningAtASwitchNeverCommits)
 {
@@ -894,6 +934,16 @@ TEST_F(AppProviderPlaylistFencing, AMoviesBuildRunningAtASwitchNeverCommits)
     repo.active = "x";
     AppRun app(dir.path(), server.baseUrl(), store, &repo);
     attachPreparedStore(app.loader, preparer, preparedDir);
+    // A build commits, if at all, before it ends: once every build that
+    // began has ended, none can commit any more.
+    auto builds = std::make_shared<BuildCount>();
+    app.loader.setPreparer([p = &preparer, builds](XtreamCredentials c, bool force, std::function<void(QString, double)> progress,
+                                                   std::function<void(PrepareStage, std::optional<qint64>, std::optional<qint64>)> stage,
+                                                   QString storeDir, QString key) {
+        ++builds->started;
+        return countedBuild(p, std::move(c), force, std::move(progress), std::move(stage), std::move(storeDir), std::move(key),
+                            builds);
+    });
     // The switch to b begins while the panel answers x's movie list.
     bool started = false;
     std::optional<PlaylistSwitchResult> switched;
@@ -913,7 +963,8 @@ TEST_F(AppProviderPlaylistFencing, AMoviesBuildRunningAtASwitchNeverCommits)
     ASSERT_TRUE(olvotest::waitUntil([&] { return switched.has_value(); }, 20000));
     EXPECT_EQ(*switched, PlaylistSwitchResult::ok);
     ASSERT_TRUE(olvotest::waitUntil([&] { return !app.provider->sectionLoading(); }, 20000));
-    olvotest::spin(500); // the superseded build has had its answer
+    // The superseded build has had its answer and ended.
+    ASSERT_TRUE(olvotest::waitUntil([&] { return builds->started > 0 && builds->ended == builds->started; }, 20000));
     EXPECT_EQ(app.provider->liveCount(), 5);
     EXPECT_FALSE(PreparedStoreReader::readMetaSync(preparedDir, "movies").has_value()) << "x's movies are not b's";
     EXPECT_FALSE(PreparedStoreReader::readMetaSync(preparedDir, "series").has_value());

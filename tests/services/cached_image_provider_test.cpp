@@ -143,8 +143,10 @@ TEST_F(ProviderTest, ACancelledRequestAnswersAtOnceWhileItsDownloadLandsOnDisk)
     response->cancel();
     ASSERT_TRUE(olvotest::waitUntil([&] { return a->finished; }));
     EXPECT_FALSE(a->error.isEmpty());
+    // The request learns of the download as it lands; any decode it began
+    // then has ended once the decoders are idle.
     ASSERT_TRUE(olvotest::waitUntil([&] { return cache.contains(url); }, 20000));
-    olvotest::spin(50);
+    ASSERT_TRUE(CachedImageProvider::waitForDecodes());
     EXPECT_FALSE(memory.contains(ImageMemoryCache::keyOf(url, QSize(96, 0)))) << "decoded for nobody";
 }
 

@@ -21,6 +21,16 @@ DeviceProfileFacts tvWith(int memMb)
     f.totalMemMb = memMb;
     return f;
 }
+
+// Runs the event loop until a call queued now has run: whatever was queued
+// before it has run too.
+void runQueued()
+{
+    QObject context;
+    bool ran = false;
+    QMetaObject::invokeMethod(&context, [&] { ran = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return ran; }));
+}
 }
 
 TEST(DevicePerformanceRules, TierFromProfileOrScreen)
@@ -149,7 +159,7 @@ TEST_F(DevicePerformanceInit, ASilentHostIsBoundedAndItsLateAnswerIgnored)
     EXPECT_EQ(perf.deviceKey(), std::nullopt);
     EXPECT_EQ(perf.maxVideoHeight(), 1080);
     EXPECT_EQ(host.releaseHeld("getDeviceProfile"), 1); // the late answer changes nothing
-    olvotest::spin(10);
+    runQueued();
     EXPECT_FALSE(perf.isTv());
 
     // A malformed answer counts as none too.
@@ -268,8 +278,7 @@ TEST_F(DeviceProfilesTest, ScheduledRefreshRunsAfterItsDelay)
     DeviceProfiles p = make(DeviceProfileFacts{});
     p.setWebOrigin(QUrl(server.baseUrl()));
     p.scheduleRefresh(300);
-    olvotest::spin(150);
-    EXPECT_EQ(server.requestCount("/player-profiles.json"), 0);
+    EXPECT_EQ(server.requestCount("/player-profiles.json"), 0); // not at once: it waits for its delay
     ASSERT_TRUE(olvotest::waitUntil([&] { return p.rules().size() == 2; }, 30000));
     EXPECT_EQ(server.requestCount("/player-profiles.json"), 1);
 }

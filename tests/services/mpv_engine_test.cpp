@@ -140,7 +140,8 @@ TEST_F(MpvEngineTest, StalledStreamStopsAndDisposesWhileItsReadIsBlocked)
     ASSERT_TRUE(engine);
     const OpenResult r = openAndWait(*engine, server->url("/media/stall/index.m3u8").toString(), 15000);
     ASSERT_EQ(int(r.outcome), int(Outcome::firstFrame));
-    spin(2500); // the first segment has played out; the next one hangs
+    // The engine is reading the next segment, whose answer stops short.
+    ASSERT_TRUE(waitUntil([&] { return server->requestCount("/media/stall/seg_001.ts") > 0; }, 30000));
     QElapsedTimer t;
     t.start();
     run(engine->stop());
@@ -179,8 +180,12 @@ TEST_F(MpvEngineTest, RefusesNonNetworkSchemesBeforeTheyReachTheEngine)
         SCOPED_TRACE(u);
         EXPECT_FALSE(run(engine->open(QString::fromUtf8(u))));
     }
-    spin(200);
     EXPECT_EQ(starts, 0);
+    // The engine starts files in the order it was given them: once a good
+    // address has started, any refused one that got through would have too.
+    ASSERT_TRUE(run(engine->open(server->url("/media/clip.mp4").toString())));
+    ASSERT_TRUE(waitUntil([&] { return starts > 0; }, 30000));
+    EXPECT_EQ(starts, 1);
     run(engine->dispose());
 }
 

@@ -176,8 +176,8 @@ TEST_F(SchedulerTest, CanRunErrorCountsAsBusyAndRefreshErrorsAreSwallowed)
     canRunThrows = false;
     refreshThrows = true;
     timers.advance(5000);
+    // The refresh ran and threw inside `advance`: the error did not get out.
     EXPECT_EQ(refreshes, QList<qint64>({8000}));
-    olvotest::spin(5);
 }
 
 TEST_F(SchedulerTest, CancelStopsThePendingRefresh)
@@ -198,7 +198,10 @@ TEST(SchedulerRealTimerTest, DefaultTimerFiresOnTheEventLoopAndCancelStopsIt)
     EXPECT_TRUE(olvotest::waitUntil([&] { return fired == 1; }, 30000));
     auto u = PlaylistsRefreshScheduler::_defaultTimer(10, [&] { ++fired; });
     u->cancel();
-    olvotest::spin(50);
+    // A timer of the same length started after it fires after it would have.
+    bool later = false;
+    auto v = PlaylistsRefreshScheduler::_defaultTimer(10, [&] { later = true; });
+    ASSERT_TRUE(olvotest::waitUntil([&] { return later; }, 30000));
     EXPECT_EQ(fired, 1);
 }
 

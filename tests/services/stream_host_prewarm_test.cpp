@@ -3,6 +3,8 @@
 
 #include "support/test_support.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace olvotest;
@@ -37,11 +39,12 @@ TEST_F(StreamHostPrewarmTest, LooksUpOnlyWebHostNames)
                           "http://-bad.example/", "http://bad.example./", "http://_x.example/", "not a url", ""};
     for (const char* u : none)
         StreamHostPrewarm::prewarm(u);
-    spin(10);
+    // A lookup starts within `prewarm`: none has started for these.
     EXPECT_TRUE(lookups.isEmpty()) << lookups.join(',').toStdString();
 
+    // The web host's lookup comes after any the others might have made.
     StreamHostPrewarm::prewarm("  HTTPS://My_Cdn.Example:8443/live/u/p/1.ts?x=1 ");
-    spin(10);
+    ASSERT_TRUE(waitUntil([&] { return !lookups.isEmpty(); }));
     EXPECT_EQ(lookups, QStringList{"my_cdn.example"});
     EXPECT_TRUE(StreamHostPrewarm::isValidHostName("a"));
     EXPECT_FALSE(StreamHostPrewarm::isValidHostName("a-"));
@@ -49,25 +52,23 @@ TEST_F(StreamHostPrewarmTest, LooksUpOnlyWebHostNames)
 
 TEST_F(StreamHostPrewarmTest, OneLookupPerHostEvery120SecondsAndRetryAfterFailure)
 {
+    // The fake resolver answers at once: each lookup has started and ended
+    // when `prewarm` returns, so the counts below are final where they are
+    // read, and a retry that came too soon would show in them.
     StreamHostPrewarm::prewarm("http://cdn.example/a.ts");
     StreamHostPrewarm::prewarm("http://cdn.example/b.m3u8");
-    spin(10);
     EXPECT_EQ(lookups.size(), 1);
     clock.advance(121000);
     StreamHostPrewarm::prewarm("http://cdn.example/c.ts");
-    spin(10);
     EXPECT_EQ(lookups.size(), 2);
 
     failing << "down.example";
     StreamHostPrewarm::prewarm("http://down.example/");
-    spin(10);
     clock.advance(9999);
     StreamHostPrewarm::prewarm("http://down.example/");
-    spin(10);
     EXPECT_EQ(lookups.count("down.example"), 1);
     clock.advance(1);
     StreamHostPrewarm::prewarm("http://down.example/");
-    spin(10);
     EXPECT_EQ(lookups.count("down.example"), 2);
 }
 
@@ -79,17 +80,26 @@ TEST_F(StreamHostPrewarmTest, The33rdHostEmptiesTheMap)
     StreamHostPrewarm::prewarm("http://h32.example/");
     EXPECT_EQ(StreamHostPrewarm::trackedHosts(), 1);
     StreamHostPrewarm::prewarm("http://h0.example/");
-    spin(10);
     EXPECT_EQ(lookups.count("h0.example"), 2);
 }
 
 TEST_F(StreamHostPrewarmTest, PlaylistHostAfterStartupOnce)
 {
-    StreamHostPrewarm::setPlaylistUrlProvider([] { return std::optional<QString>("Panel.Example"); });
+    // Each ask for the playlist's host comes two minutes after the last, so
+    // a second scheduled prewarm would look the host up again.
+    StreamHostPrewarm::setPlaylistUrlProvider([this] {
+        clock.advance(121000);
+        return std::optional<QString>("Panel.Example");
+    });
     StreamHostPrewarm::scheduleAfterStartup();
     StreamHostPrewarm::scheduleAfterStartup();
+    // A timer of the same length started after both calls fires after any
+    // timer they started.
+    QObject context;
+    bool later = false;
+    QTimer::singleShot(4000, &context, [&] { later = true; });
     ASSERT_TRUE(waitUntil([&] { return !lookups.isEmpty(); }, 30000));
-    spin(50);
+    ASSERT_TRUE(waitUntil([&] { return later; }, 30000));
     EXPECT_EQ(lookups, QStringList{"panel.example"});
     StreamHostPrewarm::setPlaylistUrlProvider({});
 }

@@ -7,6 +7,16 @@
 namespace {
 // 2026-03-04 10:15:00 UTC
 constexpr qint64 kMinute = 1'772'619'300'000LL;
+
+// Runs the event loop until a call queued now has run: whatever was queued
+// before it has run too.
+void runQueued()
+{
+    QObject context;
+    bool ran = false;
+    QMetaObject::invokeMethod(&context, [&] { ran = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return ran; }));
+}
 }
 
 TEST(AppClock, FormatClockTable)
@@ -57,7 +67,7 @@ TEST(AppClock, RunsOnlyWithListenersAndPausesInTheBackground)
     lc.setState(AppLifecycleState::paused);
     EXPECT_FALSE(appClock.timerActive());
     clock.advance(5 * 60'000);
-    olvotest::spin(50);
+    runQueued();
     EXPECT_EQ(ticks, 1);
     lc.setState(AppLifecycleState::resumed);
     EXPECT_EQ(ticks, 2);

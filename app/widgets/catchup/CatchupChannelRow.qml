@@ -44,7 +44,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             color: row.focused || row.selected ? Theme.text : Theme.secondaryText
-            font.pixelSize: 13
+            font.pixelSize: Theme.label.pixelSize
             font.weight: Font.DemiBold
         }
         Text {
@@ -55,7 +55,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             color: Theme.mutedText
-            font.pixelSize: 11
+            font.pixelSize: Theme.caption.pixelSize
         }
     }
     Text {
@@ -65,7 +65,7 @@ Item {
         text: row.badge
         textFormat: Text.PlainText
         color: Theme.mutedText
-        font.pixelSize: 11
+        font.pixelSize: Theme.caption.pixelSize
     }
     TapHandler { onTapped: row.tapped() }
 }

@@ -55,7 +55,7 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: row.dim ? Theme.mutedText : row.focused ? Theme.text : Theme.softText
-                font.pixelSize: 13
+                font.pixelSize: Theme.label.pixelSize
                 font.weight: Font.DemiBold
             }
             Rectangle {
@@ -84,7 +84,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             color: Theme.mutedText
-            font.pixelSize: 11
+            font.pixelSize: Theme.caption.pixelSize
         }
         Rectangle {
             visible: row.onAir

@@ -44,7 +44,7 @@ Item {
             text: String(item.number)
             textFormat: Text.PlainText
             color: item.focused ? Theme.alpha(Theme.onPrimary, 0.7) : Theme.mutedText
-            font.pixelSize: 11
+            font.pixelSize: Theme.caption.pixelSize
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,28 @@ protected:
     {
         return std::make_unique<FavLinkStore>(*prefs, identDelayMs);
     }
-    // Lets the deferred saves of this event-loop turn run.
-    static void settle() { olvotest::spin(5); }
+    // Lets the deferred saves queued so far run: they are queued the way
+    // this call is, and it runs after them.
+    static void settle()
+    {
+        QObject context;
+        bool ran = false;
+        QTimer::singleShot(0, &context, [&] { ran = true; });
+        ASSERT_TRUE(olvotest::waitUntil([&] { return ran; }));
+    }
+    // Runs the event loop until a timer like the identity save's, of `ms`
+    // and started now, has fired: such a timer started before it has fired
+    // first.
+    static void passTimerOf(int ms)
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setInterval(ms);
+        bool fired = false;
+        QObject::connect(&timer, &QTimer::timeout, [&] { fired = true; });
+        timer.start();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return fired; }));
+    }
     QString stored(const QString& key) const { return prefs->getString(key).value_or(QString()); }
 
     olvotest::TempDir dir;
@@ -221,11 +242,11 @@ TEST_F(FavLinkStoreTest, IdentitySavesAreDebounced)
         const int before = prefs->writeCount();
         for (int i = 0; i < 10; ++i)
             s->noteIdent(u(i), ident("N"));
-        olvotest::spin(50);
+        settle(); // whatever runs on the next turns has run
         EXPECT_EQ(prefs->writeCount(), before);
         s->flushIdent();
         EXPECT_EQ(prefs->writeCount(), before + 1);
-        olvotest::spin(50);
+        settle();
         EXPECT_EQ(prefs->writeCount(), before + 1); // the pending write was cancelled
     }
     // With a short delay the save comes by itself, once.
@@ -235,7 +256,8 @@ TEST_F(FavLinkStoreTest, IdentitySavesAreDebounced)
     for (int i = 20; i < 25; ++i)
         s->noteIdent(u(i), ident("N"));
     EXPECT_TRUE(olvotest::waitUntil([&] { return prefs->writeCount() == before + 1; }, 10000));
-    olvotest::spin(200);
+    // A save timer armed again by the first would have fired by now.
+    passTimerOf(100);
     EXPECT_EQ(prefs->writeCount(), before + 1);
 }
 
