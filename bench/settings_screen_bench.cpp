@@ -12,6 +12,7 @@
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "support/bench_support.h"
+#include "support/quick_bench.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -28,18 +29,6 @@
 
 namespace {
 
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* c : root->childItems())
-        if (QQuickItem* hit = findItem(c, name))
-            return hit;
-    return nullptr;
-}
-
 int countTiles(QQuickItem* root)
 {
     if (!root)
@@ -51,14 +40,6 @@ int countTiles(QQuickItem* root)
     return n;
 }
 
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 struct Stage {
     QTemporaryDir dir;
     Prefs prefs{dir.path() + QStringLiteral("/prefs.json")};
@@ -67,35 +48,16 @@ struct Stage {
     ParentalGuard guard{&parental};
     CrashReporter crash{&prefs};
     PlaylistsRepository repo;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-    Navigator nav;
-    QQuickItem* stack = nullptr;
-    bool swapped = false;
+    olvobench::StackWindow win;
 
     Stage()
     {
         Prefs::installInstance(&prefs);
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent c(&engine);
-        c.setData("import QtQuick\nimport Olvo\nWindow { width: 1280; height: 820; visible: true; property alias stack: s\n"
-                  "NavigatorStack { id: s; anchors.fill: parent; focus: true } }",
-                  QUrl());
-        window.reset(qobject_cast<QQuickWindow*>(c.create()));
-        Navigator::setRoot(&nav);
-        stack = window->property("stack").value<QQuickItem*>();
-        stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
-        nav.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/widgets/GlowFocusCard.qml")), {}, RouteTransition{}));
-        window->requestActivate();
-        for (int i = 0; i < 100 && !window->isActive(); ++i)
-            spin(20);
-        spin(300);
-        QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [this] { swapped = true; }, Qt::DirectConnection);
+        win.open({1280, 820});
     }
     ~Stage()
     {
-        window.reset();
-        Navigator::setRoot(nullptr);
+        win.close();
         Prefs::installInstance(nullptr);
     }
     SettingsScreen* push()
@@ -106,21 +68,10 @@ struct Stage {
         d.parental = &parental;
         d.storage = &storage;
         d.crash = &crash;
-        d.navigator = &nav;
+        d.navigator = &win.nav;
         auto* screen = new SettingsScreen(QStringLiteral("VN:4F:2A:91:0C:7E"), d);
-        auto* route = new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SettingsScreen.qml")),
-                                {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}}, RouteTransition{});
-        screen->setParent(route);
-        screen->attachRoute(route);
-        nav.pushRoute(route);
+        win.nav.pushRoute(olvobench::screenRoute(QStringLiteral("qrc:/Olvo/screens/SettingsScreen.qml"), screen));
         return screen;
-    }
-    double waitFrame(QElapsedTimer& t)
-    {
-        swapped = false;
-        while (!swapped && t.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        return t.nsecsElapsed() / 1e6;
     }
 };
 
@@ -135,15 +86,15 @@ void BM_PushSettingsToFirstFrame(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         s.push();
-        const double ms = s.waitFrame(t);
+        const double ms = s.win.frames.next(t, 3000);
         if (first < 0)
             first = ms;
         else
             times.push_back(ms);
-        tiles = countTiles(s.stack);
-        spin(50);
-        s.nav.pop();
-        spin(50);
+        tiles = countTiles(s.win.stack);
+        olvobench::runLoopFor(50);
+        s.win.nav.pop();
+        olvobench::runLoopFor(50);
     }
     std::sort(times.begin(), times.end());
     state.counters["first_push_with_qml_compile_ms"] = first;
@@ -158,7 +109,7 @@ void BM_LanguageSwitchFrames(benchmark::State& state)
     Stage s;
     L10nQml::instance().setLanguage(QStringLiteral("en"));
     s.push();
-    spin(500);
+    olvobench::runLoopFor(500);
     int framesWorst = 0;
     double msWorst = 0;
     int n = 0;
@@ -166,12 +117,12 @@ void BM_LanguageSwitchFrames(benchmark::State& state)
         const QString code = n++ % 2 ? QStringLiteral("en") : QStringLiteral("ar");
         const QString want = code == QLatin1String("ar") ? QStringLiteral("الإعدادات") : QStringLiteral("Settings");
         int frames = 0;
-        auto conn = QObject::connect(s.window.get(), &QQuickWindow::frameSwapped, s.window.get(), [&] { ++frames; },
+        auto conn = QObject::connect(s.win.window.get(), &QQuickWindow::frameSwapped, s.win.window.get(), [&] { ++frames; },
                                      Qt::DirectConnection);
         QElapsedTimer t;
         t.start();
         L10nQml::instance().setLanguage(code);
-        QQuickItem* title = findItem(s.stack, QStringLiteral("settings-title"));
+        QQuickItem* title = olvobench::findItem(s.win.stack, QStringLiteral("settings-title"));
         int shownAt = -1;
         while (t.elapsed() < 2000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -183,7 +134,7 @@ void BM_LanguageSwitchFrames(benchmark::State& state)
         QObject::disconnect(conn);
         framesWorst = std::max(framesWorst, shownAt);
         msWorst = std::max(msWorst, t.nsecsElapsed() / 1e6);
-        spin(100);
+        olvobench::runLoopFor(100);
     }
     state.counters["frames_to_new_language_worst"] = framesWorst;
     state.counters["switch_worst_ms"] = msWorst;

@@ -6,6 +6,7 @@
 // the UI-loop cost of one tick and what it changed.
 #include "support/alloc_counter.h"
 #include "support/bench_support.h"
+#include "support/quick_bench.h"
 #include "utils/keyboard_state.h"
 #include "widgets/section_loading_panel.h"
 #include "widgets/tv_keyboard.h"
@@ -32,7 +33,7 @@ struct View {
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
-    bool swapped = false;
+    olvobench::SwapWatch frames;
 
     View(const char* qml, const QVariantMap& props = {})
     {
@@ -44,26 +45,13 @@ struct View {
             root->setParentItem(window.contentItem());
             root->setSize(QSizeF(1280, 800));
         }
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { swapped = true; }, Qt::DirectConnection);
+        frames.watch(&window);
         window.show();
         window.requestActivate();
-        settle(500);
-    }
-    void settle(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        olvobench::runLoopFor(500);
     }
     // Milliseconds until the next swapped frame (capped at 200).
-    double untilFrame(const QElapsedTimer& since)
-    {
-        swapped = false;
-        while (!swapped && since.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        return since.nsecsElapsed() / 1e6;
-    }
+    double untilFrame(const QElapsedTimer& since) { return frames.next(since, 200); }
     void key(QEvent::Type type, int k, const QString& text)
     {
         QKeyEvent e(type, k, Qt::NoModifier, text);

@@ -8,6 +8,7 @@
 #include "services/catchup/catchup_availability.h"
 #include "services/prefs.h"
 #include "support/bench_support.h"
+#include "support/quick_bench.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -22,26 +23,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QQuickItem* findPrefixed(QQuickItem* root, const QString& prefix)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName().startsWith(prefix) && root->isVisible())
-        return root;
-    for (QQuickItem* c : root->childItems())
-        if (QQuickItem* hit = findPrefixed(c, prefix))
-            return hit;
-    return nullptr;
-}
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 class BigSource final : public CatchupSource {
 public:
@@ -84,32 +65,15 @@ struct Screen {
     Prefs prefs{dir.filePath(QStringLiteral("prefs.json"))};
     CatchupAvailability avail{CatchupAvailability::Deps{nullptr, &prefs}};
     CatchupRepository repo;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-    Navigator nav;
-    QQuickItem* stack = nullptr;
+    olvobench::StackWindow win;
     std::shared_ptr<BigSource> source = std::make_shared<BigSource>();
 
     Screen()
     {
         repo._prefs = &prefs;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent c(&engine);
-        c.setData("import QtQuick\nimport Olvo\nWindow { width: 1280; height: 820; visible: true; property alias stack: s\n"
-                  "NavigatorStack { id: s; anchors.fill: parent; focus: true } }",
-                  QUrl());
-        window.reset(qobject_cast<QQuickWindow*>(c.create()));
-        Navigator::setRoot(&nav);
-        stack = window->property("stack").value<QQuickItem*>();
-        stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
-        nav.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/widgets/GlowFocusCard.qml")), {}, RouteTransition{}));
-        window->requestActivate();
-        for (int i = 0; i < 100 && !window->isActive(); ++i)
-            spin(20);
-        spin(300);
+        win.open({1280, 820});
         source->live = bigList();
     }
-    ~Screen() { Navigator::setRoot(nullptr); }
 
     // Push to the first swapped frame with channel rows; the longest gap
     // between turns of the UI loop meanwhile (ms) goes to `stall`.
@@ -125,9 +89,6 @@ struct Screen {
                                 {{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state)}}, RouteTransition{});
         state->setParent(route);
         state->setRoute(route);
-        bool swapped = false;
-        auto conn = QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&] { swapped = true; },
-                                     Qt::DirectConnection);
         QElapsedTimer gap;
         double worst = 0;
         QTimer tick;
@@ -141,59 +102,67 @@ struct Screen {
         gap.start();
         tick.start();
         state->start();
-        nav.pushRoute(route);
+        win.nav.pushRoute(route);
         for (;;) {
-            swapped = false;
-            while (!swapped && t.elapsed() < 10'000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (t.elapsed() >= 10'000 || (state->_ready() && findPrefixed(stack, QStringLiteral("catchup-ch-"))))
+            win.frames.next(t, 10'000);
+            if (t.elapsed() >= 10'000 || (state->_ready() && olvobench::findVisiblePrefixed(win.stack, QStringLiteral("catchup-ch-"))))
                 break;
         }
         const double ms = t.nsecsElapsed() / 1e6;
         tick.stop();
-        QObject::disconnect(conn);
         *stall = worst;
-        nav.popRoute(route);
-        spin(400);
+        win.nav.popRoute(route);
+        olvobench::runLoopFor(400);
         return ms;
+    }
+};
+
+// The opens of one benchmark: mean and worst time to the first frame, and
+// the worst stall.
+struct Opens {
+    double worst = 0, sum = 0, worstStall = 0;
+    int runs = 0;
+
+    void add(double ms, double stall)
+    {
+        worst = std::max(worst, ms);
+        worstStall = std::max(worstStall, stall);
+        sum += ms;
+        ++runs;
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["first_frame_ms_mean"] = sum / std::max(1, runs);
+        state.counters["first_frame_ms_worst"] = worst;
+        state.counters["ui_stall_ms_worst"] = worstStall;
     }
 };
 
 void BM_OpenBuildingTheIndex(benchmark::State& state)
 {
     Screen s;
-    double worst = 0, sum = 0, stall = 0, worstStall = 0;
-    int runs = 0;
+    Opens opens;
+    double stall = 0;
     for (auto _ : state) {
         CatchupIndexCache::invalidate();
         const double ms = s.open(&stall);
-        worst = std::max(worst, ms);
-        worstStall = std::max(worstStall, stall);
-        sum += ms;
-        ++runs;
+        opens.add(ms, stall);
     }
-    state.counters["first_frame_ms_mean"] = sum / std::max(1, runs);
-    state.counters["first_frame_ms_worst"] = worst;
-    state.counters["ui_stall_ms_worst"] = worstStall;
+    opens.report(state);
 }
 BENCHMARK(BM_OpenBuildingTheIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ReopenWithTheCachedIndex(benchmark::State& state)
 {
     Screen s;
-    double stall = 0, worst = 0, sum = 0, worstStall = 0;
+    Opens opens;
+    double stall = 0;
     s.open(&stall); // builds and caches the index
-    int runs = 0;
     for (auto _ : state) {
         const double ms = s.open(&stall);
-        worst = std::max(worst, ms);
-        worstStall = std::max(worstStall, stall);
-        sum += ms;
-        ++runs;
+        opens.add(ms, stall);
     }
-    state.counters["first_frame_ms_mean"] = sum / std::max(1, runs);
-    state.counters["first_frame_ms_worst"] = worst;
-    state.counters["ui_stall_ms_worst"] = worstStall;
+    opens.report(state);
 }
 BENCHMARK(BM_ReopenWithTheCachedIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -11,11 +11,8 @@
 // number.
 #include "screens/epg_guide_screen.h"
 #include "services/epg_guide_search.h"
-#include "services/parental_service.h"
-#include "services/prefs.h"
 #include "support/bench_support.h"
-#include "utils/clock.h"
-#include "utils/frame_scheduler.h"
+#include "support/guide_bench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,9 +37,9 @@ constexpr int kRowsPerCategory = 500;
 
 qint64 benchNow() { return (QDateTime::currentMSecsSinceEpoch() / 60'000) * 60'000; }
 
-class GridGuide final : public GuideSource {
+class GridGuide final : public olvobench::MemoryGuideSource {
 public:
-    GridGuide()
+    GridGuide() : MemoryGuideSource(benchNow(), 3, false)
     {
         const qint64 start = (now / 1'800'000) * 1'800'000 - 24 * 3'600'000;
         live.reserve(kChannels);
@@ -67,28 +64,6 @@ public:
             schedules.insert(c.id, s);
         }
     }
-    qint64 now = benchNow();
-    QList<Channel> live;
-    QHash<QString, EpgSchedule> schedules;
-
-    qint64 nowMs() const override { return now; }
-    int epgDataVersion() const override { return 3; }
-    bool epgHasData() const override { return true; }
-    bool epgLoading() const override { return false; }
-    std::optional<QString> deriveEpgUrl() override { return QStringLiteral("http://provider.example/xmltv.php"); }
-    QCoro::Task<void> loadEpg(QString) override { co_return; }
-    bool providerRestoring() const override { return false; }
-    QList<Channel> liveChannels() const override { return live; }
-    QCoro::Task<GuideIndexPtr> buildIndex(QList<Channel> channels, std::function<bool()> isCancelled,
-                                          std::function<void(double)> onProgress, int) override
-    {
-        const QHash<QString, EpgSchedule>* all = &schedules;
-        GuideProgrammesOf of = [all](const Channel& c) { return all->value(c.id); };
-        auto build = buildGuideIndex(channels, std::move(of), std::move(isCancelled), std::move(onProgress));
-        GuideIndexPtr index = co_await build;
-        co_return index;
-    }
-    QCoro::Task<void> openPlayer(QObject*, Channel) override { co_return; }
 };
 
 GridGuide& guide()
@@ -97,40 +72,7 @@ GridGuide& guide()
     return g;
 }
 
-QTemporaryDir& tempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-class Lateness {
-public:
-    Lateness()
-    {
-        _timer.setInterval(1);
-        _timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            _worst = std::max(_worst, _since.nsecsElapsed() / 1e6 - 1.0);
-            _since.start();
-        });
-    }
-    void start()
-    {
-        _worst = 0;
-        _since.start();
-        _timer.start();
-    }
-    double stop()
-    {
-        _timer.stop();
-        return std::max(0.0, _worst);
-    }
-
-private:
-    QTimer _timer;
-    QElapsedTimer _since;
-    double _worst = 0;
-};
+using olvobench::Lateness;
 
 struct Stats {
     double median = 0, p99 = 0, worst = 0;
@@ -147,28 +89,36 @@ Stats statsOf(std::vector<double> v)
     return s;
 }
 
+// The guide screen over the grid's programmes, started and settled.
+struct GuideWindow : olvobench::GuideScreenWindow {
+    olvobench::SwapWatch swaps;
+
+    GuideWindow()
+    {
+        swaps.watch(&window);
+        open(&guide());
+        while (!state->ready())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        olvobench::runLoopFor(300);
+    }
+};
+
 // Sends one key event (a press, or an auto-repeat press) and waits for
 // the frame that follows; answers the time from the key to that frame, or
 // -1 when the key moved nothing (the end of the row or of the reachable
 // time).
-double keyToFrame(QQuickWindow& window, int key, bool repeat, EpgGuideScreenState* state = nullptr)
+double keyToFrame(GuideWindow& g, int key, bool repeat)
 {
-    bool swapped = false;
-    const auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    g.swaps.arm();
     QElapsedTimer t;
     t.start();
-    const GuideCur before = state ? state->cur() : GuideCur{};
+    const GuideCur before = g.state->cur();
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
-    QGuiApplication::sendEvent(&window, &down);
-    if (state && state->cur() == before) {
-        QObject::disconnect(c);
+    QGuiApplication::sendEvent(&g.window, &down);
+    if (g.state->cur() == before)
         return -1;
-    }
-    window.update();
-    while (!swapped && t.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    QObject::disconnect(c);
-    return t.nsecsElapsed() / 1e6;
+    g.window.update();
+    return g.swaps.wait(t, 500);
 }
 
 void release(QQuickWindow& window, int key)
@@ -177,53 +127,6 @@ void release(QQuickWindow& window, int key)
     QGuiApplication::sendEvent(&window, &up);
     QCoreApplication::processEvents();
 }
-
-struct GuideWindow {
-    QQuickWindow window;
-    QQmlEngine engine;
-    WindowFrameScheduler frames;
-    ManualClock clock;
-    Prefs prefs{tempDir().filePath("prefs.json")};
-    ParentalService parental{&prefs, &clock};
-    ParentalGuard guard{&parental, &clock};
-    std::unique_ptr<EpgGuideScreenState> state;
-    QQuickItem* view = nullptr;
-
-    GuideWindow()
-    {
-        window.resize(1280, 820);
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        frames.setWindow(&window);
-        guard.init();
-        window.show();
-        EpgGuideDeps d;
-        d.source = &guide();
-        d.guard = &guard;
-        d.frames = &frames;
-        d.snack = [](QString, QString, int) {};
-        d.typing = []() { return false; };
-        d.languageCode = QStringLiteral("en");
-        state = std::make_unique<EpgGuideScreenState>();
-        state->setDeps(d);
-        QQmlComponent component(&engine, EpgGuideScreen::viewUrl());
-        view = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state.get())}}));
-        view->setParentItem(window.contentItem());
-        view->setSize(QSizeF(1280, 820));
-        state->start();
-        while (!state->ready())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    ~GuideWindow()
-    {
-        delete view;
-        state.reset();
-    }
-};
 
 void report(benchmark::State& st, const std::vector<double>& keyMs, double block)
 {
@@ -246,7 +149,7 @@ void BM_GuideHeldDown500Rows(benchmark::State& st)
         g.state->key(Qt::Key_Home);
         late.start();
         for (int i = 0; i < kRowsPerCategory - 1; ++i) {
-            const double ms = keyToFrame(g.window, Qt::Key_Down, i > 0, g.state.get());
+            const double ms = keyToFrame(g, Qt::Key_Down, i > 0);
             if (ms < 0)
                 break;
             keyMs.push_back(ms);
@@ -270,7 +173,7 @@ void BM_GuideHeldRightThroughTheDay(benchmark::State& st)
         g.state->_jumpToNow();
         late.start();
         for (int i = 0; i < 48; ++i) { // 24 h of half-hour programmes, as far as the view may go
-            const double ms = keyToFrame(g.window, Qt::Key_Right, i > 0, g.state.get());
+            const double ms = keyToFrame(g, Qt::Key_Right, i > 0);
             if (ms < 0)
                 break;
             keyMs.push_back(ms);
@@ -304,12 +207,12 @@ ListView {
             model: modelData.programmes
             Rectangle {
                 required property var modelData
-                readonly property real left: Math.max(list.viewStart, modelData.start)
-                readonly property real right: Math.min(modelData.stop, list.viewStart + 10800000)
-                visible: right > left
-                x: 148 + (left - list.viewStart) * list.pxPerMs
+                readonly property real shownFrom: Math.max(list.viewStart, modelData.start)
+                readonly property real shownTo: Math.min(modelData.stop, list.viewStart + 10800000)
+                visible: shownTo > shownFrom
+                x: 148 + (shownFrom - list.viewStart) * list.pxPerMs
                 y: 3; height: 45
-                width: Math.max(14, (right - left) * list.pxPerMs - 2)
+                width: Math.max(14, (shownTo - shownFrom) * list.pxPerMs - 2)
                 radius: 8
                 border.width: list.currentIndex === parent.index ? 2 : 1
                 Text { x: 8; y: 5; width: parent.width - 14; text: parent.modelData.title; elide: Text.ElideRight }
@@ -339,13 +242,16 @@ void BM_PeerPlainListViewHeldDown(benchmark::State& st)
     }
     auto* list = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
         {{QStringLiteral("rows"), rows}, {QStringLiteral("viewStart"), double((now / 1'800'000) * 1'800'000)}}));
+    if (!list) {
+        st.SkipWithError(component.errorString().toStdString().c_str());
+        return;
+    }
     list->setParentItem(window.contentItem());
     list->setY(120);
     window.show();
-    QElapsedTimer warm;
-    warm.start();
-    while (warm.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    olvobench::runLoopFor(300);
+    olvobench::SwapWatch swaps;
+    swaps.watch(&window);
     std::vector<double> keyMs;
     Lateness late;
     double block = 0;
@@ -353,16 +259,12 @@ void BM_PeerPlainListViewHeldDown(benchmark::State& st)
         list->setProperty("currentIndex", 0);
         late.start();
         for (int i = 0; i < kRowsPerCategory - 1; ++i) {
-            bool swapped = false;
-            const auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+            swaps.arm();
             QElapsedTimer t;
             t.start();
             QMetaObject::invokeMethod(list, "incrementCurrentIndex");
             window.update();
-            while (!swapped && t.elapsed() < 500)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            QObject::disconnect(c);
-            keyMs.push_back(t.nsecsElapsed() / 1e6);
+            keyMs.push_back(swaps.wait(t, 500));
         }
         block = std::max(block, late.stop());
     }

@@ -6,11 +6,8 @@
 // whether a reopening adopts the cached index before any frame. Figures
 // only: nothing fails on a number.
 #include "screens/epg_guide_screen.h"
-#include "services/parental_service.h"
-#include "services/prefs.h"
 #include "support/bench_support.h"
-#include "utils/clock.h"
-#include "utils/frame_scheduler.h"
+#include "support/guide_bench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,9 +27,9 @@ constexpr int kPerChannel = 20;
 
 // A guide source over programmes in memory; the index is built by the real
 // builder.
-class MemoryGuide final : public GuideSource, public GuideUpdateSource {
+class MemoryGuide final : public olvobench::MemoryGuideSource, public GuideUpdateSource {
 public:
-    MemoryGuide()
+    MemoryGuide() : MemoryGuideSource(QDateTime::currentMSecsSinceEpoch(), 7, true)
     {
         const qint64 start = (now / 1'800'000) * 1'800'000 - 4 * 3'600'000;
         live.reserve(kChannels);
@@ -55,32 +52,6 @@ public:
             schedules.insert(c.id, s);
         }
     }
-    qint64 now = QDateTime::currentMSecsSinceEpoch();
-    QList<Channel> live;
-    QHash<QString, EpgSchedule> schedules;
-
-    qint64 nowMs() const override { return now; }
-    int epgDataVersion() const override { return 7; }
-    bool epgHasData() const override { return true; }
-    bool epgLoading() const override { return false; }
-    std::optional<QString> deriveEpgUrl() override { return QStringLiteral("http://provider.example/xmltv.php"); }
-    QCoro::Task<void> loadEpg(QString) override { co_return; }
-    bool providerRestoring() const override { return false; }
-    QList<Channel> liveChannels() const override { return live; }
-    QCoro::Task<GuideIndexPtr> buildIndex(QList<Channel> channels, std::function<bool()> isCancelled,
-                                          std::function<void(double)> onProgress, int version) override
-    {
-        if (GuideIndexPtr hit = GuideIndexCache::lookup(channels, version))
-            co_return hit;
-        const QHash<QString, EpgSchedule>* all = &schedules;
-        GuideProgrammesOf of = [all](const Channel& c) { return all->value(c.id); };
-        auto build = buildGuideIndex(channels, std::move(of), std::move(isCancelled), std::move(onProgress));
-        GuideIndexPtr index = co_await build;
-        if (index)
-            GuideIndexCache::store(channels, version, index);
-        co_return index;
-    }
-    QCoro::Task<void> openPlayer(QObject*, Channel) override { co_return; }
     GuideUpdateSource* updates() override { return this; }
     QCoro::Task<GuideUpdateResult> update(QString, QList<Channel>) override { co_return GuideUpdateResult::ok; }
     std::optional<GuideCacheInfo> cacheInfo() const override
@@ -99,99 +70,10 @@ MemoryGuide& guide()
     return g;
 }
 
-QTemporaryDir& tempDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+using olvobench::Lateness;
 
-// How late a 1 ms timer fires at worst: the longest block of the UI loop,
-// counted only while `counting` holds when the timer fires.
-class Lateness {
-public:
-    Lateness()
-    {
-        _timer.setInterval(1);
-        _timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            const double late = _since.nsecsElapsed() / 1e6 - 1.0;
-            _all = std::max(_all, late);
-            if (!counting || counting())
-                _worst = std::max(_worst, late);
-            _since.start();
-        });
-    }
-    std::function<bool()> counting;
-    double all() const { return std::max(0.0, _all); }
-    void start()
-    {
-        _worst = 0;
-        _all = 0;
-        _since.start();
-        _timer.start();
-    }
-    double stop()
-    {
-        _timer.stop();
-        return std::max(0.0, _worst);
-    }
-
-private:
-    QTimer _timer;
-    QElapsedTimer _since;
-    double _worst = 0;
-    double _all = 0;
-};
-
-struct Screen {
-    QQuickWindow window;
-    QQmlEngine engine;
-    WindowFrameScheduler frames;
-    ManualClock clock;
-    Prefs prefs{tempDir().filePath("prefs.json")};
-    ParentalService parental{&prefs, &clock};
-    ParentalGuard guard{&parental, &clock};
-    std::unique_ptr<EpgGuideScreenState> state;
-    QQuickItem* view = nullptr;
-
-    Screen()
-    {
-        window.resize(1280, 820);
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        frames.setWindow(&window);
-        guard.init();
-        window.show();
-    }
-    ~Screen()
-    {
-        delete view;
-        state.reset();
-    }
-    // Creates the state and its view and starts it.
-    void open()
-    {
-        EpgGuideDeps d;
-        d.source = &guide();
-        d.guard = &guard;
-        d.frames = &frames;
-        d.snack = [](QString, QString, int) {};
-        d.typing = []() { return false; };
-        d.languageCode = QStringLiteral("en");
-        state = std::make_unique<EpgGuideScreenState>();
-        state->setDeps(d);
-        QQmlComponent component(&engine, EpgGuideScreen::viewUrl());
-        view = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state.get())}}));
-        view->setParentItem(window.contentItem());
-        view->setSize(QSizeF(1280, 820));
-        state->start();
-    }
-    void close()
-    {
-        delete view;
-        view = nullptr;
-        state.reset();
-    }
+struct Screen : olvobench::GuideScreenWindow {
+    void open() { GuideScreenWindow::open(&guide()); }
     // Runs the loop until the rail is there, then draws one frame. With a
     // probe: the longest block of the loop meanwhile.
     void untilRailDrawn(Lateness* probe = nullptr, double* worst = nullptr, double* withGrid = nullptr)
@@ -235,9 +117,11 @@ void BM_OpenWithCachedIndex(benchmark::State& st)
 }
 BENCHMARK(BM_OpenWithCachedIndex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_OpenBuildingTheIndex(benchmark::State& st)
+// Opens `s` with no index cached, once an iteration: the time to the rail
+// drawn, and the longest block of the whole open (filter, build and the
+// adoption that creates the grid's first rows in the view).
+void opensBuildingTheIndex(benchmark::State& st, Screen& s)
 {
-    Screen s;
     Lateness late;
     double worst = 0, withGrid = 0;
     for (auto _ : st) {
@@ -252,9 +136,13 @@ void BM_OpenBuildingTheIndex(benchmark::State& st)
         QCoreApplication::processEvents();
         st.ResumeTiming();
     }
-    // The whole open: filter, build and the adoption that creates the
-    // grid's first rows in the view.
     st.counters["ui_block_ms_open"] = withGrid;
+}
+
+void BM_OpenBuildingTheIndex(benchmark::State& st)
+{
+    Screen s;
+    opensBuildingTheIndex(st, s);
 }
 BENCHMARK(BM_OpenBuildingTheIndex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -265,23 +153,7 @@ void BM_OpenWithTheParentalFilter(benchmark::State& st)
     Screen s;
     s.parental.setPin(QStringLiteral("1234"));
     s.parental.setLockedGroups({QStringLiteral("Group 7")});
-    Lateness late;
-    double worst = 0, withGrid = 0;
-    for (auto _ : st) {
-        GuideIndexCache::forget();
-        QElapsedTimer t;
-        t.start();
-        s.open();
-        s.untilRailDrawn(&late, &worst, &withGrid);
-        st.SetIterationTime(t.nsecsElapsed() / 1e9);
-        st.PauseTiming();
-        s.close();
-        QCoreApplication::processEvents();
-        st.ResumeTiming();
-    }
-    // The whole open: filter, build and the adoption that creates the
-    // grid's first rows in the view.
-    st.counters["ui_block_ms_open"] = withGrid;
+    opensBuildingTheIndex(st, s);
 }
 BENCHMARK(BM_OpenWithTheParentalFilter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

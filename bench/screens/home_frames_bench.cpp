@@ -7,6 +7,7 @@
 // the display left out); the median and the worst frame of each walk are
 // reported (counters in ms; a frame budget at 60 Hz is 16.7).
 #include "support/bench_support.h"
+#include "support/quick_bench.h"
 
 #include "navigation/navigator.h"
 #include "screens/home_screen.h"
@@ -27,26 +28,6 @@
 #include <memory>
 
 namespace {
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-QQuickItem* findNamed(QQuickItem* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* c : root->childItems())
-        if (QQuickItem* f = findNamed(c, name))
-            return f;
-    return nullptr;
-}
 
 // Frame work times, written on the render thread.
 struct FrameClock {
@@ -111,12 +92,12 @@ struct HomeFixture {
         t.start();
         QQuickItem* screen = nullptr;
         while (!screen && t.elapsed() < 10000) {
-            spin(20);
-            screen = findNamed(stack, QStringLiteral("homeScreen"));
+            olvobench::runLoopFor(20);
+            screen = olvobench::findItem(stack, QStringLiteral("homeScreen"));
         }
         home = screen ? qobject_cast<HomeScreen*>(screen->property("controller").value<QObject*>()) : nullptr;
         frames.attach(window);
-        spin(1000);
+        olvobench::runLoopFor(1000);
     }
     ~HomeFixture() { StorageService::installInstance(nullptr); }
 
@@ -125,7 +106,7 @@ struct HomeFixture {
     {
         home->keyPressed(key, 0, false);
         home->keyReleased(key, 0, false);
-        spin(250);
+        olvobench::runLoopFor(250);
     }
 
     QTemporaryDir dir;
@@ -170,7 +151,7 @@ void BM_RailFocusFrames(benchmark::State& state)
     std::vector<double> all;
     for (auto _ : state) {
         f.home->setFocused(0);
-        spin(300);
+        olvobench::runLoopFor(300);
         f.frames.take();
         f.press(Qt::Key_Down);
         for (int i = 0; i < 8; ++i)
@@ -195,7 +176,7 @@ void BM_TileFocusFrames(benchmark::State& state)
     std::vector<double> all;
     for (auto _ : state) {
         f.home->setFocused(0);
-        spin(300);
+        olvobench::runLoopFor(300);
         f.frames.take();
         for (int i = 0; i < 3; ++i)
             f.press(Qt::Key_Right);

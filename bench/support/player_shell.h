@@ -4,6 +4,7 @@
 // screens and read their controller and video item.
 #include "support/bench_support.h"
 #include "support/mpv_peer.h"
+#include "support/quick_bench.h"
 
 #include "navigation/navigator.h"
 #include "screens/player_screen.h"
@@ -18,16 +19,6 @@
 #include <memory>
 
 namespace olvobench {
-
-inline void collectItems(QQuickItem* root, const QString& name, QList<QQuickItem*>& out)
-{
-    if (!root)
-        return;
-    if (root->objectName() == name)
-        out << root;
-    for (QQuickItem* c : root->childItems())
-        collectItems(c, name, out);
-}
 
 struct PlayerShell {
     QQuickWindow window;

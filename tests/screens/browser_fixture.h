@@ -5,6 +5,7 @@
 // the real writer and a real catalog.db. Frames and delays are stepped by hand.
 #include "fixture/fixture_server.h"
 #include "fixture/xtream_panel.h"
+#include "screens/browser_parts.h"
 #include "screens/browser_screen.h"
 #include "services/adult_matcher.h"
 #include "services/catalog_database.h"
@@ -113,7 +114,7 @@ protected:
         loader.setRetryPolicy({1, {}});
         loader.setStore(&counts);
         loader.setPreparedInfo([this](QString section) -> QCoro::Task<std::optional<PreparedSectionInfo>> {
-            return preparedInfo(prepDir.path(), section);
+            return browser_parts::preparedInfo(prepDir.path(), section);
         });
         // The OK debounce is process-wide: every test starts later than the last.
         static qint64 later = 0;
@@ -128,14 +129,6 @@ protected:
     {
         Clock::install(nullptr);
         ContentOrderPref::resetForTests();
-    }
-
-    static QCoro::Task<std::optional<PreparedSectionInfo>> preparedInfo(QString dir, QString section)
-    {
-        auto meta = PreparedStoreReader::readMetaSync(dir, section);
-        if (!meta)
-            co_return std::nullopt;
-        co_return PreparedSectionInfo{int(meta->count), 1};
     }
 
     BrowserSources sources()

@@ -4,6 +4,7 @@
 // menu opens once at a time, and the poster cells' hearts follow the
 // favourites.
 #include "navigation/navigator.h"
+#include "screens/browser_parts.h"
 #include "screens/browser_screen.h"
 #include "services/catalog_database.h"
 #include "services/catalog_section_loader.h"
@@ -44,21 +45,13 @@ void writeMovies(const QString& dir, int n)
     PreparedStoreWriter::writeAll({films}, dir, {}, positions, 0, records, QStringLiteral("movies"), 0);
 }
 
-QCoro::Task<std::optional<PreparedSectionInfo>> preparedInfo(QString dir, QString section)
-{
-    auto meta = PreparedStoreReader::readMetaSync(dir, section);
-    if (!meta)
-        co_return std::nullopt;
-    co_return PreparedSectionInfo{int(meta->count), 1};
-}
-
 TvKeyEvent okKey(TvKeyEvent::Type kind) { return TvKeyEvent::make(kind, Qt::Key_Return); }
 
 class BrowserMovieOptions : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        loader.setPreparedInfo([this](QString section) { return preparedInfo(prepDir.path(), section); });
+        loader.setPreparedInfo([this](QString section) { return browser_parts::preparedInfo(prepDir.path(), section); });
         static qint64 later = 0; // the OK de-dup is process-wide
         later += 100'000'000;
         clock.setNow(clock.nowMs() + later);

@@ -2,6 +2,7 @@
 // both item columns show, keys move the cursor, and a screenshot of each is
 // saved in build/artifacts/.
 #include "design/browser_metrics.h"
+#include "screens/browser_parts.h"
 #include "screens/browser_screen.h"
 #include "services/catalog_section_loader.h"
 #include "services/parental_service.h"
@@ -10,6 +11,7 @@
 #include "services/prepared/prepared_store.h"
 #include "support/quick_items.h"
 #include "support/scene_waits.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 #include "utils/channel_sort.h"
 #include "utils/clock.h"
@@ -43,14 +45,6 @@ QCoro::Task<PreparedSectionInfo> heldPrepare(Gate* gate)
     co_return PreparedSectionInfo{1, 1};
 }
 
-QCoro::Task<std::optional<PreparedSectionInfo>> preparedInfo(QString dir, QString section)
-{
-    auto meta = PreparedStoreReader::readMetaSync(dir, section);
-    if (!meta)
-        co_return std::nullopt;
-    co_return PreparedSectionInfo{int(meta->count), 1};
-}
-
 void writeVod(const QString& dir, const QString& key, int perCategory)
 {
     static const char* titles[] = {"The Matrix (1999) FHD", "Inception 4K", "Amélie (2001)", "Dark S01 HD",
@@ -78,15 +72,11 @@ void writeVod(const QString& dir, const QString& key, int perCategory)
 
 } // namespace
 
-class BrowserViewTest : public ::testing::Test {
+class BrowserViewTest : public ::testing::Test, protected browser_parts::BrowserParts {
 protected:
     void SetUp() override
     {
-        Clock::install(&clock);
-        guard.init();
-        loader.setPreparedInfo([this](QString s) { return preparedInfo(prepDir.path(), s); });
-        BrowserIndexCache::reset();
-        ContentOrderPref::resetForTests();
+        setUpParts();
         window.resize(1280, 820);
         engine.addImportPath(QStringLiteral("qrc:/"));
     }
@@ -160,22 +150,9 @@ protected:
     void shoot(const QString& name)
     {
         ASSERT_TRUE(olvotest::waitForRest(&window, view));
-        const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
-        QDir().mkpath(dir);
-        const QImage shot = window.grabWindow();
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(dir + QStringLiteral("/browser_%1.png").arg(name)));
+        EXPECT_TRUE(olvotest::saveShot(window, QStringLiteral("browser_%1.png").arg(name)));
     }
 
-    olvotest::TempDir dir;
-    olvotest::TempDir prepDir;
-    ManualClock clock;
-    Prefs prefs{dir.file("prefs.json")};
-    ParentalService parental{&prefs, &clock};
-    ParentalGuard guard{&parental, &clock};
-    ManualFrameScheduler frames;
-    CatalogSectionLoader loader;
-    PreparedCatalogService prepared{prepDir.path()};
     PlaylistDataPtr catalog;
     std::unique_ptr<BrowserScreenState> state;
     QQuickWindow window;

@@ -6,6 +6,7 @@
 #include "l10n/l10n_qml.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
+#include "screens/browser_parts.h"
 #include "screens/browser_screen.h"
 #include "services/branding_service.h"
 #include "services/catalog_section_loader.h"
@@ -13,6 +14,7 @@
 #include "services/prefs.h"
 #include "services/prepared/prepared_store.h"
 #include "support/quick_items.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 #include "utils/channel_sort.h"
 #include "utils/clock.h"
@@ -34,14 +36,6 @@ using olvotest::findItem;
 using olvotest::run;
 
 namespace {
-
-QCoro::Task<std::optional<PreparedSectionInfo>> preparedInfo(QString dir, QString section)
-{
-    auto meta = PreparedStoreReader::readMetaSync(dir, section);
-    if (!meta)
-        co_return std::nullopt;
-    co_return PreparedSectionInfo{int(meta->count), 1};
-}
 
 QCoro::Task<bool> answerPin(bool value) { co_return value; }
 QRectF sceneRect(QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); }
@@ -92,7 +86,7 @@ PlaylistDataPtr liveCatalog(int n, const QString& prefix = QStringLiteral("Ch"))
 
 } // namespace
 
-class BrowserWindowTest : public ::testing::Test {
+class BrowserWindowTest : public ::testing::Test, protected browser_parts::BrowserParts {
 protected:
     void SetUp() override
     {
@@ -100,15 +94,11 @@ protected:
         static qint64 later = 0;
         later += 100'000'000;
         clock.setNow(clock.nowMs() + later);
-        Clock::install(&clock);
-        guard.init();
+        setUpParts();
         guard.setPinPrompt([this](QObject*) {
             ++pinPrompts;
             return answerPin(pinAnswer);
         });
-        loader.setPreparedInfo([this](QString s) { return preparedInfo(prepDir.path(), s); });
-        BrowserIndexCache::reset();
-        ContentOrderPref::resetForTests();
         KeyRouter::instance().install(qGuiApp);
 
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -242,11 +232,7 @@ protected:
     void shoot(const QString& name)
     {
         QCoreApplication::processEvents();
-        const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
-        QDir().mkpath(dir);
-        const QImage shot = window->grabWindow();
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(dir + QStringLiteral("/browser_window_%1.png").arg(name)));
+        EXPECT_TRUE(olvotest::saveShot(*window, QStringLiteral("browser_window_%1.png").arg(name)));
     }
 
     QStringList playedNames() const
@@ -257,15 +243,6 @@ protected:
         return out;
     }
 
-    olvotest::TempDir dir;
-    olvotest::TempDir prepDir;
-    ManualClock clock;
-    Prefs prefs{dir.file("prefs.json")};
-    ParentalService parental{&prefs, &clock};
-    ParentalGuard guard{&parental, &clock};
-    ManualFrameScheduler frames;
-    CatalogSectionLoader loader;
-    PreparedCatalogService prepared{prepDir.path()};
     Navigator nav;
     QQmlEngine engine;
     QList<QQmlError> warnings;

@@ -12,6 +12,8 @@
 #include "services/parental_service.h"
 #include "services/prefs.h"
 #include "support/quick_items.h"
+#include "support/screenshots.h"
+#include "support/stack_window.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
 #include "support/window_frames.h"
@@ -30,8 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
 
 Channel live(int id, const QString& group, int days)
 {
@@ -133,20 +133,10 @@ struct Stage {
         L10nQml::instance().setLanguage(language);
         repo._prefs = &prefs;
         guard.init();
-        Navigator::setRoot(&nav);
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(c.create()));
-        if (!window) {
-            ADD_FAILURE() << c.errorString().toStdString();
+        window = olvotest::openStackWindow(engine, nav, size, stack);
+        if (!window)
             return;
-        }
-        window->resize(size);
-        stack = window->property("stack").value<QQuickItem*>();
-        stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
-        nav.pushRoute(new Route(QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml")), {}, RouteTransition{}));
-        window->requestActivate();
-        olvotest::waitUntil([this] { return window->isActive(); }, 2000);
+        olvotest::showFirstPage(nav, *window);
         for (int i = 0; i < 30; ++i)
             source->live.append(live(100 + i, i % 3 == 0 ? QStringLiteral("News") : i % 3 == 1 ? QStringLiteral("Sports") : QStringLiteral("Kids"),
                                      i % 4 == 0 ? 0 : 7));
@@ -241,9 +231,7 @@ struct Stage {
     bool shoot(const QString& name)
     {
         settle();
-        QDir().mkpath(kArtifacts);
-        const QImage shot = window->grabWindow();
-        return !shot.isNull() && shot.save(kArtifacts + QStringLiteral("/catchup_") + name + QStringLiteral(".png"));
+        return olvotest::saveShot(*window, QStringLiteral("catchup_") + name + QStringLiteral(".png"));
     }
 };
 

@@ -9,6 +9,8 @@
 #include "navigation/navigator.h"
 #include "screens/connection_check_screen.h"
 #include "support/quick_items.h"
+#include "support/screenshots.h"
+#include "support/stack_window.h"
 #include "support/test_support.h"
 #include "support/xvfb_child.h"
 #include "utils/keyboard_state.h"
@@ -26,8 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
 
 // The device's wall clock, and the backend's Date header, at one fixed
 // moment: the clock row passes whatever the machine's own clock says.
@@ -78,17 +78,10 @@ struct Stage {
             tmp.listen(QHostAddress::LocalHost);
             closedPort = tmp.serverPort();
         }
-        Navigator::setRoot(&nav);
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) { warnings += w; });
-        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(c.create()));
-        window->resize(1280, 820);
-        stack = window->property("stack").value<QQuickItem*>();
-        stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
-        nav.pushRoute(new Route(QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml")), {}, RouteTransition{}));
-        window->requestActivate();
-        olvotest::waitUntil([this] { return window->isActive(); }, 2000);
+        window = olvotest::openStackWindow(engine, nav, {1280, 820}, stack, &warnings);
+        if (!window)
+            return;
+        olvotest::showFirstPage(nav, *window);
     }
     ~Stage()
     {
@@ -110,18 +103,11 @@ struct Stage {
             c->setBadRunSink([](int) {});
             return c;
         });
-        route = new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/ConnectionCheckScreen.qml")),
-                          {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}}, RouteTransition{});
-        screen->setParent(route);
-        screen->attachRoute(route);
+        route = olvotest::screenRoute(QStringLiteral("qrc:/Olvo/screens/ConnectionCheckScreen.qml"), screen);
         nav.pushRoute(route);
     }
     QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
-    bool focusedOn(const QString& name)
-    {
-        QQuickItem* i = item(name);
-        return i && i->hasActiveFocus();
-    }
+    bool focusedOn(const QString& name) { return olvotest::hasActiveFocus(stack, name); }
     void key(int k)
     {
         QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
@@ -137,9 +123,7 @@ struct Stage {
         QObject* look = run ? run->property("controller").value<QObject*>() : nullptr;
         if (!look || !olvotest::waitUntil([&] { return run->scale() == look->property("scale").toReal(); }))
             return false;
-        QDir().mkpath(kArtifacts);
-        const QImage shot = window->grabWindow();
-        return !shot.isNull() && shot.save(kArtifacts + QStringLiteral("/conncheck_") + name + QStringLiteral(".png"));
+        return olvotest::saveShot(*window, QStringLiteral("conncheck_") + name + QStringLiteral(".png"));
     }
 };
 
@@ -195,14 +179,6 @@ void screenshots()
 
 TEST(ConnectionCheckView, XvfbScreenshots)
 {
-    if (olvotest::inXvfbChild()) {
-        screenshots();
-        return;
-    }
-    const auto result = olvotest::runUnderXvfb(QStringLiteral("ConnectionCheckView.XvfbScreenshots"), 180'000);
-    if (!result)
-        GTEST_SKIP() << "xvfb-run is not installed";
-    EXPECT_EQ(result->first, 0) << result->second.toStdString();
-    for (const char* shot : {"all_pass", "backend_stopped", "arabic"})
-        EXPECT_TRUE(QFile::exists(kArtifacts + QStringLiteral("/conncheck_") + QLatin1String(shot) + QStringLiteral(".png"))) << shot;
+    olvotest::shotsUnderXvfb(screenshots, QStringLiteral("ConnectionCheckView.XvfbScreenshots"), 180'000, QStringLiteral("conncheck_"),
+                             {"all_pass", "backend_stopped", "arabic"});
 }

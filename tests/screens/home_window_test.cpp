@@ -12,6 +12,8 @@
 #include "services/storage_service.h"
 #include "support/quick_items.h"
 #include "support/route_stack.h"
+#include "support/screenshots.h"
+#include "support/stack_window.h"
 #include "support/test_support.h"
 #include "support/window_keys.h"
 #include "utils/app_snackbar.h"
@@ -41,8 +43,6 @@ using olvotest::tapKey;
 
 namespace {
 
-const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
-
 struct HomeStage {
     explicit HomeStage(QSize size = {1280, 820}, const QString& language = QStringLiteral("en"))
         : prefs(dir.file(QStringLiteral("prefs.json"))), storage(&prefs)
@@ -57,21 +57,13 @@ struct HomeStage {
         KeyboardState::instance().clear();
         olvotest::installKeyRouter();
         L10nQml::instance().setLanguage(language);
-        Navigator::setRoot(&nav);
-        engine.addImportPath(QStringLiteral("qrc:/"));
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) {
             for (const QQmlError& e : w)
                 warnings.append(e.toString());
         });
-        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(c.create()));
-        if (!window) {
-            ADD_FAILURE() << c.errorString().toStdString();
+        window = olvotest::openStackWindow(engine, nav, size, stack);
+        if (!window)
             return;
-        }
-        window->resize(size);
-        stack = window->property("stack").value<QQuickItem*>();
-        stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
         homeRoute = nav.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {}, RouteTransition{}));
         olvotest::waitUntil([this] { return item(QStringLiteral("homeScreen")) != nullptr; }, 3000);
         QQuickItem* screen = item(QStringLiteral("homeScreen"));
@@ -161,10 +153,7 @@ struct HomeStage {
     void save(const QString& name)
     {
         ASSERT_TRUE(olvotest::waitUntil([this] { return olvotest::routesAtRest(stack) && railAtRest(); }));
-        QDir().mkpath(kArtifacts);
-        const QImage shot = window->grabWindow();
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(kArtifacts + QLatin1Char('/') + name));
+        EXPECT_TRUE(olvotest::saveShot(*window, name));
     }
 
     olvotest::TempDir dir;

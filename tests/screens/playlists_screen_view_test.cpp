@@ -10,6 +10,8 @@
 #include "services/playlists_repository.h"
 #include "support/quick_items.h"
 #include "support/route_stack.h"
+#include "support/screenshots.h"
+#include "support/stack_window.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
@@ -18,12 +20,10 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,6 @@
 namespace {
 
 using namespace playlistsfake;
-
-const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
 
 struct Stage {
     ManualClock clock;
@@ -52,22 +50,11 @@ struct Stage {
         Clock::install(&clock);
         KeyboardState::instance().clear();
         L10nQml::instance().setLanguage(QStringLiteral("en"));
-        Navigator::setRoot(&nav);
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) { warnings += w; });
-        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(c.create()));
-        if (!window) {
-            ADD_FAILURE() << c.errorString().toStdString();
+        window = olvotest::openStackWindow(engine, nav, size, stack, &warnings);
+        if (!window)
             return;
-        }
-        window->resize(size);
         QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [this] { ++frames; }, Qt::DirectConnection);
-        stack = window->property("stack").value<QQuickItem*>();
-        stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
-        nav.pushRoute(new Route(QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml")), {}, RouteTransition{}));
-        window->requestActivate();
-        olvotest::waitUntil([this] { return window->isActive(); }, 2000);
+        olvotest::showFirstPage(nav, *window);
     }
     ~Stage()
     {
@@ -88,11 +75,7 @@ struct Stage {
     void open()
     {
         screen = new PlaylistsScreen(std::make_unique<AppPlaylistsHost>(portFor(app), &repo), PlaylistsStatusSource{});
-        auto* route = new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/PlaylistsScreen.qml")),
-                                {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}}, RouteTransition{});
-        screen->setParent(route);
-        screen->attachRoute(route);
-        nav.pushRoute(route);
+        nav.pushRoute(olvotest::screenRoute(QStringLiteral("qrc:/Olvo/screens/PlaylistsScreen.qml"), screen));
         // A list gives its first focus to one of its cards' zones, and the
         // rows and chips are laid out: positioners place their items as a
         // frame is prepared, so two frames drawn since the push (one may have
@@ -104,11 +87,7 @@ struct Stage {
         });
     }
     QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
-    bool focusedOn(const QString& name)
-    {
-        QQuickItem* i = item(name);
-        return i && i->hasActiveFocus();
-    }
+    bool focusedOn(const QString& name) { return olvotest::hasActiveFocus(stack, name); }
     void press(int k)
     {
         QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
@@ -126,9 +105,7 @@ struct Stage {
         });
         if (!ready)
             return false;
-        QDir().mkpath(kArtifacts);
-        const QImage shot = window->grabWindow();
-        return !shot.isNull() && shot.save(kArtifacts + QStringLiteral("/playlists_") + QLatin1String(name) + QStringLiteral(".png"));
+        return olvotest::saveShot(*window, QStringLiteral("playlists_") + QLatin1String(name) + QStringLiteral(".png"));
     }
 };
 
@@ -357,26 +334,9 @@ void screenshots()
 
 TEST(PlaylistsScreenView, XvfbScreenshots)
 {
-    if (qEnvironmentVariableIsSet("OLVO_PLAYLISTS_CHILD")) {
-        screenshots();
-        return;
-    }
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("OLVO_PLAYLISTS_CHILD"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
-                       QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=PlaylistsScreenView.XvfbScreenshots")});
-    ASSERT_TRUE(child.waitForFinished(180'000));
-    const QByteArray log = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << log.toStdString();
-    for (const char* shot : {"list", "sheet", "confirm", "switch_panel", "failed_panel", "empty", "locked", "list_1920", "list_1000"})
-        EXPECT_TRUE(QFile::exists(kArtifacts + QStringLiteral("/playlists_") + QLatin1String(shot) + QStringLiteral(".png"))) << shot;
+    olvotest::shotsUnderXvfb(screenshots, QStringLiteral("PlaylistsScreenView.XvfbScreenshots"), 180'000, QStringLiteral("playlists_"),
+                             {"list", "sheet", "confirm", "switch_panel", "failed_panel", "empty", "locked", "list_1920", "list_1000"},
+                             QStringLiteral("1920x1080x24"));
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "services/storage_service.h"
 #include "support/quick_items.h"
 #include "support/route_stack.h"
+#include "support/screenshots.h"
+#include "support/stack_window.h"
 #include "support/test_support.h"
 #include "support/xvfb_child.h"
 #include "utils/channel_sort.h"
@@ -42,7 +44,6 @@
 
 namespace {
 
-const QString kArtifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
 const QString kMac = QStringLiteral("VN:4F:2A:91:0C:7E");
 
 struct Stage {
@@ -85,21 +86,10 @@ struct Stage {
         QObject::connect(app.get(), &AppProvider::changed, [this](const QString&) {
             L10nQml::instance().setLanguage(app->languageCode());
         });
-        Navigator::setRoot(&nav);
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) { warnings += w; });
-        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(c.create()));
-        if (!window) {
-            ADD_FAILURE() << c.errorString().toStdString();
+        window = olvotest::openStackWindow(engine, nav, size, stack, &warnings);
+        if (!window)
             return;
-        }
-        window->resize(size);
-        stack = window->property("stack").value<QQuickItem*>();
-        stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
-        nav.pushRoute(new Route(QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml")), {}, RouteTransition{}));
-        window->requestActivate();
-        olvotest::waitUntil([this] { return window->isActive(); }, 2000);
+        olvotest::showFirstPage(nav, *window);
     }
     ~Stage()
     {
@@ -122,11 +112,7 @@ struct Stage {
         d.navigator = &nav;
         d.snack = [this](const QString& m, const QString&, int) { snacks << m; };
         screen = new SettingsScreen(kMac, d);
-        auto* route = new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SettingsScreen.qml")),
-                                {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}}, RouteTransition{});
-        screen->setParent(route);
-        screen->attachRoute(route);
-        screenRoute = nav.pushRoute(route);
+        screenRoute = nav.pushRoute(olvotest::screenRoute(QStringLiteral("qrc:/Olvo/screens/SettingsScreen.qml"), screen));
         olvotest::waitUntil([this] { return focusedOn(QStringLiteral("tile-mac")); }, 3000);
     }
     QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
@@ -135,11 +121,7 @@ struct Stage {
         QQuickItem* f = window->activeFocusItem();
         return f ? f->objectName() : QStringLiteral("none");
     }
-    bool focusedOn(const QString& name)
-    {
-        QQuickItem* i = item(name);
-        return i && i->hasActiveFocus();
-    }
+    bool focusedOn(const QString& name) { return olvotest::hasActiveFocus(stack, name); }
     // A press and release a person's pace apart from the next key (the
     // fake clock moves 30 ms); a repeat is a press alone.
     void key(int k, bool repeat = false)
@@ -199,9 +181,7 @@ struct Stage {
     {
         if (!olvotest::waitUntil([this] { return atRest(); }))
             return false;
-        QDir().mkpath(kArtifacts);
-        const QImage shot = window->grabWindow();
-        return !shot.isNull() && shot.save(kArtifacts + QStringLiteral("/settings_") + name + QStringLiteral(".png"));
+        return olvotest::saveShot(*window, QStringLiteral("settings_") + name + QStringLiteral(".png"));
     }
     QString rowText(const QString& key, const QString& field)
     {
@@ -337,16 +317,8 @@ void screenshots()
 
 TEST(SettingsScreenView, XvfbScreenshots)
 {
-    if (olvotest::inXvfbChild()) {
-        screenshots();
-        return;
-    }
-    const auto result = olvotest::runUnderXvfb(QStringLiteral("SettingsScreenView.XvfbScreenshots"), 180'000);
-    if (!result)
-        GTEST_SKIP() << "xvfb-run is not installed";
-    EXPECT_EQ(result->first, 0) << result->second.toStdString();
-    for (const char* shot : {"screen", "order_picker", "language_picker", "parental_dialog", "arabic", "screen_1920", "narrow"})
-        EXPECT_TRUE(QFile::exists(kArtifacts + QStringLiteral("/settings_") + QLatin1String(shot) + QStringLiteral(".png"))) << shot;
+    olvotest::shotsUnderXvfb(screenshots, QStringLiteral("SettingsScreenView.XvfbScreenshots"), 180'000, QStringLiteral("settings_"),
+                             {"screen", "order_picker", "language_picker", "parental_dialog", "arabic", "screen_1920", "narrow"});
 }
 
 } // namespace

@@ -22,4 +22,11 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name)
     return nullptr;
 }
 
+// Whether an item named `name` in `root`'s subtree has the active focus.
+inline bool hasActiveFocus(QQuickItem* root, const QString& name)
+{
+    QQuickItem* item = findItem(root, name);
+    return item && item->hasActiveFocus();
+}
+
 } // namespace olvotest

@@ -16,9 +16,11 @@ namespace olvotest {
 // True inside the child run.
 inline bool inXvfbChild() { return qEnvironmentVariableIsSet("OLVO_XVFB_CHILD"); }
 
-// Runs the tests matching `gtestFilter` under `xvfb-run`; the exit code and
-// output, or none when xvfb-run is not installed.
-inline std::optional<std::pair<int, QByteArray>> runUnderXvfb(const QString& gtestFilter, int timeoutMs = 120000)
+// Runs the tests matching `gtestFilter` under `xvfb-run` on a screen of
+// `screen` (width×height×depth); the exit code and output, or none when
+// xvfb-run is not installed.
+inline std::optional<std::pair<int, QByteArray>> runUnderXvfb(const QString& gtestFilter, int timeoutMs = 120000,
+                                                              const QString& screen = QStringLiteral("1280x820x24"))
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfb.isEmpty())
@@ -29,7 +31,7 @@ inline std::optional<std::pair<int, QByteArray>> runUnderXvfb(const QString& gte
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x820x24"),
+    child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 ") + screen,
                        QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + gtestFilter});
     if (!child.waitForFinished(timeoutMs)) {
         child.kill();
