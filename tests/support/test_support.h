@@ -53,17 +53,6 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000)
     return true;
 }
 
-// Spins the event loop for `ms` milliseconds.
-// At least one pass runs, however late the thread gets the processor back.
-inline void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    do
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    while (t.elapsed() < ms);
-}
-
 // A temporary folder removed at the end of the test.
 class TempDir {
 public:
