@@ -13,6 +13,26 @@ FocusScope {
 
     focus: true
 
+    // A soft glow around a box: rings that fade outward from its edge.
+    component GuideGlow: Item {
+        property real radius: 8
+        property var rings: []
+        Repeater {
+            model: parent.rings
+            Rectangle {
+                required property var modelData
+                x: -modelData.outset
+                y: -modelData.outset
+                width: parent.width + 2 * modelData.outset
+                height: parent.height + 2 * modelData.outset
+                radius: parent.radius + modelData.outset
+                color: "transparent"
+                border.width: modelData.width
+                border.color: Theme.alpha(Theme.accent, modelData.opacity)
+            }
+        }
+    }
+
     EpgGuideScreenState {
         id: own
         provider: typeof appProvider !== "undefined" ? appProvider : null
@@ -433,16 +453,32 @@ FocusScope {
             width: 200
             height: parent.height
             color: Theme.surface
-            opacity: root.ctl.zone === 1 ? 1 : 0.5
+            // 1 while the rail holds the focus; the frame fades between
+            // the two looks, at once in calm mode.
+            property real zoneLevel: root.ctl.zone === 1 ? 1 : 0
+            Behavior on zoneLevel {
+                enabled: root.ctl.railFadeMs > 0
+                NumberAnimation { duration: root.ctl.railFadeMs }
+            }
+            opacity: 0.5 + 0.5 * zoneLevel
             function reveal(index) {
                 const t = root.ctl.railRevealTarget(index, railList.height, Math.max(0, railList.contentHeight - railList.height))
                 railList.contentY = t
             }
             Rectangle {
-                visible: root.ctl.zone === 1
+                objectName: "guideRailTint"
+                anchors.fill: parent
+                color: Theme.alpha(Theme.accent, 0.08)
+                opacity: rail.zoneLevel
+                visible: opacity > 0
+            }
+            Rectangle {
+                objectName: "guideRailLine"
                 width: 3
                 height: parent.height
                 color: Theme.accent
+                opacity: rail.zoneLevel
+                visible: opacity > 0
             }
             Text {
                 x: 14
@@ -492,6 +528,13 @@ FocusScope {
                             font.weight: railItem.foc || railItem.selected ? Font.DemiBold : Font.Normal
                         }
                     }
+                    Loader {
+                        active: root.ctl.glow && railItem.foc
+                        x: 6
+                        width: parent.width - 12
+                        height: 44
+                        sourceComponent: GuideGlow { objectName: "guideRailGlow"; radius: 8; rings: root.ctl.glowRings }
+                    }
                     MouseArea { anchors.fill: parent; onClicked: root.ctl.tapRail(railItem.index) }
                 }
             }
@@ -517,10 +560,12 @@ FocusScope {
                     rowsList.contentY = t
             }
 
+            // The grid's zone frame: the tint laid over the background as one
+            // opaque fill, so nothing under it is painted again.
             Rectangle {
                 anchors.fill: parent
                 visible: root.ctl.zone === 2
-                color: Theme.alpha(Theme.accent, 0.05)
+                color: Qt.tint(Theme.background, Theme.alpha(Theme.accent, 0.05))
                 Rectangle { width: 3; height: parent.height; color: Theme.accent }
             }
 
@@ -589,19 +634,33 @@ FocusScope {
                 height: parent.height - 28
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                cacheBuffer: 260
+                cacheBuffer: root.ctl.rowsCacheBuffer
+                // Row items go back to a pool when they scroll away and come
+                // back for the rows that scroll in, cells and all.
+                reuseItems: true
                 model: root.ctl.rows
                 delegate: Item {
                     id: rowItem
                     required property int index
                     required property var modelData
+                    property bool pooled: false
                     readonly property bool focRow: root.ctl.zone === 2 && root.ctl.curRow === index
-                    readonly property var cells: { root.ctl.layoutRevision; return root.ctl.cellsOf(index) }
-                    objectName: "guideRow." + index
+                    // Only the row left and the row entered see a cursor move.
+                    readonly property int focProg: focRow ? root.ctl.curProg : -1
+                    ListView.onPooled: pooled = true
+                    ListView.onReused: pooled = false
+                    objectName: pooled ? "" : "guideRow." + index
                     width: rowsList.width
                     height: 52
+                    z: focRow ? 2 : 1
+                    GuideRowCells {
+                        id: cellsModel
+                        state: root.ctl
+                        row: rowItem.index
+                        focusProg: rowItem.focProg
+                    }
                     Rectangle {
-                        objectName: "guideRowFlash"
+                        objectName: rowItem.pooled ? "" : "guideRowFlash"
                         anchors.fill: parent
                         visible: root.ctl.flashRow === rowItem.index
                         color: Theme.alpha(Theme.accent, 0.14)
@@ -609,7 +668,7 @@ FocusScope {
 
                     // The channel cell.
                     Rectangle {
-                        objectName: "guideChannel." + rowItem.index
+                        objectName: rowItem.pooled ? "" : "guideChannel." + rowItem.index
                         width: 148
                         height: parent.height
                         color: rowItem.focRow ? Theme.raisedSurface : "transparent"
@@ -638,15 +697,15 @@ FocusScope {
                         MouseArea { anchors.fill: parent; onClicked: root.ctl.tapChannel(rowItem.index) }
                     }
 
-                    // The programme cells.
+                    // The programme cells. The layout keeps every cell inside
+                    // the programme area, so the row needs no clip of its own.
                     Item {
                         x: 148
                         width: parent.width - 148
                         height: parent.height
-                        clip: true
                         Text {
                             x: 10
-                            visible: rowItem.cells.length === 0
+                            visible: cellsModel.shown === 0
                             anchors.verticalCenter: parent.verticalCenter
                             text: root.ctl.noInfoText
                             textFormat: Text.PlainText
@@ -654,19 +713,19 @@ FocusScope {
                             font: Theme.caption
                         }
                         Repeater {
-                            model: rowItem.cells
+                            model: cellsModel
                             Rectangle {
                                 id: cell
-                                required property var modelData
-                                readonly property bool focused: rowItem.focRow && root.ctl.curProg === modelData.prog
-                                objectName: "guideCell." + rowItem.index + "." + modelData.prog
-                                x: modelData.x
+                                readonly property bool focused: model.used && model.prog === rowItem.focProg
+                                objectName: model.used && !rowItem.pooled ? "guideCell." + rowItem.index + "." + model.prog : ""
+                                visible: model.used
+                                x: model.cellX
                                 y: 3
-                                width: modelData.width
+                                width: model.cellWidth
                                 height: 52 - 7
                                 radius: 8
-                                color: cell.focused ? Theme.alpha(Theme.accent, 0.16)
-                                     : modelData.airing ? Theme.raisedSurface : Theme.surface
+                                color: cell.focused ? Qt.tint(Theme.raisedSurface, Theme.alpha(Theme.accent, 0.16))
+                                     : model.airing ? Theme.raisedSurface : Theme.surface
                                 border.width: cell.focused ? 2 : 1
                                 border.color: cell.focused ? Theme.accent : Theme.outline
                                 Column {
@@ -675,25 +734,25 @@ FocusScope {
                                     width: parent.width - 14
                                     Text {
                                         width: parent.width
-                                        visible: cell.modelData.title !== ""
-                                        text: cell.modelData.title
+                                        visible: model.title !== ""
+                                        text: model.title
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
-                                        color: cell.focused ? Theme.text : cell.modelData.past ? Theme.mutedText : Theme.softText
+                                        color: cell.focused ? Theme.text : model.past ? Theme.mutedText : Theme.softText
                                         font.pixelSize: Theme.caption.pixelSize
                                         font.bold: cell.focused
                                     }
                                     Text {
-                                        visible: cell.modelData.start !== ""
-                                        text: cell.modelData.start
+                                        visible: model.start !== ""
+                                        text: model.start
                                         textFormat: Text.PlainText
                                         color: Theme.mutedText
                                         font.pixelSize: Theme.caption.pixelSize - 2
                                     }
                                 }
                                 Rectangle {
-                                    visible: cell.modelData.airing && cell.width >= 28
+                                    visible: model.airing && cell.width >= 28
                                     x: 6
                                     y: parent.height - 6
                                     width: parent.width - 12
@@ -701,17 +760,35 @@ FocusScope {
                                     radius: 1.5
                                     color: Theme.dim
                                     Rectangle {
-                                        width: parent.width * Math.max(0.02, Math.min(1, cell.modelData.progress))
+                                        width: parent.width * Math.max(0.02, Math.min(1, model.progress))
                                         height: parent.height
                                         radius: 1.5
                                         color: Theme.accent
                                     }
                                 }
-                                MouseArea { anchors.fill: parent; onClicked: root.ctl.tapCell(rowItem.index, cell.modelData.prog) }
+                                MouseArea { anchors.fill: parent; onClicked: root.ctl.tapCell(rowItem.index, model.prog) }
                             }
                         }
                     }
                     Rectangle { y: 51; width: parent.width; height: 1; color: Theme.outline }
+                    // The glow around the focused cell, where glow is allowed,
+                    // kept out of the channel column.
+                    Item {
+                        x: 148
+                        y: -12
+                        width: parent.width - 148
+                        height: 52 + 24
+                        clip: cellGlow.active
+                        Loader {
+                            id: cellGlow
+                            active: root.ctl.glow && rowItem.focRow && cellsModel.hasFocusCell
+                            x: cellsModel.focusX
+                            y: 12 + 3
+                            width: cellsModel.focusWidth
+                            height: 52 - 7
+                            sourceComponent: GuideGlow { objectName: "guideCellGlow"; radius: 8; rings: root.ctl.glowRings }
+                        }
+                    }
                 }
                 WheelHandler {
                     orientation: Qt.Horizontal

@@ -3,6 +3,7 @@
 #include "l10n/l10n_qml.h"
 #include "navigation/route_of_item.h"
 #include "providers/app_provider.h"
+#include "services/device_performance.h"
 #include "services/parental_service.h"
 #include "services/xtream_client.h"
 #include "utils/app_snackbar.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -792,7 +794,7 @@ void EpgGuideScreenState::_adoptIndex(GuideIndexPtr index, const QList<Channel>&
     _rowMemo.clear();
     // 6.
     if (ordered->cats.isEmpty()) {
-        _rows.clear();
+        setRows({});
         _catIdx = 0;
         _railN = 0;
         _cur = GuideCur{};
@@ -827,7 +829,7 @@ void EpgGuideScreenState::_adoptIndex(GuideIndexPtr index, const QList<Channel>&
     }
     // 10.
     _catIdx = cat;
-    _rows = rows;
+    setRows(rows);
     _railN = cat;
     // 11.
     _cur = GuideCur{row, rows.isEmpty() ? -1 : _progAt(rows.at(row).programmes, _anchorInView())};
@@ -992,7 +994,7 @@ void EpgGuideScreenState::_commitCat(bool resetRow)
     // 7.
     const qint64 a = _zone == GuideZone::rail ? _clampToView(_nowN) : _anchorInView();
     _catIdx = k;
-    _rows = R;
+    setRows(R);
     _cur = GuideCur{r, R.isEmpty() ? -1 : _progAt(R.at(r).programmes, a)};
     // 8.
     layoutMoved();
@@ -1395,9 +1397,15 @@ void EpgGuideScreenState::setGridWidth(double w)
     layoutMoved();
 }
 
-QVariantList EpgGuideScreenState::cellsOf(int row) const
+void EpgGuideScreenState::setRows(QList<GuideRow> rows)
 {
-    QVariantList out;
+    _rows = std::move(rows);
+    emit rowListChanged();
+}
+
+QList<GuideCellView> EpgGuideScreenState::cellViews(int row) const
+{
+    QList<GuideCellView> out;
     if (row < 0 || row >= _rows.size())
         return out;
     const EpgSchedule& P = _rows.at(row).programmes;
@@ -1406,15 +1414,55 @@ QVariantList EpgGuideScreenState::cellsOf(int row) const
     out.reserve(cells.size());
     for (const GuideCell& c : cells) {
         const EpgEntry& p = P.at(c.prog);
+        out.append(GuideCellView{c, c.showTitle ? p.title : QString(),
+                                 c.showStart ? guideHm(guideStartMs(p), zone) : QString()});
+    }
+    return out;
+}
+
+QVariantList EpgGuideScreenState::cellsOf(int row) const
+{
+    QVariantList out;
+    for (const GuideCellView& v : cellViews(row)) {
         QVariantMap m;
-        m.insert(QStringLiteral("prog"), c.prog);
-        m.insert(QStringLiteral("x"), c.x);
-        m.insert(QStringLiteral("width"), c.width);
-        m.insert(QStringLiteral("title"), c.showTitle ? p.title : QString());
-        m.insert(QStringLiteral("start"), c.showStart ? guideHm(guideStartMs(p), zone) : QString());
-        m.insert(QStringLiteral("airing"), c.airing);
-        m.insert(QStringLiteral("past"), c.past);
-        m.insert(QStringLiteral("progress"), c.progress);
+        m.insert(QStringLiteral("prog"), v.cell.prog);
+        m.insert(QStringLiteral("x"), v.cell.x);
+        m.insert(QStringLiteral("width"), v.cell.width);
+        m.insert(QStringLiteral("title"), v.title);
+        m.insert(QStringLiteral("start"), v.start);
+        m.insert(QStringLiteral("airing"), v.cell.airing);
+        m.insert(QStringLiteral("past"), v.cell.past);
+        m.insert(QStringLiteral("progress"), v.cell.progress);
+        out.append(m);
+    }
+    return out;
+}
+
+bool EpgGuideScreenState::calm() const
+{
+    if (!_calm)
+        _calm = _deps.calmUi ? *_deps.calmUi : DevicePerformance::instance().calmUi();
+    return *_calm;
+}
+
+int EpgGuideScreenState::rowsCacheBuffer() const
+{
+    return DevicePerformance::instance().tier() == DeviceTier::low ? 104 : 260;
+}
+
+QVariantList EpgGuideScreenState::guideGlowRings(double blur, double opacity)
+{
+    // Rings of 3 px from the edge out to the blur, fading as a soft shadow
+    // does: strongest at the edge, nothing left at the blur's end.
+    QVariantList out;
+    const double w = 3;
+    const int n = std::max(1, int(std::ceil(blur / w)));
+    for (int k = 0; k < n; ++k) {
+        const double mid = (k + 0.5) / n;
+        QVariantMap m;
+        m.insert(QStringLiteral("outset"), (k + 1) * w);
+        m.insert(QStringLiteral("width"), w);
+        m.insert(QStringLiteral("opacity"), opacity * (1 - mid) * (1 - mid));
         out.append(m);
     }
     return out;

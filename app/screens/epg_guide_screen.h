@@ -70,6 +70,16 @@ struct EpgGuideDeps {
     QString languageCode;                      // the app's when empty
     std::optional<QTimeZone> zone;             // the device's when unset
     int debounceMs = 0;                        // by the device tier when 0
+    std::optional<bool> calmUi;                // the device's calm flag when unset
+};
+
+// One programme cell as the view draws it: the layout's cell with the
+// texts it shows (empty when the cell is too narrow for them).
+struct GuideCellView {
+    GuideCell cell;
+    QString title;
+    QString start;
+    bool operator==(const GuideCellView&) const = default;
 };
 
 class EpgGuideScreen {
@@ -104,7 +114,7 @@ class EpgGuideScreenState : public QObject {
     Q_PROPERTY(QString detailTime READ detailTime NOTIFY headerChanged FINAL)
     Q_PROPERTY(QStringList railLabels READ railLabels NOTIFY changed FINAL)
     Q_PROPERTY(int catIdx READ catIdx NOTIFY changed FINAL)
-    Q_PROPERTY(QVariantList rows READ rowsView NOTIFY rowsChanged FINAL)
+    Q_PROPERTY(QVariantList rows READ rowsView NOTIFY rowListChanged FINAL)
     Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY headerChanged FINAL)
     Q_PROPERTY(bool compactDetail READ compactDetail NOTIFY headerChanged FINAL)
     Q_PROPERTY(double chipMaxWidth READ chipMaxWidth NOTIFY headerChanged FINAL)
@@ -132,6 +142,10 @@ class EpgGuideScreenState : public QObject {
     Q_PROPERTY(QVariantList resultRows READ resultRows NOTIFY searchChanged FINAL)
     Q_PROPERTY(int resultCursor READ resultCursor NOTIFY searchChanged FINAL)
     Q_PROPERTY(int flashRow READ flashRow NOTIFY searchChanged FINAL)
+    Q_PROPERTY(bool glow READ glow CONSTANT FINAL)
+    Q_PROPERTY(int railFadeMs READ railFadeMs CONSTANT FINAL)
+    Q_PROPERTY(int rowsCacheBuffer READ rowsCacheBuffer CONSTANT FINAL)
+    Q_PROPERTY(QVariantList glowRings READ glowRings CONSTANT FINAL)
 public:
     static constexpr int kTickMs = 30'000;
     static constexpr int kGlideMs = 120;
@@ -143,6 +157,10 @@ public:
     static constexpr int kSoonMs = 6000;
     static constexpr int kFlashMs = 1400;
     static constexpr double kResultRowHeight = 52;
+    static constexpr int kRailFadeMs = 90;
+    // The focused cell's glow: its opacity and blur.
+    static constexpr double kGlowOpacity = 0.4;
+    static constexpr double kGlowBlur = 12;
 
     explicit EpgGuideScreenState(QObject* parent = nullptr);
     ~EpgGuideScreenState() override;
@@ -356,8 +374,19 @@ public:
     double pxPerMs() const { return guideProgAreaWidth(_gridWidth) / double(_spanMs); }
     int layoutRevision() const { return _layoutRevision; }
     // The cells of a row for the view: x, width, prog, title, start,
-    // airing, past, progress, showTitle, showStart.
+    // airing, past, progress.
     Q_INVOKABLE QVariantList cellsOf(int row) const;
+    QList<GuideCellView> cellViews(int row) const;
+    // Glow on the focused cell and rail item, and the rail's fade on zone
+    // changes: both off in calm mode (read once).
+    bool calm() const;
+    bool glow() const { return !calm(); }
+    int railFadeMs() const { return calm() ? 0 : kRailFadeMs; }
+    int rowsCacheBuffer() const;
+    // The rings that draw a glow around a box: outset and width in px,
+    // opacity; from the box's edge out to the blur.
+    QVariantList glowRings() const { return guideGlowRings(kGlowBlur, kGlowOpacity); }
+    static QVariantList guideGlowRings(double blur, double opacity);
     QVariantList axisTicks() const;
     // From the programme area's left edge; -1 when now is outside the view.
     double nowLineX() const;
@@ -375,6 +404,8 @@ signals:
     void focusChanged();
     void headerChanged();
     void rowsChanged();
+    // The committed category's rows were replaced.
+    void rowListChanged();
     // After the frame: keep the row and the rail item in view.
     void revealRowRequested(int row);
     void revealRailRequested(int index);
@@ -408,6 +439,7 @@ private:
     void setRail(int r);
     void focusMoved();
     void layoutMoved();
+    void setRows(QList<GuideRow> rows);
     const EpgEntry* focusedProgramme() const;
     void refreshStagedBody();
     void dropStagedBody();
@@ -489,4 +521,5 @@ private:
     bool _okDown = false;
     bool _swallowOkUp = false;
     bool _watching = false;
+    mutable std::optional<bool> _calm;
 };

@@ -27,7 +27,14 @@
 
 #include <benchmark/benchmark.h>
 
+// Qt's hook table for tools that follow objects (qhooks_p.h).
+namespace QHooks {
+enum HookIndex { AddQObject = 3 };
+}
+extern quintptr Q_CORE_EXPORT qtHookData[];
+
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -89,13 +96,32 @@ Stats statsOf(std::vector<double> v)
     return s;
 }
 
+// Where a frame's time goes on the UI thread: from the start of the frame
+// (after animations, before polish) to its swap: polish, sync and, with the
+// software renderer of a virtual display, the painting too.
+struct FrameCost {
+    QElapsedTimer since;
+    double last = 0;
+    void watch(QQuickWindow* w)
+    {
+        QObject::connect(w, &QQuickWindow::afterAnimating, w, [this] { since.start(); }, Qt::DirectConnection);
+        QObject::connect(
+            w, &QQuickWindow::frameSwapped, w, [this] { last = since.isValid() ? since.nsecsElapsed() / 1e6 : 0; },
+            Qt::DirectConnection);
+    }
+};
+
 // The guide screen over the grid's programmes, started and settled.
 struct GuideWindow : olvobench::GuideScreenWindow {
     olvobench::SwapWatch swaps;
+    FrameCost cost;
+    std::vector<double> handleMs; // the key's own handling, bindings and list work
+    std::vector<double> frameMs;  // the frame after it
 
     GuideWindow()
     {
         swaps.watch(&window);
+        cost.watch(&window);
         open(&guide());
         while (!state->ready())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -117,8 +143,11 @@ double keyToFrame(GuideWindow& g, int key, bool repeat)
     QGuiApplication::sendEvent(&g.window, &down);
     if (g.state->cur() == before)
         return -1;
+    g.handleMs.push_back(t.nsecsElapsed() / 1e6);
     g.window.update();
-    return g.swaps.wait(t, 500);
+    const double ms = g.swaps.wait(t, 500);
+    g.frameMs.push_back(g.cost.last);
+    return ms;
 }
 
 void release(QQuickWindow& window, int key)
@@ -138,6 +167,32 @@ void report(benchmark::State& st, const std::vector<double>& keyMs, double block
     st.counters["keys"] = double(keyMs.size());
 }
 
+// Every object made in the process, through Qt's object hooks: the item
+// churn of a run (items, their bindings' helpers, the list's own objects).
+std::atomic<qint64> s_objectsMade{0};
+void countObject(QObject*) { s_objectsMade.fetch_add(1, std::memory_order_relaxed); }
+qint64 objectsMade()
+{
+    static const bool installed = [] {
+        qtHookData[QHooks::AddQObject] = reinterpret_cast<quintptr>(&countObject);
+        return true;
+    }();
+    (void)installed;
+    return s_objectsMade.load();
+}
+
+// The split of each key's time: its handling (the state, the bindings, the
+// list's item work) and the frame after it; the cell items the run made.
+void reportSplit(benchmark::State& st, GuideWindow& g, qint64 madeBefore)
+{
+    const Stats h = statsOf(g.handleMs), f = statsOf(g.frameMs);
+    st.counters["handle_median_ms"] = h.median;
+    st.counters["handle_worst_ms"] = h.worst;
+    st.counters["frame_median_ms"] = f.median;
+    st.counters["frame_worst_ms"] = f.worst;
+    st.counters["objects_made"] = double(objectsMade() - madeBefore);
+}
+
 void BM_GuideHeldDown500Rows(benchmark::State& st)
 {
     GuideWindow g;
@@ -145,8 +200,10 @@ void BM_GuideHeldDown500Rows(benchmark::State& st)
     std::vector<double> keyMs;
     Lateness late;
     double block = 0;
+    qint64 made = 0;
     for (auto _ : st) {
         g.state->key(Qt::Key_Home);
+        made = objectsMade();
         late.start();
         for (int i = 0; i < kRowsPerCategory - 1; ++i) {
             const double ms = keyToFrame(g, Qt::Key_Down, i > 0);
@@ -159,6 +216,7 @@ void BM_GuideHeldDown500Rows(benchmark::State& st)
     }
     st.counters["last_row"] = g.state->cur().row;
     report(st, keyMs, block);
+    reportSplit(st, g, made);
 }
 BENCHMARK(BM_GuideHeldDown500Rows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -169,8 +227,10 @@ void BM_GuideHeldRightThroughTheDay(benchmark::State& st)
     std::vector<double> keyMs;
     Lateness late;
     double block = 0;
+    qint64 made = 0;
     for (auto _ : st) {
         g.state->_jumpToNow();
+        made = objectsMade();
         late.start();
         for (int i = 0; i < 48; ++i) { // 24 h of half-hour programmes, as far as the view may go
             const double ms = keyToFrame(g, Qt::Key_Right, i > 0);
@@ -182,6 +242,7 @@ void BM_GuideHeldRightThroughTheDay(benchmark::State& st)
         block = std::max(block, late.stop());
     }
     report(st, keyMs, block);
+    reportSplit(st, g, made);
 }
 BENCHMARK(BM_GuideHeldRightThroughTheDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -255,10 +316,16 @@ void BM_PeerPlainListViewHeldDown(benchmark::State& st)
     std::vector<double> keyMs;
     Lateness late;
     double block = 0;
+    qint64 made = 0;
     for (auto _ : st) {
         list->setProperty("currentIndex", 0);
+        made = objectsMade();
         late.start();
-        for (int i = 0; i < kRowsPerCategory - 1; ++i) {
+        // Bounded: on a starved machine the peer stops after a minute and
+        // reports the keys it got through.
+        QElapsedTimer cap;
+        cap.start();
+        for (int i = 0; i < kRowsPerCategory - 1 && cap.elapsed() < 60'000; ++i) {
             swaps.arm();
             QElapsedTimer t;
             t.start();
@@ -268,6 +335,7 @@ void BM_PeerPlainListViewHeldDown(benchmark::State& st)
         }
         block = std::max(block, late.stop());
     }
+    st.counters["objects_made"] = double(objectsMade() - made);
     delete list;
     report(st, keyMs, block);
 }

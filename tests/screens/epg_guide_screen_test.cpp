@@ -4,6 +4,7 @@
 // of the guide index.
 #include "screens/epg_guide_screen.h"
 #include "screens/epg_guide_fakes.h"
+#include "screens/epg_guide_row_cells.h"
 #include "services/parental_service.h"
 #include "services/prefs.h"
 #include "support/test_support.h"
@@ -14,6 +15,8 @@
 
 #include <QRandomGenerator>
 #include <QSet>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -791,6 +794,105 @@ TEST(GuideRowLayout, CellWidthsAndTheirTexts)
     EXPECT_TRUE(guideRowLayout({olvotest::guideEntry(s - 7'200'000, s - 3'600'000, "Gone")}, s, span, scale, s).isEmpty());
     EXPECT_EQ(guideSpanFor(148 + 559), 7'200'000);
     EXPECT_EQ(guideSpanFor(148 + 560), 10'800'000);
+}
+
+// The row's cell pool: what it shows is the layout's cells, a programme
+// that stays in view keeps its slot, and the pool never shrinks or resets.
+using GuideRowCellsTest = GuideNavigationTest;
+
+namespace {
+// The used slots against the layout's cells of the model's row.
+void expectShowsLayout(const GuideRowCells& m, const EpgGuideScreenState& state, int row)
+{
+    std::map<int, GuideCellView> want;
+    for (const GuideCellView& v : state.cellViews(row))
+        want[v.cell.prog] = v;
+    int used = 0;
+    for (int i = 0; i < m.rowCount(); ++i) {
+        const QModelIndex ix = m.index(i);
+        if (!m.data(ix, GuideRowCells::UsedRole).toBool())
+            continue;
+        ++used;
+        const int prog = m.data(ix, GuideRowCells::ProgRole).toInt();
+        ASSERT_TRUE(want.count(prog)) << "slot " << i << " shows programme " << prog << ", which has no cell";
+        const GuideCellView& v = want.at(prog);
+        EXPECT_DOUBLE_EQ(m.data(ix, GuideRowCells::CellXRole).toDouble(), v.cell.x);
+        EXPECT_DOUBLE_EQ(m.data(ix, GuideRowCells::CellWidthRole).toDouble(), v.cell.width);
+        EXPECT_EQ(m.data(ix, GuideRowCells::TitleRole).toString(), v.title);
+        EXPECT_EQ(m.data(ix, GuideRowCells::AiringRole).toBool(), v.cell.airing);
+    }
+    EXPECT_EQ(used, int(want.size())) << "row " << row;
+    EXPECT_EQ(m.shown(), int(want.size()));
+}
+std::map<int, int> slotByProg(const GuideRowCells& m)
+{
+    std::map<int, int> out;
+    const std::vector<int> progs = m.slotProgs();
+    for (size_t i = 0; i < progs.size(); ++i)
+        if (progs[i] >= 0)
+            out[progs[i]] = int(i);
+    return out;
+}
+} // namespace
+
+TEST_F(GuideRowCellsTest, ViewMovesKeepProgrammesInTheirSlotsAndRowsReuseThePool)
+{
+    Grid g;
+    g.add("a", guideSlots(at(6, 0), 40, 30));
+    g.add("b", guideSlots(at(6, 15), 26, 45));
+    // Ends at 11:00: nothing of it is left once the view moves on.
+    g.add("c", guideSlots(at(8, 0), 6, 30));
+    openGrid(g);
+    state->setGridWidth(148 + 932);
+
+    GuideRowCells m;
+    int inserted = 0, removed = 0, resets = 0;
+    QObject::connect(&m, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int a, int b) { inserted += b - a + 1; });
+    QObject::connect(&m, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    QObject::connect(&m, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    m.setState(state.get());
+    m.setRow(0);
+    expectShowsLayout(m, *state, 0);
+    const int pool = m.rowCount();
+    ASSERT_GE(pool, 6);
+
+    // Right until the view moves: the programmes still in view stay where
+    // they were, the pool does not grow for cells that fit it.
+    const std::map<int, int> before = slotByProg(m);
+    const qint64 v0 = state->viewStart();
+    for (int i = 0; i < 20 && state->viewStart() == v0; ++i)
+        state->key(Qt::Key_Right);
+    ASSERT_NE(state->viewStart(), v0);
+    expectShowsLayout(m, *state, 0);
+    int kept = 0;
+    for (const auto& [prog, slot] : slotByProg(m)) {
+        if (!before.count(prog))
+            continue;
+        EXPECT_EQ(slot, before.at(prog)) << "programme " << prog << " moved to another slot";
+        ++kept;
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_LE(m.rowCount(), std::max(pool, m.shown()));
+
+    // The glow's place is the focused programme's cell.
+    m.setFocusProg(state->cur().prog);
+    ASSERT_TRUE(m.hasFocusCell());
+    for (const GuideCellView& v : state->cellViews(0)) {
+        if (v.cell.prog == state->cur().prog) {
+            EXPECT_DOUBLE_EQ(m.focusX(), v.cell.x);
+        }
+    }
+
+    // Another row in the same pool, then one with nothing in view.
+    m.setRow(1);
+    expectShowsLayout(m, *state, 1);
+    m.setRow(2);
+    expectShowsLayout(m, *state, 2);
+    EXPECT_EQ(m.shown(), 0);
+    EXPECT_FALSE(m.hasFocusCell());
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(inserted, m.rowCount()) << "slots are only ever added";
 }
 
 // ---------------------------------------------------------------- search

@@ -21,6 +21,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -75,6 +76,7 @@ protected:
         d.languageCode = language;
         d.zone = kZone;
         d.debounceMs = 180;
+        d.calmUi = calm;
         state = std::make_unique<EpgGuideScreenState>();
         state->setDeps(d);
         state->setRightToLeft(language == QLatin1String("ar"));
@@ -147,6 +149,9 @@ protected:
         EXPECT_TRUE(window.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
+    // The device's calm flag as the screen reads it: glow and the rail's
+    // fade on unless a test turns it on.
+    bool calm = false;
     static inline int s_runs = 0;
     olvotest::VirtualTime time{local(10, 10) + 60'000LL * ++s_runs};
     olvotest::TempDir dir;
@@ -355,4 +360,152 @@ TEST_F(EpgGuideViewTest, SearchByKeysAndClicksInTheWindow)
     settle();
     EXPECT_FALSE(state->panelOpen());
     EXPECT_EQ(state->zone(), GuideZone::search);
+}
+
+namespace {
+QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+// The visible items named `name`.
+QList<QQuickItem*> visibleNamed(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> out;
+    if (!root)
+        return out;
+    if (root->objectName() == name && root->isVisible())
+        out << root;
+    for (QQuickItem* c : root->childItems())
+        out << visibleNamed(c, name);
+    return out;
+}
+// How many visible items under `root` have a name starting with `prefix`.
+qsizetype visiblePrefixed(QQuickItem* root, const QString& prefix)
+{
+    qsizetype n = root->isVisible() && root->objectName().startsWith(prefix) ? 1 : 0;
+    for (QQuickItem* c : root->childItems())
+        if (c->isVisible())
+            n += visiblePrefixed(c, prefix);
+    return n;
+}
+} // namespace
+
+TEST_F(EpgGuideViewTest, GlowAndTheRailFadeFollowTheCalmFlag)
+{
+    for (const bool calmUi : {false, true}) {
+        SCOPED_TRACE(calmUi ? "calm" : "not calm");
+        calm = calmUi;
+        openReady();
+        ASSERT_EQ(state->zone(), GuideZone::rail);
+        QQuickItem* rail = findItem(view, QStringLiteral("guideRail"));
+        ASSERT_TRUE(rail);
+        // The rail took the focus from the gate as the guide became ready.
+        ASSERT_TRUE(olvotest::waitUntil([&] { return rail->opacity() == 1.0; }));
+        EXPECT_TRUE(shown("guideRailTint"));
+        // The focused rail item glows unless the device is calm.
+        const QList<QQuickItem*> railGlow = visibleNamed(view, QStringLiteral("guideRailGlow"));
+        ASSERT_EQ(railGlow.size(), calmUi ? 0 : 1);
+        if (!calmUi) {
+            EXPECT_EQ(sceneRect(railGlow.first()), sceneRect(findItem(view, QStringLiteral("guideRailItem.0"))).adjusted(6, 0, -6, -1));
+        }
+
+        // Right into the grid: the rail fades to half over 90 ms, or at once
+        // when calm.
+        time.advance(200);
+        QTest::keyClick(&window, Qt::Key_Right);
+        ASSERT_EQ(state->zone(), GuideZone::grid);
+        if (calmUi) {
+            EXPECT_EQ(rail->opacity(), 0.5);
+        } else {
+            EXPECT_EQ(rail->opacity(), 1.0) << "the fade has only begun";
+            EXPECT_TRUE(olvotest::waitUntil([&] { return rail->opacity() == 0.5; }));
+        }
+        EXPECT_FALSE(shown("guideRailTint"));
+        settle();
+
+        // The focused cell glows around its own box, and the glow goes with
+        // the cursor to the next row.
+        for (int step = 0; step < 2; ++step) {
+            const GuideCur cur = state->cur();
+            QQuickItem* cell = findItem(view, QStringLiteral("guideCell.%1.%2").arg(cur.row).arg(cur.prog));
+            ASSERT_TRUE(cell && cell->isVisible());
+            const QList<QQuickItem*> glow = visibleNamed(view, QStringLiteral("guideCellGlow"));
+            EXPECT_TRUE(visibleNamed(view, QStringLiteral("guideRailGlow")).isEmpty());
+            ASSERT_EQ(glow.size(), calmUi ? 0 : 1);
+            if (!calmUi) {
+                EXPECT_EQ(sceneRect(glow.first()), sceneRect(cell));
+            }
+            press(Qt::Key_Down);
+        }
+        if (!calmUi)
+            shoot(QStringLiteral("guide_cell_glow"));
+
+        // Back into the rail: the fade runs the other way.
+        press(Qt::Key_Home);
+        time.advance(200);
+        while (state->zone() == GuideZone::grid)
+            QTest::keyClick(&window, Qt::Key_Left);
+        ASSERT_EQ(state->zone(), GuideZone::rail);
+        if (calmUi) {
+            EXPECT_EQ(rail->opacity(), 1.0);
+        }
+        EXPECT_TRUE(olvotest::waitUntil([&] { return rail->opacity() == 1.0; }));
+
+        delete view;
+        view = nullptr;
+        state.reset();
+        GuideIndexCache::forget();
+    }
+}
+
+TEST_F(EpgGuideViewTest, HeldDownScrollsRowsWhoseReusedItemsShowTheirOwnRow)
+{
+    src.live.clear();
+    src.schedules.clear();
+    for (int i = 0; i < 60; ++i) {
+        Channel c = guideChannel(QString::number(i), QStringLiteral("Channel %1").arg(i), "News");
+        src.live.append(c);
+        src.schedules.insert(c.id, guideSlots(local(6, 0) + (i % 4) * 600'000, 24, 30 + 15 * (i % 3), QStringLiteral("Show %1").arg(i)));
+    }
+    openReady();
+    press(Qt::Key_Right);
+    ASSERT_EQ(state->zone(), GuideZone::grid);
+    QPointer<QQuickItem> first = findItem(view, QStringLiteral("guideRow.0"));
+    ASSERT_TRUE(first);
+
+    // Held Down (auto-repeat) through 45 rows, well past the list's end.
+    repeat(Qt::Key_Down, 45);
+    ASSERT_EQ(state->cur().row, 45);
+    QQuickItem* rows = findItem(view, QStringLiteral("guideRows"));
+    ASSERT_TRUE(rows);
+    const QRectF viewport = sceneRect(rows);
+    EXPECT_TRUE(first) << "the first row's item went to the pool, not away";
+
+    // Each visible row item names and draws its own row: one item per row,
+    // its channel's name and the layout's cells, nothing left from the row
+    // it showed before.
+    int checked = 0;
+    for (int r = 0; r < 60; ++r) {
+        const QList<QQuickItem*> items = visibleNamed(view, QStringLiteral("guideRow.%1").arg(r));
+        ASSERT_LE(items.size(), 1) << "row " << r;
+        if (items.isEmpty() || !viewport.intersects(sceneRect(items.first())))
+            continue;
+        ++checked;
+        QQuickItem* channel = findItem(items.first(), QStringLiteral("guideChannel.%1").arg(r));
+        ASSERT_TRUE(channel);
+        bool named = false;
+        for (QQuickItem* c : channel->childItems())
+            named = named || c->property("text").toString() == state->rows().at(r).name();
+        EXPECT_TRUE(named) << "row " << r;
+        const QList<GuideCellView> cells = state->cellViews(r);
+        for (const GuideCellView& v : cells) {
+            const QList<QQuickItem*> cell = visibleNamed(items.first(), QStringLiteral("guideCell.%1.%2").arg(r).arg(v.cell.prog));
+            ASSERT_EQ(cell.size(), 1) << "row " << r << " programme " << v.cell.prog;
+            EXPECT_DOUBLE_EQ(cell.first()->x(), v.cell.x);
+            EXPECT_DOUBLE_EQ(cell.first()->width(), v.cell.width);
+        }
+        EXPECT_EQ(visiblePrefixed(items.first(), QStringLiteral("guideCell.")), cells.size()) << "row " << r;
+    }
+    EXPECT_GE(checked, 10);
+    // The focused row lies inside the list.
+    QQuickItem* focused = visibleNamed(view, QStringLiteral("guideRow.45")).value(0);
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(viewport.contains(sceneRect(focused)));
 }

@@ -1,0 +1,75 @@
+#pragma once
+
+// The programme cells of one grid row as a list model for the row's
+// Repeater. The model is a pool of slots: a programme that stays in view
+// keeps its slot (and so its item and its texts) while the view moves, one
+// that comes into view takes a freed slot, and the pool only grows; a slot
+// without a programme is hidden. Once the pool is big enough, neither a move
+// of the view nor a row item reused for another row creates or destroys
+// cell items.
+
+#include "screens/epg_guide_screen.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+class GuideRowCells : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(EpgGuideScreenState* state READ state WRITE setState NOTIFY stateChanged FINAL)
+    Q_PROPERTY(int row READ row WRITE setRow NOTIFY rowChanged FINAL)
+    // Cells placed now (the row shows its no-information text at 0).
+    Q_PROPERTY(int shown READ shown NOTIFY shownChanged FINAL)
+    // The programme whose cell the glow surrounds, and that cell's place.
+    Q_PROPERTY(int focusProg READ focusProg WRITE setFocusProg NOTIFY focusChanged FINAL)
+    Q_PROPERTY(bool hasFocusCell READ hasFocusCell NOTIFY focusChanged FINAL)
+    Q_PROPERTY(double focusX READ focusX NOTIFY focusChanged FINAL)
+    Q_PROPERTY(double focusWidth READ focusWidth NOTIFY focusChanged FINAL)
+public:
+    enum Role { UsedRole = Qt::UserRole + 1, ProgRole, CellXRole, CellWidthRole, TitleRole, StartRole, AiringRole, PastRole, ProgressRole };
+
+    explicit GuideRowCells(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    EpgGuideScreenState* state() const { return _state; }
+    void setState(EpgGuideScreenState* s);
+    int row() const { return _row; }
+    void setRow(int r);
+    int shown() const { return _shown; }
+    int focusProg() const { return _focusProg; }
+    void setFocusProg(int p);
+    bool hasFocusCell() const { return focusSlot() >= 0; }
+    double focusX() const;
+    double focusWidth() const;
+
+    // The programme in each slot (-1: a free slot).
+    std::vector<int> slotProgs() const;
+
+signals:
+    void stateChanged();
+    void rowChanged();
+    void shownChanged();
+    void focusChanged();
+
+private:
+    struct Slot {
+        bool used = false;
+        GuideCellView view;
+        bool operator==(const Slot&) const = default;
+    };
+    void refresh(bool rowChanged);
+    int focusSlot() const;
+
+    QPointer<EpgGuideScreenState> _state;
+    QMetaObject::Connection _conn;
+    int _row = -1;
+    int _shown = 0;
+    int _focusProg = -1;
+    std::vector<Slot> _slots;
+};
