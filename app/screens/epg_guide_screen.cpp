@@ -1138,9 +1138,10 @@ QCoro::Task<void> EpgGuideScreenState::playRun(QPointer<EpgGuideScreenState> sel
     // 6.
     if (!self->_open)
         co_return;
-    qDebug().noquote() << "[EpgGuide] back from the player";
     self->_tickNow();
     self->reclaimFocus();
+    // Said once the guide has been drawn again in the player's place.
+    self->afterFrame([] { qDebug().noquote() << "[EpgGuide] back from the player"; });
 }
 
 // ---------------------------------------------------------------- keys

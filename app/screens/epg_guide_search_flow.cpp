@@ -189,8 +189,13 @@ void EpgGuideScreenState::onSearchExit(int direction)
     switch (TvSearchExit(direction)) {
     case TvSearchExit::up: _enterHeaderFromSearch(); break;
     case TvSearchExit::down: _leaveSearchDown(); break;
-    default: break;
+    default: return;
     }
+    // The arrow has left the field, which no longer edits: the next key is
+    // the guide's at once. Waiting for the frame would hand an OK pressed
+    // right after the arrow to the field, which drops it.
+    if (_zone != GuideZone::search && _keyNode && !(_deps.typing && _deps.typing()))
+        _keyNode->forceActiveFocus();
 }
 
 void EpgGuideScreenState::_backFromSearch()

@@ -111,7 +111,10 @@ TEST(GuideEndToEnd, GridPlaysAChannelAndSearchJumpsToOne)
     EXPECT_EQ(images[5].size(), QSize(1920, 1080));
     EXPECT_GT(changedShare(images[0], images[1]), 0.2) << "the channel plays in the player";
     // The same cell again: only the clock and the now line may have moved.
-    EXPECT_LT(changedShare(images[0], images[2]), 0.02) << "Back returns to the same cell";
+    // The strip along the bottom is left out: the first load's "updated"
+    // notice stands there for two seconds and may still be up in the first
+    // picture.
+    EXPECT_LT(olvotest::changedShareIn(images[0], images[2], QRect(0, 0, 1280, 730)), 0.02) << "Back returns to the same cell";
     EXPECT_GT(changedShare(images[2], images[3]), 0.01) << "the search panel shows results";
     EXPECT_GT(changedShare(images[3], images[4]), 0.01) << "the jump closes the panel and moves the grid";
 }

@@ -336,9 +336,25 @@ TEST_F(EpgGuideViewTest, SearchByKeysAndClicksInTheWindow)
     shoot(QStringLiteral("guide_search_results"));
     // Down leaves the field for the results; a click on a result jumps.
     QTest::keyClick(&window, Qt::Key_Down);
-    settle();
     ASSERT_EQ(state->zone(), GuideZone::results);
     EXPECT_FALSE(state->editing());
+    // OK at once, before any frame: the keys are the guide's again and the
+    // first hit is taken.
+    time.advance(200);
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(state->zone(), GuideZone::grid);
+    EXPECT_EQ(state->flashRow(), state->cur().row) << "the jump flashes the row it lands on";
+    settle();
+
+    // Back to the strip and the same results; a click on a result jumps.
+    click(QStringLiteral("guideSearchStrip"));
+    ASSERT_EQ(state->zone(), GuideZone::search);
+    state->onSearchChanged(state->searchText());
+    time.advance(200);
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        settle();
+        return state->panelOpen() && state->searchView().kind == GuideSearchKind::results;
+    }));
     click(QStringLiteral("guideResult.1"));
     EXPECT_EQ(state->zone(), GuideZone::grid);
     EXPECT_FALSE(shown("guideSearchPanel"));
