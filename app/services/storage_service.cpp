@@ -260,6 +260,85 @@ QCoro::Task<> StorageService::addRecentlyWatched(Channel channel)
     }
 }
 
+QCoro::Task<bool> StorageService::rehomeContinue(CwEntry entry, Channel channel)
+{
+    const QString scope = _scope;
+    auto guard = co_await _writes.lock();
+    try {
+        const QString key = kContinue + scope;
+        const QList<CwRow> old = readRows(key);
+        const QString fromId = entry.channel.id;
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < old.size(); ++i) {
+            if (old[i].channel.id == fromId) {
+                at = i;
+                break;
+            }
+        }
+        if (at < 0 || fromId.isEmpty())
+            co_return false;
+        const Channel to = channel.watchRecordCopy();
+        if (to.id.isEmpty())
+            co_return false;
+        std::optional<CwIdentity> identity = entry.identity();
+        if (!identity)
+            identity = CwIdentity::fromChannel(to);
+        Prefs& p = prefs();
+        QList<Channel> replaced;
+        // Takes the positions of `id` where the new id has none; drops `id`'s keys.
+        auto absorb = [&](const QString& id) {
+            if (id == to.id)
+                return;
+            const auto pos = p.getInt(positionKey(id, scope));
+            const auto dur = p.getInt(durationKey(id, scope));
+            if (pos && !p.getInt(positionKey(to.id, scope)))
+                p.setInt(positionKey(to.id, scope), *pos);
+            if (dur && !p.getInt(durationKey(to.id, scope)))
+                p.setInt(durationKey(to.id, scope), *dur);
+            p.remove(positionKey(id, scope));
+            p.remove(durationKey(id, scope));
+        };
+        absorb(fromId);
+        if (old[at].channel.id != to.id || old[at].channel.streamUrl != to.streamUrl)
+            replaced.append(old[at].channel);
+        QList<CwRow> rows;
+        for (qsizetype i = 0; i < old.size(); ++i) {
+            const CwRow& r = old[i];
+            if (i == at) {
+                rows.append(CwRow{to, {}});
+                continue;
+            }
+            if (sameTitle(r.channel, to))
+                continue; // the moved row stands for it now
+            const CwEntry other{r.channel, CwExtras::fromJson(r.extras)};
+            if (identity && other.identityOnly()) {
+                const auto otherIdentity = other.identity();
+                if (otherIdentity && otherIdentity->same(*identity)) {
+                    absorb(r.channel.id);
+                    replaced.append(r.channel);
+                    continue;
+                }
+            }
+            rows.append(r);
+        }
+        writeRows(key, rows);
+        bumpRevision();
+
+        // One synchronous step, in the order cloud sync relies on.
+        for (const Channel& from : replaced)
+            toSink("StorageService", "onContinueRehomed", [&](SyncSink& s) { s.onContinueRehomed(from, to, scope); });
+        toSink("StorageService", "onWatch", [&](SyncSink& s) { s.onWatch(to); });
+        if (auto dur = p.getInt(durationKey(to.id, scope)))
+            toSink("StorageService", "onDuration", [&](SyncSink& s) { s.onDuration(to.id, *dur); });
+        if (auto pos = p.getInt(positionKey(to.id, scope)))
+            toSink("StorageService", "onPosition", [&](SyncSink& s) { s.onPosition(to.id, *pos, true); });
+        co_return true;
+    } catch (...) {
+        qWarning() << "[StorageService] rehomeContinue failed";
+    }
+    co_return false;
+}
+
 QCoro::Task<> StorageService::removeContinueWatching(QString id)
 {
     return removeContinueIn(std::move(id), _scope, "removeContinueWatching");
