@@ -86,13 +86,6 @@ public:
     // no stream URL) of the same title as `channel` moves onto the channel's
     // id and stream URL, with its resume position; otherwise nothing.
     QCoro::Task<> adoptByIdentity(Channel channel);
-    // In the current scope, the row with the entry's id is replaced by
-    // `channel` (without extras) in its place: the channel's id takes the
-    // entry's resume position and duration where it has none, the old id's
-    // keys go, and identity-only rows of the same title fold into it (their
-    // positions used where still missing). Cloud sync hears re-homed, watch,
-    // duration and a forced position. False when no row has the entry's id.
-    QCoro::Task<bool> rehomeContinue(CwEntry entry, Channel channel);
     // Empties recently watched and continue watching of every scope and
     // drops every stored position and duration.
     QCoro::Task<> clearRecentlyWatched();
@@ -120,7 +113,9 @@ public:
                                          bool replace);
     // Moves the current scope's row of `entry` onto `channel` (its position
     // goes along when the channel has none) and folds identity-only rows of
-    // the same title into it; false when no row has the entry's id.
+    // the same title into it; cloud sync hears each row re-homed, then the
+    // watch, the duration and a forced position of the new id. False when
+    // no row has the entry's id.
     QCoro::Task<bool> rehomeContinue(CwEntry entry, Channel channel);
 
     // Last catalogue update ("home_last_updated", milliseconds; a stored
