@@ -194,3 +194,91 @@ TEST_F(PullTest, AFailedFullPullOwesAFullPullAndLeavesTheCursor)
     EXPECT_EQ(engine->status().phase, CloudSyncPhase::offline);
     EXPECT_EQ(engine->status().lastError, CloudSyncErrorKind::server);
 }
+
+namespace {
+
+// One more player of the group, on its own preferences file.
+struct Player {
+    Player(VirtualTime& vt, const QString& file, std::shared_ptr<CloudSyncApi> api, const QString& group,
+           QCoro::Task<std::optional<QString>> (*mac)())
+        : prefs(file)
+    {
+        prefs.setCoalesceWrites(false);
+        CloudSyncStore(prefs).setGroupId(group);
+        CloudSyncDeps d;
+        d.clock = &vt;
+        d.timers = &vt;
+        d.random = [] { return 0.5; };
+        d.prefs = &prefs;
+        d.api = std::move(api);
+        d.crashKey = [](QString, bool) {};
+        d.crashEvent = [](QString, QList<QPair<QString, double>>) {};
+        engine = std::make_unique<CloudSyncService>(d);
+        CloudSyncHost h;
+        h.mac = mac;
+        h.attachSink = [](SyncSink* s) { return s; };
+        h.favorites = [this] { return favourites; };
+        h.applyRemoteFavorites = [this](QStringList urls) { return applied(&favourites, urls); };
+        engine->attachAfterInit(h);
+    }
+    void toggle(const QString& id, bool add)
+    {
+        Channel c;
+        c.id = id;
+        c.name = "Film " + id;
+        c.streamUrl = url(id);
+        c.type = "movie";
+        if (add)
+            favourites << c.streamUrl;
+        else
+            favourites.removeAll(c.streamUrl);
+        engine->onFavorite(c, add);
+    }
+    void pull(bool full)
+    {
+        run(engine->want(full, !full));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return engine->status().phase != CloudSyncPhase::syncing; }));
+    }
+    Prefs prefs;
+    QStringList favourites;
+    std::unique_ptr<CloudSyncService> engine;
+};
+
+QCoro::Task<std::optional<QString>> macTaskB() { co_return kMacB; }
+
+} // namespace
+
+TEST_F(PullTest, TwoPlayersOfOneGroupConvergeOnTheirFavourites)
+{
+    Player a(vt, dir.file("a.json"), api, group, &macTask);
+    Player b(vt, dir.file("b.json"), api, group, &macTaskB);
+    a.pull(true);
+    b.pull(true);
+
+    a.toggle("7", true);
+    vt.advance(3'000); // A's debounced push
+    ASSERT_TRUE(olvotest::waitUntil([&] { return a.engine->queue().isEmpty(); }));
+    b.pull(false);
+    EXPECT_EQ(ids(b.favourites), QStringList{"7"});
+
+    // A removal reaches B through a full pull, not an incremental one.
+    a.toggle("7", false);
+    vt.advance(3'000);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return a.engine->queue().isEmpty(); }));
+    b.pull(false);
+    EXPECT_EQ(ids(b.favourites), QStringList{"7"});
+    b.pull(true);
+    EXPECT_TRUE(b.favourites.isEmpty());
+
+    // A change made while the backend is away reaches B once A gets through.
+    controls->script("sync-state-push", FixtureResponse::json(R"({"error":"away"})", 503));
+    a.toggle("8", true);
+    vt.advance(3'000);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return a.engine->status().phase == CloudSyncPhase::offline; }));
+    EXPECT_EQ(a.engine->queue().size(), 1);
+    controls->clearScripts();
+    vt.advance(*a.engine->retryTimerMs());
+    ASSERT_TRUE(olvotest::waitUntil([&] { return a.engine->queue().isEmpty(); }));
+    b.pull(false);
+    EXPECT_EQ(ids(b.favourites), QStringList{"8"});
+}
