@@ -204,6 +204,12 @@ public:
     void _expireCutoff();
     // Pushes the queue in batches; false when a push failed or the group changed.
     QCoro::Task<bool> _flush(quint64 epoch, QString groupId, QString mac);
+    // Pulls the group's state (everything, or what changed since the cursor)
+    // and merges its favourites; false when it failed (reported) or went stale.
+    QCoro::Task<bool> _pull(quint64 epoch, QString groupId, QString mac, bool full);
+    const QList<SyncDevice>& devices() const { return _devices; }
+    const QHash<QString, QSet<QString>>& favSpellings() const { return _favSpellings; }
+    const QHash<QString, QSet<QString>>& foreignFavs() const { return _foreignFavs; }
     void _persistNow();
 
 signals:
@@ -264,6 +270,14 @@ private:
     std::optional<QString> _logoOf(const std::optional<QString>& url) const;
     std::optional<QString> _idnOf(const Channel& item) const;
     void _cancelLocalTimers();
+    QCoro::Task<bool> _applyIncremental(PullResult reply, quint64 epoch);
+    QCoro::Task<bool> _applyFull(PullResult reply, quint64 epoch);
+    CloudSyncHost::UrlMap _favLinker();
+    QList<SyncFavorite> _localizedFavorites(const QList<SyncFavorite>& pulled, const CloudSyncHost::UrlMap& linker);
+    QCoro::Task<void> _adoptForeignLocalFavorites(CloudSyncHost::UrlMap linker, quint64 epoch);
+    QStringList _hostFavorites();
+    QCoro::Task<bool> _hostApplyFavorites(QStringList urls);
+    void _queueSeedFavorites(const QStringList& urls);
 
     static QCoro::Task<void> awaitDone(Done done);
     static QCoro::Task<void> doneNow();
@@ -332,6 +346,7 @@ private:
     qint64 _clockOffsetMs = 0;
     Backoff _slowBackoff;
     int _dropped = 0;
+    QList<SyncDevice> _devices;
 
     std::shared_ptr<PlayerTimer> _startTimer, _pullTimer, _retryTimer, _soonTimer;
     std::shared_ptr<PlayerTimer> _debounceTimer, _positionTimer, _persistTimer;
