@@ -2,15 +2,28 @@
 
 #include "services/cloudsync/sync_key.h"
 #include "services/xtream_client.h"
+#include "utils/resume_policy.h"
 
 #include <QCoroTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
 
 QSet<QString> setOf(const QStringList& list) { return QSet<QString>(list.begin(), list.end()); }
+
+qint64 watchedMs(const SyncHistory& h) { return h.watchedAt.isValid() ? h.watchedAt.toMSecsSinceEpoch() : 0; }
+
+bool finished(const SyncHistory& h) { return h.durationMs >= 60'000 && ResumePolicy::isFinished(h.positionMs, h.durationMs); }
+
+QList<SyncHistory> newestFirst(QList<SyncHistory> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const SyncHistory& a, const SyncHistory& b) { return watchedMs(a) > watchedMs(b); });
+    return rows;
+}
 
 } // namespace
 
@@ -112,4 +125,61 @@ FavoritesMerge mergeFullFavorites(const QStringList& local, const SyncQueue& que
         }
     }
     return m;
+}
+
+QList<SyncHistory> capHistory(const QList<SyncHistory>& rows, const HistoryBucketFn& bucket)
+{
+    if (!bucket)
+        return rows.mid(0, kHistoryBucketCap);
+    QList<SyncHistory> out;
+    QHash<QString, int> taken;
+    for (const SyncHistory& h : rows) {
+        QString b;
+        try {
+            b = bucket(h);
+        } catch (...) {
+            b.clear();
+        }
+        int& n = taken[b];
+        if (n < kHistoryBucketCap) {
+            ++n;
+            out.append(h);
+        }
+    }
+    return out;
+}
+
+QList<SyncHistory> selectHistoryIncremental(const QList<SyncHistory>& pulled, const SyncQueue& queue,
+                                            const QHash<QString, qint64>& stamps, std::optional<qint64> cutoffMs,
+                                            const HistoryBucketFn& bucket)
+{
+    QList<SyncHistory> taken;
+    for (const SyncHistory& h : pulled) {
+        if (queue.hasPendingFor(h.streamUrl))
+            continue;
+        const qint64 at = watchedMs(h);
+        if (stamps.value(h.streamUrl, 0) >= at || finished(h))
+            continue;
+        if (!cutoffMs || at > *cutoffMs)
+            taken.append(h);
+    }
+    return capHistory(newestFirst(taken), bucket);
+}
+
+QList<SyncHistory> selectHistoryFull(const QList<SyncHistory>& pulled, const SyncQueue& queue,
+                                     std::optional<qint64> cutoffMs, const HistoryBucketFn& bucket)
+{
+    QSet<QString> deleted;
+    for (const SyncOp& op : queue.ops())
+        if (op.type == SyncOp::Type::histDelete)
+            deleted.insert(op.streamUrl);
+    QList<SyncHistory> taken;
+    for (const SyncHistory& h : pulled) {
+        if (deleted.contains(h.streamUrl) || finished(h))
+            continue;
+        if (cutoffMs && *cutoffMs >= watchedMs(h))
+            continue;
+        taken.append(h);
+    }
+    return capHistory(newestFirst(taken), bucket);
 }

@@ -16,6 +16,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 struct FavoritesMerge {
@@ -41,3 +42,19 @@ QStringList serverOnlyUrls(const QList<SyncFavorite>& pulled, const QSet<QString
 // A URL that can never be synced: not empty, and longer than 2048
 // characters or no valid stream URL.
 bool neverSyncedUrl(const QString& url);
+
+// Which pulled history rows may reach the history merge: a queued or newer
+// local change wins, finished titles stay finished, nothing watched before
+// the last local clear comes back, and at most 30 rows per bucket (the
+// newest) pass.
+using HistoryBucketFn = std::function<QString(const SyncHistory&)>;
+constexpr int kHistoryBucketCap = 30;
+
+QList<SyncHistory> selectHistoryIncremental(const QList<SyncHistory>& pulled, const SyncQueue& queue,
+                                            const QHash<QString, qint64>& stamps, std::optional<qint64> cutoffMs,
+                                            const HistoryBucketFn& bucket);
+QList<SyncHistory> selectHistoryFull(const QList<SyncHistory>& pulled, const SyncQueue& queue,
+                                     std::optional<qint64> cutoffMs, const HistoryBucketFn& bucket);
+// Rows in order; at most 30 in all without a bucket function, else at most
+// 30 per bucket (a failing bucket function puts the row in "").
+QList<SyncHistory> capHistory(const QList<SyncHistory>& rows, const HistoryBucketFn& bucket);

@@ -189,6 +189,11 @@ public:
     static constexpr qint64 kCutoffLifeMs = 604'800'000;
     static constexpr int kMaxFlushRequests = 2000;
     static bool _syncable(const QString& url);
+    // Not blank and never syncable.
+    static bool _neverSynced(const QString& url);
+    // The title of this URL is being watched here: its row is dirty or was
+    // reported less than 120 s ago.
+    bool _playingHere(const QString& url) const;
     const LinkedMap<TrackedRow>& tracked() const { return _tracked; }
     const QHash<QString, qint64>& histTs() const { return _histTs; }
     std::optional<qint64> histCutoffMs() const { return _histCutoffMs; }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 // "a" → a provider URL of stream a for user "me"; "a@x" the same stream
@@ -125,4 +127,69 @@ TEST(FavouritesMerge, TheSignatureIndexGivesTheLoopATurnAndKeepsTheFirstTwin)
     EXPECT_EQ(index.size(), 1000);
     EXPECT_EQ(index.value(SyncKey::signature(u("5@other"))), u("5"));
     EXPECT_EQ(serverOnlyUrls(pulled({"1", "x", "y"}), QSet<QString>(local.begin(), local.end())), urls({"x", "y"}));
+}
+
+namespace {
+
+// A pulled history row: stream id, watched ms, position and duration.
+SyncHistory row(const QString& id, qint64 watchedAt, qint64 pos = 60'000, qint64 dur = 7'200'000)
+{
+    SyncHistory h;
+    h.streamUrl = u(id);
+    h.kind = "movie";
+    h.name = id;
+    h.positionMs = pos;
+    h.durationMs = dur;
+    h.watchedAt = QDateTime::fromMSecsSinceEpoch(watchedAt, Qt::UTC);
+    return h;
+}
+
+QStringList names(const QList<SyncHistory>& rows)
+{
+    QStringList out;
+    for (const SyncHistory& h : rows)
+        out << h.name;
+    return out;
+}
+
+} // namespace
+
+TEST(HistorySelection, LocalChangesFinishedTitlesAndTheCutoffDecideWhatComesIn)
+{
+    SyncQueue queue;
+    queue.put(SyncOp::favDelete(u("fav")));       // any queued operation blocks an incremental row
+    queue.put(SyncOp::histUpsert(row("hu", 1)));  // so does a history upsert, but not in a full pull
+    queue.put(SyncOp::histDelete(u("hd")));       // a history delete blocks both
+    const QHash<QString, qint64> stamps{{u("same"), 500}, {u("newer"), 500}};
+    const QList<SyncHistory> pulled = {
+        row("fav", 900),          row("hu", 900),        row("hd", 900),
+        row("same", 500),         row("newer", 501),     row("done", 800, 7'200'000 - 15'000),
+        row("minute", 700, 60'000, 60'000), row("old", 100), row("cut", 200),
+    };
+    EXPECT_EQ(names(selectHistoryIncremental(pulled, queue, stamps, 200, {})),
+              (QStringList{"minute", "newer"}));
+    EXPECT_EQ(names(selectHistoryFull(pulled, queue, 200, {})),
+              (QStringList{"fav", "hu", "minute", "newer", "same"}));
+    EXPECT_EQ(names(selectHistoryFull(pulled, queue, std::nullopt, {})),
+              (QStringList{"fav", "hu", "minute", "newer", "same", "cut", "old"}));
+}
+
+TEST(HistorySelection, AtMostThirtyPerBucketTheNewestOfEach)
+{
+    QList<SyncHistory> rows;
+    for (int i = 0; i < 31; ++i)
+        rows << row(QString("a%1").arg(i), 10'000 - i);
+    for (int i = 0; i < 30; ++i)
+        rows << row(QString("b%1").arg(i), 5'000 - i);
+    const HistoryBucketFn byName = [](const SyncHistory& h) {
+        if (h.name == "b3")
+            throw std::runtime_error("no scope");
+        return h.name.left(1);
+    };
+    const QList<SyncHistory> all = selectHistoryFull(rows, SyncQueue(), std::nullopt, byName);
+    EXPECT_EQ(all.size(), 60) << "30 of a, 29 of b and b3 in the bucket \"\"";
+    EXPECT_FALSE(names(all).contains("a30"));
+    const QList<SyncHistory> plain = selectHistoryFull(rows, SyncQueue(), std::nullopt, {});
+    EXPECT_EQ(plain.size(), 30);
+    EXPECT_EQ(plain.first().name, "a0");
 }
