@@ -6,6 +6,7 @@
 #include "screens/player_route.h"
 #include "screens/series_detail_screen.h"
 #include "services/branding_service.h"
+#include "services/device_performance.h"
 #include "services/display_title.h"
 #include "services/live_engine_router.h"
 #include "services/mpv_safety.h"
@@ -115,6 +116,7 @@ LibrarySources LibrarySources::fromApp(AppProvider* provider)
     };
     s.snack = [](QString message, QString icon, int ms) { showOlvoSnack(message, std::nullopt, ms, icon); };
     s.activationKeyDown = []() { return activationKeyIsDown(); };
+    s.tv = DevicePerformance::instance().isTv();
     if (provider)
         s.languageCode = provider->languageCode();
     return s;
@@ -127,7 +129,7 @@ LibraryScreen::LibraryScreen(QList<Channel> input, LibrarySources sources, QObje
 {
     if (!_s.timers)
         _s.timers = &PlayerTimers::real();
-    _metrics = LibraryMetrics::resolve(false, _body);
+    _metrics = LibraryMetrics::resolve(_s.tv, _body);
 }
 
 LibraryScreen::~LibraryScreen()
@@ -232,6 +234,8 @@ void LibraryScreen::_recompute()
     _visible = _s.guard ? _s.guard->filterVisible(_src) : _src;
     _counts = library_policy::libraryCounts(_visible);
     _arranged = library_policy::arrangeLibrary(_visible, _ranks, _sort, _tab);
+    _tileCacheValid = false;
+    ++_revision;
     _layoutNow();
     emit listChanged();
 }
@@ -251,11 +255,11 @@ void LibraryScreen::_layoutNow()
     emit layoutChanged();
 }
 
-void LibraryScreen::setGeometry(double bodyW, double bodyH, double screenW, double screenH, bool tv, double textScale)
+void LibraryScreen::setGeometry(double bodyW, double bodyH, double screenW, double screenH, double textScale)
 {
     _body = QSizeF(bodyW, bodyH);
     _screen = QSizeF(screenW, screenH);
-    _tv = tv;
+    const bool tv = _s.tv;
     _textScale = textScale;
     const LibraryMetrics m = PhoneLibrary::enabledFor(_screen, tv) ? PhoneLibrary::metrics(_body, textScale, _screen)
                                                                    : LibraryMetrics::resolve(tv, _body);
@@ -913,6 +917,15 @@ QString LibraryScreen::tileLabel(const Channel& item) const
 {
     const QString badge = badgeText(item);
     return badge.isEmpty() ? shownName(item) : shownName(item) + QStringLiteral(", ") + badge;
+}
+
+QVariantMap LibraryScreen::tileAt(int i) const
+{
+    if (!_tileCacheValid) {
+        _tileCache = tiles();
+        _tileCacheValid = true;
+    }
+    return i >= 0 && i < _tileCache.size() ? _tileCache[i].toMap() : QVariantMap();
 }
 
 QVariantList LibraryScreen::tiles() const

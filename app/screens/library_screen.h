@@ -68,6 +68,8 @@ struct LibrarySources {
     std::function<void()> syncIfStale;
     // An activation key is held right now.
     std::function<bool()> activationKeyDown;
+    // The device is a TV (its profile says so).
+    bool tv = false;
     QString languageCode = QStringLiteral("en");
 
     static LibrarySources fromApp(AppProvider* provider);
@@ -83,7 +85,7 @@ class LibraryScreen : public QObject, public KeyHandler {
     Q_PROPERTY(int headerFocus READ headerFocus NOTIFY focusChanged FINAL)
     Q_PROPERTY(QList<int> counts READ countList NOTIFY listChanged FINAL)
     Q_PROPERTY(bool anyVisible READ anyVisible NOTIFY listChanged FINAL)
-    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY listChanged FINAL)
+    Q_PROPERTY(int revision READ revision NOTIFY listChanged FINAL)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY layoutChanged FINAL)
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY layoutChanged FINAL)
     Q_PROPERTY(QVariantMap metrics READ metricsMap NOTIFY layoutChanged FINAL)
@@ -120,9 +122,8 @@ public:
     // After the first frame (the view calls it).
     Q_INVOKABLE void firstFrame();
 
-    // Size of the body and of the screen, the TV flag and the text scale.
-    Q_INVOKABLE void setGeometry(double bodyW, double bodyH, double screenW, double screenH, bool tv = false,
-                                 double textScale = 1.0);
+    // Size of the body and of the screen, and the text scale.
+    Q_INVOKABLE void setGeometry(double bodyW, double bodyH, double screenW, double screenH, double textScale = 1.0);
     bool rtl() const { return _rtl; }
     void setRtl(bool rtl);
 
@@ -150,6 +151,9 @@ public:
 
     // ---- what the view shows ----
     QVariantList tiles() const;
+    int revision() const { return _revision; }
+    // One entry of `tiles` (cheap: the list is kept until the next change).
+    Q_INVOKABLE QVariantMap tileAt(int i) const;
     QVariantList rows() const;
     double contentHeight() const { return _layout.contentHeight(); }
     QVariantMap metricsMap() const;
@@ -275,8 +279,10 @@ private:
     bool _rtl = false;
 
     QSizeF _body{1280, 820}, _screen{1280, 820};
-    bool _tv = false;
     double _textScale = 1.0;
+    int _revision = 0;
+    mutable QVariantList _tileCache;
+    mutable bool _tileCacheValid = false;
     LibraryMetrics _metrics;
     LibraryLayout _layout;
     // What the cached layout was built from.
