@@ -166,7 +166,8 @@ void HomeScreen::setProvider(QObject* provider)
         if (!libraryRoute)
             libraryRoute = [p = QPointer<AppProvider>(p)]() -> QCoro::Task<Route*> {
                 return [](QPointer<AppProvider> app) -> QCoro::Task<Route*> {
-                    LibraryScreen* screen = co_await library_launch::buildLibraryScreen(app.data());
+                    auto building = library_launch::buildLibraryScreen(app.data());
+                    LibraryScreen* screen = co_await building;
                     co_return screen ? LibraryScreen::route(screen) : nullptr;
                 }(p);
             };
@@ -830,7 +831,8 @@ QCoro::Task<void> HomeScreen::libraryRun(QPointer<HomeScreen> self)
     self->_libraryOpening = true;
     Route* route = nullptr;
     try {
-        route = co_await self->libraryRoute();
+        auto building = self->libraryRoute();
+        route = co_await building;
     } catch (...) {
         qWarning().noquote() << "[Home] library failed to open";
     }

@@ -64,56 +64,103 @@ bool playableUrl(const QString& url) { return XtreamClient::isValidStreamUrl(url
 
 // ---------------------------------------------------------------- sources
 
+namespace {
+
+// The app's side of the sources: coroutines that take what they need as
+// parameters (a coroutine lambda's captures die with the lambda object).
+QCoro::Task<LibraryFavorites> resolveVia(QPointer<AppProvider> app, int limit, bool matchNames)
+{
+    if (!app)
+        co_return LibraryFavorites{};
+    auto resolving = app->favorites().resolveFavoritesForLibrary(limit, matchNames);
+    LibraryFavorites r = co_await resolving;
+    co_return r;
+}
+
+QCoro::Task<void> toggleVia(QPointer<AppProvider> app, Channel c)
+{
+    if (!app)
+        co_return;
+    auto toggling = app->toggleFavorite(std::move(c));
+    co_await toggling;
+}
+
+QCoro::Task<SimilarOffer> rederiveVia(QPointer<AppProvider> app, QString url)
+{
+    if (!app)
+        co_return SimilarOffer{};
+    auto deriving = app->favorites().rederiveSimilarOffer(std::move(url));
+    SimilarOffer r = co_await deriving;
+    co_return r;
+}
+
+QCoro::Task<std::optional<Channel>> adoptVia(QPointer<AppProvider> app, QString url, Channel offer)
+{
+    if (!app)
+        co_return std::nullopt;
+    auto adopting = app->favorites().adoptSimilarFavorite(std::move(url), std::move(offer));
+    std::optional<Channel> r = co_await adopting;
+    co_return r;
+}
+
+QCoro::Task<void> openStandardAsLive(Channel c)
+{
+    // Radios play in the player's live form.
+    if (c.isType(QStringLiteral("radio")))
+        c.type = QStringLiteral("live");
+    auto opening = PlayerRoute::standardOpener(&Navigator::root())(std::move(c));
+    co_await opening;
+}
+
+QCoro::Task<void> openPlayerVia(QObject* context, Channel item)
+{
+    auto opening = LiveEngineRouter::open(context, std::move(item), &openStandardAsLive);
+    co_await opening;
+}
+
+QCoro::Task<void> openSeriesVia(Channel series)
+{
+    auto pushed = Navigator::root().push(SeriesDetailScreen::route(series));
+    co_await pushed;
+}
+
+QCoro::Task<std::optional<LibraryOption>> optionsVia(Channel item)
+{
+    auto shown = library_tiles::showLibraryOptions(&Navigator::root(), std::move(item));
+    std::optional<LibraryOption> r = co_await shown;
+    co_return r;
+}
+
+QCoro::Task<bool> confirmVia(OlvoConfirmOptions o)
+{
+    auto asking = showOlvoConfirm(&Navigator::root(), std::move(o));
+    const bool r = co_await asking;
+    co_return r;
+}
+
+} // namespace
+
 LibrarySources LibrarySources::fromApp(AppProvider* provider)
 {
     LibrarySources s;
     QPointer<AppProvider> app(provider);
     s.hasProvider = provider != nullptr;
     s.favorites = [app]() { return app ? app->favorites().favoriteIds().list() : QStringList(); };
-    s.resolve = [app](int limit, bool matchNames) -> QCoro::Task<LibraryFavorites> {
-        if (!app)
-            co_return LibraryFavorites{};
-        co_return co_await app->favorites().resolveFavoritesForLibrary(limit, matchNames);
-    };
-    s.toggleFavorite = [app](Channel c) -> QCoro::Task<void> {
-        if (app)
-            co_await app->toggleFavorite(std::move(c));
-    };
+    s.resolve = [app](int limit, bool matchNames) { return resolveVia(app, limit, matchNames); };
+    s.toggleFavorite = [app](Channel c) { return toggleVia(app, std::move(c)); };
     s.similarOfferFor = [app](QString url) -> std::optional<Channel> {
         return app ? app->favorites().similarOfferFor(url) : std::nullopt;
     };
-    s.rederiveSimilarOffer = [app](QString url) -> QCoro::Task<SimilarOffer> {
-        if (!app)
-            co_return SimilarOffer{};
-        co_return co_await app->favorites().rederiveSimilarOffer(std::move(url));
-    };
-    s.adoptSimilarFavorite = [app](QString url, Channel offer) -> QCoro::Task<std::optional<Channel>> {
-        if (!app)
-            co_return std::nullopt;
-        co_return co_await app->favorites().adoptSimilarFavorite(std::move(url), std::move(offer));
-    };
+    s.rederiveSimilarOffer = [app](QString url) { return rederiveVia(app, std::move(url)); };
+    s.adoptSimilarFavorite = [app](QString url, Channel offer) { return adoptVia(app, std::move(url), std::move(offer)); };
     s.hiddenDuplicates = [app]() { return app ? app->favorites().hiddenFavoriteDuplicates() : 0; };
     s.notifier = provider;
     s.guard = &ParentalGuard::instance();
     s.timers = &PlayerTimers::real();
-    s.openPlayer = [](QObject* context, Channel item) -> QCoro::Task<void> {
-        const auto standard = PlayerRoute::standardOpener(&Navigator::root());
-        co_await LiveEngineRouter::open(context, std::move(item), [standard](Channel c) -> QCoro::Task<void> {
-            // Radios play in the player's live form.
-            if (c.isType(QStringLiteral("radio")))
-                c.type = QStringLiteral("live");
-            co_await standard(std::move(c));
-        });
-    };
-    s.openSeries = [](Channel series) -> QCoro::Task<void> {
-        co_await Navigator::root().push(SeriesDetailScreen::route(series));
-    };
-    s.showOptions = [](Channel item) -> QCoro::Task<std::optional<LibraryOption>> {
-        co_return co_await library_tiles::showLibraryOptions(&Navigator::root(), std::move(item));
-    };
-    s.confirm = [](OlvoConfirmOptions o) -> QCoro::Task<bool> {
-        co_return co_await showOlvoConfirm(&Navigator::root(), std::move(o));
-    };
+    s.openPlayer = &openPlayerVia;
+    s.openSeries = &openSeriesVia;
+    s.showOptions = &optionsVia;
+    s.confirm = &confirmVia;
     s.snack = [](QString message, QString icon, int ms) { showOlvoSnack(message, std::nullopt, ms, icon); };
     s.activationKeyDown = []() { return activationKeyIsDown(); };
     s.tv = DevicePerformance::instance().isTv();
@@ -168,6 +215,7 @@ void LibraryScreen::start()
     if (_keyDown())
         _cancelGesture();
     _recompute();
+    qDebug().noquote() << "[Library] open" << _src.size() << "items";
     if (_arranged.isEmpty()) {
         _headerFocus = _visible.isEmpty() ? 0 : int(_tab) + 1;
     } else {
@@ -499,25 +547,39 @@ bool LibraryScreen::keyReleased(int key, quint32 nativeScanCode, bool autoRepeat
 
 // ---------------------------------------------------------------- actions
 
+QCoro::Task<bool> LibraryScreen::_allowed(QString group, QString name)
+{
+    if (!_s.guard)
+        co_return true;
+    auto asking = _s.guard->ensureAllowed(this, std::move(group), std::move(name));
+    const bool ok = co_await asking;
+    co_return ok;
+}
+
 QCoro::Task<void> LibraryScreen::_open(Channel item)
 {
     if (!library_policy::isUnavailableFavorite(item)) {
         if (library_policy::libraryIsBareSeries(item)) {
             auto alive = _alive;
-            const bool allowed = _s.guard ? co_await _s.guard->ensureAllowed(this, item.groupTitle, item.name) : true;
+            auto checking = _allowed(item.groupTitle, item.name);
+            const bool allowed = co_await checking;
             if (!*alive || !_mounted || !allowed || !_s.openSeries)
                 co_return;
-            co_await _s.openSeries(item);
+            auto opening = _s.openSeries(item);
+            co_await opening;
         } else {
-            co_await _play(item);
+            auto playing = _play(item);
+            co_await playing;
         }
         co_return;
     }
     const auto reason = library_policy::favoriteUnavailableReason(item);
-    if (reason == FavUnavailableReason::similar && _s.hasProvider)
-        co_await _askSimilar(item);
-    else
+    if (reason == FavUnavailableReason::similar && _s.hasProvider) {
+        auto asking = _askSimilar(item);
+        co_await asking;
+    } else {
         _unavailableSnack(reason == FavUnavailableReason::otherVersion);
+    }
 }
 
 QCoro::Task<void> LibraryScreen::_play(Channel item)
@@ -530,10 +592,15 @@ QCoro::Task<void> LibraryScreen::_play(Channel item)
         co_return;
     }
     auto alive = _alive;
-    const bool allowed = _s.guard ? co_await _s.guard->ensureAllowed(this, item.groupTitle, item.name) : true;
+    auto checking = _allowed(item.groupTitle, item.name);
+    const bool allowed = co_await checking;
     if (!*alive || !_mounted || !allowed || !_s.openPlayer)
         co_return;
-    co_await _s.openPlayer(this, item);
+    qDebug().noquote() << "[Library] play";
+    auto playing = _s.openPlayer(this, item);
+    co_await playing;
+    if (*alive)
+        qDebug().noquote() << "[Library] back from the player";
 }
 
 QCoro::Task<void> LibraryScreen::_playGuarded(Channel item)
@@ -544,7 +611,8 @@ QCoro::Task<void> LibraryScreen::_playGuarded(Channel item)
     auto alive = _alive;
     std::exception_ptr error;
     try {
-        co_await _open(std::move(item));
+        auto opening = _open(std::move(item));
+        co_await opening;
     } catch (...) {
         error = std::current_exception();
     }
@@ -567,15 +635,19 @@ QCoro::Task<void> LibraryScreen::_openOptions(Channel item)
     auto alive = _alive;
     std::exception_ptr error;
     try {
-        const std::optional<LibraryOption> choice = co_await _s.showOptions(item);
+        auto shown = _s.showOptions(item);
+        const std::optional<LibraryOption> choice = co_await shown;
         if (*alive && _mounted) {
             if (_keyDown())
                 _cancelGesture();
             emit focusNodeRequested();
-            if (choice == LibraryOption::play)
-                co_await _playGuarded(item);
-            else if (choice == LibraryOption::remove)
-                co_await _remove(item);
+            if (choice == LibraryOption::play) {
+                auto playing = _playGuarded(item);
+                co_await playing;
+            } else if (choice == LibraryOption::remove) {
+                auto removing = _remove(item);
+                co_await removing;
+            }
         }
     } catch (...) {
         error = std::current_exception();
@@ -609,7 +681,8 @@ QCoro::Task<void> LibraryScreen::_remove(Channel item)
     bool toggled = false;
     if (_s.favorites && _s.toggleFavorite && _s.favorites().contains(item.streamUrl)) {
         toggled = true;
-        co_await _s.toggleFavorite(item);
+        auto toggling = _s.toggleFavorite(item);
+        co_await toggling;
     }
     if (*alive && _mounted && (dropped || toggled) && _s.snack)
         _s.snack(strings().libraryRemoved(), kHeartOutline, 3000);
@@ -628,21 +701,25 @@ QCoro::Task<void> LibraryScreen::_askSimilar(Channel item, bool again)
     if (!_s.hasProvider || !_mounted)
         co_return;
     if (!again && _s.similarOfferFor) {
-        if (const std::optional<Channel> offer = _s.similarOfferFor(item.streamUrl)) {
-            co_await _offerSimilar(item, *offer, again);
+        const std::optional<Channel> offer = _s.similarOfferFor(item.streamUrl);
+        if (offer) {
+            auto offering = _offerSimilar(item, *offer, again);
+            co_await offering;
             co_return;
         }
     }
     if (!_s.rederiveSimilarOffer)
         co_return;
     auto alive = _alive;
-    const SimilarOffer r = co_await _s.rederiveSimilarOffer(item.streamUrl);
+    auto deriving = _s.rederiveSimilarOffer(item.streamUrl);
+    const SimilarOffer r = co_await deriving;
     if (!*alive || !_mounted)
         co_return;
     if (r.adopted) {
         _replaceOffer(item, *r.adopted);
     } else if (r.offer) {
-        co_await _offerSimilar(item, *r.offer, again);
+        auto offering = _offerSimilar(item, *r.offer, again);
+        co_await offering;
     } else if (r.undecided) {
         if (_s.snack)
             _s.snack(strings().cwResolveFailedMessage(), kSyncProblem, 5000);
@@ -655,7 +732,8 @@ QCoro::Task<void> LibraryScreen::_askSimilar(Channel item, bool again)
 QCoro::Task<void> LibraryScreen::_offerSimilar(Channel item, Channel offer, bool again)
 {
     auto alive = _alive;
-    const bool allowed = _s.guard ? co_await _s.guard->ensureAllowed(this, offer.groupTitle, offer.name) : true;
+    auto checking = _allowed(offer.groupTitle, offer.name);
+    const bool allowed = co_await checking;
     if (!*alive || !_mounted || !allowed || !_s.confirm)
         co_return;
     const AppLocalizations l = strings();
@@ -669,17 +747,20 @@ QCoro::Task<void> LibraryScreen::_offerSimilar(Channel item, Channel offer, bool
     o.icon = kLinkIcon;
     o.tone = OlvoTone::brand;
     o.destructive = false;
-    const bool yes = co_await _s.confirm(o);
+    auto asking = _s.confirm(o);
+    const bool yes = co_await asking;
     if (!*alive || !_mounted || !yes || !_s.adoptSimilarFavorite)
         co_return;
-    const std::optional<Channel> adopted = co_await _s.adoptSimilarFavorite(item.streamUrl, offer);
+    auto adopting = _s.adoptSimilarFavorite(item.streamUrl, offer);
+    const std::optional<Channel> adopted = co_await adopting;
     if (!*alive || !_mounted)
         co_return;
     if (adopted)
         _replaceOffer(item, *adopted);
-    else if (!again)
-        co_await _askSimilar(item, true);
-    else
+    else if (!again) {
+        auto asking2 = _askSimilar(item, true);
+        co_await asking2;
+    } else
         _unavailableSnack(false);
 }
 
@@ -832,7 +913,8 @@ QCoro::Task<void> LibraryScreen::_refreshNow()
     auto alive = _alive;
     try {
         const int limit = library_policy::libraryFavoritesLimit(_s.favorites ? int(_s.favorites().size()) : 0);
-        const LibraryFavorites r = co_await _s.resolve(limit, matchNames);
+        auto resolving = _s.resolve(limit, matchNames);
+        const LibraryFavorites r = co_await resolving;
         if (!*alive)
             co_return;
         if (_mounted) {
@@ -1113,7 +1195,8 @@ QCoro::Task<LibraryScreen*> buildLibraryScreen(AppProvider* provider)
     LibraryFavorites r;
     if (app) {
         const int limit = library_policy::libraryFavoritesLimit(app->favorites().count());
-        r = co_await app->favorites().resolveFavoritesForLibrary(limit, true);
+        auto resolving = app->favorites().resolveFavoritesForLibrary(limit, true);
+        r = co_await resolving;
     }
     QList<Channel> list = r.found;
     list.append(r.unavailable);

@@ -235,6 +235,8 @@ private:
     void _cancelGesture() { _ok.suppressed = true; }
     bool _keyDown() const { return _s.activationKeyDown && _s.activationKeyDown(); }
     void _unavailableSnack(bool otherVersion);
+    // The parental guard's answer for an item (true without a guard).
+    QCoro::Task<bool> _allowed(QString group, QString name);
     void _offer(const Channel& item, const Channel& offer, bool again);
     QCoro::Task<void> _offerSimilar(Channel item, Channel offer, bool again);
     void _focusItemOrClamp(const QString& url);
