@@ -34,6 +34,14 @@ Channel ch(const QString& name, const QString& type, const QString& group = QStr
 
 TvKeyEvent key(TvKeyEvent::Type type, int k) { return TvKeyEvent::make(type, k); }
 
+QCoro::Task<void> done() { co_return; }
+
+template <class T>
+QCoro::Task<T> ready(T value)
+{
+    co_return value;
+}
+
 class LibraryScreenTest : public ::testing::Test {
 protected:
     void open(QList<Channel> input, bool provider = true)
@@ -44,48 +52,50 @@ protected:
         LibrarySources s;
         s.hasProvider = provider;
         s.favorites = [this] { return favs; };
-        s.resolve = [this](int limit, bool matchNames) -> QCoro::Task<LibraryFavorites> {
+        // The fakes note the call, then hand back a task of a coroutine that
+        // takes its answer as a parameter.
+        s.resolve = [this](int limit, bool matchNames) {
             resolveCalls.append(matchNames);
             lastLimit = limit;
             auto r = std::make_shared<AsyncResult<LibraryFavorites>>();
             pendingResolves.append(r);
-            co_return co_await AsyncResult<LibraryFavorites>::wait(r);
+            return AsyncResult<LibraryFavorites>::wait(r);
         };
-        s.toggleFavorite = [this](Channel c) -> QCoro::Task<void> {
+        s.toggleFavorite = [this](Channel c) {
             favs.removeAll(c.streamUrl);
             emit notifier.changed(QStringLiteral("favorites"));
-            co_return;
+            return done();
         };
         s.similarOfferFor = [this](QString url) -> std::optional<Channel> {
             return cachedOffers.contains(url) ? std::optional<Channel>(cachedOffers.value(url)) : std::nullopt;
         };
-        s.rederiveSimilarOffer = [this](QString url) -> QCoro::Task<SimilarOffer> {
+        s.rederiveSimilarOffer = [this](QString url) {
             rederived.append(url);
-            co_return rederiveAnswer;
+            return ready(rederiveAnswer);
         };
-        s.adoptSimilarFavorite = [this](QString url, Channel offer) -> QCoro::Task<std::optional<Channel>> {
+        s.adoptSimilarFavorite = [this](QString, Channel offer) {
             adoptions.append(offer.name);
-            co_return adoptAnswer;
+            return ready(adoptAnswer);
         };
         s.hiddenDuplicates = [] { return 0; };
         s.notifier = &notifier;
         s.guard = &guard;
         s.timers = &vt;
-        s.openPlayer = [this](QObject*, Channel c) -> QCoro::Task<void> {
+        s.openPlayer = [this](QObject*, Channel c) {
             played.append(c.name);
-            co_return;
+            return done();
         };
-        s.openSeries = [this](Channel c) -> QCoro::Task<void> {
+        s.openSeries = [this](Channel c) {
             seriesOpened.append(c.name);
-            co_return;
+            return done();
         };
-        s.showOptions = [this](Channel c) -> QCoro::Task<std::optional<LibraryOption>> {
+        s.showOptions = [this](Channel c) {
             optionsShown.append(c.name);
-            co_return optionsAnswer;
+            return ready(optionsAnswer);
         };
-        s.confirm = [this](OlvoConfirmOptions o) -> QCoro::Task<bool> {
+        s.confirm = [this](OlvoConfirmOptions o) {
             confirms.append(o.body);
-            co_return confirmAnswer;
+            return ready(confirmAnswer);
         };
         s.snack = [this](QString m, QString, int) { snacks.append(m); };
         s.activationKeyDown = [this] { return okHeld; };

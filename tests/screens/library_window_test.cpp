@@ -35,6 +35,8 @@ Channel ch(const QString& id, const QString& name, const QString& type)
     return c;
 }
 
+QCoro::Task<void> done() { co_return; }
+
 QList<Channel> sample()
 {
     return {ch("1", "News 24", "live"),     ch("2", "Sport HD", "live"),      ch("3", "Radio Jazz", "radio"),
@@ -77,15 +79,15 @@ struct Stage {
             favs << c.streamUrl;
         s.favorites = [favs] { return favs; };
         s.similarOfferFor = [offer](QString) { return offer; };
-        s.openPlayer = [this](QObject*, Channel c) -> QCoro::Task<void> {
+        s.openPlayer = [this](QObject*, Channel c) {
             played << c.name;
-            co_return;
+            return done();
         };
-        s.showOptions = [this](Channel c) -> QCoro::Task<std::optional<LibraryOption>> {
+        s.showOptions = [this](Channel c) {
             options << c.name;
-            co_return co_await library_tiles::showLibraryOptions(&nav, c);
+            return library_tiles::showLibraryOptions(&nav, c);
         };
-        s.confirm = [this](OlvoConfirmOptions o) -> QCoro::Task<bool> { co_return co_await showOlvoConfirm(&nav, o); };
+        s.confirm = [this](OlvoConfirmOptions o) { return showOlvoConfirm(&nav, std::move(o)); };
         s.activationKeyDown = [this] { return okHeld; };
         s.languageCode = L10nQml::instance().language();
         screen = new LibraryScreen(std::move(items), std::move(s));
