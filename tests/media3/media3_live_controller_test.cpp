@@ -442,3 +442,22 @@ TEST(Media3LiveController, AReasonRefusedWhileTheGateIsWedgedIsAskedAgainOnceItI
     playFor(20);
     EXPECT_EQ(rig.asked.size(), 2) << "refused with the gate free: the repeat guard holds again";
 }
+
+TEST(Media3LiveController, AStopThatNeverAnswersDoesNotHoldTheQueue)
+{
+    Rig rig;
+    rig.engine.script(QStringLiteral("stop"), FakeMedia3Engine::never());
+    rig.open(request(QStringLiteral("1"), kTs));
+    ASSERT_TRUE(rig.opened());
+    rig.error(QStringLiteral("http"), 403);
+    ASSERT_EQ(rig.snap().phase, Media3Phase::error);
+    ASSERT_TRUE(rig.settle([&] { return rig.engine.heldReplies() == 1; }));
+    const qint64 stoppedAt = rig.vt.now();
+    rig.c->retry();
+    EXPECT_EQ(rig.snap().phase, Media3Phase::opening);
+    ASSERT_TRUE(rig.opened(2));
+    EXPECT_EQ(rig.vt.now() - stoppedAt, Media3LiveController::kStopBoundMs) << "the retry waits for the stop's bound, no longer";
+    rig.pictureUp();
+    EXPECT_EQ(rig.snap().phase, Media3Phase::playing);
+    EXPECT_FALSE(rig.snap().failure);
+}
