@@ -286,6 +286,7 @@ QCoro::Task<void> ContinueWatchingScreen::runLoad(QPointer<ContinueWatchingScree
     self->_progress = progress;
     self->_loading = false;
     ++self->_loadsCommitted;
+    qDebug().noquote() << "[ContinueWatching] rows" << movies.size() + series.size() + live.size();
     if (self->_focus.isEmpty() || (self->_focus != kBackKey && !self->itemOf(self->_focus)))
         self->focusFirst();
     emit self->changed();
@@ -485,6 +486,7 @@ QCoro::Task<void> ContinueWatchingScreen::runOptions(QPointer<ContinueWatchingSc
             params.headerIcon = kHistoryIcon;
             params.headerTone = OlvoTone::info;
             auto asking = library_tiles::showLibraryOptions(self->navigator(), item, params);
+            qDebug().noquote() << "[ContinueWatching] options" << tileKey(item);
             choice = co_await asking;
         }
     } catch (...) {
@@ -531,6 +533,7 @@ QCoro::Task<void> ContinueWatchingScreen::remove(QString key)
     drop(_series);
     drop(_live);
     _progress.remove(item->id);
+    qDebug().noquote() << "[ContinueWatching] removed" << key;
     emit changed();
     const QString message = L10nQml::instance().strings().cwRemovedSnack();
     if (_deps.snack)

@@ -802,11 +802,9 @@ void HomeScreen::tap(int index)
 void HomeScreen::playResume(const Channel& item)
 {
     qDebug().noquote() << "[Home] resume" << item.type + u'|' + item.id;
-    if (resumePlayer) {
-        QCoro::connect(resumePlayer(this, item), this, []() {});
-        return;
-    }
-    QCoro::connect(ContinuePlayer::open(this, item, PlayerRoute::standardOpener(navigator)), this, []() {});
+    auto playing = resumePlayer ? resumePlayer(this, item)
+                                : ContinuePlayer::open(this, item, PlayerRoute::standardOpener(navigator));
+    QCoro::connect(std::move(playing), this, []() { qDebug().noquote() << "[Home] resume ended"; });
 }
 
 void HomeScreen::openContinueWatching()
