@@ -149,6 +149,9 @@ public:
     std::function<QCoro::Task<void>(QObject* context, Channel item)> resumePlayer;
     // The continue-watching page's route (default: the page itself).
     std::function<Route*()> continueWatchingRoute;
+    // "My Library": resolves the favourites and gives the library's route
+    // (not pushed yet); unset: the tile opens nothing.
+    std::function<QCoro::Task<Route*>()> libraryRoute;
     Navigator* navigator = nullptr;
     StorageService* store = nullptr;
     ParentalGuard* guard = nullptr;
@@ -244,6 +247,8 @@ private:
     static QCoro::Task<void> navTo(QPointer<HomeScreen> self, Route* route);
     static QCoro::Task<void> awaitReturn(QPointer<HomeScreen> self, QPointer<Route> route);
     static QCoro::Task<void> refreshPressed(QPointer<HomeScreen> self);
+    static QCoro::Task<void> libraryRun(QPointer<HomeScreen> self);
+    void openLibrary();
     HomeFacts facts() const;
     int up(int i) const;
     int down(int i) const;
@@ -292,6 +297,7 @@ private:
     bool _updatedStamped = false;
     QString _chipSig;
     bool _refreshing = false;
+    bool _libraryOpening = false;
     bool _cardsUnavailable = false;
     bool _started = false;
     bool _building = false;
