@@ -147,7 +147,7 @@ ProviderLinkState AppProvider::providerState() const
     return ProviderLinkState::restoring;
 }
 
-std::optional<XtreamCredentials> AppProvider::creds() const
+std::optional<XtreamCredentials> AppProvider::_looseCreds() const
 {
     if (!_record)
         return std::nullopt;
@@ -170,9 +170,31 @@ std::optional<XtreamCredentials> AppProvider::creds() const
         c.username = q.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded);
         c.password = q.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
     }
-    if (c.baseUrl.isEmpty() || c.username.isEmpty() || c.password.isEmpty())
+    if (c.baseUrl.isEmpty())
         return std::nullopt;
     return c;
+}
+
+std::optional<XtreamCredentials> AppProvider::creds() const
+{
+    auto c = _looseCreds();
+    if (!c || c->username.isEmpty() || c->password.isEmpty())
+        return std::nullopt;
+    return c;
+}
+
+QCoro::Task<std::optional<QJsonObject>> AppProvider::getSeriesInfo(QString seriesId)
+{
+    const auto c = _looseCreds();
+    if (!c)
+        co_return std::nullopt;
+    try {
+        auto asking = XtreamClient::getSeriesInfo(c->baseUrl, c->username, c->password, seriesId, _deps.http);
+        std::optional<QJsonObject> reply = co_await asking;
+        co_return reply;
+    } catch (...) {
+        co_return std::nullopt;
+    }
 }
 
 std::optional<QString> AppProvider::streamHostNameOf(const std::optional<AuthStatus>& record)
@@ -382,6 +404,12 @@ QCoro::Task<void> AppProvider::init()
         _repo->restore(_prefs);
         _storage->setScope(_repo->scopeSuffixFor(_repo->activeId()));
     }
+    {
+        QPointer<AppProvider> owner(this);
+        _storage->setOwnerScopeResolver([owner](const QString& url, bool byHost) -> std::optional<QString> {
+            return owner ? owner->_ownerScopeOf(url, byHost) : std::nullopt;
+        });
+    }
     loadSavedLocale();
     readCachedRecord();
     _favorites->_onAccountMaybeChanged();
@@ -414,6 +442,15 @@ QCoro::Task<void> AppProvider::init()
                            << _playlistData->radioCount();
     if (auto m = _branding->sellerMapForUi())
         _sellerMap = *m;
+    if (_deps.attachCloudSync) {
+        try {
+            _deps.attachCloudSync(_cloudHost());
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[AppProvider] cloud sync not attached:" << e.what();
+        } catch (...) {
+            qWarning() << "[AppProvider] cloud sync not attached";
+        }
+    }
     _initialised = true;
     _notify(QStringLiteral("init"));
 }

@@ -133,6 +133,9 @@ struct AppProviderDeps {
     // The movies and series preparer's folder of raw lists (cleared too).
     QString rawDownloadDir;
     QString appVersion = QStringLiteral("1.0.0");
+    // Hands the sync host to cloud sync at the end of `init` (unset: the
+    // app runs without sync).
+    std::function<void(CloudSyncHost)> attachCloudSync;
 };
 
 // The favourites (ids, toggling, resolving, the remote merge and the
@@ -180,6 +183,10 @@ public:
     ProviderLinkState providerState() const;
     int providerStateIndex() const { return static_cast<int>(providerState()); }
     std::optional<XtreamCredentials> creds() const;
+    // The provider's series details for the current record
+    // ("get_series_info", kept 1800 s by the client); asked whenever the
+    // record names a server. None without one or on any failure.
+    QCoro::Task<std::optional<QJsonObject>> getSeriesInfo(QString seriesId);
     static std::optional<QString> streamHostNameOf(const std::optional<AuthStatus>& record);
     PlaylistDataPtr playlistData() const { return _playlistData; }
     bool isLoading() const { return _isLoading; }
@@ -258,6 +265,13 @@ public:
         _favorites->enrichFavoriteIdentity(url, extras, channel);
     }
 
+    // A new sync host over this state (its members read the state at call
+    // time and do nothing once it is gone).
+    CloudSyncHost _cloudHost();
+    // The storage scope a stream URL belongs to (see
+    // `StorageService::OwnerScopeResolver`).
+    std::optional<QString> _ownerScopeOf(const QString& url, bool byHost) const;
+
 signals:
     void changed(const QString& tag);
 
@@ -274,6 +288,8 @@ private:
     QCoro::Task<bool> load(QString id, StageFn stage) override;
 
     void _notify(const QString& tag);
+    // The record's server and login, blanks kept (none without a server).
+    std::optional<XtreamCredentials> _looseCreds() const;
     QCoro::Task<void> runStartupSync();
     QCoro::Task<void> runLoad(bool force);
     QCoro::Task<void> refreshBrandingAndReport(QString mac, QString reseller);
