@@ -109,21 +109,8 @@ private:
     {
         if (_ctx) {
             mpv_render_context_set_update_callback(_ctx, nullptr, nullptr);
-            // The video output waits (up to 0.2 s) for its last frame to be
-            // drawn before it can go, and freeing the context waits for the
-            // output: that frame is taken here without drawing or waiting.
-            int skip = 1;
-            int block = 0;
-            mpv_render_param params[] = {
-                {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
-                {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
-                {MPV_RENDER_PARAM_INVALID, nullptr},
-            };
-            mpv_render_context_render(_ctx, params);
             mpv_render_context_free(_ctx);
             _ctx = nullptr;
-            // libmpv's calls leave the GL state changed under Qt Quick's feet.
-            QQuickOpenGLUtils::resetOpenGLState();
         }
         if (_engine) {
             _engine->removeRenderUser();
