@@ -18,8 +18,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
+#include <vector>
 
 namespace {
+
+// CPU time of this thread: what an event costs without the time the
+// thread was preempted on a loaded machine.
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
 
 QVariantMap tracksEvent(int sessionId, int openId)
 {
@@ -115,13 +126,20 @@ void BM_ControllerAtAThousandEventsASecond(benchmark::State& state)
         // The longest time one event held the loop: parsing and every
         // handler behind it, timed per event.
         qint64 longestNs = 0;
+        qint64 longestCpuNs = 0;
         qint64 events = 0;
+        std::vector<qint64> perEventNs;
+        std::vector<qint64> gapsNs;
         const int oid = controller.snapshot().openId;
         const auto emitOne = [&](const QVariantMap& ev) {
             QElapsedTimer t;
             t.start();
+            const qint64 cpu0 = threadCpuNs();
             bridge.route(ev);
-            longestNs = std::max(longestNs, t.nsecsElapsed());
+            longestCpuNs = std::max(longestCpuNs, threadCpuNs() - cpu0);
+            const qint64 ns = t.nsecsElapsed();
+            longestNs = std::max(longestNs, ns);
+            perEventNs.push_back(ns);
             ++events;
         };
         emitOne(QVariantMap{{QStringLiteral("type"), QStringLiteral("state")}, {QStringLiteral("sessionId"), 1},
@@ -143,8 +161,10 @@ void BM_ControllerAtAThousandEventsASecond(benchmark::State& state)
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            if (gap.isValid())
+            if (gap.isValid()) {
                 maxGapNs = std::max(maxGapNs, gap.nsecsElapsed());
+                gapsNs.push_back(gap.nsecsElapsed());
+            }
             gap.start();
         });
         feeder.start(1);
@@ -162,7 +182,17 @@ void BM_ControllerAtAThousandEventsASecond(benchmark::State& state)
         state.counters["events"] = double(events);
         state.counters["channel_events"] = double(t - 2000);
         state.counters["longest_event_us"] = double(longestNs) / 1000.0;
+        state.counters["longest_event_cpu_us"] = double(longestCpuNs) / 1000.0;
         state.counters["loop_max_gap_ms"] = double(maxGapNs) / 1e6;
+        const auto pct = [](std::vector<qint64> v, double q) {
+            if (v.empty())
+                return 0.0;
+            std::sort(v.begin(), v.end());
+            return double(v[std::min(v.size() - 1, size_t(q * double(v.size())))]);
+        };
+        state.counters["event_p99_us"] = pct(perEventNs, 0.99) / 1000.0;
+        state.counters["event_p50_us"] = pct(perEventNs, 0.5) / 1000.0;
+        state.counters["loop_gap_p99_ms"] = pct(gapsNs, 0.99) / 1e6;
         olvobench::run(controller.dispose());
     }
 }

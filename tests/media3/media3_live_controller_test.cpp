@@ -413,3 +413,51 @@ TEST(Media3LiveController, HealthVerdictsAreOfferedOnceInThirtySeconds)
     EXPECT_EQ(rig.asked.size(), 2) << "after a fallback nothing more is asked";
     EXPECT_EQ(rig.engine.callsOf(QStringLiteral("open")).size(), 1);
 }
+
+TEST(Media3LiveController, AReasonRefusedWhileTheGateIsWedgedIsAskedAgainOnceItIsFree)
+{
+    Rig rig(/*withFallback=*/true);
+    rig.allow = [](const QString&, bool) { return false; };
+    rig.wedged = true;
+    rig.open(request(QStringLiteral("1"), kTs));
+    ASSERT_TRUE(rig.opened());
+    rig.send(QStringLiteral("decoder"), {{QStringLiteral("kind"), QStringLiteral("video")}, {QStringLiteral("hardware"), false}});
+    rig.send(QStringLiteral("videoSize"), {{QStringLiteral("width"), 3840}, {QStringLiteral("height"), 2160}});
+    ASSERT_EQ(rig.asked.size(), 1);
+    EXPECT_EQ(rig.asked[0], (QPair<QString, bool>{QStringLiteral("sw-big"), true})) << "a UHD picture makes the question UHD";
+    rig.pictureUp();
+    qint64 position = 0;
+    const auto playFor = [&](int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            rig.vt.advance(1000);
+            position += 1000;
+            rig.send(QStringLiteral("stats"), {{QStringLiteral("bufferedAheadMs"), 4000}, {QStringLiteral("positionMs"), position}});
+        }
+    };
+    playFor(4);
+    EXPECT_EQ(rig.asked.size(), 1) << "still wedged: the repeat guard holds";
+    rig.wedged = false;
+    playFor(1);
+    EXPECT_EQ(rig.asked.size(), 2) << "the gate is free again: asked before the 30 s are up";
+    playFor(20);
+    EXPECT_EQ(rig.asked.size(), 2) << "refused with the gate free: the repeat guard holds again";
+}
+
+TEST(Media3LiveController, AStopThatNeverAnswersDoesNotHoldTheQueue)
+{
+    Rig rig;
+    rig.engine.script(QStringLiteral("stop"), FakeMedia3Engine::never());
+    rig.open(request(QStringLiteral("1"), kTs));
+    ASSERT_TRUE(rig.opened());
+    rig.error(QStringLiteral("http"), 403);
+    ASSERT_EQ(rig.snap().phase, Media3Phase::error);
+    ASSERT_TRUE(rig.settle([&] { return rig.engine.heldReplies() == 1; }));
+    const qint64 stoppedAt = rig.vt.now();
+    rig.c->retry();
+    EXPECT_EQ(rig.snap().phase, Media3Phase::opening);
+    ASSERT_TRUE(rig.opened(2));
+    EXPECT_EQ(rig.vt.now() - stoppedAt, Media3LiveController::kStopBoundMs) << "the retry waits for the stop's bound, no longer";
+    rig.pictureUp();
+    EXPECT_EQ(rig.snap().phase, Media3Phase::playing);
+    EXPECT_FALSE(rig.snap().failure);
+}
