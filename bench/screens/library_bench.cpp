@@ -1,8 +1,9 @@
 // "My Library" with 1,000 favourites over a 100,000-channel catalogue (in
 // memory and in the catalogue database): from the resolution of the
 // favourites to the first frame of the library screen in a window, with
-// name matching left to run after it, and the longest stall of the UI loop
-// meanwhile. Also the arrangement alone (a sort change over 1,000 items).
+// name matching left to run after it, the longest stall of the UI loop up
+// to that frame (resolution and the view's build) and in the 1.5 s after
+// it. Also the arrangement alone (a sort change over 1,000 items).
 
 #include "support/bench_support.h"
 #include "support/name_corpus.h"
@@ -146,7 +147,7 @@ void BM_LibraryFirstFrame(benchmark::State& state)
     World& w = world();
     olvobench::StackWindow stage;
     stage.open({1280, 820});
-    qint64 stall = 0;
+    qint64 stall = 0, afterStall = 0;
     int tiles = 0;
     for (auto _ : state) {
         StallMeter meter;
@@ -160,6 +161,13 @@ void BM_LibraryFirstFrame(benchmark::State& state)
         stall = std::max(stall, meter.longestMs());
         tiles = int(screen->arranged().size());
         state.PauseTiming();
+        {
+            // What runs after the first frame (name matching, the deferred
+            // refreshes) in the next 1.5 s.
+            StallMeter after;
+            olvobench::runLoopFor(1500);
+            afterStall = std::max(afterStall, after.longestMs());
+        }
         stage.nav.pop();
         olvobench::runLoopFor(300);
         state.ResumeTiming();
@@ -168,6 +176,7 @@ void BM_LibraryFirstFrame(benchmark::State& state)
         state.SkipWithError("not every favourite has a tile");
     state.counters["tiles"] = tiles;
     state.counters["longest_stall_ms"] = double(stall);
+    state.counters["stall_after_frame_ms"] = double(afterStall);
 }
 
 void BM_LibrarySortChange(benchmark::State& state)

@@ -134,8 +134,15 @@ Item {
             TitleText {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - header.backSize - 24 - (sortTop.visible ? sortTop.width + 12 : 0)
+                       - (statusTop.visible ? statusTop.width + 12 : 0)
             }
             SortPill { id: sortTop; visible: header.visibleItems; anchors.verticalCenter: parent.verticalCenter }
+            AppStatusCluster {
+                id: statusTop
+                objectName: "libraryStatus"
+                anchors.verticalCenter: parent.verticalCenter
+                windowWidth: header.twoRow ? header.width : 0
+            }
         }
         Row {
             visible: header.visibleItems
@@ -177,8 +184,16 @@ Item {
         }
         SortPill {
             visible: header.visibleItems
+            anchors.right: statusRow.visible ? statusRow.left : parent.right
+            anchors.rightMargin: statusRow.visible ? 12 : 0
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        AppStatusCluster {
+            id: statusRow
+            objectName: "libraryStatus"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            windowWidth: header.twoRow ? 0 : header.width
         }
     }
 
