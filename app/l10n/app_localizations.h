@@ -66,6 +66,7 @@ public:
     // Shared texts, loading panel.
     QString cloudSyncDeviceDefaultTv(const QString& id) const;
     QString cloudSyncDeviceDefaultPhone(const QString& id) const;
+    QString cloudSyncDeviceDefaultDesktop(const QString& id) const;
     QString loadChecking(const QString& name) const;
     QString loadCategories(const QString& name) const;
     QString loadDownloading(const QString& name) const;

@@ -9,6 +9,7 @@
 
 #include "models/channel.h"
 #include "models/playlist_data.h"
+#include "services/cloudsync/cloudsync_host.h"
 #include "services/cloudsync/fav_ident.h"
 #include "services/cloudsync/fav_link_store.h"
 #include "services/cloudsync/fav_match.h"
@@ -210,6 +211,27 @@ public:
     // Whether a parental PIN is set (default: the parental guard's answer).
     void setPinSetCheck(std::function<bool()> check) { _pinSetCheck = std::move(check); }
 
+    // ---- what cloud sync reaches through its host
+    // The pulled history rows that may be stored here: with lines, a row
+    // without a title identity, not held locally, whose provider stream URL
+    // is on none of the lines is left out. On any error, all of them.
+    QList<RemoteHistoryEntry> _ownProviderRows(const QList<RemoteHistoryEntry>& rows) const;
+    // The favourite link lookup, with several lines refusing to redirect a
+    // favourite of another of this device's lines; empty without a store.
+    CloudSyncHost::UrlMap _favoriteLinker();
+    // Those of the URLs that are no favourite and on no other line of this
+    // device (empty on any error).
+    QSet<QString> _deletableSpellings(const QSet<QString>& urls) const;
+    // The deletable foreign spellings linked to, or of the same signature
+    // as, a local favourite URL.
+    QSet<QString> foreignSpellings(const QString& localUrl);
+    // The item's title identity merged with a loaded stored identity of its
+    // URL; none on any error.
+    std::optional<TitleIdentity> _identityOf(const Channel& channel);
+    std::optional<FavoriteInfo> _favoriteInfoOf(const QString& url);
+    // Whether a parental PIN is set (default: the parental guard's answer).
+    bool pinSet() const;
+
     // Shared with the continue-watching and sync parts.
     bool _favEligible(const QString& url, const QList<SyncLine>& lines, const std::optional<SyncLine>& active,
                       FavLinkStore* links) const;
@@ -286,7 +308,6 @@ private:
                             const QHash<QString, QSet<QString>>* foreigns);
     void recordOffer(const QString& url, const Channel& cand, int rev);
     void forgetMatchMemory(const QString& url);
-    bool pinSet() const;
     static QCoro::Task<void> driveLibraryMatch(QPointer<AppFavorites> self, QList<FavRef> refs,
                                                std::shared_ptr<ForeignMatch> state, int nameBudget,
                                                std::shared_ptr<AsyncResult<bool>> done, std::shared_ptr<bool> abandoned);

@@ -382,6 +382,12 @@ QCoro::Task<void> AppProvider::init()
         _repo->restore(_prefs);
         _storage->setScope(_repo->scopeSuffixFor(_repo->activeId()));
     }
+    {
+        QPointer<AppProvider> owner(this);
+        _storage->setOwnerScopeResolver([owner](const QString& url, bool byHost) -> std::optional<QString> {
+            return owner ? owner->_ownerScopeOf(url, byHost) : std::nullopt;
+        });
+    }
     loadSavedLocale();
     readCachedRecord();
     _favorites->_onAccountMaybeChanged();
@@ -414,6 +420,15 @@ QCoro::Task<void> AppProvider::init()
                            << _playlistData->radioCount();
     if (auto m = _branding->sellerMapForUi())
         _sellerMap = *m;
+    if (_deps.attachCloudSync) {
+        try {
+            _deps.attachCloudSync(_cloudHost());
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[AppProvider] cloud sync not attached:" << e.what();
+        } catch (...) {
+            qWarning() << "[AppProvider] cloud sync not attached";
+        }
+    }
     _initialised = true;
     _notify(QStringLiteral("init"));
 }

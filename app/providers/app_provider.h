@@ -133,6 +133,9 @@ struct AppProviderDeps {
     // The movies and series preparer's folder of raw lists (cleared too).
     QString rawDownloadDir;
     QString appVersion = QStringLiteral("1.0.0");
+    // Hands the sync host to cloud sync at the end of `init` (unset: the
+    // app runs without sync).
+    std::function<void(CloudSyncHost)> attachCloudSync;
 };
 
 // The favourites (ids, toggling, resolving, the remote merge and the
@@ -257,6 +260,13 @@ public:
     {
         _favorites->enrichFavoriteIdentity(url, extras, channel);
     }
+
+    // A new sync host over this state (its members read the state at call
+    // time and do nothing once it is gone).
+    CloudSyncHost _cloudHost();
+    // The storage scope a stream URL belongs to (see
+    // `StorageService::OwnerScopeResolver`).
+    std::optional<QString> _ownerScopeOf(const QString& url, bool byHost) const;
 
 signals:
     void changed(const QString& tag);

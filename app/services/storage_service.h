@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/channel.h"
+#include "services/cloudsync/cloudsync_models.h"
 #include "services/cw/cw_entry.h"
 #include "utils/async_mutex.h"
 
@@ -13,6 +14,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class Prefs;
@@ -88,6 +90,32 @@ public:
     // drops every stored position and duration.
     QCoro::Task<> clearRecentlyWatched();
 
+    // ---- cloud sync
+    // Where a stream URL belongs: the scope suffix of the playlist that owns
+    // it (with `byHost`, of a playlist on the same server whatever the
+    // login); none when no playlist owns it. The app state installs it;
+    // without one every URL belongs to the current scope.
+    using OwnerScopeResolver = std::function<std::optional<QString>(const QString& url, bool byHost)>;
+    void setOwnerScopeResolver(OwnerScopeResolver resolver) { _ownerScope = std::move(resolver); }
+    // The scope key of the playlist that owns the URL; "" when none does or
+    // on any error.
+    QString ownerScopeKeyOf(const QString& url) const;
+    // Every continue-watching row with a stream URL, of every scope, with its
+    // position, duration and scope (in the write queue).
+    QCoro::Task<QList<LocalHistory>> historySnapshotForSync();
+    // Stores pulled history rows, each in the scope it belongs to (in the
+    // write queue). A row whose URL `keepLocal` answers true for stays as it
+    // is. With `replace`, the rows of each scope that received entries, and
+    // of the current scope, that are neither pulled nor kept are removed;
+    // other scopes are left alone. Tells the sync sink nothing. True when
+    // any scope changed (the revision then moves once).
+    QCoro::Task<bool> applyRemoteHistory(QList<RemoteHistoryEntry> entries, std::function<bool(const QString&)> keepLocal,
+                                         bool replace);
+    // Moves the current scope's row of `entry` onto `channel` (its position
+    // goes along when the channel has none) and folds identity-only rows of
+    // the same title into it; false when no row has the entry's id.
+    QCoro::Task<bool> rehomeContinue(CwEntry entry, Channel channel);
+
     // Last catalogue update ("home_last_updated", milliseconds; a stored
     // value below 10^11 is read as seconds).
     std::optional<QDateTime> getLastUpdated() const;
@@ -147,8 +175,13 @@ private:
     void bumpRevision();
     QCoro::Task<> removeContinueIn(QString id, QString scope, const char* op);
 
+    std::optional<QString> ownerScopeOf(const QString& url, bool byHost) const;
+    // Every scope that holds a continue-watching list.
+    QStringList continueScopes() const;
+
     Prefs* _prefs;
     QString _scope;
+    OwnerScopeResolver _ownerScope;
     int _revision = 0;
     AsyncMutex _writes;
 };

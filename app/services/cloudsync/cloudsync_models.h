@@ -113,6 +113,20 @@ struct PairClaimResult {
     QString syncGroupId;
 };
 
+// One continue-watching row of this device as sync sees it: the stored
+// item, its position and duration in the scope that holds it (0 when none)
+// and that scope's key ("" for the unscoped store).
+struct LocalHistory {
+    Channel channel;
+    qint64 positionMs = 0;
+    qint64 durationMs = 0;
+    QString scope;
+    std::optional<CwExtras> extras; // the identity facts stored with the row
+
+    std::optional<CwIdentity> identity() const { return CwIdentity::fromChannel(channel, extras); }
+    bool operator==(const LocalHistory&) const = default;
+};
+
 // One pulled history row prepared for the continue-watching store.
 struct RemoteHistoryEntry {
     QString url;
