@@ -8,7 +8,9 @@
 #include "core_startup.h"
 #include "core/host_messenger.h"
 #include "olvo_player_app.h"
+#include "providers/app_cw_env.h"
 #include "providers/app_provider.h"
+#include "services/cw/continue_player.h"
 #include "services/adult_matcher.h"
 #include "services/app_paths.h"
 #include "services/branding_service.h"
@@ -61,6 +63,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QUrl>
@@ -282,6 +285,10 @@ QCoro::Task<void> runRootObject(StartupContext& ctx)
     ctx.root = new OlvoPlayerApp(owner);
     ctx.provider = makeAppProvider(ctx.root);
     ctx.root->setProvider(ctx.provider);
+    // The continue player finds titles through the app state.
+    ContinuePlayer::deps().envOf = [p = QPointer<AppProvider>(ctx.provider)](QObject*) -> CwEnv* {
+        return AppCwEnv::of(p.data());
+    };
     if (ctx.window && ctx.engine)
         ctx.root->attach(ctx.engine, ctx.window);
     ctx.root->start();

@@ -147,7 +147,7 @@ ProviderLinkState AppProvider::providerState() const
     return ProviderLinkState::restoring;
 }
 
-std::optional<XtreamCredentials> AppProvider::creds() const
+std::optional<XtreamCredentials> AppProvider::_looseCreds() const
 {
     if (!_record)
         return std::nullopt;
@@ -170,9 +170,31 @@ std::optional<XtreamCredentials> AppProvider::creds() const
         c.username = q.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded);
         c.password = q.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
     }
-    if (c.baseUrl.isEmpty() || c.username.isEmpty() || c.password.isEmpty())
+    if (c.baseUrl.isEmpty())
         return std::nullopt;
     return c;
+}
+
+std::optional<XtreamCredentials> AppProvider::creds() const
+{
+    auto c = _looseCreds();
+    if (!c || c->username.isEmpty() || c->password.isEmpty())
+        return std::nullopt;
+    return c;
+}
+
+QCoro::Task<std::optional<QJsonObject>> AppProvider::getSeriesInfo(QString seriesId)
+{
+    const auto c = _looseCreds();
+    if (!c)
+        co_return std::nullopt;
+    try {
+        auto asking = XtreamClient::getSeriesInfo(c->baseUrl, c->username, c->password, seriesId, _deps.http);
+        std::optional<QJsonObject> reply = co_await asking;
+        co_return reply;
+    } catch (...) {
+        co_return std::nullopt;
+    }
 }
 
 std::optional<QString> AppProvider::streamHostNameOf(const std::optional<AuthStatus>& record)

@@ -183,6 +183,10 @@ public:
     ProviderLinkState providerState() const;
     int providerStateIndex() const { return static_cast<int>(providerState()); }
     std::optional<XtreamCredentials> creds() const;
+    // The provider's series details for the current record
+    // ("get_series_info", kept 1800 s by the client); asked whenever the
+    // record names a server. None without one or on any failure.
+    QCoro::Task<std::optional<QJsonObject>> getSeriesInfo(QString seriesId);
     static std::optional<QString> streamHostNameOf(const std::optional<AuthStatus>& record);
     PlaylistDataPtr playlistData() const { return _playlistData; }
     bool isLoading() const { return _isLoading; }
@@ -284,6 +288,8 @@ private:
     QCoro::Task<bool> load(QString id, StageFn stage) override;
 
     void _notify(const QString& tag);
+    // The record's server and login, blanks kept (none without a server).
+    std::optional<XtreamCredentials> _looseCreds() const;
     QCoro::Task<void> runStartupSync();
     QCoro::Task<void> runLoad(bool force);
     QCoro::Task<void> refreshBrandingAndReport(QString mac, QString reseller);

@@ -113,7 +113,9 @@ public:
                                          bool replace);
     // Moves the current scope's row of `entry` onto `channel` (its position
     // goes along when the channel has none) and folds identity-only rows of
-    // the same title into it; false when no row has the entry's id.
+    // the same title into it; cloud sync hears each row re-homed, then the
+    // watch, the duration and a forced position of the new id. False when
+    // no row has the entry's id.
     QCoro::Task<bool> rehomeContinue(CwEntry entry, Channel channel);
 
     // Last catalogue update ("home_last_updated", milliseconds; a stored

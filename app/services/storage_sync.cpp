@@ -285,6 +285,9 @@ QCoro::Task<bool> StorageService::rehomeContinue(CwEntry entry, Channel channel)
             co_return false;
 
         Prefs& p = prefs();
+        QList<Channel> replaced;
+        if (old[found].channel.id != channel.id || old[found].channel.streamUrl != channel.streamUrl)
+            replaced.append(old[found].channel);
         const auto adopt = [&](const QString& id) {
             if (id == channel.id)
                 return;
@@ -319,13 +322,22 @@ QCoro::Task<bool> StorageService::rehomeContinue(CwEntry entry, Channel channel)
             }
             if (fold) {
                 adopt(r.channel.id);
+                if (r.channel.id != channel.id)
+                    replaced.append(r.channel);
                 continue;
             }
             rows.append(r);
         }
         writeRows(key, rows);
         bumpRevision();
-        toSink("StorageService", "onContinueRehomed", [&](SyncSink& s) { s.onContinueRehomed(entry.channel, channel, scope); });
+        // One synchronous step, in the order cloud sync relies on.
+        for (const Channel& from : replaced)
+            toSink("StorageService", "onContinueRehomed", [&](SyncSink& s) { s.onContinueRehomed(from, channel, scope); });
+        toSink("StorageService", "onWatch", [&](SyncSink& s) { s.onWatch(channel); });
+        if (const auto dur = p.getInt(durationKey(channel.id, scope)))
+            toSink("StorageService", "onDuration", [&](SyncSink& s) { s.onDuration(channel.id, *dur); });
+        if (const auto pos = p.getInt(positionKey(channel.id, scope)))
+            toSink("StorageService", "onPosition", [&](SyncSink& s) { s.onPosition(channel.id, *pos, true); });
         co_return true;
     } catch (const std::exception& e) {
         qWarning().noquote() << "[StorageService] rehomeContinue failed:" << e.what();

@@ -258,7 +258,10 @@ TEST_F(StorageSyncTest, RehomeMovesTheRowItsPositionAndFoldsIdentityRowsOfTheSam
     EXPECT_EQ(prefs->getInt(StorageService::durationKey("new1", kA)), 6000000);
     EXPECT_FALSE(position("old1", kA));
     EXPECT_FALSE(prefs->contains(StorageService::durationKey(ghost.id, kA)));
-    EXPECT_EQ(sink.events, QStringList{"rehomed old1->new1 [~pl:aaaaaaaa]"});
+    // Each row it replaced is re-homed, then the new id is watched with its
+    // duration and a forced position, in that order.
+    EXPECT_EQ(sink.events, (QStringList{"rehomed old1->new1 [~pl:aaaaaaaa]", "rehomed cwx_aaaaaaaaaaaa->new1 [~pl:aaaaaaaa]",
+                                        "watch new1", "duration new1", "position new1"}));
 
     EXPECT_FALSE(run(storage->rehomeContinue(*entry, found))) << "no row has the old id any more";
 }
