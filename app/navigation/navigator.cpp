@@ -3,6 +3,7 @@
 
 #include "design/motion_policy.h"
 
+#include <QDebug>
 #include <QQuickItem>
 #include <QTimer>
 
@@ -196,6 +197,7 @@ void Navigator::removeShown(Route* r)
     _shown.erase(it);
     endRemoveRows();
     refresh();
+    qDebug().noquote().nospace() << "[Navigator] left, " << _shown.size() << " shown";
     r->deleteLater();
 }
 

@@ -20,6 +20,7 @@ struct RouterState {
     bool nativeInProgress = false;
     std::optional<qint64> lastProbeMs;
     bool media3Available = true;
+    std::optional<QString> media3UnavailableReason;
     bool android = false;
     LiveEngineRouter::NativeOpener opener;
     LiveEngineRouter::Reporting reporting;
@@ -76,6 +77,13 @@ bool LiveEngineRouter::isVod(const Channel& channel)
 
 bool LiveEngineRouter::media3Available() { return S().media3Available; }
 void LiveEngineRouter::setMedia3Available(bool available) { S().media3Available = available; }
+void LiveEngineRouter::markMedia3Unavailable(const QString& reason)
+{
+    S().media3Available = false;
+    if (!S().media3UnavailableReason)
+        S().media3UnavailableReason = reason;
+}
+std::optional<QString> LiveEngineRouter::media3UnavailableReason() { return S().media3UnavailableReason; }
 bool LiveEngineRouter::nativeOpenInProgress() { return S().nativeInProgress; }
 void LiveEngineRouter::setAndroidHost(bool android) { S().android = android; }
 void LiveEngineRouter::setNativeOpener(NativeOpener opener) { S().opener = std::move(opener); }

@@ -68,6 +68,9 @@ public:
     // of the run once a native screen found the engine missing.
     static bool media3Available();
     static void setMedia3Available(bool available);
+    // Turns the availability off and keeps the first reason given.
+    static void markMedia3Unavailable(const QString& reason);
+    static std::optional<QString> media3UnavailableReason();
     static bool nativeOpenInProgress();
 
     // Platform seams: whether this host is Android-class (never here), the

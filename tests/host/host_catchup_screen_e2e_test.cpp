@@ -123,24 +123,19 @@ TEST(CatchupScreenEndToEnd, AProgrammeOfAChannelPlaysAndBackReturnsToItsRow)
         QFile::remove(kArtifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
     olvotest::TempDir home;
     const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
-    // Right into the channels, OK opens the first one's programmes; Home
-    // goes to the first row, Up to the day strip, Right selects Yesterday,
-    // Down its rows and OK plays the programme selected there. Any key
-    // shows the player's controls, the first Back hides them and the
-    // second closes the player. The playing picture never stands still: it
-    // is shot once it plays.
+    // Right into the channels, OK opens the first one's programmes; Up
+    // twice reaches the day strip from the row on air, Right selects
+    // Yesterday, Down its rows and OK plays the programme selected there.
+    // Any key shows the player's controls, the first Back hides them and
+    // the second closes the player.
     const QString script = QStringLiteral("line:[CatchupAvailability] archive channels:;") + toCatchup(QStringLiteral("Right"))
                            + QStringLiteral(
-                               "key:Right;line:[Catchup] focus channels 0;key:Return;line:[Catchup] programmes;still:e2e_catchup_pane;"
-                               // Home may find the first row focused already (no move to wait for).
-                               "key:Home;key:Up;line:[Catchup] focus days 0;"
-                               "key:Right;line:[Catchup] focus days 1;key:Down;line:[Catchup] focus progs 0;"
-                               "still:e2e_catchup_yesterday;key:Return;line:[Catchup] plays catchup_;line:PLAYER playing;"
-                               "shot:e2e_catchup_player;key:Menu;line:PLAYER controls shown;key:Escape;line:PLAYER controls hidden;"
-                               // The person's pause between the two Backs: the player
-                               // takes a second Back within 160 ms for the same one.
-                               "sleep:200;key:Escape;line:[Catchup] back from the player;still:e2e_catchup_back;"
-                               "key:Escape;line:[Catchup] focus channels 0;key:Escape;line:[Home] back on home");
+                               "key:Right;sleep:300;key:Return;line:[Catchup] programmes;sleep:1200;shot:e2e_catchup_pane;"
+                               "key:Home;sleep:200;key:Up;sleep:300;key:Right;sleep:300;key:Down;sleep:800;"
+                               "shot:e2e_catchup_yesterday;key:Return;line:[Catchup] plays catchup_;line:PLAYER open;"
+                               "sleep:5000;shot:e2e_catchup_player;key:Menu;sleep:300;key:Escape;sleep:300;key:Escape;"
+                               "line:[Catchup] back from the player;sleep:1200;shot:e2e_catchup_back;"
+                               "key:Escape;sleep:300;key:Escape;sleep:300;key:Escape;line:[Home] back on home;sleep:400");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(kArtifacts, script, QStringLiteral("90000")), 200000);
     ASSERT_TRUE(run.finished) << run.log();

@@ -36,7 +36,7 @@ TEST(ConnectionCheckEndToEnd, OfflinePillAndSettingsRowOpenTheCheck)
         env.insert(QStringLiteral("OLVO_PUBLIC_IPV4"), QStringLiteral("127.0.0.1:%1").arg(closed));
         // Home shows the offline pill once the device record failed.
         const QString script = QStringLiteral(
-            "line:[Backend] device-info failed;still:e2e_conncheck_offline_home;"
+            "seen:[Backend] device-info failed;still:e2e_conncheck_offline_home;"
             "key:Up;line:[Home] focus 10;key:Up;line:[Home] focus 36;"
             "key:Return;line:[ConnCheck] open;line:[ConnCheck] verdict;still:e2e_conncheck_offline;"
             "key:Escape;line:[Home] back on home");

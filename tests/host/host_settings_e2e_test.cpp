@@ -43,7 +43,7 @@ TEST(SettingsEndToEnd, HomeOpensSettingsAndItsPickersOpenAndCloseByKeys)
                          "key:Escape;line:[Settings] picker order-picker closed;"
                          "key:Down;line:[Settings] focus tile-language;key:Return;line:[Settings] picker language-picker;"
                          "still:e2e_settings_language;key:Escape;line:[Settings] picker language-picker closed;"
-                         "key:Escape;line:[Home] back on home;still:e2e_settings_home_back;"
+                         "key:Escape;line:[Home] back on home;line:[Navigator] left;still:e2e_settings_home_back;"
                          "key:Right;line:[Home] focus 22;key:Right;line:[Home] focus 35;key:Right;line:[Home] focus 20;"
                          "key:Return;line:[Settings] open;"
                          "resize:1920x1080;line:[Window] size 1920x1080;still:e2e_settings_1920;"

@@ -8,9 +8,12 @@
 //   e2e_driver --player build/bin/Vantu_Player --out build/artifacts [--idle-ms 1000] [--timeout-ms 20000]
 //
 // With --script, once home is shown it runs steps separated by ";" in
-// order: "key:<X keysym name>" presses and releases a key, "sleep:<ms>",
+// order: "key:<X keysym name>" presses and releases a key (the same key
+// again no sooner than a person presses it twice), "sleep:<ms>",
 // "hold:<X keysym name>:<ms>" holds a key down with auto-repeat,
-// "line:<text>" waits for a log line holding the text, "shot:<name>" saves
+// "line:<text>" waits for a log line holding the text printed since the
+// last key, click or resize (lines after one action may come in any order),
+// "seen:<text>" for one printed at any time (at start-up, say), "shot:<name>" saves
 // a screenshot, "still:<name>" saves one once the picture has stopped
 // changing (two grabs in a row, 200 ms apart, show the same picture; one
 // that keeps changing for the whole time bound fails the run), "resize:<W>x<H>"
@@ -24,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -131,12 +135,22 @@ Time nextEventTime()
     return last;
 }
 
-// A key press and release as the X server would deliver them to the window.
+// The shortest time a person leaves between letting a key go and pressing
+// it again. The player takes a second OK or Back that quickly for a bounce
+// of the first one, as it does with a remote's.
+constexpr int kSameKeyGapMs = 250;
+
+// A key press and release as the X server would deliver them to the window,
+// the press no sooner after the last release of the same key than a person
+// presses it twice.
 void sendKey(Display* dpy, Window w, const QByteArray& name)
 {
     const KeySym sym = XStringToKeysym(name.constData());
     if (sym == NoSymbol)
         return;
+    static QHash<QByteArray, QElapsedTimer> released;
+    if (const auto last = released.constFind(name); last != released.cend() && last->elapsed() < kSameKeyGapMs)
+        QThread::msleep(kSameKeyGapMs - last->elapsed());
     XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
     XKeyEvent ev{};
     ev.display = dpy;
@@ -155,6 +169,7 @@ void sendKey(Display* dpy, Window w, const QByteArray& name)
     ev.time = nextEventTime();
     XSendEvent(dpy, w, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
     XFlush(dpy);
+    released[name].start();
 }
 
 // A left click at (x, y) of the window, as the X server would deliver it.
@@ -294,26 +309,40 @@ int main(int argc, char** argv)
 
     QByteArray pending;
     QByteArray logTail;
+    // Every line the player printed so far.
+    QByteArrayList printed;
     // What the application state logged: where the catalogue came from.
     QJsonArray stateLines;
-    const auto waitForLine = [&](const QByteArray& marker) -> bool {
+    // Takes the whole lines read so far into the log.
+    const auto absorb = [&] {
+        pending += proc.readAll();
+        for (qsizetype nl = pending.indexOf('\n'); nl >= 0; nl = pending.indexOf('\n')) {
+            const QByteArray line = pending.left(nl);
+            pending.remove(0, nl + 1);
+            logTail = (logTail + line + '\n').right(4000);
+            printed.append(line);
+            if (line.startsWith("[AppProvider]"))
+                stateLines.append(QString::fromUtf8(line));
+        }
+    };
+    // Waits for a line holding `marker` among those printed from line
+    // `from` on; by default, after the line the last such default wait
+    // found, so start-up waits read the log in order.
+    qsizetype inOrder = 0;
+    const auto waitForLine = [&](const QByteArray& marker, qsizetype from = -1) -> bool {
+        absorb();
+        qsizetype next = from < 0 ? inOrder : from;
         while (clock.elapsed() < bound * 2) {
-            while (true) {
-                const qsizetype nl = pending.indexOf('\n');
-                if (nl < 0)
-                    break;
-                const QByteArray line = pending.left(nl);
-                pending.remove(0, nl + 1);
-                logTail = (logTail + line + '\n').right(4000);
-                if (line.startsWith("[AppProvider]"))
-                    stateLines.append(QString::fromUtf8(line));
-                if (line.contains(marker))
+            for (; next < printed.size(); ++next)
+                if (printed.at(next).contains(marker)) {
+                    if (from < 0)
+                        inOrder = next + 1;
                     return true;
-            }
+                }
             if (proc.state() == QProcess::NotRunning)
                 return false;
             proc.waitForReadyRead(50);
-            pending += proc.readAll();
+            absorb();
         }
         return false;
     };
@@ -397,9 +426,18 @@ int main(int argc, char** argv)
     bool exitedInScript = false;
     if (cli.isSet(script)) {
         QJsonArray done;
+        // The lines a step waits for are those printed since the last key,
+        // click or resize (at first, since the line the start-up waited
+        // for), in any order.
+        qsizetype sinceAction = inOrder;
         for (const QString& step : cli.value(script).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QString kind = step.section(QLatin1Char(':'), 0, 0);
             const QString arg = step.section(QLatin1Char(':'), 1);
+            if (kind == QLatin1String("key") || kind == QLatin1String("hold") || kind == QLatin1String("click")
+                || kind == QLatin1String("resize")) {
+                absorb();
+                sinceAction = printed.size();
+            }
             if (kind == QLatin1String("key"))
                 sendKey(dpy, *window, arg.toLatin1());
             else if (kind == QLatin1String("hold"))
@@ -429,7 +467,8 @@ int main(int argc, char** argv)
                     XFlush(dpy);
                 }
             }
-            else if (kind == QLatin1String("line") && !waitForLine(arg.toUtf8())) {
+            else if ((kind == QLatin1String("line") || kind == QLatin1String("seen"))
+                     && !waitForLine(arg.toUtf8(), kind == QLatin1String("seen") ? 0 : sinceAction)) {
                 report.insert(QStringLiteral("script_done"), done);
                 if (proc.state() != QProcess::NotRunning)
                     return finish(QStringLiteral("script: no line \"%1\"; log:\n%2").arg(arg, QString::fromUtf8(logTail)));

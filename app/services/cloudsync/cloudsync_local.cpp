@@ -36,6 +36,21 @@ bool CloudSyncService::_syncable(const QString& url)
     return !url.isEmpty() && url.size() <= syncwire::kMaxUrlChars && XtreamClient::isValidStreamUrl(url);
 }
 
+bool CloudSyncService::_neverSynced(const QString& url)
+{
+    const QString t = url.trimmed();
+    return !t.isEmpty() && !_syncable(t);
+}
+
+bool CloudSyncService::_playingHere(const QString& url) const
+{
+    const qint64 n = now();
+    for (const auto& [id, row] : _tracked)
+        if (row.streamUrl == url && (row.dirty || n - row.lastReportAt < 120'000))
+            return true;
+    return false;
+}
+
 std::optional<QString> CloudSyncService::_logoOf(const std::optional<QString>& url) const
 {
     if (!url)

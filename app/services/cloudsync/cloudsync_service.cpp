@@ -679,6 +679,9 @@ QCoro::Task<void> CloudSyncService::_pass(bool full, bool inc, bool manual)
             if (steps.pull) {
                 auto pull = steps.pull(*this, epoch, groupId, *mac, full);
                 co_await pull;
+            } else {
+                auto pull = _pull(epoch, groupId, *mac, full);
+                co_await pull;
             }
         } else {
             succeed();
@@ -810,6 +813,7 @@ void CloudSyncService::unpair(std::optional<CloudSyncErrorKind> kind)
     _unhookObserver();
     _cancelTimers();
     _queue.clear();
+    _devices.clear();
     _tracked.clear();
     _histTs.clear();
     _favSpellings.clear();

@@ -189,6 +189,11 @@ public:
     static constexpr qint64 kCutoffLifeMs = 604'800'000;
     static constexpr int kMaxFlushRequests = 2000;
     static bool _syncable(const QString& url);
+    // Not blank and never syncable.
+    static bool _neverSynced(const QString& url);
+    // The title of this URL is being watched here: its row is dirty or was
+    // reported less than 120 s ago.
+    bool _playingHere(const QString& url) const;
     const LinkedMap<TrackedRow>& tracked() const { return _tracked; }
     const QHash<QString, qint64>& histTs() const { return _histTs; }
     std::optional<qint64> histCutoffMs() const { return _histCutoffMs; }
@@ -204,6 +209,12 @@ public:
     void _expireCutoff();
     // Pushes the queue in batches; false when a push failed or the group changed.
     QCoro::Task<bool> _flush(quint64 epoch, QString groupId, QString mac);
+    // Pulls the group's state (everything, or what changed since the cursor)
+    // and merges its favourites; false when it failed (reported) or went stale.
+    QCoro::Task<bool> _pull(quint64 epoch, QString groupId, QString mac, bool full);
+    const QList<SyncDevice>& devices() const { return _devices; }
+    const QHash<QString, QSet<QString>>& favSpellings() const { return _favSpellings; }
+    const QHash<QString, QSet<QString>>& foreignFavs() const { return _foreignFavs; }
     void _persistNow();
 
 signals:
@@ -264,6 +275,14 @@ private:
     std::optional<QString> _logoOf(const std::optional<QString>& url) const;
     std::optional<QString> _idnOf(const Channel& item) const;
     void _cancelLocalTimers();
+    QCoro::Task<bool> _applyIncremental(PullResult reply, quint64 epoch);
+    QCoro::Task<bool> _applyFull(PullResult reply, quint64 epoch);
+    CloudSyncHost::UrlMap _favLinker();
+    QList<SyncFavorite> _localizedFavorites(const QList<SyncFavorite>& pulled, const CloudSyncHost::UrlMap& linker);
+    QCoro::Task<void> _adoptForeignLocalFavorites(CloudSyncHost::UrlMap linker, quint64 epoch);
+    QStringList _hostFavorites();
+    QCoro::Task<bool> _hostApplyFavorites(QStringList urls);
+    void _queueSeedFavorites(const QStringList& urls);
 
     static QCoro::Task<void> awaitDone(Done done);
     static QCoro::Task<void> doneNow();
@@ -332,6 +351,7 @@ private:
     qint64 _clockOffsetMs = 0;
     Backoff _slowBackoff;
     int _dropped = 0;
+    QList<SyncDevice> _devices;
 
     std::shared_ptr<PlayerTimer> _startTimer, _pullTimer, _retryTimer, _soonTimer;
     std::shared_ptr<PlayerTimer> _debounceTimer, _positionTimer, _persistTimer;

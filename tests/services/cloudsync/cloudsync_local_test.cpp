@@ -312,3 +312,28 @@ TEST_F(LocalSideTest, ServerTimeAndSlowRepliesAdjustTheEngine)
     settle();
     EXPECT_TRUE(engine->queue().isEmpty());
 }
+
+TEST_F(LocalSideTest, PlayingHereAndNeverSyncedTellWhichLocalRowsAPullMustKeep)
+{
+    start();
+    const Channel a = film("a");
+    engine->onWatch(a);
+    EXPECT_TRUE(engine->_playingHere(a.streamUrl)) << "opened a moment ago";
+    vt.advance(119'999);
+    EXPECT_TRUE(engine->_playingHere(a.streamUrl));
+    vt.advance(1);
+    EXPECT_FALSE(engine->_playingHere(a.streamUrl));
+    engine->onPosition("a", 20'000, false);
+    vt.advance(121'000); // dirty until a tick turns it into an upsert
+    EXPECT_FALSE(engine->_playingHere(a.streamUrl));
+
+    struct Case {
+        QString url;
+        bool never;
+    };
+    for (const Case& c : {Case{"", false}, Case{"   ", false}, Case{a.streamUrl, false},
+                          Case{"http://h.example/" + QString(2040, 'x'), true}, Case{"udp://not a stream", true}}) {
+        SCOPED_TRACE(c.url.left(40).toStdString());
+        EXPECT_EQ(CloudSyncService::_neverSynced(c.url), c.never);
+    }
+}

@@ -1,0 +1,951 @@
+#include "media3/media3_live_controller.h"
+
+#include "services/device_performance.h"
+#include "services/live_engine_router.h"
+#include "services/player_engine_gate.h"
+#include "services/stream_host_prewarm.h"
+#include "utils/clock.h"
+#include "utils/engine_op_trace.h"
+#include "utils/player_diag.h"
+#include "utils/player_timers.h"
+
+#include <QDebug>
+#include <QUrl>
+
+#include <exception>
+
+const QString Media3LiveController::kUserAgent =
+    QStringLiteral("Mozilla/5.0 (Linux; Android 11) AppleWebKit/537.36 Chrome/120.0.0.0 Safari/537.36");
+
+struct Media3LiveController::Tail {
+    OneShotWait done;
+};
+
+Media3Snapshot Media3Snapshot::copy(const Media3SnapshotPatch& p) const
+{
+    Media3Snapshot s = *this;
+    if (p.phase)
+        s.phase = *p.phase;
+    if (p.textureId)
+        s.textureId = p.textureId;
+    if (p.videoSize)
+        s.videoSize = p.videoSize;
+    if (p.firstFrame)
+        s.firstFrame = *p.firstFrame;
+    if (p.buffering)
+        s.buffering = *p.buffering;
+    if (p.muted)
+        s.muted = *p.muted;
+    if (p.failure)
+        s.failure = p.failure;
+    if (p.videoDecoder)
+        s.videoDecoder = p.videoDecoder;
+    if (p.audioMissing)
+        s.audioMissing = *p.audioMissing;
+    if (p.attempt)
+        s.attempt = *p.attempt;
+    if (p.openId)
+        s.openId = *p.openId;
+    if (p.coverFailsafeFired)
+        s.coverFailsafeFired = *p.coverFailsafeFired;
+    if (p.decodedWidth)
+        s.decodedWidth = p.decodedWidth;
+    if (p.decodedHeight)
+        s.decodedHeight = p.decodedHeight;
+    if (p.decoderHardware)
+        s.decoderHardware = p.decoderHardware;
+    if (p.fallback)
+        s.fallback = p.fallback;
+    if (p.clearTexture)
+        s.textureId.reset();
+    if (p.clearVideoSize) {
+        s.videoSize.reset();
+        s.decodedWidth.reset();
+        s.decodedHeight.reset();
+    }
+    if (p.clearFailure)
+        s.failure.reset();
+    if (p.clearDecoder) {
+        s.videoDecoder.reset();
+        s.decoderHardware.reset();
+    }
+    if (p.clearFallback)
+        s.fallback.reset();
+    return s;
+}
+
+namespace {
+
+// Scheme and host only: stream URLs carry account names and passwords.
+QString urlForLog(const QString& url)
+{
+    const QUrl u(url);
+    if (!u.isValid() || u.host().isEmpty())
+        return QStringLiteral("-");
+    return u.scheme() + QStringLiteral("://") + u.host();
+}
+
+QCoro::Task<bool> asBool(QCoro::Task<void> task)
+{
+    co_await task;
+    co_return true;
+}
+
+template <typename T>
+QCoro::Task<void> swallow(QCoro::Task<T> task)
+{
+    try {
+        co_await task;
+    } catch (...) {
+    }
+}
+
+// Releases a session nobody keeps (a late create reply, a create that
+// finished after dispose) without waiting for it.
+void releaseDetached(MethodChannelMedia3Bridge* bridge, int sessionId)
+{
+    swallow(bridge->dispose(sessionId));
+}
+
+// The failure code of a create or open error: a platform error's code, or
+// the error's type for anything else.
+QString failureCodeName(std::exception_ptr error, const QString& fallbackName)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Media3PlatformError& e) {
+        const QString code = media3Token(e.code(), 24);
+        return code.isEmpty() ? fallbackName : code;
+    } catch (const EngineOpTimeout&) {
+        return PlayerDiag::token(QStringLiteral("EngineOpTimeout"), 24);
+    } catch (const std::exception&) {
+        return PlayerDiag::token(QStringLiteral("Exception"), 24);
+    } catch (...) {
+        return PlayerDiag::token(QStringLiteral("Unknown"), 24);
+    }
+}
+
+Media3Failure failureOf(Media3ErrorCategory category, const QString& codeName, const QString& reason, int step)
+{
+    Media3Failure f;
+    f.category = category;
+    f.codeName = codeName;
+    f.reason = reason;
+    f.step = step;
+    return f;
+}
+
+} // namespace
+
+Media3LiveController::Media3LiveController(Media3LiveDeps deps, AllowFallback allowFallback,
+                                           std::optional<Media3Tuning> fixedTuning, QObject* parent)
+    : QObject(parent), _deps(std::move(deps)), _allowFallback(std::move(allowFallback)), _fixedTuning(std::move(fixedTuning)),
+      _play(false), _err(false), _alive(std::make_shared<bool>(true))
+{
+    if (!_deps.bridge)
+        _deps.bridge = &MethodChannelMedia3Bridge::instance();
+    if (!_deps.clock)
+        _deps.clock = &Clock::instance();
+    if (!_deps.timers)
+        _deps.timers = &PlayerTimers::real();
+    if (!_deps.wedged)
+        _deps.wedged = [] { return PlayerEngineGate::wedged(); };
+    if (!_deps.markUnavailable)
+        _deps.markUnavailable = [](const QString& reason) { LiveEngineRouter::markMedia3Unavailable(reason); };
+    if (_deps.lowTier) {
+        _lowTier = *_deps.lowTier;
+    } else {
+        auto& perf = DevicePerformance::instance();
+        _lowTier = media3BufferTier(perf.tier(), perf.totalMemMb()) == DeviceTier::low;
+    }
+    _engineId = EngineIds::next(QStringLiteral("media3"));
+    _play = Media3HealthMonitor(_lowTier);
+    _err = Media3HealthMonitor(_lowTier);
+    _events = connect(_deps.bridge, &MethodChannelMedia3Bridge::liveEvent, this, &Media3LiveController::onEvent);
+}
+
+Media3LiveController::~Media3LiveController()
+{
+    _alive.reset();
+    cancelTimers();
+    disconnect(_events);
+}
+
+qint64 Media3LiveController::nowMs() const
+{
+    return kClockBaseMs + _deps.clock->monotonicMs();
+}
+
+Media3Tuning Media3LiveController::chooseTuning() const
+{
+    if (_fixedTuning)
+        return *_fixedTuning;
+    DeviceTier tier = DeviceTier::mid;
+    int memMb = 0;
+    if (_deps.lowTier) {
+        tier = *_deps.lowTier ? DeviceTier::low : DeviceTier::mid;
+    } else {
+        auto& perf = DevicePerformance::instance();
+        tier = perf.tier();
+        memMb = perf.totalMemMb();
+    }
+    return Media3Tuning::applyOverrides(Media3Tuning::forChannel(media3BufferTier(tier, memMb), _request && _request->uhd));
+}
+
+void Media3LiveController::publish(const Media3SnapshotPatch& patch)
+{
+    if (_closed)
+        return;
+    const Media3Snapshot next = _snap.copy(patch);
+    if (next == _snap)
+        return;
+    _snap = next;
+    emit snapshotChanged(_snap);
+}
+
+QCoro::Task<void> Media3LiveController::enqueue(std::function<QCoro::Task<void>()> op)
+{
+    auto prev = _tail;
+    auto mine = std::make_shared<Tail>();
+    _tail = mine;
+    if (prev && !prev->done.finished())
+        co_await prev->done;
+    try {
+        auto task = op();
+        co_await task;
+    } catch (...) {
+        // A failing operation is swallowed; the queue goes on.
+    }
+    mine->done.finish(true);
+}
+
+void Media3LiveController::resetLadder()
+{
+    _step = 0;
+    _failures = 0;
+    _toggle = false;
+    _attempts = 0;
+    _err.clearErrorCounts();
+    if (_reconnect)
+        _reconnect->cancel();
+}
+
+void Media3LiveController::resetObservation()
+{
+    _playState = Media3PlayState::idle;
+    _playing = false;
+    _bufferingSince.reset();
+    _positionChangedAt.reset();
+    _lastPosition = -1;
+    _positionFlowing = false;
+    _audioOnly = false;
+    _audioOnlyPlaying = false;
+    if (_cover)
+        _cover->cancel();
+    _play.reset();
+    _err.reset();
+    _bufferedKnown = false;
+    _bufferedAhead = 0;
+}
+
+void Media3LiveController::cancelTimers()
+{
+    for (auto* t : {&_watchdog, &_reconnect, &_cover}) {
+        if (*t)
+            (*t)->cancel();
+    }
+}
+
+QCoro::Task<void> Media3LiveController::open(Media3Request request)
+{
+    if (_disposed)
+        co_return;
+    const int ticket = ++_ticket;
+    const bool sameTitle = _request && _request->channel.id == request.channel.id && _request->channel.streamUrl == request.channel.streamUrl;
+    if (!sameTitle) {
+        _play.resetTitle();
+        _err.resetTitle();
+        _videoMime.reset();
+    }
+    _request = request;
+    _suspended = false;
+    ++_gen;
+    resetLadder();
+    resetObservation();
+    _fellBack = false;
+    _askedAt.clear();
+    _refusedWhileWedged.clear();
+    _opened = false;
+    if (_watchdog)
+        _watchdog->cancel();
+
+    Media3SnapshotPatch p;
+    p.phase = _session ? Media3Phase::opening : Media3Phase::creating;
+    p.firstFrame = false;
+    p.buffering = false;
+    p.clearFailure = true;
+    p.clearVideoSize = true;
+    p.clearDecoder = true;
+    p.audioMissing = false;
+    p.coverFailsafeFired = false;
+    p.attempt = 0;
+    p.clearFallback = true;
+    publish(p);
+
+    auto task = enqueue([this, ticket]() { return openOp(ticket); });
+    co_await task;
+}
+
+QCoro::Task<void> Media3LiveController::openOp(int ticket)
+{
+    std::weak_ptr<bool> alive = _alive;
+    if (!current(ticket))
+        co_return;
+    if (_session && !_fixedTuning && _request->uhd && !_sessionUhd) {
+        auto release = releaseOp();
+        co_await release;
+        if (alive.expired() || !current(ticket))
+            co_return;
+    }
+    if (!_session) {
+        auto create = createSession(ticket);
+        const bool ok = co_await create;
+        if (alive.expired() || !ok)
+            co_return;
+    }
+    auto openTask = nativeOpen(ticket);
+    co_await openTask;
+}
+
+QCoro::Task<bool> Media3LiveController::createSession(int ticket)
+{
+    std::weak_ptr<bool> alive = _alive;
+    const Media3Tuning tuning = chooseTuning();
+    const bool uhd = _request && _request->uhd;
+    MethodChannelMedia3Bridge* bridge = _deps.bridge;
+    const EncodableMap args = tuning.toCreateArgs();
+    std::optional<Media3Created> created;
+    std::exception_ptr error;
+    try {
+        auto task = EngineOpTrace::runOn<Media3Created>(
+            *_deps.timers, [bridge, args]() { return bridge->create(args); }, kCreateBoundMs,
+            [bridge](Media3Created late) { releaseDetached(bridge, late.sessionId); });
+        created = co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (alive.expired()) {
+        if (created)
+            releaseDetached(bridge, created->sessionId);
+        co_return false;
+    }
+    if (created) {
+        if (_disposed) {
+            releaseDetached(bridge, created->sessionId);
+            co_return false;
+        }
+        _session = created->sessionId;
+        _sessionUhd = uhd;
+        _sessionTuning = tuning;
+        Media3SnapshotPatch p;
+        p.textureId = created->textureId;
+        publish(p);
+        co_return true;
+    }
+    if (!current(ticket))
+        co_return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Media3Unavailable& e) {
+        markUnavailable(e.reason());
+    } catch (const EngineOpTimeout&) {
+        qWarning().noquote() << "[Media3] create timed out, engine" << _engineId;
+        failTerminally(failureOf(Media3ErrorCategory::timeout, QStringLiteral("create-timeout"), QStringLiteral("create-timeout"), 0));
+    } catch (...) {
+        const QString code = failureCodeName(std::current_exception(), QStringLiteral("create-failed"));
+        qWarning().noquote() << "[Media3] create failed:" << code;
+        failTerminally(failureOf(Media3ErrorCategory::unknown, code, QStringLiteral("create-failed"), 0));
+    }
+    co_return false;
+}
+
+QCoro::Task<void> Media3LiveController::nativeOpen(int ticket)
+{
+    std::weak_ptr<bool> alive = _alive;
+    if (!current(ticket) || !_session || !_request)
+        co_return;
+    const Media3Tuning tuning = _sessionTuning ? *_sessionTuning : chooseTuning();
+    const Media3Attempt attempt = Media3UrlPolicy::attemptFor(_step, tuning.urlPreference, _toggle, _request->channel.streamUrl);
+    const int gen = ++_gen;
+    _terminal = false;
+    resetObservation();
+    _opened = false;
+    _openStartedAt = nowMs();
+    _timeToPicture.reset();
+
+    Media3SnapshotPatch p;
+    p.openId = gen;
+    p.phase = _snap.phase == Media3Phase::reconnecting ? Media3Phase::reconnecting : Media3Phase::opening;
+    p.firstFrame = false;
+    p.buffering = false;
+    p.coverFailsafeFired = false;
+    publish(p);
+
+    Media3OpenArgs args;
+    args.sessionId = *_session;
+    args.openId = gen;
+    args.url = attempt.url;
+    args.userAgent = kUserAgent;
+    args.headers = LiveHttpIdentity::headersFor(attempt.url);
+    args.mediaType = attempt.mediaType;
+    args.muted = _snap.muted;
+    qInfo().noquote() << "[Media3] open" << urlForLog(attempt.url) << attempt.mediaType << "step" << _step << "oid" << gen;
+
+    MethodChannelMedia3Bridge* bridge = _deps.bridge;
+    std::exception_ptr error;
+    try {
+        auto task = EngineOpTrace::runOn<bool>(*_deps.timers, [bridge, args]() { return asBool(bridge->open(args)); }, kOpenBoundMs);
+        co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (alive.expired() || !current(ticket))
+        co_return;
+    if (!error) {
+        if (gen == _gen) {
+            _opened = true;
+            startWatchdog();
+        }
+        co_return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const Media3Unavailable& e) {
+        markUnavailable(e.reason());
+    } catch (const EngineOpTimeout&) {
+        failTerminally(failureOf(Media3ErrorCategory::timeout, QStringLiteral("open-timeout"), QStringLiteral("open-timeout"), _step));
+    } catch (...) {
+        const QString code = failureCodeName(std::current_exception(), QStringLiteral("open-failed"));
+        qWarning().noquote() << "[Media3] open failed:" << code;
+        failTerminally(failureOf(Media3ErrorCategory::unknown, code, QStringLiteral("open-failed"), _step));
+    }
+}
+
+void Media3LiveController::markUnavailable(const QString& reason)
+{
+    _unavailable = true;
+    qWarning().noquote() << "[Media3] engine unavailable:" << media3Token(reason, 24);
+    _deps.markUnavailable(reason);
+    failTerminally(failureOf(Media3ErrorCategory::unknown, QStringLiteral("unavailable"), QStringLiteral("unavailable"), 0));
+}
+
+void Media3LiveController::failTerminally(const Media3Failure& failure)
+{
+    if (_disposed)
+        return;
+    cancelTimers();
+    _opened = false;
+    _terminal = true;
+    if (failure.reason != QLatin1String("unavailable")) {
+        _err.onBridgeFailure();
+        if (fallbackCheck())
+            return;
+    }
+    if (_disposed)
+        return;
+    Media3SnapshotPatch p;
+    p.phase = Media3Phase::error;
+    p.failure = failure;
+    p.firstFrame = false;
+    p.buffering = false;
+    publish(p);
+    queueStopBehindCard();
+}
+
+void Media3LiveController::queueStopBehindCard()
+{
+    const std::optional<int> sid = _session;
+    if (!sid)
+        return;
+    enqueue([this, sid]() { return stopOp(sid); });
+}
+
+QCoro::Task<void> Media3LiveController::stopOp(std::optional<int> sessionId)
+{
+    if (!sessionId || _session != sessionId)
+        co_return;
+    MethodChannelMedia3Bridge* bridge = _deps.bridge;
+    const int sid = *sessionId;
+    auto task = EngineOpTrace::runOn<bool>(*_deps.timers, [bridge, sid]() { return asBool(bridge->stop(sid)); }, kStopBoundMs);
+    auto guarded = swallow(std::move(task));
+    co_await guarded;
+}
+
+QCoro::Task<void> Media3LiveController::releaseOp()
+{
+    if (!_session)
+        co_return;
+    const int sid = *_session;
+    _session.reset();
+    _sessionTuning.reset();
+    ++_gen;
+    Media3SnapshotPatch p;
+    p.clearTexture = true;
+    p.clearVideoSize = true;
+    publish(p);
+    MethodChannelMedia3Bridge* bridge = _deps.bridge;
+    auto task = EngineOpTrace::runOn<Media3TeardownInfo>(*_deps.timers, [bridge, sid]() { return bridge->dispose(sid); }, kReleaseBoundMs);
+    auto guarded = swallow(std::move(task));
+    co_await guarded;
+}
+
+QCoro::Task<void> Media3LiveController::volumeOp(bool muted)
+{
+    if (!_session || _disposed)
+        co_return;
+    MethodChannelMedia3Bridge* bridge = _deps.bridge;
+    const int sid = *_session;
+    const double volume = muted ? 0.0 : 1.0;
+    auto task = EngineOpTrace::runOn<bool>(*_deps.timers, [bridge, sid, volume]() { return asBool(bridge->setVolume(sid, volume)); }, kVolumeBoundMs);
+    auto guarded = swallow(std::move(task));
+    co_await guarded;
+}
+
+QCoro::Task<void> Media3LiveController::reopenOp(int ticket)
+{
+    std::weak_ptr<bool> alive = _alive;
+    if (!current(ticket) || !_request || !_session)
+        co_return;
+    auto stop = stopOp(_session);
+    co_await stop;
+    if (alive.expired() || !current(ticket))
+        co_return;
+    auto openTask = nativeOpen(ticket);
+    co_await openTask;
+}
+
+void Media3LiveController::startWatchdog()
+{
+    if (_watchdog)
+        _watchdog->cancel();
+    std::weak_ptr<bool> alive = _alive;
+    _watchdog = _deps.timers->start(kWatchdogMs, true, [this, alive] {
+        if (alive.lock())
+            onWatchdog();
+    });
+}
+
+void Media3LiveController::onWatchdog()
+{
+    if (!_opened || _terminal || _suspended || _disposed || !_request)
+        return;
+    const qint64 now = nowMs();
+    _play.tick(now, _bufferedKnown ? std::optional<qint64>(_bufferedAhead) : std::nullopt, _snap.coverFailsafeFired);
+    if (fallbackCheck())
+        return;
+    const int limit = _request->uhd ? kNoFirstFrameUhdMs : kNoFirstFrameMs;
+    if (!_snap.firstFrame && !_snap.coverFailsafeFired && now - _openStartedAt >= limit) {
+        failPlayback(Media3FailureKind::noFirstFrame);
+        return;
+    }
+    if (_snap.firstFrame && _bufferingSince && now - *_bufferingSince >= kBufferStallMs) {
+        failPlayback(Media3FailureKind::bufferStall);
+        return;
+    }
+    if (readyPlaying() && _positionFlowing && _positionChangedAt && now - *_positionChangedAt >= kPositionStallMs)
+        failPlayback(Media3FailureKind::positionStall);
+}
+
+void Media3LiveController::failPlayback(Media3FailureKind kind, const std::optional<Media3ErrorEvent>& error)
+{
+    if (_disposed || _terminal || _suspended || !_request)
+        return;
+    _terminal = true;
+    cancelTimers();
+    _opened = false;
+    ++_failures;
+    std::optional<Media3ErrorCategory> category;
+    std::optional<int> count;
+    std::optional<int> status;
+    if (error) {
+        const QString wire = Media3ErrorCategoryWire::wire(error->category);
+        _err.onError(wire);
+        if (fallbackCheck())
+            return;
+        category = error->category;
+        count = _err.errorCountOf(wire);
+        status = error->httpStatus;
+    }
+    const Media3Decision d = Media3RecoveryPolicy::decide(category, count, _failures, status, kind, _step);
+    if (!d.giveUp) {
+        if (_step > 2)
+            _toggle = !_toggle;
+        _step = d.step;
+        ++_attempts;
+        Media3SnapshotPatch p;
+        p.phase = Media3Phase::reconnecting;
+        p.firstFrame = false;
+        p.buffering = false;
+        p.attempt = _attempts;
+        p.coverFailsafeFired = false;
+        publish(p);
+        const int ticket = _ticket;
+        std::weak_ptr<bool> alive = _alive;
+        _reconnect = _deps.timers->start(d.delayMs, false, [this, alive, ticket] {
+            if (!alive.lock() || _disposed || ticket != _ticket)
+                return;
+            enqueue([this, ticket]() { return reopenOp(ticket); });
+        });
+        return;
+    }
+    const bool httpNotRetryable = d.reason == QLatin1String("not-retryable") && error && error->category == Media3ErrorCategory::http;
+    if (!httpNotRetryable) {
+        _err.onMaxFailures(error ? std::optional<QString>(Media3ErrorCategoryWire::wire(error->category)) : std::nullopt);
+        if (fallbackCheck())
+            return;
+    }
+    if (_disposed)
+        return;
+    Media3Failure f;
+    f.category = error ? error->category : Media3ErrorCategory::unknown;
+    f.code = error ? error->code : 0;
+    f.codeName = PlayerDiag::token(error ? error->codeName : d.reason, 48);
+    f.httpStatus = error ? error->httpStatus : std::nullopt;
+    f.reason = d.reason;
+    f.step = _step;
+    Media3SnapshotPatch p;
+    p.phase = Media3Phase::error;
+    p.failure = f;
+    p.firstFrame = false;
+    p.buffering = false;
+    publish(p);
+    queueStopBehindCard();
+}
+
+bool Media3LiveController::fallbackCheck()
+{
+    if (_disposed || _fellBack || _suspended)
+        return false;
+    QList<Media3HealthVerdict> verdicts;
+    if (_err.verdict())
+        verdicts.append(*_err.verdict());
+    if (_play.verdict())
+        verdicts.append(*_play.verdict());
+    if (verdicts.isEmpty() || !_allowFallback)
+        return false;
+    const bool uhd = (_request && _request->uhd) || _play.uhdSeen() || _play.uhdPicture();
+    for (const auto& v : verdicts) {
+        const qint64 now = nowMs();
+        const auto asked = _askedAt.constFind(v.why);
+        if (asked != _askedAt.constEnd() && now - *asked < kFallbackRepeatMs) {
+            if (!(_refusedWhileWedged.contains(v.why) && !_deps.wedged()))
+                continue;
+        }
+        _askedAt.insert(v.why, now);
+        _refusedWhileWedged.remove(v.why);
+        bool accepted = false;
+        try {
+            accepted = _allowFallback(v.why, uhd);
+        } catch (...) {
+            accepted = false;
+        }
+        if (_disposed)
+            return true;
+        if (accepted) {
+            qInfo().noquote() << "[Media3] fallback" << v.text();
+            _fellBack = true;
+            _terminal = true;
+            cancelTimers();
+            _opened = false;
+            Media3SnapshotPatch p;
+            p.fallback = v.why;
+            publish(p);
+            return true;
+        }
+        if (_deps.wedged())
+            _refusedWhileWedged.insert(v.why);
+    }
+    return false;
+}
+
+void Media3LiveController::onEvent(const Media3Event& e)
+{
+    if (_disposed || e.is<Media3Hello>())
+        return;
+    if (!_session || e.sessionId != *_session)
+        return;
+    if (e.is<Media3Teardown>() || e.is<Media3HostStopped>())
+        return;
+    if (e.openId != 0 && e.openId < _gen)
+        return;
+    const qint64 now = nowMs();
+
+    if (const auto* s = e.as<Media3Stats>()) {
+        _bufferedAhead = s->bufferedAheadMs;
+        _bufferedKnown = true;
+        if (!_terminal) {
+            _play.onStats(s->bufferedAheadMs, s->droppedTotal, s->renderedTotal, s->tMs, s->droppedToKeyframe);
+            if (readyPlaying()) {
+                _positionFlowing = true;
+                if (s->positionMs != _lastPosition) {
+                    _lastPosition = s->positionMs;
+                    _positionChangedAt = now;
+                }
+            }
+        }
+    } else if (const auto* err = e.as<Media3ErrorEvent>()) {
+        if (!_terminal) {
+            qWarning().noquote() << "[Media3] native error" << err->code << err->codeName << Media3ErrorCategoryWire::wire(err->category)
+                                 << (err->httpStatus ? QString::number(*err->httpStatus) : QStringLiteral("-"));
+            failPlayback(Media3FailureKind::nativeError, *err);
+        }
+    } else if (const auto* t = e.as<Media3TracksEvent>()) {
+        Media3SnapshotPatch p;
+        p.audioMissing = t->audioMissing();
+        publish(p);
+        if (!_terminal) {
+            const Media3VideoTrack* pick = nullptr;
+            for (const auto& v : t->video) {
+                if (v.selected) {
+                    pick = &v;
+                    break;
+                }
+            }
+            if (!pick && !t->video.isEmpty())
+                pick = &t->video.first();
+            if (pick && !pick->mime.isEmpty())
+                _videoMime = pick->mime;
+            _play.onTracks(t->audioMissing(), !t->video.isEmpty(), pick ? pick->height : 0, now, pick ? pick->width : 0,
+                           pick ? pick->frameRate : 0.0);
+            bool audioPlayable = false;
+            for (const auto& a : t->audio)
+                audioPlayable = audioPlayable || (a.selected && a.supported);
+            _audioOnly = t->video.isEmpty() && audioPlayable;
+            if (_audioOnly) {
+                tryAudioOnlyStart();
+            } else if (_audioOnlyPlaying) {
+                _audioOnlyPlaying = false;
+                _openStartedAt = now;
+                _timeToPicture.reset();
+                Media3SnapshotPatch back;
+                back.firstFrame = false;
+                back.phase = _playState == Media3PlayState::buffering ? Media3Phase::buffering : Media3Phase::opening;
+                publish(back);
+                checkCover();
+            }
+        }
+    } else if (const auto* d = e.as<Media3DecoderEvent>()) {
+        if (d->kind == QLatin1String("video")) {
+            Media3SnapshotPatch p;
+            p.videoDecoder = d->name;
+            p.decoderHardware = d->hardware;
+            publish(p);
+            if (!_terminal)
+                _play.onDecoder(d->hardware, now);
+        }
+    } else if (const auto* v = e.as<Media3VideoSize>()) {
+        if (v->width <= 0 || v->height <= 0)
+            return;
+        const double ratio = v->par > 0 ? v->par : 1.0;
+        const int rotation = ((v->rotation % 360) + 360) % 360;
+        const QSizeF size = rotation == 90 || rotation == 270 ? QSizeF(v->height, v->width * ratio) : QSizeF(v->width * ratio, v->height);
+        Media3SnapshotPatch p;
+        p.videoSize = size;
+        p.decodedWidth = v->width;
+        p.decodedHeight = v->height;
+        publish(p);
+        if (!_terminal)
+            _play.onVideoSize(v->width, v->height);
+        checkCover();
+    } else if (const auto* f = e.as<Media3FirstFrame>()) {
+        if (_terminal)
+            return;
+        _audioOnlyPlaying = false;
+        _play.onFirstFrame(now);
+        _timeToPicture = f->sinceOpenMs;
+        pictureUp();
+    } else if (const auto* st = e.as<Media3StateEvent>()) {
+        if (_terminal)
+            return;
+        const Media3PlayState before = _playState;
+        _playState = st->state;
+        _playing = st->isPlaying;
+        const bool buffering = st->state == Media3PlayState::buffering;
+        _play.onState(buffering, now, readyPlaying());
+        if (buffering && before != Media3PlayState::buffering && _snap.firstFrame)
+            _play.onDiscontinuity();
+        if (buffering) {
+            if (_snap.firstFrame && !_bufferingSince)
+                _bufferingSince = now;
+        } else {
+            _bufferingSince.reset();
+        }
+        if (!readyPlaying()) {
+            _positionChangedAt.reset();
+            _positionFlowing = false;
+            _lastPosition = -1;
+        } else if (!_positionChangedAt) {
+            _positionChangedAt = now;
+        }
+        Media3SnapshotPatch p;
+        p.buffering = buffering;
+        if (!_snap.firstFrame && (_snap.phase == Media3Phase::opening || _snap.phase == Media3Phase::buffering))
+            p.phase = buffering ? Media3Phase::buffering : Media3Phase::opening;
+        publish(p);
+        checkCover();
+        tryAudioOnlyStart();
+        if (st->state == Media3PlayState::ended)
+            failPlayback(Media3FailureKind::ended);
+    } else {
+        return; // dropped and opening change nothing
+    }
+    if (!_terminal)
+        fallbackCheck();
+}
+
+void Media3LiveController::pictureUp()
+{
+    if (_cover)
+        _cover->cancel();
+    _failures = 0;
+    _err.clearErrorCounts();
+    _step = 0;
+    _toggle = false;
+    const qint64 now = nowMs();
+    if (_playState == Media3PlayState::buffering)
+        _bufferingSince = now;
+    if (readyPlaying() && !_positionChangedAt)
+        _positionChangedAt = now;
+    Media3SnapshotPatch p;
+    p.firstFrame = true;
+    p.phase = Media3Phase::playing;
+    p.clearFailure = true;
+    p.coverFailsafeFired = false;
+    publish(p);
+}
+
+void Media3LiveController::tryAudioOnlyStart()
+{
+    if (!_audioOnly || _terminal || _suspended || _snap.firstFrame || !readyPlaying())
+        return;
+    _audioOnlyPlaying = true;
+    _timeToPicture = nowMs() - _openStartedAt;
+    pictureUp();
+}
+
+void Media3LiveController::checkCover()
+{
+    if (!_snap.firstFrame && !_snap.coverFailsafeFired && readyPlaying() && _snap.videoSize) {
+        if (_cover && _cover->active() && _coverGen == _gen)
+            return;
+        const int gen = _gen;
+        _coverGen = gen;
+        std::weak_ptr<bool> alive = _alive;
+        _cover = _deps.timers->start(kCoverFailsafeMs, false, [this, alive, gen] {
+            if (!alive.lock() || _disposed || gen != _gen || _snap.firstFrame)
+                return;
+            Media3SnapshotPatch p;
+            p.coverFailsafeFired = true;
+            publish(p);
+        });
+        return;
+    }
+    if (_cover)
+        _cover->cancel();
+}
+
+QCoro::Task<void> Media3LiveController::suspend()
+{
+    if (_disposed || _suspended)
+        co_return;
+    _suspended = true;
+    ++_ticket;
+    ++_gen;
+    cancelTimers();
+    _opened = false;
+    _terminal = false;
+    resetObservation();
+    Media3SnapshotPatch p;
+    p.phase = Media3Phase::suspended;
+    p.firstFrame = false;
+    p.buffering = false;
+    p.coverFailsafeFired = false;
+    publish(p);
+    auto task = enqueue([this]() { return releaseOp(); });
+    co_await task;
+}
+
+QCoro::Task<void> Media3LiveController::resume()
+{
+    if (_disposed || !_suspended || !_request)
+        co_return;
+    auto task = open(*_request);
+    co_await task;
+}
+
+QCoro::Task<void> Media3LiveController::retry()
+{
+    if (_disposed || !_request)
+        co_return;
+    auto task = open(*_request);
+    co_await task;
+}
+
+QCoro::Task<void> Media3LiveController::setMuted(bool muted)
+{
+    if (_disposed)
+        co_return;
+    Media3SnapshotPatch p;
+    p.muted = muted;
+    publish(p);
+    auto task = enqueue([this, muted]() { return volumeOp(muted); });
+    co_await task;
+}
+
+QCoro::Task<void> Media3LiveController::disposeRun(std::optional<int> sessionId)
+{
+    std::weak_ptr<bool> alive = _alive;
+    if (sessionId) {
+        MethodChannelMedia3Bridge* bridge = _deps.bridge;
+        const int sid = *sessionId;
+        auto task = EngineOpTrace::runOn<Media3TeardownInfo>(*_deps.timers, [bridge, sid]() { return bridge->dispose(sid); }, kReleaseBoundMs);
+        auto guarded = swallow(std::move(task));
+        co_await guarded;
+    }
+    if (alive.expired())
+        co_return;
+    _disposeDone = true;
+    emit snapshotsClosed();
+}
+
+QCoro::Task<void> Media3LiveController::dispose()
+{
+    std::weak_ptr<bool> alive = _alive;
+    if (!_disposed) {
+        _disposed = true;
+        ++_ticket;
+        cancelTimers();
+        disconnect(_events);
+        const std::optional<int> sid = _session;
+        _session.reset();
+        _opened = false;
+        Media3SnapshotPatch p;
+        p.phase = Media3Phase::disposed;
+        p.firstFrame = false;
+        p.buffering = false;
+        p.clearTexture = true;
+        publish(p);
+        _closed = true;
+        auto run = disposeRun(sid);
+        co_await run;
+        co_return;
+    }
+    // Later calls complete with the first.
+    while (!alive.expired() && !_disposeDone) {
+        OneShotWait wait;
+        auto c = std::make_shared<QMetaObject::Connection>();
+        *c = connect(this, &Media3LiveController::snapshotsClosed, this, [wait] { wait.finish(true); });
+        co_await wait;
+        disconnect(*c);
+    }
+}
