@@ -33,3 +33,16 @@ QVector<double> phoneNotchRailCenters(double height, double inset)
     return {inset + e / 2 - upStep / 2, inset + e / 2 + upStep / 2, mid + gap + l / 2 - downStep / 2,
             mid + gap + l / 2 + downStep / 2};
 }
+
+QCoro::Task<QVariant> followSectionSwitches(QCoro::Task<QVariant> result)
+{
+    QVariant value = co_await std::move(result);
+    while (value.canConvert<PhoneSwitchResult>()) {
+        const PhoneSwitchResult sw = value.value<PhoneSwitchResult>();
+        if (!sw.next)
+            co_return QVariant();
+        auto t = AsyncResult<QVariant>::wait(sw.next);
+        value = co_await t;
+    }
+    co_return value;
+}

@@ -3,6 +3,10 @@
 #include "widgets/phone_browser/phone_cells.h"
 #include "widgets/phone_browser/phone_notch_rail.h"
 
+#include "support/test_support.h"
+
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 TEST(PhoneCells, ColumnsAndQualityLabels)
@@ -253,4 +257,27 @@ TEST(PhoneLeftNavPolicy, TabOrderPutsTheRailAfterTheFirstNode)
     EXPECT_EQ(order[1], s.rail0);
     EXPECT_EQ(s.nodes[order[2]].zone, PhoneNavZone::rail);
     EXPECT_EQ(order[3], s.sheet);
+}
+
+TEST(PhoneNotchRail, FollowSectionSwitchesEndsWithTheLastPage)
+{
+    // Three rail switches: each page's route completes with the next one's result.
+    QList<std::shared_ptr<AsyncResult<QVariant>>> pages;
+    for (int i = 0; i < 4; ++i)
+        pages.append(std::make_shared<AsyncResult<QVariant>>());
+    auto followed = followSectionSwitches(AsyncResult<QVariant>::wait(pages[0]));
+    bool done = false;
+    QVariant got;
+    QCoro::connect(std::move(followed), qApp, [&](QVariant v) {
+        got = v;
+        done = true;
+    });
+    for (int i = 0; i < 3; ++i) {
+        pages[i]->complete(QVariant::fromValue(PhoneSwitchResult{pages[i + 1]}));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(done) << i;
+    }
+    pages[3]->complete(QStringLiteral("closed"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return done; }));
+    EXPECT_EQ(got.toString(), QStringLiteral("closed"));
 }
