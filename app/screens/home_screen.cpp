@@ -1,5 +1,7 @@
 #include "screens/home_screen.h"
 
+#include "screens/library_screen.h"
+
 #include "l10n/app_localizations.h"
 #include "models/content_section.h"
 #include "providers/app_provider.h"
@@ -8,6 +10,7 @@
 #include "screens/epg_guide_screen.h"
 #include "screens/home_classic.h"
 #include "screens/home_focus_map.h"
+#include "screens/library_screen.h"
 #include "services/branding_service.h"
 #include "services/catalog_section_loader.h"
 #include "services/catchup/catchup_availability.h"
@@ -160,6 +163,14 @@ void HomeScreen::setProvider(QObject* provider)
             };
         if (!connectionCheckRoute)
             connectionCheckRoute = []() -> Route* { return connection_check_launch::connectionCheckRoute(); };
+        if (!libraryRoute)
+            libraryRoute = [p = QPointer<AppProvider>(p)]() -> QCoro::Task<Route*> {
+                return [](QPointer<AppProvider> app) -> QCoro::Task<Route*> {
+                    auto building = library_launch::buildLibraryScreen(app.data());
+                    LibraryScreen* screen = co_await building;
+                    co_return screen ? LibraryScreen::route(screen) : nullptr;
+                }(p);
+            };
         if (!settingsRoute)
             settingsRoute = [p = QPointer<AppProvider>(p)]() -> Route* {
                 return p ? settings_launch::settingsRoute(*p, p->deviceId()) : nullptr;
@@ -785,7 +796,8 @@ void HomeScreen::tap(int index)
             openRoute(settingsRoute(), "settings");
         }
         break;
-    default: break; // library, hero: with their screens
+    case library: openLibrary(); break;
+    default: break; // hero: with its screen
     }
 }
 
@@ -804,6 +816,35 @@ void HomeScreen::openLibraryOrHint(const QString& section, int count, bool focus
         nav(section, focusSearch);
         return;
     }
+}
+
+void HomeScreen::openLibrary()
+{
+    if (!libraryRoute || !navigator || _libraryOpening)
+        return;
+    QCoro::connect(libraryRun(QPointer<HomeScreen>(this)), this, []() {});
+}
+
+QCoro::Task<void> HomeScreen::libraryRun(QPointer<HomeScreen> self)
+{
+    // One build at a time: a second OK while the favourites resolve does nothing.
+    self->_libraryOpening = true;
+    Route* route = nullptr;
+    try {
+        auto building = self->libraryRoute();
+        route = co_await building;
+    } catch (...) {
+        qWarning().noquote() << "[Home] library failed to open";
+    }
+    if (!self) {
+        delete route;
+        co_return;
+    }
+    self->_libraryOpening = false;
+    if (!route)
+        co_return;
+    qDebug().noquote() << "[Home] open library";
+    co_await navTo(self, route);
 }
 
 void HomeScreen::openGuide()

@@ -144,6 +144,9 @@ public:
     std::function<Route*()> settingsRoute;
     // The connection check's route (the offline pill); unset: nothing.
     std::function<Route*()> connectionCheckRoute;
+    // "My Library": resolves the favourites and gives the library's route
+    // (not pushed yet); unset: the tile opens nothing.
+    std::function<QCoro::Task<Route*>()> libraryRoute;
     Navigator* navigator = nullptr;
     StorageService* store = nullptr;
     ParentalGuard* guard = nullptr;
@@ -239,6 +242,8 @@ private:
     static QCoro::Task<void> navTo(QPointer<HomeScreen> self, Route* route);
     static QCoro::Task<void> awaitReturn(QPointer<HomeScreen> self, QPointer<Route> route);
     static QCoro::Task<void> refreshPressed(QPointer<HomeScreen> self);
+    static QCoro::Task<void> libraryRun(QPointer<HomeScreen> self);
+    void openLibrary();
     HomeFacts facts() const;
     int up(int i) const;
     int down(int i) const;
@@ -285,6 +290,7 @@ private:
     bool _updatedStamped = false;
     QString _chipSig;
     bool _refreshing = false;
+    bool _libraryOpening = false;
     bool _cardsUnavailable = false;
     bool _started = false;
     bool _building = false;

@@ -5,6 +5,7 @@
 #include "screens/browser_screen.h"
 #include "screens/epg_guide_fakes.h"
 #include "screens/epg_guide_screen.h"
+#include "screens/library_screen.h"
 #include "screens/series_detail_screen.h"
 #include "screens/master_search_ui/master_result_row.h"
 #include "services/catalog_section_loader.h"
@@ -142,6 +143,28 @@ QVariantMap propertiesFor(const QString& view, QObject* owner)
              state->setDeps(deps);
              state->start();
              return QVariantMap{{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state)}};
+         }},
+        {QStringLiteral("screens/LibraryScreen.qml"),
+         [](QObject* owner) {
+             // Every tile kind and the placeholder marks; provider names as plain text.
+             QList<Channel> items;
+             const auto add = [&items](const char* id, const char* name, const char* type) {
+                 Channel c;
+                 c.id = QString::fromLatin1(id);
+                 c.name = QString::fromLatin1(name);
+                 c.type = QString::fromLatin1(type);
+                 c.groupTitle = QStringLiteral("News");
+                 c.streamUrl = QStringLiteral("http://127.0.0.1:1/") + c.id;
+                 items.append(c);
+             };
+             add("1", "<b>News HD</b>", "live");
+             add("2", "Radio One", "radio");
+             add("3", "<i>Film</i> (2019)", "movie");
+             add("unavail:s:abc", "Old Film", "movie");
+             add("4", "Show", "series");
+             add("unavail:v:def", "Other Show", "series");
+             auto* screen = new LibraryScreen(items, LibrarySources{}, owner);
+             return QVariantMap{{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}};
          }},
         {QStringLiteral("screens/SeriesDetailScreen.qml"),
          [](QObject* owner) {

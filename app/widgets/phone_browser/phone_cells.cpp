@@ -19,6 +19,8 @@ int phonePanePosterColumns(double width)
     return int(std::clamp(std::isnan(n) ? 3.0 : n, 3.0, 5.0));
 }
 
+namespace phone_cells {
+
 std::optional<QString> phoneQualityLabel(const QString& name)
 {
     const QString up = name.toUpper();
@@ -32,6 +34,8 @@ std::optional<QString> phoneQualityLabel(const QString& name)
         return QStringLiteral("RAW");
     return std::nullopt;
 }
+
+} // namespace phone_cells
 
 PhoneCaptionText phoneCaption(const std::optional<QString>& year, const std::optional<QString>& quality,
                               const std::optional<QString>& tag)

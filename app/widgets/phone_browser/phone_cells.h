@@ -12,9 +12,13 @@
 int phonePaneLiveColumns(double width);
 // Poster columns: (width − 22) / 146, 3..5.
 int phonePanePosterColumns(double width);
-// "4K" (4K or 2160), "FHD" (FHD or 1080), "HD" (" HD"), "RAW", or none;
-// tested on the upper-cased name in that order.
+namespace phone_cells {
+// The quality badge of an item name: "4K" (4K or 2160), "FHD" (FHD or
+// 1080), "HD" (" HD"), "RAW", tested in this order on the upper-cased name;
+// none otherwise.
 std::optional<QString> phoneQualityLabel(const QString& name);
+} // namespace phone_cells
+using phone_cells::phoneQualityLabel;
 
 // The caption under a poster title: year and quality joined by " · ",
 // then the tag in its dimmer style (after " · " when the join is not

@@ -1,0 +1,76 @@
+// End to end in "My Library": Vantu_Player under Xvfb against the sample
+// provider, with one film of the panel stored as a favourite before start.
+// From home the arrows reach the My Library tile, OK opens the library with
+// the film's tile, OK on it plays the film, Back returns to the library and
+// Back again to home. Every wait is on a log line; screenshots go to
+// build/artifacts/.
+#include "services/install_guard.h"
+#include "services/prefs.h"
+#include "support/sample_provider_process.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+
+namespace {
+
+void seedFavorites(const QString& prefsPath, const QStringList& urls)
+{
+    const QString dir = QFileInfo(prefsPath).absolutePath();
+    QDir().mkpath(dir);
+    QFile marker(QDir(dir).filePath(InstallGuard::kMarkerName));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    Prefs prefs(prefsPath);
+    prefs.setCoalesceWrites(false);
+    prefs.setStringList(QStringLiteral("favorites"), urls);
+    ASSERT_TRUE(prefs.flush());
+}
+
+} // namespace
+
+TEST(LibraryEndToEnd, HomeMyLibraryThenAFavouriteFilmPlays)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const QString key = QStringLiteral("e2e-key");
+    const olvotest::SampleProviderProcess provider(key, {}, 400);
+    ASSERT_FALSE(provider.base.isEmpty()) << provider.said.toStdString();
+    const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+    for (const char* name : {"library_e2e_home", "library_e2e_library", "library_e2e_playing"})
+        QFile::remove(artifacts + QStringLiteral("/%1.png").arg(QLatin1String(name)));
+
+    olvotest::TempDir home;
+    // The panel's first film, on the sample login.
+    seedFavorites(home.file(QStringLiteral("data")) + QStringLiteral("/OlvoPlayer/OlvoPlayer/prefs.json"),
+                  {provider.base + QStringLiteral("/movie/sample/sample/50000.mkv")});
+    if (HasFatalFailure())
+        return;
+    QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
+    env.insert(QStringLiteral("OLVO_AUDIO_OUTPUT"), QStringLiteral("null"));
+
+    // Home's focus starts on Live TV; the fourth tile is My Library.
+    const QString script = QStringLiteral(
+        "key:Right;line:[Home] focus 1;key:Right;line:[Home] focus 2;key:Right;line:[Home] focus 3;"
+        "still:library_e2e_home;"
+        "key:Return;line:[Home] open library;line:[Library] open 1 items;still:library_e2e_library;"
+        "key:Return;line:[Library] play;line:PLAYER resume load id=50000;shot:library_e2e_playing;"
+        "key:Escape;line:[Library] back from the player;"
+        "key:Escape;line:[Home] back on home");
+    const olvotest::DriverRun run =
+        olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("60000")), 200000);
+    ASSERT_TRUE(run.finished) << run.log();
+    ASSERT_EQ(run.exitCode, 0) << run.log();
+
+    const QImage library(artifacts + QStringLiteral("/library_e2e_library.png"));
+    const QImage homeShot(artifacts + QStringLiteral("/library_e2e_home.png"));
+    ASSERT_FALSE(library.isNull());
+    ASSERT_FALSE(homeShot.isNull());
+    EXPECT_NE(library, homeShot);
+    EXPECT_TRUE(QFile::exists(artifacts + QStringLiteral("/library_e2e_playing.png")));
+}

@@ -1,0 +1,260 @@
+// The library's real view on the app's route stack, driven through the
+// window: keys through the key router (a held OK, auto-repeat, the options
+// menu), mouse clicks on tiles and tab segments, Back; the right-to-left
+// geometry; under Xvfb, screenshots of the TV and phone shapes, full and
+// empty, the similar-title offer and Arabic.
+#include "l10n/l10n_qml.h"
+#include "navigation/key_router.h"
+#include "navigation/navigator.h"
+#include "screens/library_screen.h"
+#include "support/quick_items.h"
+#include "support/scene_waits.h"
+#include "support/screenshots.h"
+#include "support/stack_window.h"
+#include "support/test_support.h"
+#include "support/window_keys.h"
+#include "utils/keyboard_state.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Channel ch(const QString& id, const QString& name, const QString& type)
+{
+    Channel c;
+    c.id = id;
+    c.name = name;
+    c.type = type;
+    c.groupTitle = QStringLiteral("Group");
+    c.streamUrl = QStringLiteral("http://127.0.0.1:9/") + QString(id).replace(QLatin1Char(':'), QLatin1Char('_'));
+    return c;
+}
+
+QCoro::Task<void> done() { co_return; }
+
+QList<Channel> sample()
+{
+    return {ch("1", "News 24", "live"),     ch("2", "Sport HD", "live"),      ch("3", "Radio Jazz", "radio"),
+            ch("4", "The Long Night (2019)", "movie"), ch("5", "Harbour", "movie"),
+            ch("unavail:s:a1", "Old Cut", "movie"),    ch("6", "Breaking Point", "series"),
+            ch("unavail:v:b2", "Other Season", "series")};
+}
+
+struct Stage {
+    QQmlEngine engine;
+    Navigator nav;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* stack = nullptr;
+    QList<QQmlError> warnings;
+    LibraryScreen* screen = nullptr;
+    QStringList played, options;
+    bool okHeld = false;
+
+    explicit Stage(QSize size = {1280, 820}, const QString& language = QStringLiteral("en"))
+    {
+        KeyboardState::instance().clear();
+        olvotest::installKeyRouter();
+        L10nQml::instance().setLanguage(language);
+        window = olvotest::openStackWindow(engine, nav, size, stack, &warnings);
+        if (window)
+            olvotest::showFirstPage(nav, *window);
+    }
+    ~Stage()
+    {
+        window.reset();
+        Navigator::setRoot(nullptr);
+        L10nQml::instance().setLanguage(QStringLiteral("en"));
+    }
+    void open(QList<Channel> items, std::optional<Channel> offer = std::nullopt)
+    {
+        LibrarySources s;
+        s.hasProvider = offer.has_value();
+        QStringList favs;
+        for (const Channel& c : items)
+            favs << c.streamUrl;
+        s.favorites = [favs] { return favs; };
+        s.similarOfferFor = [offer](QString) { return offer; };
+        s.openPlayer = [this](QObject*, Channel c) {
+            played << c.name;
+            return done();
+        };
+        s.showOptions = [this](Channel c) {
+            options << c.name;
+            return library_tiles::showLibraryOptions(&nav, c);
+        };
+        s.confirm = [this](OlvoConfirmOptions o) { return showOlvoConfirm(&nav, std::move(o)); };
+        s.activationKeyDown = [this] { return okHeld; };
+        s.languageCode = L10nQml::instance().language();
+        screen = new LibraryScreen(std::move(items), std::move(s));
+        nav.pushRoute(LibraryScreen::route(screen));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return item(QStringLiteral("libraryKeys")) && focusedOn(QStringLiteral("libraryKeys")); }));
+    }
+    QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
+    bool focusedOn(const QString& name) { return olvotest::hasActiveFocus(stack, name); }
+    QQuickItem* tile(int i) { return item(QStringLiteral("library-tile-%1").arg(i)); }
+    QPointF centre(QQuickItem* it) { return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)); }
+    void click(QQuickItem* it, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(window.get(), button, Qt::NoModifier, centre(it).toPoint());
+    }
+    bool tileFocused(int i)
+    {
+        QQuickItem* t = tile(i);
+        return t && t->property("focused").toBool();
+    }
+    bool dialogOpen() { return nav.depth() == 3; }
+    bool shoot(const QString& name)
+    {
+        if (!olvotest::waitForRest(window.get(), stack))
+            return false;
+        return olvotest::saveShot(*window, QStringLiteral("library_") + name + QStringLiteral(".png"));
+    }
+};
+
+TEST(LibraryWindow, KeysAndClicksReachTheGridHeaderAndOptions)
+{
+    Stage s;
+    s.okHeld = true; // the OK that opened the screen is still down
+    s.open(sample());
+    s.okHeld = false;
+    QWindow* w = s.window.get();
+
+    // Its repeats and its release do nothing.
+    for (int i = 0; i < 3; ++i) {
+        olvotest::keyEvent(w, false, Qt::Key_Return, true);
+        olvotest::keyEvent(w, true, Qt::Key_Return, true);
+    }
+    olvotest::keyEvent(w, false, Qt::Key_Return);
+    EXPECT_TRUE(s.played.isEmpty());
+    EXPECT_TRUE(s.options.isEmpty());
+    ASSERT_TRUE(s.tileFocused(0));
+
+    // Arrows (auto-repeat too) move the focus frame.
+    olvotest::tapKey(w, Qt::Key_Right);
+    EXPECT_TRUE(s.tileFocused(1));
+    EXPECT_FALSE(s.tileFocused(0));
+    olvotest::holdKey(w, Qt::Key_Right, 2);
+    EXPECT_EQ(s.screen->tileFocus(), 2); // no wrap past the live row's end
+    olvotest::tapKey(w, Qt::Key_Left);
+
+    // Held OK opens the menu once; its repeats and release choose nothing.
+    olvotest::holdKey(w, Qt::Key_Return, 4);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.dialogOpen(); }));
+    EXPECT_EQ(s.options, QStringList{"Sport HD"});
+    EXPECT_TRUE(s.dialogOpen());
+    olvotest::tapKey(w, Qt::Key_Escape);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 2 && s.focusedOn(QStringLiteral("libraryKeys")); }));
+    EXPECT_TRUE(s.played.isEmpty());
+
+    // A short press plays the focused tile.
+    olvotest::tapKey(w, Qt::Key_Return);
+    EXPECT_EQ(s.played, QStringList{"Sport HD"});
+
+    // Down to the movies row, keeping the column.
+    olvotest::tapKey(w, Qt::Key_Down);
+    EXPECT_EQ(s.screen->tileFocus(), 4);
+
+    // Mouse: a click plays, a secondary click opens the menu.
+    ASSERT_TRUE(s.tile(3));
+    s.click(s.tile(3));
+    EXPECT_EQ(s.played.last(), "The Long Night (2019)");
+    EXPECT_TRUE(s.tileFocused(3));
+    s.click(s.tile(4), Qt::RightButton);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.dialogOpen(); }));
+    EXPECT_EQ(s.options.last(), "Harbour");
+    olvotest::tapKey(w, Qt::Key_Escape);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 2; }));
+
+    // A tab segment by mouse; Up from the grid reaches the header.
+    s.click(s.item(QStringLiteral("library-tab-series")));
+    EXPECT_EQ(s.screen->tab(), LibraryTab::series);
+    EXPECT_EQ(s.screen->headerFocus(), 4);
+    olvotest::tapKey(w, Qt::Key_Down);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return s.tileFocused(0); }));
+    olvotest::tapKey(w, Qt::Key_Up);
+    EXPECT_EQ(s.screen->headerFocus(), 4);
+
+    // Back leaves.
+    olvotest::tapKey(w, Qt::Key_Escape);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 1; }));
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+TEST(LibraryWindow, RightToLeftMirrorsTheGridAndTheHeader)
+{
+    Stage s({1280, 820}, QStringLiteral("ar"));
+    s.open(sample());
+    QWindow* w = s.window.get();
+    QQuickItem* t0 = s.tile(0);
+    QQuickItem* t1 = s.tile(1);
+    ASSERT_TRUE(t0 && t1);
+    ASSERT_TRUE(olvotest::waitForRest(s.window.get(), s.stack));
+    EXPECT_GT(s.centre(t0).x(), s.centre(t1).x()); // the first tile on the right
+    EXPECT_GT(s.centre(s.item(QStringLiteral("library-back"))).x(), w->width() / 2.0);
+    for (int i = 0; i < 8; ++i) {
+        QQuickItem* t = s.tile(i);
+        ASSERT_TRUE(t) << i;
+        const QRectF r = t->mapRectToScene(QRectF(0, 0, t->width(), t->height()));
+        EXPECT_GE(r.left(), 0) << i;
+        EXPECT_LE(r.right(), w->width()) << i;
+    }
+    // Left moves on in reading order.
+    olvotest::tapKey(w, Qt::Key_Left);
+    EXPECT_TRUE(s.tileFocused(1));
+    const QRectF grid = s.item(QStringLiteral("libraryGrid"))->mapRectToScene(QRectF(0, 0, w->width(), 1));
+    const QRectF focused = s.tile(1)->mapRectToScene(QRectF(0, 0, s.tile(1)->width(), s.tile(1)->height()));
+    EXPECT_GE(focused.top(), grid.top());
+    EXPECT_LE(focused.bottom(), w->height());
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+void screenshots()
+{
+    {
+        Stage s;
+        s.open(sample());
+        ASSERT_TRUE(s.shoot(QStringLiteral("tv_full")));
+    }
+    {
+        Stage s;
+        s.open({});
+        ASSERT_TRUE(s.item(QStringLiteral("libraryEmpty"))->isVisible());
+        ASSERT_TRUE(s.shoot(QStringLiteral("tv_empty")));
+    }
+    {
+        Stage s({1000, 800});
+        s.open(sample());
+        ASSERT_TRUE(s.screen->phoneMetrics());
+        ASSERT_TRUE(s.shoot(QStringLiteral("phone_full")));
+    }
+    {
+        Stage s({1000, 800});
+        s.open({});
+        ASSERT_TRUE(s.shoot(QStringLiteral("phone_empty")));
+    }
+    {
+        Stage s;
+        s.open(sample(), ch("9", "Old Cut (Remastered)", "movie"));
+        s.screen->tapTile(int(s.screen->arranged().indexOf(sample()[5])));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.dialogOpen(); }));
+        ASSERT_TRUE(s.shoot(QStringLiteral("similar_offer")));
+    }
+    {
+        Stage s({1280, 820}, QStringLiteral("ar"));
+        s.open(sample());
+        ASSERT_TRUE(s.shoot(QStringLiteral("arabic")));
+    }
+}
+
+TEST(LibraryWindow, XvfbScreenshots)
+{
+    olvotest::shotsUnderXvfb(screenshots, QStringLiteral("LibraryWindow.XvfbScreenshots"), 180'000, QStringLiteral("library_"),
+                             {"tv_full", "tv_empty", "phone_full", "phone_empty", "similar_offer", "arabic"});
+}
+
+} // namespace
