@@ -4,6 +4,8 @@
 #include "main.h"
 
 #include "core/build_settings.h"
+#include "services/backend_gate.h"
+#include "services/cloudsync/cloudsync_service.h"
 #include "core/channel_host_bridge.h"
 #include "core_startup.h"
 #include "core/host_messenger.h"
@@ -235,7 +237,26 @@ AppProvider* makeAppProvider(QObject* parent)
     deps.releaseClearLatch = []() { return CatalogClearLatch::instance().clear(); };
     deps.dropSetAsideUnless = [](QSet<QString> owners) { return CatalogStash::instance().dropUnless(std::move(owners)); };
     deps.scheduleLogoPrecache = [](PlaylistDataPtr catalogue) { return LogoPrecacheService::instance().schedule(std::move(catalogue)); };
+    // Cloud sync over the backend's sync functions; it stays idle until the
+    // device belongs to a sync group.
+    static CloudSyncService* sync = [&settings] {
+        CloudSyncDeps d;
+        d.api = std::make_shared<CloudSyncApi>(
+            std::make_shared<HttpCloudSyncTransport>(settings.backendBaseUrl, settings.backendAppKey, &HttpClient::instance()),
+            &BackendGate::instance(), defaultPullParser);
+        return new CloudSyncService(std::move(d));
+    }();
+    deps.attachCloudSync = [](CloudSyncHost host) { sync->attachAfterInit(std::move(host)); };
+    deps.adoptSyncGroup = [](std::optional<QString> id) { sync->adoptGroupFromAuth(id); };
+    deps.syncStartupSettled = []() { sync->onStartupSettled(); };
+    deps.syncPlaylistChanged = []() { sync->syncIfStale(SyncReason::playlistChanged, true); };
+    // At quit the watch rows still pending become queued changes and are
+    // written before the event loop ends.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     []() { sync->didChangeAppLifecycleState(AppLifecycleState::detached); });
     auto* provider = new AppProvider(std::move(deps), parent);
+    provider->favorites().setNoteForeignFavorite(
+        [](const QString& local, const QString& foreign) { sync->noteForeignFavorite(local, foreign); });
     // The catalogue parts of the clear job that this build has.
     CatalogClearJob& job = provider->clearJob();
     job.setStep(QStringLiteral("latch"), [](CatalogClearContext&) { return CatalogClearLatch::instance().set(); });

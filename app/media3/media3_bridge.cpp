@@ -18,19 +18,6 @@ Media3PlatformError::Media3PlatformError(QString code, QString message)
 
 Media3VodException::Media3VodException(QString code) : _code(std::move(code)), _what(text().toUtf8()) {}
 
-QString media3VodErrorCode(const QString& code)
-{
-    static const QStringList known = {
-        QStringLiteral("NOT_VOD"),      QStringLiteral("NOT_SEEKABLE"),  QStringLiteral("STALE_TRACKS"),
-        QStringLiteral("UNSUPPORTED_TRACK"), QStringLiteral("MODE_MISMATCH"), QStringLiteral("NO_SESSION"),
-        QStringLiteral("BAD_ARGS"),     QStringLiteral("OPEN_FAILED"),   QStringLiteral("INTERNAL"),
-    };
-    if (known.contains(code))
-        return code;
-    const QString cleaned = media3Token(code, 24);
-    return cleaned.isEmpty() ? QStringLiteral("INTERNAL") : cleaned;
-}
-
 QString Media3VodOpenArgs::text() const
 {
     return QStringLiteral("Media3VodOpenArgs(sid=%1, oid=%2, %3, start=%4ms)")
@@ -43,7 +30,11 @@ QString Media3VodOpenArgs::text() const
 MethodChannelMedia3Bridge& MethodChannelMedia3Bridge::instance()
 {
     // Created at first use and never destroyed: events may arrive at any time.
-    static auto* bridge = new MethodChannelMedia3Bridge(HostMessenger::get(), &PlayerTimers::real());
+    static auto* bridge = [] {
+        auto* b = new MethodChannelMedia3Bridge(HostMessenger::get(), &PlayerTimers::real());
+        b->setVodParser(media3VodEventVariant);
+        return b;
+    }();
     return *bridge;
 }
 

@@ -10,6 +10,7 @@
 // calls.
 
 #include "media3/media3_events.h"
+#include "media3/media3_vod_events.h"
 
 #include "channels/event_channel.h"
 #include "channels/method_channel.h"
@@ -77,10 +78,6 @@ private:
     QByteArray _what;
 };
 
-// A known VOD error code stays; any other is cleaned to 24 characters;
-// an empty result is "INTERNAL".
-QString media3VodErrorCode(const QString& code);
-
 struct Media3Created {
     int sessionId = 0;
     int textureId = 0;
@@ -121,7 +118,8 @@ public:
     // nothing when it is not one.
     using VodParser = std::function<std::optional<QVariant>(const QVariant& raw)>;
 
-    // The process's bridge, over the host messenger and real timers.
+    // The process's bridge, over the host messenger and real timers, with
+    // the VOD event parser installed.
     static MethodChannelMedia3Bridge& instance();
 
     // A bridge over `messenger`; the hello wait runs on `timers`. Both must

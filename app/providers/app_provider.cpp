@@ -475,6 +475,12 @@ QCoro::Task<AuthStatus> AppProvider::fetchDeviceRecordShared(QString mac)
 
 void AppProvider::_onFreshAuth(const AuthStatus& record)
 {
+    if (_deps.adoptSyncGroup) {
+        try {
+            _deps.adoptSyncGroup(record.syncGroupId);
+        } catch (...) {
+        }
+    }
     _record = record;
     _recordFetchedAtMs = Clock::instance().nowMs();
     writeCachedRecord(record);
@@ -584,6 +590,12 @@ QCoro::Task<void> AppProvider::runStartupSync()
     _syncRunning = false;
     if (auto m = _branding->sellerMapForUi())
         _sellerMap = *m;
+    if (_deps.syncStartupSettled) {
+        try {
+            _deps.syncStartupSettled();
+        } catch (...) {
+        }
+    }
     _notify(QStringLiteral("sync_done"));
 }
 
@@ -933,6 +945,12 @@ QCoro::Task<bool> AppProvider::apply(QString id)
     _favorites->_onAccountMaybeChanged();
     _repo->raiseSwitchedNotice(e->name.trimmed().isEmpty() ? _strings.playlistDefault() : e->name.trimmed());
     _notify(QStringLiteral("auth"));
+    if (_deps.syncPlaylistChanged) {
+        try {
+            _deps.syncPlaylistChanged();
+        } catch (...) {
+        }
+    }
     co_return true;
 }
 

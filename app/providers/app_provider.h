@@ -136,6 +136,11 @@ struct AppProviderDeps {
     // Hands the sync host to cloud sync at the end of `init` (unset: the
     // app runs without sync).
     std::function<void(CloudSyncHost)> attachCloudSync;
+    // Cloud sync hears of the group id of every fresh device record, of the
+    // end of every start-up sync, and of every playlist switch.
+    std::function<void(std::optional<QString> groupId)> adoptSyncGroup;
+    std::function<void()> syncStartupSettled;
+    std::function<void()> syncPlaylistChanged;
 };
 
 // The favourites (ids, toggling, resolving, the remote merge and the

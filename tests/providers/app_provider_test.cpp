@@ -93,8 +93,12 @@ struct AppRun {
             precached.append(c);
             return []() -> QCoro::Task<void> { co_return; }();
         };
+        d.adoptSyncGroup = [this](std::optional<QString> id) { syncEvents << "adopt " + id.value_or("-"); };
+        d.syncStartupSettled = [this] { syncEvents << "settled"; };
         provider = std::make_unique<AppProvider>(d);
     }
+    // What cloud sync was told, in order.
+    QStringList syncEvents;
     // The device report, counted once it has ended (sent or not).
     QCoro::Task<bool> sendReport(QJsonObject r)
     {
@@ -196,6 +200,9 @@ TEST_F(AppProviderTest, FirstStartLoadsTheCatalogueAndTheNextRestoresIt)
         run(p.startupSync());
         EXPECT_EQ(p.providerState(), ProviderLinkState::ready);
         EXPECT_FALSE(p.deviceRecordPending());
+        // The fresh record's group (none here) reached sync first, the end of
+        // the start-up sync last.
+        EXPECT_EQ(app.syncEvents, (QStringList{"adopt -", "settled"}));
         ASSERT_TRUE(p.deviceId().has_value());
         EXPECT_TRUE(MacService::isValid(*p.deviceId()));
         ASSERT_NE(p.playlistData(), nullptr);

@@ -258,8 +258,9 @@ TEST_F(LibraryScreenTest, ASlowRefreshArmsOneFollowUpAndEchoesScheduleNothing)
     vt.advance(LibraryScreen::kRefreshMs);
     ASSERT_EQ(resolveCalls.size(), 1);
     vt.advance(LibraryScreen::kSlowMs); // the run is slow
-    // An echo during the run (one removed, none added) asks for nothing.
-    favs.removeAll(QStringLiteral("http://h.test/A"));
+    // A relink echoed during the run (A's link replaced by another, one
+    // removed and one added) asks for no refresh of its own.
+    favs.replace(favs.indexOf(QStringLiteral("http://h.test/A")), QStringLiteral("http://h.test/A2"));
     emit notifier.changed(QStringLiteral("favorites"));
     EXPECT_EQ(arrangedNames(), QStringList{"B"});
     answer(0, {ch("C", "live")});
