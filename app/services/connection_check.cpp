@@ -559,6 +559,11 @@ QCoro::Task<HttpProbe> SystemConnectionPorts::httpGet(QUrl address, int timeoutM
     QNetworkRequest req(address);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     req.setTransferTimeout(timeoutMs);
+    if (!_d->extraCas.isEmpty()) {
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setCaCertificates(conf.caCertificates() + _d->extraCas);
+        req.setSslConfiguration(conf);
+    }
     if (!acceptAnyCertificate)
         for (auto it = headers.cbegin(); it != headers.cend(); ++it)
             req.setRawHeader(it.key().toUtf8(), it.value().toUtf8());

@@ -112,7 +112,8 @@ public:
     qint64 nowMs() const override;
     QDateTime nowUtc() const override;
 
-    // Extra certificate authorities trusted by the TLS step (tests).
+    // Extra certificate authorities the TLS step and the HTTP requests trust
+    // beside the system's (tests).
     void addCaCertificates(const QList<class QSslCertificate>& cas);
 
     // Errors by kind: an operating-system code (errno / WSA), a message, or

@@ -2,12 +2,23 @@
 // and decoded on the UI loop; a 3 MB archive listing of 10,000 programmes with
 // base64 titles through the provider API client; the probe's first kilobyte
 // of a stream, and how much it reads of a 100 MB answer that ignores Range.
+// Then the catch-up screen in a window (offscreen or Xvfb): OK on a past
+// programme to the player's open call with the first probe finding the
+// stream on the fixture panel, the sweep against a panel that answers every
+// variant slowly and without media (its 4 s budget), and a 10,000-programme
+// archive's first day from the listing's hand-over to the frame showing it.
 //   build/bench/services_catchup_bench
 #include "fixture/fixture_server.h"
+#include "fixture/xtream_panel.h"
+#include "navigation/navigator.h"
+#include "screens/catchup_screen.h"
 #include "services/catchup/catchup_archive.h"
+#include "services/catchup/catchup_availability.h"
 #include "services/catchup/catchup_probe.h"
+#include "services/prefs.h"
 #include "services/xtream_client.h"
 #include "support/bench_support.h"
+#include "support/quick_bench.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -16,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -275,5 +287,317 @@ void BM_ProbeIgnoredRange(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ProbeIgnoredRange)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---------------------------------------------------------------- the screen's play flow and pane
+
+// The archive channel the screen opens, on a panel at `base` (the fixture
+// panel's default login).
+class PanelSource final : public CatchupSource {
+public:
+    QList<Channel> live;
+    QString base;
+    QList<Channel> liveChannels() const override { return live; }
+    std::optional<AuthStatus> auth() const override
+    {
+        AuthStatus r;
+        r.xtreamUrl = base;
+        r.xtreamUsername = QStringLiteral("demo");
+        r.xtreamPassword = QStringLiteral("demo");
+        return r;
+    }
+    bool providerRestoring() const override { return false; }
+    std::optional<CatchupCreds> credsFor(const Channel& c) const override
+    {
+        return CatchupCreds::fromParts(base, QStringLiteral("demo"), QStringLiteral("demo"), c.id);
+    }
+    QCoro::Task<CatchupArchivePtr> loadArchive(QString, CatchupCancelled) override { co_return CatchupArchivePtr(); }
+    qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
+};
+
+// The catch-up screen in a window of its own over one archive channel of
+// the panel; the listing is the panel's hourly programmes of three days
+// (or `programmes` when given); the player is a stand-in that notes when it
+// was asked to open and closes at once.
+struct PlayScreen {
+    QTemporaryDir dir;
+    Prefs prefs{dir.filePath(QStringLiteral("prefs.json"))};
+    CatchupAvailability avail{CatchupAvailability::Deps{nullptr, &prefs}};
+    CatchupRepository repo;
+    olvobench::StackWindow win;
+    std::shared_ptr<PanelSource> source = std::make_shared<PanelSource>();
+    QList<CatchupProgramme> programmes;
+    QElapsedTimer listingAt; // restarted when the listing is handed over
+    QElapsedTimer sinceOk;
+    double okToOpenMs = -1;
+    CatchupScreenState* state = nullptr;
+    Route* route = nullptr;
+
+    explicit PlayScreen(const QString& base, int days = 3)
+    {
+        repo._prefs = &prefs;
+        win.open({1280, 820});
+        source->base = base;
+        Channel c;
+        c.id = QStringLiteral("1000");
+        c.name = QStringLiteral("Panel News");
+        c.groupTitle = QStringLiteral("News");
+        c.type = QStringLiteral("live");
+        c.catchupDays = qint16(days);
+        source->live = {c};
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (qint64 hour = now / 3600 - 24 * days; hour < now / 3600; ++hour) {
+            CatchupProgramme p;
+            p.startSec = XtreamPanel::archiveStartOfHour(hour);
+            p.stopSec = XtreamPanel::archiveStartOfHour(hour + 1);
+            p.title = QStringLiteral("Hour %1").arg(hour);
+            p.description = QStringLiteral("About hour %1").arg(hour);
+            programmes << p;
+        }
+    }
+    ~PlayScreen() { close(); }
+
+    static QCoro::Task<CatchupListing> listing(PlayScreen* s)
+    {
+        CatchupListing l;
+        l.programmes = s->programmes;
+        s->listingAt.start();
+        co_return l;
+    }
+    static QCoro::Task<std::optional<Media3ExitResult>> player(PlayScreen* s)
+    {
+        if (s->okToOpenMs < 0)
+            s->okToOpenMs = s->sinceOk.nsecsElapsed() / 1e6;
+        co_return std::nullopt;
+    }
+
+    // Pushes the screen and waits for its channel rows.
+    bool open(std::optional<qint64> panelOffsetSec)
+    {
+        state = new CatchupScreenState();
+        state->setSource(source);
+        CatchupScreenDeps deps;
+        deps.availability = &avail;
+        deps.repo = &repo;
+        deps.loadListing = [this](Channel, CatchupCreds, std::function<bool()>, int, QString) { return listing(this); };
+        deps.panelOffset = [panelOffsetSec](CatchupCreds, CatchupPrefs, QString) -> QCoro::Task<std::optional<qint64>> {
+            co_return panelOffsetSec;
+        };
+        deps.zoneShift = [](std::optional<QString>, qint64, qint64) -> QCoro::Task<qint64> { co_return 0; };
+        deps.ensureAllowed = [](QObject*, QString, QString) -> QCoro::Task<bool> { co_return true; };
+        deps.openPlayer = [this](QObject*, Channel) { return player(this); };
+        deps.snack = [](QString, QString) {};
+        state->setDeps(deps);
+        state->languageCode = QStringLiteral("en");
+        route = new Route(CatchupScreen::viewUrl(), {{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state)}},
+                          RouteTransition{});
+        state->setParent(route);
+        state->setRoute(route);
+        state->start();
+        win.nav.pushRoute(route);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10'000 && !(state->_ready() && olvobench::findVisiblePrefixed(win.stack, QStringLiteral("catchup-ch-"))))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        olvobench::runLoopFor(300); // past the OK debounce
+        return state->_ready();
+    }
+    void key(int k)
+    {
+        state->_onKey(TvKeyEvent::make(TvKeyEvent::Down, k));
+        state->_onKey(TvKeyEvent::make(TvKeyEvent::Up, k));
+    }
+    // Right into the channels, OK opens the channel; answers the time from
+    // the listing's hand-over to the first swapped frame with programme
+    // rows (-1 when none came within 10 s).
+    double openChannel()
+    {
+        key(Qt::Key_Right);
+        olvobench::runLoopFor(100);
+        listingAt.invalidate();
+        key(Qt::Key_Return);
+        QElapsedTimer cap;
+        cap.start();
+        while (cap.elapsed() < 10'000) {
+            win.frames.next(cap, 10'000);
+            if (listingAt.isValid() && state->pane() == CatchupPaneKind::ready
+                && olvobench::findVisiblePrefixed(win.stack, QStringLiteral("catchup-prog-"))) {
+                // The rows may have come after the frame just swapped: the
+                // next one shows them for sure.
+                win.frames.next(cap, 10'000);
+                return listingAt.nsecsElapsed() / 1e6;
+            }
+        }
+        return -1;
+    }
+    // OK on the focused programme; waits for the flow to end (≤ 15 s).
+    void playFocused()
+    {
+        okToOpenMs = -1;
+        olvobench::runLoopFor(300); // past the OK debounce
+        sinceOk.start();
+        state->_onKey(TvKeyEvent::make(TvKeyEvent::Down, Qt::Key_Return));
+        state->_onKey(TvKeyEvent::make(TvKeyEvent::Up, Qt::Key_Return));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 15'000 && (state->playing() || (okToOpenMs < 0 && t.elapsed() < 100)))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    void close()
+    {
+        if (!route)
+            return;
+        win.nav.popRoute(route);
+        olvobench::runLoopFor(400);
+        route = nullptr;
+        state = nullptr;
+    }
+};
+
+// The time from the OK on a past programme to the player's open call, the
+// first probe (of the learned form, at the offset the screen measured)
+// finding the stream over loopback; and the longest UI-loop block meanwhile.
+void BM_OkToPlayerOpen(benchmark::State& state)
+{
+    XtreamPanel::Config config;
+    config.liveCount = 5;
+    config.clockOffsetSec = 3600;
+    XtreamPanel panel(config);
+    FixtureServer server;
+    panel.install(server);
+    if (!server.startInThread()) {
+        state.SkipWithError("no loopback server");
+        return;
+    }
+    PlayScreen s(server.baseUrl());
+    if (!s.open(3600) || s.openChannel() < 0) {
+        state.SkipWithError("the channel's programmes did not show");
+        return;
+    }
+    double worst = 0, sum = 0, block = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        LoopWatch watch;
+        s.playFocused();
+        block = std::max(block, watch.worstMs());
+        if (s.okToOpenMs < 0) {
+            state.SkipWithError("the player was not opened");
+            break;
+        }
+        worst = std::max(worst, s.okToOpenMs);
+        sum += s.okToOpenMs;
+        ++runs;
+    }
+    state.counters["ok_to_open_ms_mean"] = sum / std::max(1, runs);
+    state.counters["ok_to_open_ms_worst"] = worst;
+    state.counters["ui_block_max_ms"] = block;
+    int probes = 0;
+    for (const FixtureRequest& r : server.requests())
+        probes += r.path.startsWith(QLatin1String("/timeshift/")) || r.path == QLatin1String("/streaming/timeshift.php");
+    state.counters["probes_per_ok"] = double(probes) / std::max(1, runs);
+}
+BENCHMARK(BM_OkToPlayerOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A panel that answers every time-shift request with an empty 200 after
+// 900 ms: both forms, then the sweep, which its 4 s budget ends (six
+// variants would take 5.4 s). The sweep's time is read from the flow's own
+// log lines (the second form's probe to the sweep's verdict).
+void BM_SweepEndsWithinItsBudget(benchmark::State& state)
+{
+    FixtureServer server;
+    const auto slowEmpty = [](const FixtureRequest&) {
+        FixtureResponse r = FixtureResponse::text(QByteArray(), 200, "video/mp2t");
+        r.honourRange = false;
+        r.delayMs = 900;
+        return r;
+    };
+    server.routePrefix(QStringLiteral("/timeshift/"), slowEmpty);
+    server.route(QStringLiteral("/streaming/timeshift.php"), slowEmpty);
+    if (!server.startInThread()) {
+        state.SkipWithError("no loopback server");
+        return;
+    }
+    static QElapsedTimer since;
+    static double formDoneMs = -1, sweepDoneMs = -1;
+    static QtMessageHandler previous = nullptr;
+    since.start();
+    formDoneMs = sweepDoneMs = -1;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& text) {
+        if (text.startsWith(QLatin1String("[Catchup] probe query")))
+            formDoneMs = since.nsecsElapsed() / 1e6;
+        if (text.startsWith(QLatin1String("[Catchup] sweep")))
+            sweepDoneMs = since.nsecsElapsed() / 1e6;
+        if (previous)
+            previous(type, ctx, text);
+    });
+    PlayScreen s(server.baseUrl());
+    if (!s.open(3600) || s.openChannel() < 0) {
+        qInstallMessageHandler(previous);
+        state.SkipWithError("the channel's programmes did not show");
+        return;
+    }
+    double block = 0;
+    for (auto _ : state) {
+        LoopWatch watch;
+        s.playFocused();
+        block = watch.worstMs();
+    }
+    qInstallMessageHandler(previous);
+    state.counters["sweep_ms"] = formDoneMs >= 0 && sweepDoneMs >= 0 ? sweepDoneMs - formDoneMs : -1;
+    state.counters["variants_probed"] = s.state->sweepTried().size();
+    state.counters["ui_block_max_ms"] = block;
+    if (sweepDoneMs < 0)
+        state.SkipWithError("the sweep did not end");
+}
+BENCHMARK(BM_SweepEndsWithinItsBudget)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// An archive of 10,000 two-minute programmes ending now (14 days): the time
+// from the listing's hand-over to the first swapped frame showing the
+// first day's rows, and the longest UI-loop block meanwhile.
+void BM_TenThousandProgrammesFirstDay(benchmark::State& state)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QList<CatchupProgramme> big;
+    big.reserve(10'000);
+    for (int n = 0; n < 10'000; ++n) {
+        CatchupProgramme p;
+        p.startSec = now - qint64(10'000 - n) * 120;
+        p.stopSec = p.startSec + 120;
+        p.title = QStringLiteral("Programme %1 of the fortnight").arg(n);
+        p.description = QStringLiteral("An evening programme about nature, travel and the people met on the way; part %1").arg(n);
+        big << p;
+    }
+    double worst = 0, sum = 0, block = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<PlayScreen>(QStringLiteral("http://127.0.0.1:1"), 14);
+        s->programmes = big;
+        if (!s->open(3600)) {
+            state.SkipWithError("the screen did not open");
+            break;
+        }
+        state.ResumeTiming();
+        LoopWatch watch;
+        const double ms = s->openChannel();
+        block = std::max(block, watch.worstMs());
+        if (ms < 0) {
+            state.SkipWithError("the first day did not show");
+            break;
+        }
+        worst = std::max(worst, ms);
+        sum += ms;
+        ++runs;
+        state.counters["days"] = s->state->days().size();
+    }
+    // The grouping into local days alone, beside the whole.
+    QElapsedTimer g;
+    g.start();
+    const QList<CatchupDay> grouped = groupDays(big, 14, now);
+    state.counters["group_days_ms"] = g.nsecsElapsed() / 1e6;
+    state.counters["first_day_ms_mean"] = sum / std::max(1, runs);
+    state.counters["first_day_ms_worst"] = worst;
+    state.counters["ui_block_max_ms"] = block;
+}
+BENCHMARK(BM_TenThousandProgrammesFirstDay)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -1,12 +1,17 @@
 // The connection check: the verdict rules and the report code over result
 // tables (the four example codes among them), the runner over scripted
 // ports on a virtual clock (time-outs, the tcp attempt limit, IPv6 only,
-// cancel), and the real ports against servers on loopback.
+// cancel), and the real ports against servers on loopback, TLS among them
+// with certificates made by openssl as the suite starts.
 #include "services/connection_check.h"
+#include "fixture/fixture_server.h"
+#include "fixture/test_certificates.h"
 #include "support/test_support.h"
 
 #include <QCoroTimer>
+#include <QDateTime>
 #include <QHostAddress>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -430,4 +435,153 @@ TEST(SystemConnectionPorts, ErrorClassification)
     EXPECT_EQ(SystemConnectionPorts::classifyMessage(QStringLiteral("Network is unreachable")), K::unreachable);
     EXPECT_EQ(SystemConnectionPorts::classifyMessage(QStringLiteral("Connection refused")), K::refused);
     EXPECT_EQ(SystemConnectionPorts::classifyMessage(QStringLiteral("odd")), K::other);
+}
+
+// ---------------------------------------------------------------- TLS on loopback
+
+namespace {
+
+class LoopbackTls : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new olvotest::TempDir;
+        QString why;
+        certs = new std::optional<TestCertificates>(TestCertificates::make(dir->path(), &why));
+        if (!*certs)
+            failure = why;
+    }
+    static void TearDownTestSuite()
+    {
+        delete certs;
+        delete dir;
+    }
+    void SetUp() override { ASSERT_TRUE(certs && *certs) << failure.toStdString(); }
+    static const TestCertificates& c() { return **certs; }
+
+    // A backend over TLS with `server`'s certificate: the functions base
+    // answers 404 (an api answer below 500) with a Date.
+    static std::unique_ptr<FixtureServer> backend(const TestCertificates::Server& server)
+    {
+        auto s = std::make_unique<FixtureServer>();
+        s->useTls(server.chain, server.key);
+        s->routePrefix(QStringLiteral("/"), [](const FixtureRequest&) {
+            return FixtureResponse::json("{\"error\":\"no route\"}", 404).withHeader("Date", httpDate(0));
+        });
+        EXPECT_TRUE(s->startInThread());
+        return s;
+    }
+    static QByteArray httpDate(qint64 offsetSec)
+    {
+        return QLocale::c()
+            .toString(QDateTime::currentDateTimeUtc().addSecs(offsetSec), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+            .toLatin1();
+    }
+
+    static inline olvotest::TempDir* dir = nullptr;
+    static inline std::optional<TestCertificates>* certs = nullptr;
+    static inline QString failure;
+};
+
+} // namespace
+
+TEST_F(LoopbackTls, HandshakeAndHttpsJudgeTheCertificate)
+{
+    struct Case {
+        const char* what;
+        const TestCertificates::Server* server;
+        bool trustCa;
+        bool ok;
+        K kind;
+    };
+    const Case cases[] = {
+        {"signed by the trusted test authority for localhost", &c().localhost, true, true, K::none},
+        {"the same, the authority not trusted", &c().localhost, false, false, K::certificate},
+        {"self-signed, no authority vouches for it", &c().selfSigned, true, false, K::certificate},
+        {"signed for another name", &c().wrongName, true, false, K::hostname},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        const std::unique_ptr<FixtureServer> server = backend(*t.server);
+        SystemConnectionPorts ports;
+        if (t.trustCa)
+            ports.addCaCertificates({c().ca});
+        const ProbeOutcome hs = run(ports.tlsHandshake(QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), server->port(), 5000));
+        EXPECT_EQ(hs.ok, t.ok);
+        EXPECT_EQ(hs.kind, t.kind);
+        const HttpProbe get = run(ports.httpGet(QUrl(server->baseUrlAs(QStringLiteral("localhost")) + QStringLiteral("/functions/v1")),
+                                                5000, {{QStringLiteral("apikey"), QStringLiteral("k")}}));
+        EXPECT_EQ(get.kind, t.kind);
+        EXPECT_EQ(get.status.has_value(), t.ok);
+        if (t.ok) {
+            EXPECT_EQ(get.status, 404);
+            EXPECT_TRUE(get.date);
+            ASSERT_EQ(server->requestCount(), 1);
+            EXPECT_EQ(server->requests().first().header("apikey"), QByteArray("k"));
+        } else {
+            EXPECT_EQ(server->requestCount(), 0) << "nothing is sent to a server that failed the check";
+        }
+    }
+}
+
+TEST_F(LoopbackTls, TheAnyCertificateProbeReadsTheDateAndSendsNoHeader)
+{
+    const std::unique_ptr<FixtureServer> server = backend(c().selfSigned);
+    SystemConnectionPorts ports;
+    const HttpProbe p = run(ports.httpGet(QUrl(server->baseUrlAs(QStringLiteral("localhost")) + QStringLiteral("/generate_204")),
+                                          5000, {{QStringLiteral("apikey"), QStringLiteral("secret")}}, true));
+    EXPECT_EQ(p.kind, K::none);
+    EXPECT_EQ(p.status, 404);
+    EXPECT_TRUE(p.date);
+    ASSERT_EQ(server->requestCount(), 1);
+    EXPECT_TRUE(server->requests().first().header("apikey").isEmpty());
+}
+
+TEST_F(LoopbackTls, WholeChecksAgainstTheRealPorts)
+{
+    struct Case {
+        const char* what;
+        const TestCertificates::Server* server;
+        qint64 dateOffsetSec; // of the connectivity endpoint's Date
+        V verdict;
+        St tls, api;
+        K tlsKind;
+        std::optional<int> skewMin;
+    };
+    const Case cases[] = {
+        {"every target up", &c().localhost, 0, V::allOk, St::pass, St::pass, K::none, 0},
+        {"a backend certificate for another name", &c().wrongName, 0, V::tlsProblem, St::fail, St::fail, K::hostname, 0},
+        {"an untrusted certificate and a clock 10 min ahead", &c().selfSigned, -600, V::clockWrong, St::fail, St::fail,
+         K::certificate, 10},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        const std::unique_ptr<FixtureServer> tls = backend(*t.server);
+        FixtureServer web;
+        const qint64 offset = t.dateOffsetSec;
+        web.route(QStringLiteral("/generate_204"),
+                  [offset](const FixtureRequest&) { return FixtureResponse::code(204).withHeader("Date", httpDate(offset)); });
+        ASSERT_TRUE(web.startInThread());
+        ConnectionTargets targets;
+        targets.connectivity = web.url(QStringLiteral("/generate_204"));
+        targets.functionsBase = QUrl(tls->baseUrlAs(QStringLiteral("localhost")) + QStringLiteral("/functions/v1"));
+        targets.appKey = QStringLiteral("k");
+        targets.publicIpv4 = QStringLiteral("127.0.0.1");
+        targets.publicPort = web.port();
+        auto ports = std::make_shared<SystemConnectionPorts>();
+        ports->addCaCertificates({c().ca});
+        ConnectionCheck check(targets, ports);
+        check.setLogSink([](const QString&) {});
+        check.setBadRunSink([](int) {});
+        const ConnectionReport report = run(check.run());
+        EXPECT_EQ(report.verdict, t.verdict) << report.code.toStdString();
+        EXPECT_EQ(report.results[S::internet].state, St::pass);
+        EXPECT_EQ(report.results[S::tcp4].state, St::pass);
+        EXPECT_EQ(report.results[S::tls].state, t.tls);
+        EXPECT_EQ(report.results[S::tls].kind, t.tlsKind);
+        EXPECT_EQ(report.results[S::api].state, t.api);
+        EXPECT_EQ(report.results[S::api].kind, t.tlsKind);
+        EXPECT_EQ(report.results[S::clock].state, t.skewMin == 0 ? St::pass : St::fail);
+        EXPECT_EQ(std::abs(report.results[S::clock].skewMin.value_or(-1)), *t.skewMin);
+    }
 }

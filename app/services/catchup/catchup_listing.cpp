@@ -366,13 +366,25 @@ QList<CatchupDay> groupDays(const QList<CatchupProgramme>& programmes, int days,
 {
     const QDate today = defaultToLocal(nowSec).date();
     const int todayKey = dayKey(today);
-    const int firstKey = dayKey(today.addDays(-days));
+    // The local midnights from the first day shown to the end of today, read
+    // once: each start is placed among them instead of being turned into a
+    // local date one by one (a 23 or 25 hour day stays one day).
+    QList<qint64> midnights;
+    QList<QDate> dates;
+    for (int i = days; i >= -1; --i) {
+        const QDate d = today.addDays(-i);
+        midnights.append(QDateTime(d, QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch());
+        dates.append(d);
+    }
     QMap<int, CatchupDay> byKey;
     for (const CatchupProgramme& p : programmes) {
-        const QDate d = defaultToLocal(p.startSec).date();
-        const int key = dayKey(d);
-        if (key < firstKey || key > todayKey)
+        // The last midnight at or before the start; none before the first
+        // day, and tomorrow's ends today.
+        const auto after = std::upper_bound(midnights.cbegin(), midnights.cend(), p.startSec);
+        if (after == midnights.cbegin() || after == midnights.cend())
             continue;
+        const QDate d = dates.at(std::distance(midnights.cbegin(), after) - 1);
+        const int key = dayKey(d);
         CatchupDay& day = byKey[key];
         if (day.key == 0) {
             day.key = key;

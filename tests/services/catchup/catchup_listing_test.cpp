@@ -316,3 +316,39 @@ TEST(CatchupListing, DaysAndFirstSelection)
     EXPECT_EQ(initialProgIndex(day(20231114, {}), days, n), 0);
     EXPECT_EQ(initialProgIndex(day(20231114, {{n + 60, n + 120}}), days, n), 0);
 }
+
+TEST(CatchupListing, DaysMatchTheLocalDateOfEveryStartAcrossAClockChange)
+{
+    LocalZone zone("Europe/Paris");
+    // Paris went back an hour on 29 Oct 2023 (a 25 hour Sunday): starts
+    // every 7 minutes from 26 Oct to the evening of 30 Oct, plus the
+    // instants around each local midnight.
+    const qint64 now = QDateTime(QDate(2023, 10, 30), QTime(21, 0), Qt::LocalTime).toSecsSinceEpoch();
+    const int days = 3;
+    QList<CatchupProgramme> progs;
+    for (qint64 t = now - 4 * 86'400; t < now + 86'400; t += 420)
+        progs.append(CatchupProgramme{t, t + 420, "p", {}, {}});
+    for (int back = -1; back <= 4; ++back) {
+        const qint64 midnight = QDateTime(QDate(2023, 10, 30).addDays(-back), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
+        for (const qint64 t : {midnight - 1, midnight, midnight + 1})
+            progs.append(CatchupProgramme{t, t + 60, "edge", {}, {}});
+    }
+    const QList<CatchupDay> grouped = groupDays(progs, days, now);
+    QMap<int, int> counted;
+    for (const CatchupDay& d : grouped) {
+        for (const CatchupProgramme& p : d.programmes) {
+            const QDate local = QDateTime::fromSecsSinceEpoch(p.startSec, Qt::LocalTime).date();
+            EXPECT_EQ(d.key, local.year() * 10000 + local.month() * 100 + local.day()) << p.startSec;
+        }
+        counted[d.key] = d.programmes.size();
+    }
+    QMap<int, int> expected;
+    for (const CatchupProgramme& p : progs) {
+        const QDate local = QDateTime::fromSecsSinceEpoch(p.startSec, Qt::LocalTime).date();
+        if (local >= QDate(2023, 10, 27) && local <= QDate(2023, 10, 30))
+            ++expected[local.year() * 10000 + local.month() * 100 + local.day()];
+    }
+    EXPECT_EQ(counted, expected);
+    EXPECT_EQ(grouped.size(), 4);
+    EXPECT_GT(counted.value(20231029), counted.value(20231028)) << "the 25 hour day holds an hour more";
+}

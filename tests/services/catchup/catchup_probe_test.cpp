@@ -111,6 +111,25 @@ TEST(CatchupProbeCheck, OverLoopback)
     EXPECT_EQ(probe(QStringLiteral("/empty")).cls, QStringLiteral("empty"));
     EXPECT_EQ(probe(QStringLiteral("/hop0")).cls, QStringLiteral("error"));
 
+    // Redirects the player's engine follows are followed: to another host
+    // (the same loopback under another name and port), where the stream is
+    // judged; one to a scheme other than http(s) is not.
+    FixtureServer cdn;
+    ASSERT_TRUE(cdn.startInThread());
+    cdn.route(QStringLiteral("/archive.ts"), [](const FixtureRequest&) { return FixtureResponse::file(QStringLiteral(OLVO_SAMPLE_MEDIA), "video/mp2t"); });
+    server.route(QStringLiteral("/moved"), [&cdn](const FixtureRequest&) {
+        return FixtureResponse::code(302).withHeader("Location", (cdn.baseUrlAs(QStringLiteral("localhost")) + QStringLiteral("/archive.ts")).toUtf8());
+    });
+    server.route(QStringLiteral("/to-file"), [](const FixtureRequest&) {
+        return FixtureResponse::code(302).withHeader("Location", "file:///etc/passwd");
+    });
+    const CatchupProbeResult moved = probe(QStringLiteral("/moved"));
+    EXPECT_EQ(moved.cls, QStringLiteral("ts"));
+    EXPECT_EQ(moved.status, 206);
+    ASSERT_EQ(cdn.requestCount(QStringLiteral("/archive.ts")), 1);
+    EXPECT_EQ(cdn.requests().first().header("range"), QByteArray("bytes=0-1023"));
+    EXPECT_FALSE(probe(QStringLiteral("/to-file")).playable());
+
     CancelToken token;
     const CatchupProbeResult silent =
         olvotest::run(CatchupProbe::check(server.url(QStringLiteral("/silent")).toString(), token, now, 300));
