@@ -7,13 +7,16 @@
 #include "providers/app_provider.h"
 #include "screens/browser_screen.h"
 #include "screens/catchup_screen.h"
+#include "screens/continue_watching_screen.h"
 #include "screens/epg_guide_screen.h"
 #include "screens/home_classic.h"
 #include "screens/home_focus_map.h"
 #include "screens/library_screen.h"
+#include "screens/player_route.h"
 #include "services/branding_service.h"
 #include "services/catalog_section_loader.h"
 #include "services/catchup/catchup_availability.h"
+#include "services/cw/continue_player.h"
 #include "services/parental_service.h"
 #include "services/playlists_repository.h"
 #include "services/storage_service.h"
@@ -768,8 +771,11 @@ void HomeScreen::tap(int index)
 {
     const HomeFacts f = facts();
     if (index < 0) {
-        // Resume playback and the continue-watching screen come with their
-        // screens; their nodes stay.
+        const int i = home_nodes::railPos(index);
+        if (i < int(_resume.size()))
+            playResume(_resume[i]);
+        else
+            openContinueWatching();
         return;
     }
     switch (index) {
@@ -797,8 +803,31 @@ void HomeScreen::tap(int index)
         }
         break;
     case library: openLibrary(); break;
-    default: break; // hero: with its screen
+    case home_nodes::hero:
+        if (const int h = HomeV2Data::heroIndex(_resume); h >= 0 && h < int(_resume.size()))
+            playResume(_resume[h]);
+        break;
+    default: break;
     }
+}
+
+void HomeScreen::playResume(const Channel& item)
+{
+    qDebug().noquote() << "[Home] resume" << item.type + u'|' + item.id;
+    auto playing = resumePlayer ? resumePlayer(this, item)
+                                : ContinuePlayer::open(this, item, PlayerRoute::standardOpener(navigator));
+    QCoro::connect(std::move(playing), this, []() { qDebug().noquote() << "[Home] resume ended"; });
+}
+
+void HomeScreen::openContinueWatching()
+{
+    if (!navigator)
+        return;
+    Route* route = continueWatchingRoute ? continueWatchingRoute() : ContinueWatchingScreen::route();
+    if (!route)
+        return;
+    qDebug().noquote() << "[Home] open continue watching";
+    QCoro::connect(navTo(QPointer<HomeScreen>(this), route), this, []() {});
 }
 
 void HomeScreen::openLibraryOrHint(const QString& section, int count, bool focusSearch)

@@ -144,6 +144,11 @@ public:
     std::function<Route*()> settingsRoute;
     // The connection check's route (the offline pill); unset: nothing.
     std::function<Route*()> connectionCheckRoute;
+    // Plays a resume entry (default: the continue player, opening the
+    // standard player).
+    std::function<QCoro::Task<void>(QObject* context, Channel item)> resumePlayer;
+    // The continue-watching page's route (default: the page itself).
+    std::function<Route*()> continueWatchingRoute;
     // "My Library": resolves the favourites and gives the library's route
     // (not pushed yet); unset: the tile opens nothing.
     std::function<QCoro::Task<Route*>()> libraryRoute;
@@ -259,6 +264,8 @@ private:
     void nav(const QString& section, bool focusSearch);
     void openRoute(Route* route, const char* what);
     void openCatchup();
+    void playResume(const Channel& item);
+    void openContinueWatching();
     void exitDialog();
     void guardAndRefocus();
     void loadResume();

@@ -3,12 +3,15 @@
 #include "olvo_player_app.h"
 #include "l10n/app_localizations.h"
 #include "screens/browser_screen.h"
+#include "screens/continue_watching_screen.h"
 #include "screens/epg_guide_fakes.h"
 #include "screens/epg_guide_screen.h"
 #include "screens/library_screen.h"
 #include "screens/series_detail_screen.h"
 #include "screens/master_search_ui/master_result_row.h"
 #include "services/catalog_section_loader.h"
+#include "services/prefs.h"
+#include "services/storage_service.h"
 #include "utils/frame_scheduler.h"
 
 #include "support/test_support.h"
@@ -111,6 +114,38 @@ QVariantMap propertiesFor(const QString& view, QObject* owner)
              state->setSection(ContentSection::live);
              state->start();
              return QVariantMap{{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state)}};
+         }},
+        {QStringLiteral("screens/ContinueWatchingScreen.qml"),
+         [](QObject* owner) {
+             // A film with progress, an episode and a live channel.
+             static olvotest::TempDir dir;
+             static Prefs prefs(dir.file(QStringLiteral("prefs.json")));
+             static StorageService storage(&prefs);
+             QStringList rows;
+             for (const auto& [id, name, type] : {std::tuple{"4711", "<b>Heat</b> (1995)", "movie"},
+                                                  std::tuple{"ep_93", "Show S1 E2", "series"}}) {
+                 Channel c;
+                 c.id = QLatin1String(id);
+                 c.name = QLatin1String(name);
+                 c.type = QLatin1String(type);
+                 c.streamUrl = QStringLiteral("http://127.0.0.1/") + c.id + QStringLiteral(".mp4");
+                 rows << QString::fromUtf8(QJsonDocument(c.toJson()).toJson(QJsonDocument::Compact));
+             }
+             prefs.setStringList(QStringLiteral("continue_watching"), rows);
+             Channel live;
+             live.id = QStringLiteral("n1");
+             live.name = QStringLiteral("News");
+             live.type = QStringLiteral("live");
+             live.streamUrl = QStringLiteral("http://127.0.0.1/n1.ts");
+             prefs.setStringList(QStringLiteral("recently_watched_live"),
+                                 {QString::fromUtf8(QJsonDocument(live.toJson()).toJson(QJsonDocument::Compact))});
+             prefs.setInt(StorageService::positionKey(QStringLiteral("4711"), {}), 40'000);
+             prefs.setInt(StorageService::durationKey(QStringLiteral("4711"), {}), 100'000);
+             ContinueWatchingScreen::Deps deps;
+             deps.storage = &storage;
+             deps.isTv = [] { return true; };
+             auto* screen = new ContinueWatchingScreen(deps, owner);
+             return QVariantMap{{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}};
          }},
         {QStringLiteral("screens/EpgGuideScreen.qml"),
          [](QObject* owner) {

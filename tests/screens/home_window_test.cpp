@@ -19,6 +19,7 @@
 #include "utils/app_snackbar.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
+#include "widgets/home_v2/home_v2_data.h"
 #include "widgets/home_v2/home_v2_focus_map.h"
 #include "widgets/home_v2/home_v2_metrics.h"
 #include "widgets/home_v2/home_v2_rail.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTest>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -464,4 +466,65 @@ TEST(HomeWindow, PhoneTilesGroupTheirCountsAndTheHeroDecodesAtThePhoneWidth)
         EXPECT_EQ(picture->property("sourceSize").toSize().width(), c.decodeWidth);
         EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
     }
+}
+
+// The rail's entries, the hero's Resume and "See all": OK and clicks play
+// the entry through the resume player, "See all" opens the continue-watching
+// page, and the return from it guards Back for 700 ms.
+TEST(HomeWindow, RailHeroAndSeeAllResumeOrOpenTheContinueWatchingPage)
+{
+    HomeStage s;
+    ASSERT_TRUE(s.home);
+    QStringList resumed;
+    s.home->resumePlayer = [&resumed](QObject*, Channel c) -> QCoro::Task<void> {
+        resumed << c.id;
+        co_return;
+    };
+    seedMovies(s, 3);
+    ASSERT_EQ(s.home->resumeCount(), 3);
+    const QString heroId = s.home->resume().at(HomeV2Data::heroIndex(s.home->resume())).id;
+
+    // OK on an entry, with its press and release through the window.
+    s.home->setFocused(home_nodes::rail(1));
+    s.clock.advance(1000);
+    tapKey(s.window.get(), Qt::Key_Return);
+    EXPECT_EQ(resumed, QStringList({s.home->resume().at(1).id}));
+
+    // A click on another entry's card.
+    ASSERT_TRUE(olvotest::waitUntil([&] { return olvotest::routesAtRest(s.stack) && s.railAtRest(); }));
+    QQuickItem* card = s.shownItem(QStringLiteral("homeV2.railTitle.2"));
+    ASSERT_NE(card, nullptr);
+    const QPointF above = card->mapToScene(QPointF(card->width() / 2, -30));
+    QTest::mouseClick(s.window.get(), Qt::LeftButton, Qt::NoModifier, above.toPoint());
+    EXPECT_EQ(resumed.size(), 2);
+    EXPECT_EQ(resumed.last(), s.home->resume().at(2).id);
+
+    // The hero's Resume.
+    s.home->setFocused(home_nodes::hero);
+    s.clock.advance(1000);
+    tapKey(s.window.get(), Qt::Key_Return);
+    ASSERT_EQ(resumed.size(), 3);
+    EXPECT_EQ(resumed.last(), heroId);
+
+    // "See all" opens the page; Escape comes back, and Back is guarded.
+    s.home->setFocused(home_nodes::rail(3));
+    s.clock.advance(1000);
+    tapKey(s.window.get(), Qt::Key_Return);
+    ASSERT_EQ(s.nav.depth(), 2);
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        QQuickItem* title = s.item(QStringLiteral("cw-title"));
+        return title && title->isVisible() && s.item(QStringLiteral("cw-tile-movie|m0"));
+    }));
+    s.clock.advance(1000);
+    tapKey(s.window.get(), Qt::Key_Escape);
+    ASSERT_EQ(s.nav.depth(), 1);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOnHome(); }, 2000));
+    s.clock.advance(300);
+    tapKey(s.window.get(), Qt::Key_Escape);
+    EXPECT_EQ(s.nav.depth(), 1) << "a Back within 700 ms of the return";
+    s.clock.advance(500);
+    tapKey(s.window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(s.exitDialogOpen());
+    EXPECT_EQ(resumed.size(), 3);
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
 }
