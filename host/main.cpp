@@ -12,8 +12,19 @@
 
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Large blocks (decoded pictures, their textures under software GL)
+    // are mapped on their own and go back to the system when freed. By
+    // default glibc raises this bound after the first large free, and the
+    // pictures of a closed screen then stay in the heap as free space.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     // The media engine renders through OpenGL; the choice must precede the
     // first window.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);

@@ -46,6 +46,7 @@ QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::createWith(PlayerEng
     // Films keep their last frame at the end; live streams end their file.
     o.extra.append({QStringLiteral("keep-open"), config.live ? QStringLiteral("no") : QStringLiteral("yes")});
     o.extra += MpvTuning::subtitleOptions();
+    o.extra += MpvTuning::releaseOptions();
     auto creating = MpvEngine::create(o);
     std::unique_ptr<MpvEngine> mpv = co_await creating;
     if (!mpv)
@@ -55,10 +56,27 @@ QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::createWith(PlayerEng
     if (item && o.vo == QLatin1String("libmpv")) {
         item->setEngine(engine->mpv());
         // The render context must exist before the first open: without it
-        // libmpv plays the sound alone. At most 10 s (a busy software GL).
-        for (int i = 0; i < 500 && surface && !item->renderReady(); ++i) {
-            auto pause = bounded::timerSleep(20);
-            co_await pause;
+        // libmpv plays the sound alone. The render thread reports it; at
+        // most 10 s (a busy software GL). A surface that goes away ends it.
+        if (!item->renderReady()) {
+            auto ready = std::make_shared<bounded::Latch>();
+            auto fireWhenReady = [item, ready] {
+                if (item->renderReady())
+                    ready->fire();
+            };
+            const QMetaObject::Connection readyLink = QObject::connect(item, &MpvVideoItem::renderReadyChanged, item, fireWhenReady);
+            const QMetaObject::Connection goneLink = QObject::connect(item, &QObject::destroyed, [ready] { ready->fire(); });
+            bounded::Work work = [ready]() -> QCoro::Task<void> {
+                bounded::LatchAwaiter aw{ready};
+                co_await aw;
+            };
+            auto waiting = bounded::wait(std::move(work), 10000);
+            co_await waiting;
+            if (surface) {
+                QObject::disconnect(readyLink);
+                QObject::disconnect(goneLink);
+            }
+            ready->fire(); // ends the wait of a bound that ran out
         }
     }
     co_return engine;
@@ -250,6 +268,13 @@ void MpvPlayerEngine::onEndFile(MpvEndReason reason, const QString& error)
         return;
     }
     emit changed();
+}
+
+QCoro::Task<int> MpvPlayerEngine::setProperties(PropertyList properties)
+{
+    auto setting = _mpv->setProperties(std::move(properties));
+    const int set = co_await setting;
+    co_return set;
 }
 
 QCoro::Task<bool> MpvPlayerEngine::setProperty(QString name, QString value)

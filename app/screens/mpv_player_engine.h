@@ -44,6 +44,7 @@ public:
     static QList<EngineTrack> tracksFrom(const QVariant& trackList);
 
     QCoro::Task<bool> setProperty(QString name, QString value) override;
+    QCoro::Task<int> setProperties(PropertyList properties) override;
     QCoro::Task<QString> open(QString url, HeaderList headers, std::optional<double> startSecs) override;
     QCoro::Task<bool> stop() override;
     QCoro::Task<void> dispose() override;

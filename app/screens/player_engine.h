@@ -57,6 +57,22 @@ public:
 
     // Sets one property as text; false when the engine refuses it.
     virtual QCoro::Task<bool> setProperty(QString name, QString value) = 0;
+    using PropertyList = QList<QPair<QString, QString>>;
+    // Sets properties in order, as `setProperty` one after the other; the
+    // first refusal ends the list and the rest stay unset. Answers how many
+    // were set. An engine may do it in one call.
+    virtual QCoro::Task<int> setProperties(PropertyList properties)
+    {
+        int set = 0;
+        for (const auto& [name, value] : properties) {
+            auto setting = setProperty(name, value);
+            const bool ok = co_await setting;
+            if (!ok)
+                break;
+            ++set;
+        }
+        co_return set;
+    }
     // Opens a URL with its request headers and start position; completes
     // when the file is loaded, with an empty text, or with the (scrubbed)
     // error text when the open fails.

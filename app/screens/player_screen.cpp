@@ -573,12 +573,9 @@ QCoro::Task<bool> PlayerController::propsBounded(std::shared_ptr<PlayerEngine> e
     props += MpvTuning::firstFrameProperties();
     auto done = std::make_shared<bounded::Latch>();
     bounded::Work work = [engine, props, done]() -> QCoro::Task<void> {
-        for (const auto& [name, value] : props) {
-            auto setting = engine->setProperty(name, value);
-            const bool ok = co_await setting;
-            if (!ok)
-                break; // the rest stay unset
-        }
+        // One call: the first refusal ends the list, the rest stay unset.
+        auto setting = engine->setProperties(props);
+        co_await setting;
         done->fire();
     };
     PlayerTimers* timers = _deps.timers;
@@ -601,15 +598,11 @@ QCoro::Task<bool> PlayerController::propsBounded(std::shared_ptr<PlayerEngine> e
         if (!*alive)
             co_return false;
     }
-    const MpvTuning::PropertyList quality = MpvTuning::qualityProperties();
-    for (const auto& [name, value] : quality) {
-        auto setting = engine->setProperty(name, value);
-        const bool ok = co_await setting;
-        if (!*alive)
-            co_return false;
-        if (!ok)
-            break;
-    }
+    MpvTuning::PropertyList qualityProps = MpvTuning::qualityProperties();
+    auto quality = engine->setProperties(qualityProps);
+    co_await quality;
+    if (!*alive)
+        co_return false;
     co_return true;
 }
 

@@ -1,6 +1,7 @@
 #include "services/mpv_engine.h"
 
 #include "services/mpv_safety.h"
+#include "utils/bounded_wait.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -288,18 +289,48 @@ QCoro::Task<bool> MpvEngine::runRaw(std::function<bool(mpv_handle*)> op)
     co_return ok;
 }
 
+namespace {
+// Sets one property (already guarded) on the engine thread.
+bool applyProperty(mpv_handle* h, const QByteArray& key, const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return mpv_set_property_string(h, key.constData(), v.toString().toUtf8().constData()) >= 0;
+    return setNode(h, key.constData(), v, false) >= 0;
+}
+} // namespace
+
 QCoro::Task<bool> MpvEngine::setProperty(QString name, QVariant value)
 {
     const QVariant v = guardedValue(name, value);
     const QByteArray key = name.toUtf8();
-    std::function<bool(mpv_handle*)> call = [key, v](mpv_handle* h) {
-        if (v.typeId() == QMetaType::QString)
-            return mpv_set_property_string(h, key.constData(), v.toString().toUtf8().constData()) >= 0;
-        return setNode(h, key.constData(), v, false) >= 0;
-    };
+    std::function<bool(mpv_handle*)> call = [key, v](mpv_handle* h) { return applyProperty(h, key, v); };
     auto pending = runRaw(std::move(call));
     const bool ok = co_await pending;
     co_return ok;
+}
+
+QCoro::Task<int> MpvEngine::setProperties(QList<QPair<QString, QString>> properties)
+{
+    if (_disposing)
+        co_return 0;
+    std::vector<std::pair<QByteArray, QVariant>> list;
+    list.reserve(properties.size());
+    for (const auto& [name, value] : properties)
+        list.emplace_back(name.toUtf8(), guardedValue(name, QVariant(value)));
+    auto box = _box;
+    auto call = [box, list = std::move(list)]() -> int {
+        mpv_handle* h = box->handle.load();
+        int set = 0;
+        for (const auto& [key, v] : list) {
+            if (!h || !applyProperty(h, key, v))
+                break;
+            ++set;
+        }
+        return set;
+    };
+    auto pending = _lock->run(std::move(call));
+    const int set = co_await pending;
+    co_return set;
 }
 
 QCoro::Task<QVariant> MpvEngine::getProperty(QString name)
@@ -401,7 +432,16 @@ QCoro::Task<bool> MpvEngine::setVolume(double volume)
 }
 
 void MpvEngine::addRenderUser() { ++_renderUsers; }
-void MpvEngine::removeRenderUser() { --_renderUsers; }
+
+void MpvEngine::removeRenderUser()
+{
+    if (--_renderUsers > 0)
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        if (_renderUsers.load() <= 0)
+            emit renderUsersGone();
+    }, Qt::QueuedConnection);
+}
 
 void MpvEngine::prepareProcess()
 {
@@ -417,12 +457,19 @@ QCoro::Task<void> MpvEngine::dispose()
     if (_disposing)
         co_return;
     emit aboutToDispose();
-    // A render context must be freed before its engine (at most 2 s).
-    for (int i = 0; i < 200 && _renderUsers.load() > 0; ++i) {
-        QTimer t;
-        t.setSingleShot(true);
-        t.start(10);
-        co_await t;
+    // A render context must be freed before its engine (at most 2 s). It
+    // is freed on the render thread, which says so through a queued call.
+    if (_renderUsers.load() > 0) {
+        auto gone = std::make_shared<bounded::Latch>();
+        const QMetaObject::Connection link = connect(this, &MpvEngine::renderUsersGone, this, [gone] { gone->fire(); });
+        bounded::Work work = [gone]() -> QCoro::Task<void> {
+            bounded::LatchAwaiter aw{gone};
+            co_await aw;
+        };
+        auto waiting = bounded::wait(std::move(work), 2000);
+        co_await waiting;
+        disconnect(link);
+        gone->fire(); // ends the wait of a bound that ran out
     }
     if (_disposing)
         co_return;

@@ -56,6 +56,10 @@ public:
     // nodes. "demuxer-lavf-o" and "stream-lavf-o" always keep our protocol
     // list. False when libmpv refuses or the instance is gone.
     QCoro::Task<bool> setProperty(QString name, QVariant value);
+    // Sets text properties in order in one call under the lock, as
+    // `setProperty` would one by one; the first refusal ends the list.
+    // Answers how many were set.
+    QCoro::Task<int> setProperties(QList<QPair<QString, QString>> properties);
     // Reads a property as a node (nothing when unavailable).
     QCoro::Task<QVariant> getProperty(QString name);
     // Runs a command given as its arguments.
@@ -87,6 +91,7 @@ public:
     mpv_handle* handle() const;
     // A video item's render context holds the handle; `dispose` first asks
     // every holder to let go (`aboutToDispose`) and waits a little for it.
+    // Either may be called from the render thread.
     void addRenderUser();
     void removeRenderUser();
 
@@ -110,6 +115,8 @@ signals:
     void logMessage(const QString& level, const QString& text);
     void idle();
     void aboutToDispose();
+    // The last render context holding the handle let it go (UI thread).
+    void renderUsersGone();
 
 private:
     struct Box;

@@ -60,6 +60,14 @@ MpvTuning::PropertyList MpvTuning::firstFrameProperties()
     return {{"vd-lavc-threads", "4"}};
 }
 
+MpvTuning::PropertyList MpvTuning::releaseOptions()
+{
+    // A stopped stream's demuxers are cancelled at once instead of being
+    // given libmpv's 0.1 s to wind down: the stream is thrown away, and the
+    // next engine is created only once this one is gone.
+    return {{"demuxer-termination-timeout", "0"}};
+}
+
 MpvTuning::PropertyList MpvTuning::subtitleOptions()
 {
     return {

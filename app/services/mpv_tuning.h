@@ -22,6 +22,9 @@ PropertyList streamProperties(bool live, bool uhd, const QString& hlsBitrate);
 PropertyList qualityProperties();
 // Set after the stream properties: what shortens the time to the first frame.
 PropertyList firstFrameProperties();
+// Creation options that shorten the release of a stream (a stop, a change
+// of channel, the engine's end).
+PropertyList releaseOptions();
 // How subtitles look: white 32 px text on a #AA000000 box near the bottom.
 PropertyList subtitleOptions();
 }

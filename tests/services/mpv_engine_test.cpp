@@ -220,6 +220,30 @@ TEST_F(MpvEngineTest, SafeOptionsHoldAfterThePlayerSetsItsOwn)
     run(engine->dispose());
 }
 
+// The player sets its lists in one call: the same guards hold, and a
+// refused property ends the list there.
+TEST_F(MpvEngineTest, APropertyListInOneCallKeepsTheGuardsAndStopsAtTheFirstRefusal)
+{
+    auto engine = create();
+    ASSERT_TRUE(engine);
+    const MpvTuning::PropertyList stream = MpvTuning::streamProperties(true, false, "max");
+    EXPECT_EQ(run(engine->setProperties(stream)), int(stream.size()));
+    for (const char* name : {"demuxer-lavf-o", "stream-lavf-o"}) {
+        SCOPED_TRACE(name);
+        const QStringList protocols = run(engine->getProperty(name)).toMap().value("protocol_whitelist").toString().split(',');
+        EXPECT_TRUE(protocols.contains("https"));
+        EXPECT_FALSE(protocols.contains("file"));
+    }
+    EXPECT_EQ(run(engine->getProperty("demuxer-lavf-o")).toMap().value("fflags").toString(), "+discardcorrupt");
+
+    const MpvTuning::PropertyList refused = {{"cache-secs", "5"}, {"no-such-property", "1"}, {"demuxer-readahead-secs", "7"}};
+    EXPECT_EQ(run(engine->setProperties(refused)), 1);
+    EXPECT_DOUBLE_EQ(run(engine->getProperty("cache-secs")).toDouble(), 5.0);
+    EXPECT_NE(run(engine->getProperty("demuxer-readahead-secs")).toDouble(), 7.0);
+    run(engine->dispose());
+    EXPECT_EQ(run(engine->setProperties(refused)), 0);
+}
+
 TEST_F(MpvEngineTest, BlockedOperationMakesTheProbeReportHeld)
 {
     auto engine = create();
