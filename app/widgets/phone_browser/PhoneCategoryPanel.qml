@@ -1,0 +1,207 @@
+import QtQuick
+import QtQuick.Controls
+import Olvo
+
+// The category column at the start edge of wide landscape windows: a
+// header with back, the title and the search button, then one row per
+// category with its icon, label and count (a lock when blocked). The rows
+// come ready to show: { label, icon ("all", "favourites", "recent" or ""),
+// count ("" when none), blocked }.
+Rectangle {
+    id: panel
+    property var rows: []
+    property int selectedIndex: -1
+    property real rowExtent: rules.panelRowExtent(1)
+    property real startInset: 0
+    property real bottomInset: 0
+    property string backLabel: L10n.s.text("settingsBack")
+    property real _lastViewport: -1
+    readonly property alias list: rowList
+    signal selectRow(int index)
+    signal openSheet()
+    signal back()
+
+    color: Theme.background
+    Accessible.role: Accessible.Pane
+    Accessible.name: L10n.s.text("categories")
+
+    PhoneViewRules { id: rules }
+
+    // Keeps the selected row in view: centred when it lies outside.
+    function revealSelected() {
+        if (panel.selectedIndex < 0 || panel.selectedIndex >= panel.rows.length)
+            return
+        const maxOffset = Math.max(0, rowList.contentHeight + rowList.topMargin + rowList.bottomMargin - rowList.height)
+        const offset = rowList.contentY + rowList.topMargin
+        const next = rules.panelRevealOffset(panel.selectedIndex, panel.rowExtent, offset, rowList.height, maxOffset)
+        if (next !== offset) {
+            rowList.contentY = next - rowList.topMargin
+            rowList.forceLayout()
+        }
+    }
+    onSelectedIndexChanged: Qt.callLater(revealSelected)
+    onRowsChanged: Qt.callLater(revealSelected)
+    onRowExtentChanged: Qt.callLater(revealSelected)
+    Component.onCompleted: Qt.callLater(revealSelected)
+
+    Rectangle {
+        width: 1
+        height: parent.height
+        anchors.right: parent.right
+        color: Theme.outline
+    }
+    Item {
+        id: header
+        x: panel.startInset
+        width: parent.width - panel.startInset - 1
+        height: 56
+        PhoneTap {
+            id: backButton
+            objectName: "phone.panel.back"
+            width: 48
+            height: 48
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            radius: 24
+            navZone: 1
+            navBack: true
+            label: panel.backLabel
+            onTapped: panel.back()
+            Text {
+                anchors.centerIn: parent
+                text: "\u2190"
+                color: Theme.text
+                font.pixelSize: 20
+            }
+        }
+        Text {
+            anchors.left: backButton.right
+            anchors.right: sheetButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: L10n.s.text("categories")
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: Theme.text
+            font.family: Theme.title.family
+            font.weight: Font.Bold
+            font.pixelSize: 16
+        }
+        PhoneTap {
+            id: sheetButton
+            objectName: "phone.panel.sheet"
+            width: 48
+            height: 48
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            radius: 24
+            navZone: 1
+            navSheet: true
+            label: L10n.s.text("searchCategoriesHint")
+            onTapped: panel.openSheet()
+            Text {
+                anchors.centerIn: parent
+                text: "\u{1F50D}"
+                color: Theme.text
+                font.pixelSize: 18
+            }
+        }
+    }
+    Rectangle {
+        id: divider
+        anchors.top: header.bottom
+        width: parent.width - 1
+        height: 1
+        color: Theme.outline
+    }
+    ListView {
+        id: rowList
+        objectName: "phone.panel.list"
+        anchors.top: divider.bottom
+        anchors.bottom: parent.bottom
+        x: panel.startInset
+        width: parent.width - panel.startInset - 1
+        clip: true
+        topMargin: 4
+        bottomMargin: panel.bottomInset + 8
+        cacheBuffer: panel.rowExtent * 4
+        model: panel.rows.length
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { interactive: true }
+        onHeightChanged: {
+            if (panel._lastViewport < 0 || rules.viewportMoved(panel._lastViewport, height)) {
+                panel._lastViewport = height
+                Qt.callLater(panel.revealSelected)
+            }
+        }
+        delegate: PhoneTap {
+            id: rowTap
+            required property int index
+            readonly property var row: panel.rows[index] || ({})
+            readonly property bool isSelected: index === panel.selectedIndex
+            objectName: "phone.panel.row." + index
+            width: rowList.width
+            height: panel.rowExtent
+            radius: 12
+            navZone: 1
+            navSelected: isSelected
+            selected: isSelected
+            label: row.label || ""
+            onTapped: panel.selectRow(index)
+            // A row that takes key focus scrolls into view.
+            onActiveFocusChanged: if (activeFocus) rowList.positionViewAtIndex(index, ListView.Contain)
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 2
+                radius: 12
+                color: rowTap.isSelected ? HomeV2Colors.warm(Theme.brandAccent, 0.45, 0.17)
+                     : rowTap.focused ? Theme.alpha("white", 0.06) : "transparent"
+            }
+            Rectangle {
+                x: 6
+                anchors.verticalCenter: parent.verticalCenter
+                width: 3
+                height: Math.max(16, panel.rowExtent - 26)
+                radius: 1.5
+                color: Theme.brandAccent
+                visible: rowTap.isSelected
+            }
+            Text {
+                id: icon
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: text === "" ? 0 : 22
+                text: rowTap.row.icon === "all" ? "\u25A6" : rowTap.row.icon === "favourites" ? "\u2665"
+                    : rowTap.row.icon === "recent" ? "\u23F2" : ""
+                color: rowTap.isSelected ? Theme.text : Theme.mutedText
+                font.pixelSize: 16
+            }
+            Text {
+                anchors.left: icon.right
+                anchors.leftMargin: icon.width > 0 ? 8 : 0
+                anchors.right: trailing.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: rowTap.row.label || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                color: rowTap.isSelected ? Theme.text : Theme.mutedText
+                font.family: Theme.body.family
+                font.weight: rowTap.isSelected ? Font.Bold : Font.Medium
+                font.pixelSize: 14
+            }
+            Text {
+                id: trailing
+                objectName: "phone.panel.row.trailing"
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                text: rowTap.row.blocked ? "\u{1F512}" : (rowTap.row.count || "")
+                color: rowTap.isSelected && !rowTap.row.blocked ? HomeV2Colors.ring(Theme.brandAccent) : Theme.mutedText
+                font.family: Theme.caption.family
+                font.pixelSize: 12
+            }
+        }
+    }
+}

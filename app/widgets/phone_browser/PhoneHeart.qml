@@ -1,0 +1,19 @@
+import QtQuick
+import Olvo
+
+// The favourite mark: a filled red heart when the title is a favourite,
+// else an outlined muted one, in a 48 × 48 tap target.
+PhoneTap {
+    id: heart
+    property bool isFavourite: false
+    width: 48
+    height: 48
+    radius: 24
+    Text {
+        anchors.centerIn: parent
+        text: heart.isFavourite ? "\u2665" : "\u2661"
+        color: heart.isFavourite ? Theme.tone("danger") : Theme.mutedText
+        font.family: Theme.body.family
+        font.pixelSize: 24
+    }
+}

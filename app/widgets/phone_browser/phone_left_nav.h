@@ -1,0 +1,66 @@
+#pragma once
+
+// Arrow keys across the phone browser's left panel, content pane and
+// section rail. Focusable nodes are the visible descendants of `root` that
+// take focus on tab; each tells its column through the `navZone` property
+// (1 panel, 2 pane, 3 rail) and the panel's nodes also `navBack`,
+// `navSheet` and `navSelected`, the rail's `navCurrent`. The choice of
+// target is `PhoneLeftNavPolicy`'s over the nodes' window rectangles.
+
+#include "navigation/key_router.h"
+#include "widgets/phone_browser/phone_category_panel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+class PhoneLeftNav : public QObject, public KeyHandler {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem* root READ root WRITE setRoot NOTIFY changed FINAL)
+    Q_PROPERTY(bool rtl READ rtl WRITE setRtl NOTIFY changed FINAL)
+    // -1 no rail, 0 at the left edge, 1 at the right edge.
+    Q_PROPERTY(int railSide READ railSide WRITE setRailSide NOTIFY changed FINAL)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY changed FINAL)
+public:
+    explicit PhoneLeftNav(QObject* parent = nullptr);
+    ~PhoneLeftNav() override;
+
+    QQuickItem* root() const { return _root; }
+    void setRoot(QQuickItem* root);
+    bool rtl() const { return _rtl; }
+    void setRtl(bool rtl);
+    int railSide() const { return _railSide; }
+    void setRailSide(int side);
+    bool active() const { return _active; }
+    void setActive(bool active);
+
+    // One arrow move from the focused node (0 left, 1 right, 2 up, 3 down);
+    // true when the policy used it.
+    Q_INVOKABLE bool move(int direction);
+    Q_INVOKABLE bool focusFirstInList();
+    Q_INVOKABLE bool focusRail();
+    Q_INVOKABLE bool focusSelectedRow();
+    Q_INVOKABLE bool focusSheet();
+
+    bool handleKey(const TvKeyEvent& e) override;
+
+signals:
+    void changed();
+    // Asks the panel to scroll its selected row into view (it may not be
+    // built while far away).
+    void revealSelectedRequested();
+
+private:
+    QList<QQuickItem*> nodes() const;
+    static PhoneNavNode nodeOf(QQuickItem* item);
+    QQuickItem* focusedNode() const;
+    QQuickItem* firstWith(const char* flag) const;
+    bool give(QQuickItem* item);
+
+    QPointer<QQuickItem> _root;
+    bool _rtl = false;
+    int _railSide = -1;
+    bool _active = false;
+};

@@ -1,0 +1,48 @@
+#include "widgets/phone_browser/phone_notch_rail.h"
+
+#include <algorithm>
+
+QString phoneRailTargetName(PhoneRailTarget t)
+{
+    switch (t) {
+    case PhoneRailTarget::live: return QStringLiteral("live");
+    case PhoneRailTarget::movies: return QStringLiteral("movies");
+    case PhoneRailTarget::series: return QStringLiteral("series");
+    case PhoneRailTarget::library: return QStringLiteral("library");
+    }
+    return QStringLiteral("live");
+}
+
+std::optional<PhoneRailTarget> phoneRailTargetFromName(const QString& name)
+{
+    for (PhoneRailTarget t : {PhoneRailTarget::live, PhoneRailTarget::movies, PhoneRailTarget::series,
+                              PhoneRailTarget::library})
+        if (phoneRailTargetName(t) == name)
+            return t;
+    return std::nullopt;
+}
+
+QVector<double> phoneNotchRailCenters(double height, double inset)
+{
+    const double mid = height / 2;
+    const double gap = std::clamp(mid - 96 - inset, 0.0, 72.0);
+    const double e = std::max(0.0, mid - gap - inset);
+    const double upStep = std::clamp(e / 2, 40.0, 56.0);
+    const double l = std::max(0.0, height - inset - (mid + gap));
+    const double downStep = std::clamp(l / 2, 40.0, 56.0);
+    return {inset + e / 2 - upStep / 2, inset + e / 2 + upStep / 2, mid + gap + l / 2 - downStep / 2,
+            mid + gap + l / 2 + downStep / 2};
+}
+
+QCoro::Task<QVariant> followSectionSwitches(QCoro::Task<QVariant> result)
+{
+    QVariant value = co_await std::move(result);
+    while (value.canConvert<PhoneSwitchResult>()) {
+        const PhoneSwitchResult sw = value.value<PhoneSwitchResult>();
+        if (!sw.next)
+            co_return QVariant();
+        auto t = AsyncResult<QVariant>::wait(sw.next);
+        value = co_await t;
+    }
+    co_return value;
+}
