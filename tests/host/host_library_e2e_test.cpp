@@ -60,7 +60,9 @@ TEST(LibraryEndToEnd, HomeMyLibraryThenAFavouriteFilmPlays)
         "still:library_e2e_home;"
         "key:Return;line:[Home] open library;line:[Library] open 1 items;still:library_e2e_library;"
         "key:Return;line:[Library] play;line:PLAYER resume load id=50000;shot:library_e2e_playing;"
-        "key:Escape;line:[Library] back from the player;"
+        // Back first hides the player's controls while they show: it is
+        // sent once they have hidden by themselves.
+        "line:PLAYER playing;line:PLAYER controls hidden;key:Escape;line:[Library] back from the player;"
         "key:Escape;line:[Home] back on home");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("60000")), 200000);
