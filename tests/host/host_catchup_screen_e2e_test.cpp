@@ -57,7 +57,7 @@ TEST(CatchupScreenEndToEnd, HomeEntryRailChannelsShiftKeptAfterARestart)
     // OK edits it, two Rights add two hours (saved) and OK ends the edit. The
     // window then narrows, and Back leaves the screen. Every key waits for
     // the move it makes, every screenshot for a still picture.
-    const QString script = QStringLiteral("line:[CatchupAvailability] archive channels:;still:e2e_catchup_home;")
+    const QString script = QStringLiteral("seen:[CatchupAvailability] archive channels:;still:e2e_catchup_home;")
                            + toCatchup(QStringLiteral("Right"))
                            + QStringLiteral(
                                "still:e2e_catchup_rail;click:100,195;line:[Catchup] rail 1;line:[Catchup] focus channels 0;"
@@ -128,7 +128,7 @@ TEST(CatchupScreenEndToEnd, AProgrammeOfAChannelPlaysAndBackReturnsToItsRow)
     // Yesterday, Down its rows and OK plays the programme selected there.
     // Any key shows the player's controls, the first Back hides them and
     // the second closes the player.
-    const QString script = QStringLiteral("line:[CatchupAvailability] archive channels:;") + toCatchup(QStringLiteral("Right"))
+    const QString script = QStringLiteral("seen:[CatchupAvailability] archive channels:;") + toCatchup(QStringLiteral("Right"))
                            + QStringLiteral(
                                "key:Right;sleep:300;key:Return;line:[Catchup] programmes;sleep:1200;shot:e2e_catchup_pane;"
                                "key:Home;sleep:200;key:Up;sleep:300;key:Right;sleep:300;key:Down;sleep:800;"

@@ -35,7 +35,7 @@ TEST(GuideEndToEnd, HomeOpensTheGuideWhichDownloadsAndShowsTheGrid)
     // and the header. Every key waits for the move it makes, every
     // screenshot for a still picture.
     const QString script = QStringLiteral(
-        "line:[SectionLoader] series loaded;key:Right;line:[Home] focus 1;key:Up;line:[Home] focus 10;"
+        "seen:[SectionLoader] series loaded;key:Right;line:[Home] focus 1;key:Up;line:[Home] focus 10;"
         "still:e2e_guide_home;key:Return;line:[Home] open guide;"
         "line:[EpgGuide] update starts (first load);line:[EpgGuide] index adopted;line:[EpgGuide] focus rail 0;"
         "still:e2e_guide_rail;"
@@ -82,7 +82,7 @@ TEST(GuideEndToEnd, GridPlaysAChannelAndSearchJumpsToOne)
     // reaches the search strip, OK starts typing, "spo" finds the sports
     // channels, Down enters the results and OK jumps to the first.
     const QString script = QStringLiteral(
-        "line:[SectionLoader] series loaded;sleep:1000;key:Right;line:[Home] focus 1;key:Up;line:[Home] focus 10;"
+        "seen:[SectionLoader] series loaded;sleep:1000;key:Right;line:[Home] focus 1;key:Up;line:[Home] focus 10;"
         "key:Return;line:[EpgGuide] index adopted;sleep:1200;"
         "key:Right;sleep:300;key:Down;sleep:300;key:Right;sleep:800;shot:e2e_guide_cell;"
         "key:Return;line:[EpgGuide] plays;line:PLAYER open;sleep:4000;shot:e2e_guide_player;"

@@ -33,7 +33,7 @@ TEST(SeriesEndToEnd, KeysOpenASeriesPageAndPlayAnEpisode)
     // browser Right enters the poster grid and OK opens the focused series;
     // on its page two Downs reach the first episode of the first season.
     const QString script = QStringLiteral(
-        "line:[SectionLoader] series loaded;sleep:1000;key:Right;line:[Home] focus 1;sleep:400;key:Right;"
+        "seen:[SectionLoader] series loaded;sleep:1000;key:Right;line:[Home] focus 1;sleep:400;key:Right;"
         "line:[Home] focus 2;sleep:600;key:Return;"
         "line:[Browser] series layout;sleep:1500;key:Right;sleep:600;shot:e2e_series_browser;key:Return;"
         "line:[SeriesDetail] shows 2 seasons;sleep:1500;shot:e2e_series_page;"
