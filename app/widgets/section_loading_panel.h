@@ -54,7 +54,6 @@ class SectionLoadingBody : public QObject {
     Q_PROPERTY(bool hasProgress READ hasProgress NOTIFY dataChanged FINAL)
     Q_PROPERTY(double progress READ progress NOTIFY dataChanged FINAL)
     Q_PROPERTY(int stepIndex READ stepIndex NOTIFY dataChanged FINAL)
-    Q_PROPERTY(int elapsed READ elapsed NOTIFY clockChanged FINAL)
     Q_PROPERTY(QString clockText READ clockText NOTIFY clockChanged FINAL)
     Q_PROPERTY(QString hint READ hint NOTIFY hintChanged FINAL)
     // The clock runs while set; each time it is set again the clock starts
@@ -101,7 +100,6 @@ public:
     bool hasProgress() const { return _progress.has_value(); }
     double progress() const { return _progress.value_or(0); }
     int stepIndex() const { return _stepIndex; }
-    int elapsed() const { return _elapsed; }
     QString clockText() const { return _clockText; }
     QString hint() const { return _hint; }
 

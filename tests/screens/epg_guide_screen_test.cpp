@@ -262,10 +262,10 @@ TEST_F(EpgGuideStateTest, NothingStoredDownloadsWithTheStagedPanelThenShowsTheRa
     EXPECT_EQ(state->stagedBody()->extraLines(), QStringList({kEn.guideFirstLoadHint(), kEn.guideCancelHint()}));
     EXPECT_EQ(state->stagedBody()->line(), kEn.guideChecking());
     // The panel's clock counts from the start of the download, on the
-    // guide's timers.
-    EXPECT_EQ(state->stagedBody()->elapsed(), 0);
+    // guide's (virtual) timers.
+    EXPECT_EQ(state->stagedBody()->clockText(), QStringLiteral("00:00"));
     time.advance(5000);
-    EXPECT_EQ(state->stagedBody()->elapsed(), 5);
+    EXPECT_EQ(state->stagedBody()->clockText(), QStringLiteral("00:05"));
     EXPECT_EQ(state->stagedBody()->hint(), kEn.loadWaitingProvider());
     src.setProgress(GuideUpdateProgress{GuideUpdateStage::downloading, 3 * 1048576, 6 * 1048576, std::nullopt});
     EXPECT_EQ(state->stagedBody()->line(), QStringLiteral("Downloading the TV Guide… 50% (3.0 / 6.0 MB)"));
