@@ -150,6 +150,27 @@ QString text(const QVariant& value)
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
+int clampedInt(qint64 v)
+{
+    return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::optional<Envelope> envelope(const QVariant& raw)
+{
+    auto m = map(raw);
+    if (!m)
+        return std::nullopt;
+    const QVariant type = m->value(QStringLiteral("type"));
+    if (type.typeId() != QMetaType::QString)
+        return std::nullopt;
+    Envelope e;
+    e.type = type.toString();
+    e.sessionId = clampedInt(intOr(m->value(QStringLiteral("sessionId")), 0));
+    e.openId = clampedInt(intOr(m->value(QStringLiteral("openId")), 0));
+    e.fields = std::move(*m);
+    return e;
+}
+
 } // namespace Media3Read
 
 bool Media3TracksEvent::audioMissing() const
@@ -168,11 +189,6 @@ bool Media3TracksEvent::audioMissing() const
 namespace {
 
 using namespace Media3Read;
-
-int toInt(qint64 v)
-{
-    return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 QList<QVariantMap> mapList(const QVariant& value)
 {
@@ -202,8 +218,8 @@ std::optional<Media3PlayState> playStateOf(const QString& text)
 Media3VideoTrack videoTrackOf(const QVariantMap& m)
 {
     Media3VideoTrack t;
-    t.width = toInt(intOr(m.value(QStringLiteral("width")), 0));
-    t.height = toInt(intOr(m.value(QStringLiteral("height")), 0));
+    t.width = clampedInt(intOr(m.value(QStringLiteral("width")), 0));
+    t.height = clampedInt(intOr(m.value(QStringLiteral("height")), 0));
     t.frameRate = doubleOr(m.value(QStringLiteral("frameRate")), 0.0);
     t.mime = media3Mime(text(m.value(QStringLiteral("mime"))));
     t.selected = flag(m.value(QStringLiteral("selected")));
@@ -224,18 +240,15 @@ Media3AudioTrack audioTrackOf(const QVariantMap& m)
 
 std::optional<Media3Event> parseMedia3Event(const QVariant& raw)
 {
-    const auto m = map(raw);
-    if (!m)
+    const auto env = envelope(raw);
+    if (!env)
         return std::nullopt;
-    const QVariant typeValue = m->value(QStringLiteral("type"));
-    if (typeValue.typeId() != QMetaType::QString)
-        return std::nullopt;
-    const QString type = typeValue.toString();
-    const auto v = [&](const char* key) { return m->value(QLatin1String(key)); };
+    const QString& type = env->type;
+    const auto v = [&](const char* key) { return env->fields.value(QLatin1String(key)); };
 
     Media3Event event;
-    event.sessionId = toInt(intOr(v("sessionId"), 0));
-    event.openId = toInt(intOr(v("openId"), 0));
+    event.sessionId = env->sessionId;
+    event.openId = env->openId;
 
     if (type == QLatin1String("hello")) {
         event.body = Media3Hello{};
@@ -250,10 +263,10 @@ std::optional<Media3Event> parseMedia3Event(const QVariant& raw)
         event.body = Media3FirstFrame{intOr(v("sinceOpenMs"), 0)};
     } else if (type == QLatin1String("videoSize")) {
         Media3VideoSize s;
-        s.width = toInt(intOr(v("width"), 0));
-        s.height = toInt(intOr(v("height"), 0));
+        s.width = clampedInt(intOr(v("width"), 0));
+        s.height = clampedInt(intOr(v("height"), 0));
         s.par = doubleOr(v("par"), 1.0);
-        s.rotation = toInt(intOr(v("rotation"), 0));
+        s.rotation = clampedInt(intOr(v("rotation"), 0));
         event.body = s;
     } else if (type == QLatin1String("decoder")) {
         Media3DecoderEvent d;
@@ -272,11 +285,11 @@ std::optional<Media3Event> parseMedia3Event(const QVariant& raw)
         event.body = Media3Dropped{};
     } else if (type == QLatin1String("error")) {
         Media3ErrorEvent e;
-        e.code = toInt(intOr(v("code"), 0));
+        e.code = clampedInt(intOr(v("code"), 0));
         e.codeName = media3Token(text(v("codeName")), 64);
         e.category = Media3ErrorCategoryWire::parse(text(v("category")));
         if (const auto status = intOrNone(v("httpStatus")))
-            e.httpStatus = toInt(*status);
+            e.httpStatus = clampedInt(*status);
         event.body = e;
     } else if (type == QLatin1String("stats")) {
         Media3Stats s;

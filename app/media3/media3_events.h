@@ -50,6 +50,18 @@ double doubleOr(const QVariant& value, double fallback);
 bool flag(const QVariant& value);
 // A text, else the empty text.
 QString text(const QVariant& value);
+// `v` held inside the range of int.
+int clampedInt(qint64 v);
+// What every event map starts with: a text "type" and the ids of the
+// session and the open it belongs to (0 when missing).
+struct Envelope {
+    QVariantMap fields;
+    QString type;
+    int sessionId = 0;
+    int openId = 0;
+};
+// Nothing when `raw` is not a map or its type is not a text.
+std::optional<Envelope> envelope(const QVariant& raw);
 }
 
 struct Media3VideoTrack {

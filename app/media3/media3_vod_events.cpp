@@ -10,11 +10,6 @@ namespace {
 
 using namespace Media3Read;
 
-int toInt(qint64 v)
-{
-    return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 // Minus one when unknown: every negative value (and a missing one) is -1.
 qint64 orUnknown(const QVariant& v)
 {
@@ -69,7 +64,7 @@ void eachTrack(const QVariant& list, F&& take)
         const auto index = intOrNone(m->value(QStringLiteral("index")));
         if (!group || !index || *group < 0 || *index < 0)
             continue;
-        take(*m, toInt(*group), toInt(*index));
+        take(*m, clampedInt(*group), clampedInt(*index));
         ++taken;
     }
 }
@@ -77,13 +72,13 @@ void eachTrack(const QVariant& list, F&& take)
 Media3VodTracksPtr tracksOf(const QVariantMap& m)
 {
     auto t = std::make_shared<Media3VodTracks>();
-    t->rev = toInt(*intOrNone(m.value(QStringLiteral("rev"))));
+    t->rev = clampedInt(*intOrNone(m.value(QStringLiteral("rev"))));
     eachTrack(m.value(QStringLiteral("video")), [&](const QVariantMap& e, int, int) {
         Media3VodVideoTrack v;
         v.selected = flag(e.value(QStringLiteral("selected")));
         v.mime = media3Mime(text(e.value(QStringLiteral("mime"))));
-        v.width = toInt(natural(e.value(QStringLiteral("width"))));
-        v.height = toInt(natural(e.value(QStringLiteral("height"))));
+        v.width = clampedInt(natural(e.value(QStringLiteral("width"))));
+        v.height = clampedInt(natural(e.value(QStringLiteral("height"))));
         const double fps = doubleOr(e.value(QStringLiteral("frameRate")), 0.0);
         v.frameRate = fps > 0 ? fps : 0.0;
         const QVariant hw = e.value(QStringLiteral("hwCapable"));
@@ -101,7 +96,7 @@ Media3VodTracksPtr tracksOf(const QVariantMap& m)
         a.mime = media3Mime(text(e.value(QStringLiteral("mime"))));
         a.language = token(e.value(QStringLiteral("language")), 12);
         a.label = media3Display(text(e.value(QStringLiteral("label"))), 48);
-        a.channels = toInt(natural(e.value(QStringLiteral("channels"))));
+        a.channels = clampedInt(natural(e.value(QStringLiteral("channels"))));
         a.isDefault = flag(e.value(QStringLiteral("default")));
         t->audio.append(a);
     });
@@ -158,18 +153,15 @@ const Media3VodTracks* Media3VodEvent::tracks() const
 
 std::optional<Media3VodEvent> parseMedia3VodEvent(const QVariant& raw)
 {
-    const auto m = map(raw);
-    if (!m)
+    const auto env = envelope(raw);
+    if (!env)
         return std::nullopt;
-    const QVariant typeValue = m->value(QStringLiteral("type"));
-    if (typeValue.typeId() != QMetaType::QString)
-        return std::nullopt;
-    const QString type = typeValue.toString();
-    const auto v = [&](const char* key) { return m->value(QLatin1String(key)); };
+    const QString& type = env->type;
+    const auto v = [&](const char* key) { return env->fields.value(QLatin1String(key)); };
 
     Media3VodEvent event;
-    event.sessionId = toInt(intOr(v("sessionId"), 0));
-    event.openId = toInt(intOr(v("openId"), 0));
+    event.sessionId = env->sessionId;
+    event.openId = env->openId;
 
     if (type == QLatin1String("timeline")) {
         event.body = Media3VodTimeline{orUnknown(v("durationMs")), flag(v("seekable"))};
@@ -206,12 +198,12 @@ std::optional<Media3VodEvent> parseMedia3VodEvent(const QVariant& raw)
         if (ranges == QLatin1String("bytes") || ranges == QLatin1String("none") || ranges == QLatin1String("absent"))
             s.acceptRanges = ranges;
         s.contentLength = orUnknown(v("contentLength"));
-        s.status = toInt(intOr(v("status"), 0));
-        s.redirects = toInt(natural(v("redirects")));
+        s.status = clampedInt(intOr(v("status"), 0));
+        s.redirects = clampedInt(natural(v("redirects")));
         s.contentType = media3Mime(text(v("contentType")));
         event.body = s;
     } else if (type == QLatin1String("rangeIgnored")) {
-        event.body = Media3VodRangeIgnored{natural(v("positionBytes")), toInt(intOr(v("status"), 0))};
+        event.body = Media3VodRangeIgnored{natural(v("positionBytes")), clampedInt(intOr(v("status"), 0))};
     } else if (type == QLatin1String("state")) {
         if (!intOrNone(v("pwReason")))
             return std::nullopt;
@@ -220,11 +212,11 @@ std::optional<Media3VodEvent> parseMedia3VodEvent(const QVariant& raw)
         const auto position = intOrNone(v("positionMs"));
         if (!position)
             return std::nullopt;
-        event.body = Media3VodErrorExtra{std::max<qint64>(*position, 0), toInt(intOr(v("code"), 0)), token(v("detail"), 120)};
+        event.body = Media3VodErrorExtra{std::max<qint64>(*position, 0), clampedInt(intOr(v("code"), 0)), token(v("detail"), 120)};
     } else if (type == QLatin1String("tracks")) {
         if (!intOrNone(v("rev")))
             return std::nullopt;
-        event.body = tracksOf(*m);
+        event.body = tracksOf(env->fields);
     } else if (type == QLatin1String("cues")) {
         const QVariant cue = v("text");
         if (cue.typeId() != QMetaType::QString)
