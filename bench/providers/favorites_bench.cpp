@@ -190,30 +190,6 @@ World& world(Refresh refresh)
     return *w;
 }
 
-// The longest gap between two turns of the UI loop while it lives.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        _timer.setInterval(1);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            _longest = std::max(_longest, _clock.restart());
-        });
-        _clock.start();
-        _timer.start();
-    }
-    qint64 longestMs()
-    {
-        _longest = std::max(_longest, _clock.elapsed());
-        return _longest;
-    }
-
-private:
-    QTimer _timer;
-    QElapsedTimer _clock;
-    qint64 _longest = 0;
-};
-
 void BM_LibraryAfterRefresh(benchmark::State& state)
 {
     const Refresh refresh = static_cast<Refresh>(state.range(0));
@@ -224,7 +200,7 @@ void BM_LibraryAfterRefresh(benchmark::State& state)
         state.PauseTiming();
         w.reset();
         state.ResumeTiming();
-        StallMeter meter;
+        olvobench::StallMeter meter;
         int found = 0;
         for (calls = 1; calls <= 10; ++calls) {
             const LibraryFavorites lib = olvobench::run(w.fav().resolveFavoritesForLibrary(kFavorites));

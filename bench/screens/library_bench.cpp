@@ -120,28 +120,6 @@ World& world()
     return *worldSlot();
 }
 
-// The longest gap between two turns of the UI loop while it lives.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        _timer.setInterval(1);
-        QObject::connect(&_timer, &QTimer::timeout, [this] { _longest = std::max(_longest, _clock.restart()); });
-        _clock.start();
-        _timer.start();
-    }
-    qint64 longestMs()
-    {
-        _longest = std::max(_longest, _clock.elapsed());
-        return _longest;
-    }
-
-private:
-    QTimer _timer;
-    QElapsedTimer _clock;
-    qint64 _longest = 0;
-};
-
 void BM_LibraryFirstFrame(benchmark::State& state)
 {
     World& w = world();
@@ -150,7 +128,7 @@ void BM_LibraryFirstFrame(benchmark::State& state)
     qint64 stall = 0, afterStall = 0;
     int tiles = 0;
     for (auto _ : state) {
-        StallMeter meter;
+        olvobench::StallMeter meter;
         QElapsedTimer since;
         since.start();
         LibraryScreen* screen = olvobench::run(library_launch::buildLibraryScreen(w.provider.get()));
@@ -164,7 +142,7 @@ void BM_LibraryFirstFrame(benchmark::State& state)
         {
             // What runs after the first frame (name matching, the deferred
             // refreshes) in the next 1.5 s.
-            StallMeter after;
+            olvobench::StallMeter after;
             olvobench::runLoopFor(1500);
             afterStall = std::max(afterStall, after.longestMs());
         }
