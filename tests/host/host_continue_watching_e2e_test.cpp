@@ -10,6 +10,7 @@
 #include "services/install_guard.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
+#include "support/own_display_driver.h"
 #include "support/sample_provider_process.h"
 #include "support/test_support.h"
 #include "support/xvfb_child.h"
@@ -83,29 +84,8 @@ TEST(ContinueWatchingEndToEnd, TheRailResumesAndSeeAllOpensThePageWhereARowIsRem
         "line:[ContinueWatching] removed movie|50000;still:cw_e2e_removed;"
         "key:Escape;line:[Home] back on home");
 
-    olvotest::DriverRun run;
-    for (int attempt = 0; attempt < 2 && run.exitCode != 0; ++attempt) {
-        QProcess xvfb;
-        const int display = olvotest::startOwnXvfb(xvfb, QStringLiteral("1920x1080x24"));
-        ASSERT_GE(display, 0) << "Xvfb did not start";
-        QProcessEnvironment shown = env;
-        shown.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
-        QProcess driver;
-        driver.setProcessEnvironment(shown);
-        driver.start(QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"),
-                     QStringList{QStringLiteral("--player"), QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player")}
-                         + olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("60000")));
-        run.finished = driver.waitForFinished(200000);
-        if (!run.finished) {
-            driver.kill();
-            driver.waitForFinished(5000);
-        }
-        run.out = driver.readAllStandardOutput();
-        run.err = driver.readAllStandardError();
-        run.exitCode = run.finished ? driver.exitCode() : -1;
-        xvfb.terminate();
-        xvfb.waitForFinished(3000);
-    }
+    const olvotest::DriverRun run = olvotest::runPlayerDriverOnOwnDisplay(
+        env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("60000")));
     ASSERT_TRUE(run.finished) << run.log();
     ASSERT_EQ(run.exitCode, 0) << run.log();
 
