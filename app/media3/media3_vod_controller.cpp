@@ -1394,12 +1394,13 @@ void Media3VodController::autoAudio()
         return;
     _audioApplied = true;
     const std::optional<QString> key = _request ? AudioTitleKey::of(_request->channel.name, _request->channel.type) : std::nullopt;
-    const auto choice = _deps.chooser->audioAfterTracks(*tracks, _deps.prefs.audioLookup(key), _userAudio);
-    if (!choice)
+    const AudioDecision choice = _deps.chooser->audioAfterTracks(*tracks, _deps.prefs.audioLookup(key), _userAudio);
+    const auto* select = std::get_if<AudioSelect>(&choice);
+    if (!select)
         return;
     const int gen = _gen;
     const int rev = tracks->rev;
-    const Media3VodAudioTrack track = *choice;
+    const Media3VodAudioTrack track = select->track;
     enqueue([this, gen, track, rev]() { return audioJob(gen, track, rev, true); });
 }
 
@@ -1473,23 +1474,17 @@ void Media3VodController::autoSubtitles()
         return;
     const SizeGate gate = sizeGate();
     const QString language = _deps.prefs.subtitleLanguage();
-    const Media3VodSubtitleChoice choice = _deps.chooser->subtitleAfterTracks(*tracks, gate == SizeGate::allow, _userSubtitle, language);
+    const SubtitleDecision choice = _deps.chooser->subtitleAfterTracks(*tracks, gate == SizeGate::allow, _userSubtitle, language);
     const int gen = _gen;
     const int rev = tracks->rev;
-    switch (choice.kind) {
-    case Media3VodSubtitleChoice::Kind::keep:
+    if (std::holds_alternative<SubtitleKeep>(choice)) {
         if (gate == SizeGate::unknown && !language.isEmpty())
             _subsWaitForSize = true;
-        break;
-    case Media3VodSubtitleChoice::Kind::disable:
+    } else if (std::holds_alternative<SubtitleDisable>(choice)) {
         enqueue([this, gen, rev]() { return textJob(gen, std::nullopt, rev, true); });
-        break;
-    case Media3VodSubtitleChoice::Kind::select:
-        if (choice.track) {
-            const Media3VodTextTrack track = *choice.track;
-            enqueue([this, gen, track, rev]() { return textJob(gen, track, rev, true); });
-        }
-        break;
+    } else if (const auto* select = std::get_if<SubtitleSelect>(&choice)) {
+        const Media3VodTextTrack track = select->track;
+        enqueue([this, gen, track, rev]() { return textJob(gen, track, rev, true); });
     }
 }
 
@@ -1539,7 +1534,7 @@ QCoro::Task<void> Media3VodController::selectAudio(Media3VodAudioTrack track)
         co_return;
     const QString language = AudioLanguages::isCommentary(track.label) ? QString() : AudioLanguages::of(track.label, track.language);
     const QString labelKey = AudioLanguages::labelKey(track.label);
-    _userAudio = Media3VodAudioPick{track.id, language, labelKey};
+    _userAudio = AudioPick{track.id, language, labelKey};
     if (!language.isEmpty() && _deps.chooser->pickChangesSelection(_snap.tracks.get(), track)) {
         const std::optional<QString> key = _request ? AudioTitleKey::of(_request->channel.name, _request->channel.type) : std::nullopt;
         _deps.prefs.audioRemember(key, language, labelKey);
@@ -1555,9 +1550,9 @@ QCoro::Task<void> Media3VodController::selectText(std::optional<Media3VodTextTra
     if (_disposed)
         co_return;
     if (track)
-        _userSubtitle = Media3VodSubtitlePick{false, track->id, SubtitleLanguages::canonical(track->language)};
+        _userSubtitle = SubtitlePick{false, track->id, SubtitleLanguages::canonical(track->language)};
     else
-        _userSubtitle = Media3VodSubtitlePick{true, QString(), QString()};
+        _userSubtitle = SubtitlePick::offPick();
     if (!track)
         setCue(QString());
     if (!_session || !_snap.tracks)

@@ -136,8 +136,8 @@ public:
     int engineId() const { return _engineId; }
     std::optional<int> sessionId() const { return _session; }
     const VodResumeSession* resumeSession() const { return _resume.get(); }
-    const std::optional<Media3VodAudioPick>& userAudioPick() const { return _userAudio; }
-    const std::optional<Media3VodSubtitlePick>& userSubtitlePick() const { return _userSubtitle; }
+    const std::optional<AudioPick>& userAudioPick() const { return _userAudio; }
+    const std::optional<SubtitlePick>& userSubtitlePick() const { return _userSubtitle; }
     qint64 nowMs() const;
 
 signals:
@@ -286,8 +286,8 @@ private:
     QSet<QString> _wedgedRefusals;
 
     // Tracks.
-    std::optional<Media3VodAudioPick> _userAudio;
-    std::optional<Media3VodSubtitlePick> _userSubtitle;
+    std::optional<AudioPick> _userAudio;
+    std::optional<SubtitlePick> _userSubtitle;
     bool _audioApplied = false;
     bool _audioStaleRetried = false;
     bool _audioWaiting = false;

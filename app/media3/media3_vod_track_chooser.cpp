@@ -2,28 +2,21 @@
 
 namespace {
 
-class KeepSelection final : public Media3VodTrackChooser {
+class PolicyChooser final : public Media3VodTrackChooser {
 public:
-    std::optional<Media3VodAudioTrack> audioAfterTracks(const Media3VodTracks&, const std::optional<AudioMemo>&,
-                                                        const std::optional<Media3VodAudioPick>&) override
+    AudioDecision audioAfterTracks(const Media3VodTracks& tracks, const std::optional<AudioMemo>& memo,
+                                   const std::optional<AudioPick>& pick) override
     {
-        return std::nullopt;
+        return AudioAutoPolicy::afterTracks(tracks, memo, pick);
     }
-    Media3VodSubtitleChoice subtitleAfterTracks(const Media3VodTracks&, bool, const std::optional<Media3VodSubtitlePick>&,
-                                                const QString&) override
+    SubtitleDecision subtitleAfterTracks(const Media3VodTracks& tracks, bool autoEnable, const std::optional<SubtitlePick>& pick,
+                                         const QString& rememberedLanguage) override
     {
-        return {};
+        return SubtitleAutoPolicy::afterTracks(tracks, autoEnable, pick, rememberedLanguage);
     }
     bool pickChangesSelection(const Media3VodTracks* tracks, const Media3VodAudioTrack& picked) override
     {
-        if (tracks) {
-            for (const auto& a : tracks->audio) {
-                const bool same = picked.id.isEmpty() ? (a.group == picked.group && a.index == picked.index) : a.id == picked.id;
-                if (same)
-                    return !a.selected;
-            }
-        }
-        return !picked.selected;
+        return AudioAutoPolicy::pickChangesSelection(tracks, picked);
     }
 };
 
@@ -31,5 +24,5 @@ public:
 
 std::shared_ptr<Media3VodTrackChooser> media3DefaultTrackChooser()
 {
-    return std::make_shared<KeepSelection>();
+    return std::make_shared<PolicyChooser>();
 }

@@ -47,23 +47,22 @@ struct ScriptedChooser final : Media3VodTrackChooser {
     int subtitleAsks = 0;
     QList<int> audioRevs;
     QList<bool> autoEnables;
-    std::function<std::optional<Media3VodAudioTrack>(const Media3VodTracks&)> audio;
-    std::function<Media3VodSubtitleChoice(const Media3VodTracks&)> subtitle;
+    std::function<AudioDecision(const Media3VodTracks&)> audio;
+    std::function<SubtitleDecision(const Media3VodTracks&)> subtitle;
     bool changes = true;
 
-    std::optional<Media3VodAudioTrack> audioAfterTracks(const Media3VodTracks& t, const std::optional<AudioMemo>&,
-                                                        const std::optional<Media3VodAudioPick>&) override
+    AudioDecision audioAfterTracks(const Media3VodTracks& t, const std::optional<AudioMemo>&, const std::optional<AudioPick>&) override
     {
         ++audioAsks;
         audioRevs.append(t.rev);
-        return audio ? audio(t) : std::nullopt;
+        return audio ? audio(t) : AudioDecision{AudioKeep{}};
     }
-    Media3VodSubtitleChoice subtitleAfterTracks(const Media3VodTracks& t, bool autoEnable, const std::optional<Media3VodSubtitlePick>&,
-                                                const QString&) override
+    SubtitleDecision subtitleAfterTracks(const Media3VodTracks& t, bool autoEnable, const std::optional<SubtitlePick>&,
+                                         const QString&) override
     {
         ++subtitleAsks;
         autoEnables.append(autoEnable);
-        return subtitle ? subtitle(t) : Media3VodSubtitleChoice{};
+        return subtitle ? subtitle(t) : SubtitleDecision{SubtitleKeep{}};
     }
     bool pickChangesSelection(const Media3VodTracks*, const Media3VodAudioTrack&) override { return changes; }
 };
@@ -682,7 +681,7 @@ TEST(Media3VodController, MissingEngineMarksTheRouterOnlyOffTheLowTier)
 TEST(Media3VodController, AutomaticAudioNeedsTwoTracksAndRetriesAStaleAnswerOnce)
 {
     Rig rig;
-    rig.chooser->audio = [](const Media3VodTracks& t) { return std::optional<Media3VodAudioTrack>(t.audio.last()); };
+    rig.chooser->audio = [](const Media3VodTracks& t) { return AudioDecision{AudioSelect{t.audio.last()}}; };
     rig.c->open(film());
     ASSERT_TRUE(rig.opened());
     const QVariantList video{vod::videoTrack(1920, 1080)};
@@ -757,7 +756,7 @@ TEST(Media3VodController, LowTierSubtitleGateFollowsThePictureSize)
     rig.subtitleLanguage = QStringLiteral("en");
     int asks = 0;
     rig.chooser->subtitle = [&asks](const Media3VodTracks& t) {
-        return ++asks == 1 ? Media3VodSubtitleChoice{} : Media3VodSubtitleChoice{Media3VodSubtitleChoice::Kind::select, t.text.first()};
+        return ++asks == 1 ? SubtitleDecision{SubtitleKeep{}} : SubtitleDecision{SubtitleSelect{t.text.first()}};
     };
     rig.c->open(film());
     ASSERT_TRUE(rig.opened());
@@ -801,5 +800,5 @@ TEST(Media3VodController, ViewerPicksAreSentAndRememberedUnlessCommentary)
     EXPECT_EQ(rig.c->cue(), QString()) << "cleared before the engine confirms";
     ASSERT_TRUE(rig.settle([&] { return rig.calls(QStringLiteral("setTextEnabled")).size() == 1; }));
     rig.c->selectText(tracks->text.first());
-    EXPECT_EQ(rig.c->userSubtitlePick(), (Media3VodSubtitlePick{false, QStringLiteral("t4"), QStringLiteral("en")}));
+    EXPECT_EQ(rig.c->userSubtitlePick(), (SubtitlePick{false, QStringLiteral("t4"), QStringLiteral("en")}));
 }
