@@ -458,3 +458,41 @@ TEST_F(PlayerKitView, VideoViewShowsTheTestPatternByFit)
     shot = window->grabWindow();
     EXPECT_NE(shot.pixelColor(640, 40), QColor(Qt::black)) << "cover fills the area";
 }
+
+TEST_F(PlayerKitView, ControlButtonsTopBarAndBadge)
+{
+    open(R"( property int taps: 0
+ property bool focusedPlay: false
+ PlayerTopBar {
+  id: top
+  width: win.width
+  title: "A film"
+  titleKey: "media3vod-title"
+  backButton: PlayerCtlButton { objectName: "media3vod-ctl-100"; metrics: top.metrics; icon: "\u2190"; label: "Back"; onTapped: win.taps += 100 }
+  PlayerCtlButton { objectName: "media3vod-ctl-101"; metrics: top.metrics; icon: "\u2922"; label: "Picture size"; focused: true; onTapped: win.taps += 1 }
+ }
+ PlayerCtlButton { objectName: "media3vod-ctl-2"; x: 600; y: 400; primary: true; icon: "\u25B6"; label: "Play"; focused: win.focusedPlay; onTapped: win.taps += 10 }
+ PlayerLivePill { objectName: "live-pill"; x: 40; y: 400 })");
+    QQuickItem* back = item("media3vod-ctl-100");
+    QQuickItem* fit = item("media3vod-ctl-101");
+    QQuickItem* play = item("media3vod-ctl-2");
+    QQuickItem* title = item("media3vod-title");
+    ASSERT_TRUE(back && fit && play && title && item("live-pill"));
+    ASSERT_TRUE(olvotest::waitForRest(window.get(), window->contentItem()));
+    // The top row runs left to right: back, title, the trailing controls.
+    EXPECT_LT(back->mapToScene({back->width(), 0}).x(), title->mapToScene({0, 0}).x());
+    EXPECT_LT(title->mapToScene({title->width(), 0}).x(), fit->mapToScene({0, 0}).x());
+    EXPECT_LE(fit->mapToScene({fit->width(), 0}).x(), window->width());
+    // Focused with a label: wider than the square; the primary is larger.
+    EXPECT_GT(fit->width(), fit->height());
+    EXPECT_EQ(back->width(), back->height());
+    EXPECT_EQ(play->height(), 56);
+    EXPECT_EQ(play->width(), 56) << "not focused: the icon alone";
+    window->setProperty("focusedPlay", true);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return play->width() > 56; })) << "focused: icon and label";
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre(back).toPoint());
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre(fit).toPoint());
+    touch(centre(play).toPoint());
+    EXPECT_EQ(window->property("taps").toInt(), 111);
+    shoot("controls");
+}
