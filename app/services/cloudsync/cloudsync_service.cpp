@@ -782,6 +782,9 @@ void CloudSyncService::notePullEnded(bool full, bool changed)
 
 void CloudSyncService::setDeviceCount(int count)
 {
+    // A grown group means the shown code was used.
+    if (count > _deviceCount && _deviceCount > 0)
+        forgetPairingCode();
     _deviceCount = std::max(count, 0);
     _publish();
 }
@@ -827,6 +830,7 @@ void CloudSyncService::unpair(std::optional<CloudSyncErrorKind> kind)
     _idlePosTicks = 0;
     _slowBackoff.reset();
     _deviceCount = 0;
+    forgetPairingCode();
     _backoff.reset();
     _paused = false;
     _fullDue = false;

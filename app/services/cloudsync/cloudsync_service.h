@@ -39,6 +39,8 @@ class Prefs;
 
 enum class CloudSyncPhase { unpaired, idle, syncing, offline, paused, notPaired };
 enum class SyncReason { resume, home, library, continueWatching, playlistChanged };
+// What happens to this device's own lists when it joins another group.
+enum class MergeChoice { merge, sharedOnly };
 
 // The least time since the last pull that a trigger of the reason respects.
 qint64 syncReasonGapMs(SyncReason reason);
@@ -155,6 +157,35 @@ public:
     void unpair(std::optional<CloudSyncErrorKind> kind);
     // Runs a task in the loop, never beside a pass or another task.
     QCoro::Task<void> enqueueTask(std::function<QCoro::Task<void>()> task);
+
+    // ---- pairing and the group's devices (cloudsync_pairing.cpp)
+    static constexpr int kMaxPairStartsPerHour = 6;
+    static constexpr qint64 kPairStartWindowMs = 3'600'000;
+    // The valid code, or a new one (at most six an hour); a device without a
+    // group joins the new code's group at once.
+    QCoro::Task<PairStartResult> startPairing();
+    // When the current code expires (local ms), none when there is no valid one.
+    std::optional<qint64> codeExpiresAtMs() const;
+    int pairStartsLastHour() const;
+    void forgetPairingCode();
+    // Joins the group of a code typed on this device.
+    QCoro::Task<PairClaimResult> claimCode(QString code, std::optional<MergeChoice> choice);
+    QCoro::Task<bool> needsMergeQuestion();
+    QCoro::Task<bool> localHasSyncData();
+    QCoro::Task<QList<SyncDevice>> loadDevices();
+    // The device list, or none at once while the engine is busy.
+    QCoro::Task<std::optional<QList<SyncDevice>>> pollDevicesIfIdle();
+    QCoro::Task<void> renameDevice(QString id, QString name);
+    QCoro::Task<void> unlinkDevice(QString id);
+    QCoro::Task<void> leaveGroup();
+    bool privacyAcked();
+    QCoro::Task<void> ackPrivacy();
+    bool isPaired();
+    // The letters and digits of a device identity, upper-cased.
+    static QString alnumId(const QString& mac);
+    // "atv" on a TV; otherwise this build's platform ("linux" is not one the
+    // backend lists, so the wire client leaves it out).
+    QString platformText() const;
 
     // ---- SyncSink: local changes become queued operations
     void onWatch(const Channel& item) override;
@@ -284,6 +315,21 @@ private:
     QCoro::Task<bool> _hostApplyFavorites(QStringList urls);
     void _queueSeedFavorites(const QStringList& urls);
 
+    CloudSyncStore& _requireStore();
+    struct Creds {
+        QString groupId;
+        QString mac;
+    };
+    QCoro::Task<Creds> _creds();
+    void _guard401(const CloudSyncApiException& error);
+    CloudSyncApi& _api();
+    QString _defaultName(const QString& mac) const;
+    QList<qint64> _recentPairStarts(const CloudSyncStore& store) const;
+    QCoro::Task<PairStartResult> _startPairingTask();
+    QCoro::Task<PairClaimResult> _claimTask(QString code, std::optional<MergeChoice> choice);
+    QCoro::Task<QList<SyncDevice>> _listDevices(Creds creds);
+    QCoro::Task<void> _leaveTask();
+
     static QCoro::Task<void> awaitDone(Done done);
     static QCoro::Task<void> doneNow();
 
@@ -352,6 +398,8 @@ private:
     Backoff _slowBackoff;
     int _dropped = 0;
     QList<SyncDevice> _devices;
+    std::optional<PairStartResult> _pairCode;
+    qint64 _pairCodeExpiresAt = 0;
 
     std::shared_ptr<PlayerTimer> _startTimer, _pullTimer, _retryTimer, _soonTimer;
     std::shared_ptr<PlayerTimer> _debounceTimer, _positionTimer, _persistTimer;
