@@ -621,6 +621,41 @@ TEST(Media3VodController, HttpForbiddenEndsAtOnceWithoutAHandOverOffer)
     ASSERT_TRUE(rig.settle([&] { return rig.calls(QStringLiteral("stop")).size() == 1; }));
     rig.vt.advance(10000);
     EXPECT_EQ(rig.calls(QStringLiteral("open")).size(), 1);
+
+    // The card's retry opens the title again on the same session.
+    rig.c->retry();
+    EXPECT_EQ(rig.snap().phase, Media3Phase::opening);
+    EXPECT_FALSE(rig.snap().failure);
+    ASSERT_TRUE(rig.opened(2));
+    EXPECT_EQ(rig.calls(QStringLiteral("create")).size(), 1);
+}
+
+TEST(Media3VodController, TheMissingPictureLimitGrowsForUhdAndAPendingStart)
+{
+    struct Case {
+        bool uhd;
+        bool startPending;
+        qint64 limitMs;
+    } cases[] = {{false, false, 30000}, {true, false, 50000}, {false, true, 40000}, {true, true, 60000}};
+    for (const auto& k : cases) {
+        Rig rig;
+        rig.store->positions.insert(QStringLiteral("77"), 600000);
+        rig.c->open(film(QStringLiteral("77"), kFilm, k.uhd));
+        ASSERT_TRUE(rig.opened());
+        if (k.startPending) {
+            // Ranges proven: the reopen starts at the stored spot.
+            rig.push(vod::source(rig.sid(), rig.oid(), QStringLiteral("bytes"), 206));
+            rig.error(QStringLiteral("network"));
+            ASSERT_TRUE(rig.opened(2));
+            ASSERT_EQ(rig.lastOpen().value(QStringLiteral("startPositionMs")).toLongLong(), 600000);
+        }
+        const int attempt = rig.snap().attempt;
+        rig.vt.advance(k.limitMs - 1000);
+        EXPECT_EQ(rig.snap().attempt, attempt) << k.uhd << k.startPending;
+        rig.vt.advance(1000);
+        EXPECT_EQ(rig.snap().attempt, attempt + 1) << k.uhd << k.startPending;
+        EXPECT_EQ(rig.snap().phase, Media3Phase::reconnecting);
+    }
 }
 
 TEST(Media3VodController, WithAGateTheGiveUpHandsTheTitleOver)

@@ -59,6 +59,8 @@ struct CloudSyncStatus {
 
 class CloudSyncService;
 
+using HistoryBucketFnT = std::function<QString(const SyncHistory&)>;
+
 // The steps of a pass (first upload, push, pull), given the pass's epoch,
 // group id and device identity. Each answers true to let the pass go on;
 // false when it failed (already reported through `fail`) or was superseded.
@@ -246,7 +248,83 @@ public:
     const QList<SyncDevice>& devices() const { return _devices; }
     const QHash<QString, QSet<QString>>& favSpellings() const { return _favSpellings; }
     const QHash<QString, QSet<QString>>& foreignFavs() const { return _foreignFavs; }
+    const QHash<QString, QSet<QString>>& histSpellings() const { return _histSpellings; }
     void _persistNow();
+
+    // ---- the history merge
+    // Merges selected pulled rows (newest first) into continue watching;
+    // `replace` for a full pull. True when storage changed.
+    QCoro::Task<bool> _applyHistory(QList<SyncHistory> rows, bool replace);
+    // One local continue-watching row with its identity and the owner scope
+    // of its URL.
+    struct LocalRec {
+        LocalHistory row;
+        CwIdentity identity;
+        QString owner;
+    };
+    struct BatchIdentity {
+        CwIdentity identity;
+        QString scope;
+        QString url;
+    };
+    // The local row a pulled row of a dead line stands for (an index into
+    // `locals`, -1 for none).
+    int _aliasTarget(const QString& url, const CwIdentity& identity, const QList<LocalRec>& locals,
+                     const QHash<QString, int>& scopedWire, const QHash<QString, int>& plainWire,
+                     const QList<BatchIdentity>& batch);
+    // Folds identity-only entries into a native entry of the same title and
+    // scope in the same batch.
+    void _foldBatchTwins(QList<RemoteHistoryEntry>& entries, const QList<LocalRec>& locals);
+    QString _scopeOfUrl(const QString& url);
+    // The bucket of a pulled row by the scope owning its URL (empty without
+    // the host's owner scope).
+    HistoryBucketFnT _historyScopeFn();
+    // As the owner-scope buckets, but a dead-line row a local row holds
+    // counts in that row's scope.
+    QCoro::Task<HistoryBucketFnT> _holderBucketFn(HistoryBucketFnT ownerScope);
+    // The URLs of rows watched before the cutoff that may be deleted on the
+    // server (at most 100).
+    QStringList _cutoffPass(const QList<SyncHistory>& rows, qint64 cutoffMs);
+    // Deletes those rows on the server; only a refusal of the group escapes.
+    QCoro::Task<void> _cutoffDelete(QStringList urls, quint64 epoch);
+    // Sends rows in batches of 100: favourites, then history, then history
+    // deletes; a batch refused as bad request is skipped.
+    QCoro::Task<void> _pushSeed(quint64 epoch, QString groupId, QString mac, QList<SyncFavorite> favorites,
+                                QList<SyncHistory> history, QStringList histDeletes = {});
+    // Sends one batch, with identity tokens while the carrier allows them;
+    // the server's time.
+    QCoro::Task<QDateTime> _pushNegotiated(QString mac, QString groupId, PushBatch batch);
+    // ---- the first upload and the identity carrier
+    // Uploads this device's favourites and films/series history once per
+    // group; true when the pass may go on.
+    QCoro::Task<bool> _seedPhase1(quint64 epoch, QString groupId, QString mac);
+    // Uploads local favourites the group's list lacked.
+    QCoro::Task<void> _seedFavorites(QStringList urls, quint64 epoch);
+    std::optional<SyncFavorite> _favOf(const Channel& channel, const QString& url, qint64 addedAtMs);
+    SyncFavorite _unresolvedFav(const QString& url, qint64 addedAtMs);
+    std::optional<QString> _seedIdn(const Channel& channel, const QString& url);
+    bool _carrierOn();
+    void _loadCarrier();
+    void _reprobeIfDue(bool manual);
+    void _noteEcho(const PullResult& reply);
+    void _setCarrier(CarrierState state, std::optional<int> cap = std::nullopt);
+    void _carrierOff();
+    void _carrierConfirmed();
+    void _carrierBlamed(bool badRequest, int longestWire);
+    void _noteSent(const PushBatch& batch, int cap);
+    void _trackSent(const QString& key, const std::optional<QString>& logoUrl, const QString& token, int cap);
+    static bool _anyTokenDecodes(const PullResult& reply);
+    CarrierState carrier() const { return _carrier; }
+    int carrierCap() const { return _carrierCap; }
+    std::optional<qint64> carrierOffAtMs() const { return _carrierOffAtMs; }
+    int carrierStrikes() const { return _carrierStrikes; }
+    bool seedRan() const { return _seedRan; }
+    // Catalogue items of the URLs by stream URL (none after `ms`).
+    QCoro::Task<QHash<QString, Channel>> _resolve(QStringList urls, qint64 ms);
+    CloudSyncHost::UrlMap _localizer();
+    CloudSyncHost::LineState _lineStater();
+    void _linkForeign(const QString& foreign, const QString& local);
+    void _wirePutIn(const QString& scope, const std::optional<QString>& ik, const QString& url);
 
 signals:
     void statusChanged();
@@ -313,7 +391,6 @@ private:
     QCoro::Task<void> _adoptForeignLocalFavorites(CloudSyncHost::UrlMap linker, quint64 epoch);
     QStringList _hostFavorites();
     QCoro::Task<bool> _hostApplyFavorites(QStringList urls);
-    void _queueSeedFavorites(const QStringList& urls);
 
     CloudSyncStore& _requireStore();
     struct Creds {
@@ -400,6 +477,19 @@ private:
     QList<SyncDevice> _devices;
     std::optional<PairStartResult> _pairCode;
     qint64 _pairCodeExpiresAt = 0;
+
+    // Identity carrier.
+    CarrierState _carrier = CarrierState::unknown;
+    int _carrierCap = 1024;
+    std::optional<qint64> _carrierOffAtMs;
+    std::optional<QString> _carrierVersion;
+    int _carrierServerErrors = 0;
+    int _carrierStrikes = 0;
+    std::optional<qint64> _strikeWindowAt;
+    int _carrierMisses = 0;
+    LinkedMap<QString> _sentTokens;
+    int _carrierSent = 0;
+    int _carrierEchoes = 0;
 
     std::shared_ptr<PlayerTimer> _startTimer, _pullTimer, _retryTimer, _soonTimer;
     std::shared_ptr<PlayerTimer> _debounceTimer, _positionTimer, _persistTimer;

@@ -166,7 +166,10 @@ TEST_F(PairingTest, AnUnpairedDeviceAskingForACodeJoinsItsGroupAndReusesTheCodeW
     EXPECT_EQ(code.expiresInSec, options.codeLifetimeSec);
     EXPECT_TRUE(a->engine->isPaired());
     EXPECT_EQ(a->store().groupId(), code.syncGroupId);
-    EXPECT_TRUE(a->store().seedPending());
+    // The new group's first pass makes the first upload (of nothing here),
+    // which settles the upload owed.
+    ASSERT_TRUE(olvotest::waitUntil([&] { return a->engine->seedRan(); }));
+    EXPECT_FALSE(a->store().seedPending());
     EXPECT_TRUE(a->engine->active());
     EXPECT_EQ(a->sink, a->engine.get());
     EXPECT_EQ(a->engine->codeExpiresAtMs(), vt.nowMs() + 300'000);
