@@ -173,9 +173,14 @@ TEST_F(PullTest, OnAdoptingAGroupLocalFavouritesStayAndAreUploaded)
     EXPECT_EQ(ids(favourites), (QStringList{"1", "2", "mine"}));
     CloudSyncStore store(prefs);
     EXPECT_FALSE(store.adoptedPending());
-    EXPECT_EQ(engine->queue().size(), 1) << "the local-only favourite is queued for upload";
-    vt.advance(3'000);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return engine->queue().isEmpty(); }));
+    // The local-only favourite went up within that pull, with the name the
+    // app knows of it ("Favorite" without any).
+    const PullResult group = run(api->statePull(this->group, kMacB, std::nullopt));
+    QStringList held;
+    for (const SyncFavorite& f : group.favorites)
+        held << ids({f.streamUrl}).first() + "=" + f.name;
+    held.sort();
+    EXPECT_EQ(held, (QStringList{"1=Film 1", "2=Film 2", "mine=Favorite"}));
     // The next full pull keeps it: the group holds it now (in the group's
     // order of adding, which follows each device's clock).
     pull(true);
