@@ -3,6 +3,10 @@
 #include "olvo_player_app.h"
 #include "l10n/app_localizations.h"
 #include "screens/browser_screen.h"
+#include "screens/cloudsync_screen.h"
+#include "screens/quick_pair_screen.h"
+#include "widgets/code_keypad.h"
+#include "widgets/sync_choice_dialog.h"
 #include "screens/continue_watching_screen.h"
 #include "screens/epg_guide_fakes.h"
 #include "screens/epg_guide_screen.h"
@@ -77,6 +81,28 @@ QVariantMap propertiesFor(const QString& view, QObject* owner)
         {QStringLiteral("AppShell.qml"),
          [](QObject* owner) {
              return QVariantMap{{QStringLiteral("app"), QVariant::fromValue<QObject*>(new OlvoPlayerApp(owner))}};
+         }},
+        {QStringLiteral("screens/QuickPairScreen.qml"),
+         [](QObject* owner) {
+             QuickPairDeps d;
+             d.isTv = false;
+             return QVariantMap{{QStringLiteral("controller"), QVariant::fromValue<QObject*>(new QuickPairController(false, d, owner))}};
+         }},
+        {QStringLiteral("screens/CloudSyncScreen.qml"),
+         [](QObject* owner) {
+             auto* screen = new CloudSyncScreen({}, owner);
+             screen->init();
+             return QVariantMap{{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}};
+         }},
+        {QStringLiteral("widgets/SyncChoiceDialog.qml"),
+         [](QObject* owner) {
+             auto* dialog = new SyncChoiceDialog(quickPairMergeChoices(), 0, QStringLiteral("x"), QStringLiteral("Title"),
+                                                 QStringLiteral("Body"), nullptr, owner);
+             return QVariantMap{{QStringLiteral("dialog"), QVariant::fromValue<QObject*>(dialog)}};
+         }},
+        {QStringLiteral("widgets/CodeKeypad.qml"),
+         [](QObject* owner) {
+             return QVariantMap{{QStringLiteral("keypad"), QVariant::fromValue<QObject*>(new CodeKeypad(nullptr, owner))}};
          }},
         {QStringLiteral("screens/master_search_ui/MasterResultRow.qml"),
          [](QObject* owner) {

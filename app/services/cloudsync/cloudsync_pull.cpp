@@ -157,6 +157,11 @@ QCoro::Task<bool> CloudSyncService::_applyFull(PullResult reply, quint64 epoch)
 {
     QPointer<CloudSyncService> self(this);
     const bool keepLocal = _store && (_store->adoptedPending() || _store->seedPending());
+    // A reply at the cap may leave out favourites the group holds: local
+    // ones it lacks are kept, and the first full pull uploads them (the
+    // group's list cannot show them missing).
+    const bool capped = reply.favorites.size() >= syncwire::kMaxFavorites;
+    const bool firstFull = _store && !_store->since();
     const CloudSyncHost::UrlMap linker = _favLinker();
     const QList<SyncFavorite> pulled = _localizedFavorites(reply.favorites, linker);
     {
@@ -174,7 +179,7 @@ QCoro::Task<bool> CloudSyncService::_applyFull(PullResult reply, quint64 epoch)
             co_return false;
     }
     local = _hostFavorites();
-    const FavoritesMerge merge = mergeFullFavorites(local, _queue, pulled, index, keepLocal);
+    const FavoritesMerge merge = mergeFullFavorites(local, _queue, pulled, index, keepLocal || capped);
     _favSpellings = merge.spellings;
     bool changed = false;
     {
@@ -205,6 +210,14 @@ QCoro::Task<bool> CloudSyncService::_applyFull(PullResult reply, quint64 epoch)
         if (!self || _epoch != epoch)
             co_return false;
         changed = historyChanged || changed;
+    }
+    if (!keepLocal && capped && firstFull && !merge.seed.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("[CloudSync] the group's list came at its cap; %1 local favourites kept and uploaded")
+                                  .arg(merge.seed.size());
+        auto seed = _seedFavorites(merge.seed, epoch);
+        co_await seed;
+        if (!self || _epoch != epoch)
+            co_return false;
     }
     if (keepLocal) {
         if (!merge.seed.isEmpty()) {

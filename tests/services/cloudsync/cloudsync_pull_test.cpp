@@ -200,6 +200,28 @@ TEST_F(PullTest, AFailedFullPullOwesAFullPullAndLeavesTheCursor)
     EXPECT_EQ(engine->status().lastError, CloudSyncErrorKind::server);
 }
 
+TEST_F(PullTest, AtThePullCapTheFirstFullPullKeepsAndUploadsTheLocalFavouritesTheReplyLacks)
+{
+    // The group holds 5,000 favourites: a reply shows no more than that,
+    // so a local favourite missing from it may be one the reply cut.
+    QStringList group5000;
+    for (int i = 0; i < syncwire::kMaxFavorites; ++i)
+        group5000 << QString::number(i);
+    for (qsizetype i = 0; i < group5000.size(); i += 500)
+        pushFromB(group5000.mid(i, 500));
+    favourites = {url("mine"), url("7")};
+    start();
+    const int before = controls->calls;
+    pull(true);
+    EXPECT_TRUE(favourites.contains(url("mine")));
+    EXPECT_EQ(favourites.size(), syncwire::kMaxFavorites + 1);
+    EXPECT_EQ(controls->calls - before, 2) << "the pull, then the upload of the kept favourite";
+    // Later full pulls at the cap keep it without uploading it again.
+    pull(true);
+    EXPECT_TRUE(favourites.contains(url("mine")));
+    EXPECT_EQ(controls->calls - before, 3);
+}
+
 namespace {
 
 // One more player of the group, on its own preferences file.
