@@ -151,8 +151,15 @@ QCoro::Task<bool> CloudSyncService::_applyIncremental(PullResult reply, quint64 
             if (!self || _epoch != epoch)
                 co_return false;
         }
+        QHash<QString, QString> sigs;
+        if (index) {
+            auto compute = pulledSignatures(pulled, QSet<QString>(local.begin(), local.end()));
+            sigs = co_await compute;
+            if (!self || _epoch != epoch)
+                co_return false;
+        }
         local = _hostFavorites();
-        const FavoritesMerge merge = mergeIncrementalFavorites(local, _queue, pulled, index);
+        const FavoritesMerge merge = mergeIncrementalFavorites(local, _queue, pulled, index, &sigs);
         for (auto it = merge.spellings.begin(); it != merge.spellings.end(); ++it)
             _favSpellings[it.key()].unite(it.value());
         if (merge.favorites.size() != local.size()) {
@@ -201,8 +208,15 @@ QCoro::Task<bool> CloudSyncService::_applyFull(PullResult reply, quint64 epoch)
         if (!self || _epoch != epoch)
             co_return false;
     }
+    QHash<QString, QString> sigs;
+    if (index) {
+        auto compute = pulledSignatures(pulled, QSet<QString>(local.begin(), local.end()));
+        sigs = co_await compute;
+        if (!self || _epoch != epoch)
+            co_return false;
+    }
     local = _hostFavorites();
-    const FavoritesMerge merge = mergeFullFavorites(local, _queue, pulled, index, keepLocal || capped);
+    const FavoritesMerge merge = mergeFullFavorites(local, _queue, pulled, index, keepLocal || capped, &sigs);
     _favSpellings = merge.spellings;
     QStringList merged = merge.favorites;
     const QStringList spared = keepLocal || capped ? QStringList() : _neverHeldOtherPlaylistFavorites(local, merged);
