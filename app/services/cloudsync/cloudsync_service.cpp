@@ -63,11 +63,19 @@ CloudSyncService::~CloudSyncService()
     _cancelTimers();
 }
 
+namespace {
+CloudSyncService* g_installedEngine = nullptr;
+}
+
 CloudSyncService& CloudSyncService::instance()
 {
+    if (g_installedEngine)
+        return *g_installedEngine;
     static CloudSyncService* engine = new CloudSyncService();
     return *engine;
 }
+
+void CloudSyncService::installInstance(CloudSyncService* engine) { g_installedEngine = engine; }
 
 qint64 CloudSyncService::now() const { return _clock->nowMs(); }
 

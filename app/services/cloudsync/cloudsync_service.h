@@ -109,6 +109,9 @@ public:
 
     // The process-wide engine (created on first use).
     static CloudSyncService& instance();
+    // Makes `engine` the one `instance()` answers (the app's, built over
+    // its backend); null goes back to the default.
+    static void installInstance(CloudSyncService* engine);
 
     // ---- entry points (none throws to its caller)
     void attachAfterInit(CloudSyncHost host);
