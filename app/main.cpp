@@ -245,7 +245,7 @@ AppProvider* makeAppProvider(QObject* parent)
             std::make_shared<HttpCloudSyncTransport>(settings.backendBaseUrl, settings.backendAppKey, &HttpClient::instance()),
             &BackendGate::instance(), defaultPullParser);
         auto* engine = new CloudSyncService(std::move(d));
-        // The screens reach the engine through instance().
+        // The sync screens reach this engine as the process-wide one.
         CloudSyncService::installInstance(engine);
         return engine;
     }();

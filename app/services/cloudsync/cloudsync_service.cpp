@@ -6,6 +6,8 @@
 #include "utils/player_timers.h"
 
 #include <QDebug>
+
+#include <atomic>
 #include <QPointer>
 #include <QRandomGenerator>
 
@@ -64,18 +66,18 @@ CloudSyncService::~CloudSyncService()
 }
 
 namespace {
-CloudSyncService* g_installedEngine = nullptr;
+std::atomic<CloudSyncService*> g_installedEngine{nullptr};
 }
 
 CloudSyncService& CloudSyncService::instance()
 {
-    if (g_installedEngine)
-        return *g_installedEngine;
+    if (CloudSyncService* installed = g_installedEngine.load())
+        return *installed;
     static CloudSyncService* engine = new CloudSyncService();
     return *engine;
 }
 
-void CloudSyncService::installInstance(CloudSyncService* engine) { g_installedEngine = engine; }
+void CloudSyncService::installInstance(CloudSyncService* engine) { g_installedEngine.store(engine); }
 
 qint64 CloudSyncService::now() const { return _clock->nowMs(); }
 
