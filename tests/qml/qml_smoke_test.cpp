@@ -17,6 +17,8 @@
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "utils/frame_scheduler.h"
+#include "widgets/media3_status_card.h"
+#include "widgets/media3_track_dialog.h"
 
 #include "support/test_support.h"
 #include "support/window_frames.h"
@@ -81,6 +83,30 @@ QVariantMap propertiesFor(const QString& view, QObject* owner)
         {QStringLiteral("AppShell.qml"),
          [](QObject* owner) {
              return QVariantMap{{QStringLiteral("app"), QVariant::fromValue<QObject*>(new OlvoPlayerApp(owner))}};
+         }},
+        {QStringLiteral("widgets/Media3TrackDialog.qml"),
+         [](QObject* owner) {
+             // Two audio tracks and a text track: every kind of row.
+             auto tracks = std::make_shared<Media3VodTracks>();
+             Media3VodAudioTrack a;
+             a.id = QStringLiteral("a");
+             a.label = QStringLiteral("<b>English</b>");
+             a.supported = a.selected = true;
+             tracks->audio = {a, a};
+             Media3VodTextTrack t;
+             t.language = QStringLiteral("en");
+             t.supported = true;
+             tracks->text = {t};
+             return QVariantMap{{QStringLiteral("dialog"), QVariant::fromValue<QObject*>(new Media3TrackDialog(tracks, owner))}};
+         }},
+        {QStringLiteral("widgets/Media3StatusCard.qml"),
+         [](QObject* owner) {
+             // A VOD decoder failure with the compatible player offered.
+             Media3StatusCard::Callbacks cb{[] {}, [] {}, [] {}};
+             auto* card = Media3StatusCard::forFailure({Media3ErrorCategory::decoderInit, 4001, {}, std::nullopt, {}, 2}, true,
+                                                       cb, AppLocalizations::forLanguageCode(QStringLiteral("en")), true,
+                                                       false, owner);
+             return QVariantMap{{QStringLiteral("controller"), QVariant::fromValue<QObject*>(card)}};
          }},
         {QStringLiteral("screens/QuickPairScreen.qml"),
          [](QObject* owner) {
