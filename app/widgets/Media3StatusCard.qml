@@ -10,6 +10,10 @@ FocusScope {
     objectName: "media3-status-card"
     property Media3StatusCardController controller: null
     readonly property Media3StatusCardController ctl: controller
+    // Right to left the buttons run from the right, as the arrows do.
+    readonly property bool rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.enabled: rightToLeft
+    LayoutMirroring.childrenInherit: true
 
     function _type(e) { return e.isAutoRepeat ? 2 : 0 }
     Keys.onPressed: (e) => { e.accepted = card.ctl ? card.ctl.keyEvent(card._type(e), e.key, e.nativeScanCode) : false }
@@ -20,7 +24,7 @@ FocusScope {
     function _appear() {
         if (!card.ctl)
             return
-        card.ctl.rightToLeft = Qt.application.layoutDirection === Qt.RightToLeft
+        card.ctl.rightToLeft = card.rightToLeft
         card.ctl.shown()
         card.forceActiveFocus()
     }

@@ -370,6 +370,40 @@ TEST_F(PlayerKitView, StatusCardForDecoderAndNetworkFailures)
     }
 }
 
+TEST_F(PlayerKitView, StatusCardRightToLeft)
+{
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    int retry = 0, standard = 0, back = 0;
+    Media3StatusCard::Callbacks cb{[&] { ++back; }, [&] { ++retry; }, [&] { ++standard; }};
+    std::unique_ptr<Media3StatusCard> card(Media3StatusCard::forFailure(
+        {Media3ErrorCategory::http, 2004, {}, 404, {}, 0}, true, cb, AppLocalizations::forLanguageCode("ar"), false, true));
+    open(R"( property var card
+ Media3StatusCard { anchors.fill: parent; controller: win.card })",
+         {{"card", QVariant::fromValue<QObject*>(card.get())}});
+    ASSERT_TRUE(olvotest::waitUntil([&] { return item("media3-status-card")->hasActiveFocus() && card->focusIndex() == 0; }));
+    ASSERT_TRUE(olvotest::waitForRest(window.get(), window->contentItem()));
+    EXPECT_TRUE(card->rightToLeft());
+    // Standard first (its primary), then Retry, then Back: from the right.
+    QQuickItem* s = item("media3-card-standard");
+    QQuickItem* r = item("media3-card-retry");
+    QQuickItem* b = item("media3-card-back");
+    ASSERT_TRUE(r && s && b);
+    EXPECT_GT(centre(s).x(), centre(r).x());
+    EXPECT_GT(centre(r).x(), centre(b).x());
+    EXPECT_GE(b->mapToScene({0, 0}).x(), 0);
+    EXPECT_LE(s->mapToScene({s->width(), 0}).x(), window->width());
+    // Left goes on to the next button (the one on the left), Right back.
+    olvotest::tapKey(window.get(), Qt::Key_Left);
+    EXPECT_EQ(card->focusIndex(), 1);
+    olvotest::tapKey(window.get(), Qt::Key_Right);
+    olvotest::tapKey(window.get(), Qt::Key_Right);
+    EXPECT_EQ(card->focusIndex(), 2) << "wraps to Back";
+    vt.advance(400);
+    olvotest::tapKey(window.get(), Qt::Key_Return);
+    EXPECT_EQ(back, 1);
+    shoot("status_card_rtl");
+}
+
 TEST_F(PlayerKitView, SubtitleLayerGeometryLeftToRightAndRightToLeft)
 {
     struct Case {
