@@ -250,6 +250,7 @@ AppProvider* makeAppProvider(QObject* parent)
     deps.adoptSyncGroup = [](std::optional<QString> id) { sync->adoptGroupFromAuth(id); };
     deps.syncStartupSettled = []() { sync->onStartupSettled(); };
     deps.syncPlaylistChanged = []() { sync->syncIfStale(SyncReason::playlistChanged, true); };
+    deps.syncIfStale = [](SyncReason reason) { sync->syncIfStale(reason); };
     // At quit the watch rows still pending become queued changes and are
     // written before the event loop ends.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,

@@ -652,6 +652,12 @@ QCoro::Task<void> AppProvider::refreshAuthStatus()
     }
 }
 
+void AppProvider::syncIfStale(SyncReason reason)
+{
+    if (_deps.syncIfStale)
+        _deps.syncIfStale(reason);
+}
+
 QCoro::Task<void> AppProvider::refreshDeviceRecordQuietly()
 {
     if (_syncRunning)

@@ -41,6 +41,7 @@ class MacService;
 class PlaylistService;
 class Prefs;
 class StorageService;
+enum class SyncReason;
 
 // What a new managed list changed for the active playlist.
 enum class PlaylistsApplied { none, listChanged, activeRemoved, activeEdited };
@@ -141,6 +142,8 @@ struct AppProviderDeps {
     std::function<void(std::optional<QString> groupId)> adoptSyncGroup;
     std::function<void()> syncStartupSettled;
     std::function<void()> syncPlaylistChanged;
+    // Asks cloud sync for a pull unless one ran recently (screens opening).
+    std::function<void(SyncReason)> syncIfStale;
 };
 
 // The favourites (ids, toggling, resolving, the remote merge and the
@@ -241,6 +244,8 @@ public:
     QCoro::Task<void> ensureAuthReady();
     QCoro::Task<void> refreshAuthStatus();
     QCoro::Task<void> refreshDeviceRecordQuietly();
+    // A screen that shows synced lists opened: cloud sync pulls when stale.
+    void syncIfStale(SyncReason reason);
     QCoro::Task<bool> tryLoadPlaylist();
     QCoro::Task<void> loadPlaylist(bool force = false);
     QCoro::Task<PlaylistSwitchResult> switchPlaylist(QString id, bool reload = false);

@@ -8,6 +8,7 @@
 #include "screens/browser_screen.h"
 #include "screens/catchup_screen.h"
 #include "screens/continue_watching_screen.h"
+#include "services/cloudsync/cloudsync_service.h"
 #include "screens/epg_guide_screen.h"
 #include "screens/home_classic.h"
 #include "screens/home_focus_map.h"
@@ -168,6 +169,11 @@ void HomeScreen::setProvider(QObject* provider)
             };
         if (!connectionCheckRoute)
             connectionCheckRoute = []() -> Route* { return connection_check_launch::connectionCheckRoute(); };
+        if (!syncIfStale)
+            syncIfStale = [p = QPointer<AppProvider>(p)](SyncReason reason) {
+                if (p)
+                    p->syncIfStale(reason);
+            };
         if (!libraryRoute)
             libraryRoute = [p = QPointer<AppProvider>(p)]() -> QCoro::Task<Route*> {
                 return [](QPointer<AppProvider> app) -> QCoro::Task<Route*> {
@@ -208,8 +214,11 @@ void HomeScreen::setRoute(Route* route)
     // is back.
     if (route)
         connect(route, &Route::currentChanged, this, [this]() {
-            if (_route && _route->isCurrent())
+            if (_route && _route->isCurrent()) {
                 onNotice();
+                if (_started && syncIfStale)
+                    syncIfStale(SyncReason::home);
+            }
         });
     emit providerChanged();
 }
@@ -289,6 +298,8 @@ void HomeScreen::start()
     loadResume();
     loadLastUpdated();
     rebuild();
+    if (syncIfStale)
+        syncIfStale(SyncReason::home);
 }
 
 HomeFacts HomeScreen::facts() const { return factsSource ? factsSource() : HomeFacts(); }
@@ -827,7 +838,15 @@ void HomeScreen::openContinueWatching()
 {
     if (!navigator)
         return;
-    Route* route = continueWatchingRoute ? continueWatchingRoute() : ContinueWatchingScreen::route();
+    Route* route = nullptr;
+    if (continueWatchingRoute) {
+        route = continueWatchingRoute();
+    } else {
+        ContinueWatchingScreen::Deps deps;
+        if (syncIfStale)
+            deps.syncIfStale = [hook = syncIfStale]() { hook(SyncReason::continueWatching); };
+        route = ContinueWatchingScreen::route(std::move(deps));
+    }
     if (!route)
         return;
     qDebug().noquote() << "[Home] open continue watching";

@@ -31,6 +31,7 @@
 #include <optional>
 
 class AppProvider;
+enum class SyncReason;
 class ParentalGuard;
 class PlaylistsRepository;
 class StorageService;
@@ -151,6 +152,10 @@ public:
     std::function<QCoro::Task<void>(QObject* context, Channel item)> resumePlayer;
     // The continue-watching page's route (default: the page itself).
     std::function<Route*()> continueWatchingRoute;
+    // Asks cloud sync for a pull unless one ran recently: when the home
+    // starts and each time it is back on top (reason home), and when the
+    // continue-watching page opens (its reason). Unset: nothing.
+    std::function<void(SyncReason)> syncIfStale;
     // "My Library": resolves the favourites and gives the library's route
     // (not pushed yet); unset: the tile opens nothing.
     std::function<QCoro::Task<Route*>()> libraryRoute;

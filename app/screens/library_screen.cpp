@@ -6,6 +6,7 @@
 #include "screens/player_route.h"
 #include "screens/series_detail_screen.h"
 #include "services/branding_service.h"
+#include "services/cloudsync/cloudsync_service.h"
 #include "services/device_performance.h"
 #include "services/display_title.h"
 #include "services/live_engine_router.h"
@@ -163,6 +164,10 @@ LibrarySources LibrarySources::fromApp(AppProvider* provider)
     s.confirm = &confirmVia;
     s.snack = [](QString message, QString icon, int ms) { showOlvoSnack(message, std::nullopt, ms, icon); };
     s.activationKeyDown = []() { return activationKeyIsDown(); };
+    s.syncIfStale = [app]() {
+        if (app)
+            app->syncIfStale(SyncReason::library);
+    };
     s.tv = DevicePerformance::instance().isTv();
     if (provider)
         s.languageCode = provider->languageCode();

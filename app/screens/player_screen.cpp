@@ -1,5 +1,7 @@
 #include "screens/player_screen.h"
 
+#include "utils/playback_format.h"
+
 #include "navigation/navigator.h"
 #include "screens/mpv_player_engine.h"
 #include "services/device_performance.h"
@@ -327,10 +329,7 @@ QCoro::Task<void> PlayerController::loadResumePosition()
 
 QString PlayerController::formatResumeTime(qint64 ms)
 {
-    const qint64 total = ms / 1000;
-    const qint64 h = total / 3600, m = (total / 60) % 60, sec = total % 60;
-    const QString mmss = QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(sec, 2, 10, QLatin1Char('0'));
-    return h > 0 ? QString::number(h) + u':' + mmss : mmss;
+    return PlaybackFormat::clockMs(ms);
 }
 
 void PlayerController::maybeApplyResume()

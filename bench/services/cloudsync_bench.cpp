@@ -1,7 +1,12 @@
-// Cloud sync's data layer: parsing a full pull reply, the operation queue,
-// and a push of 100 favourites to the sample backend over loopback.
+// Cloud sync: parsing a full pull reply, the operation queue, a push of 100
+// favourites to the sample backend over loopback, the full favourites
+// merge, the history merge, continue-watching identities, and two engines
+// of one group converging on loopback.
 #include "services/backend_gate.h"
 #include "services/cloudsync/cloudsync_api.h"
+#include "services/cloudsync/cloudsync_apply.h"
+#include "services/cloudsync/cloudsync_service.h"
+#include "services/prefs.h"
 #include "services/cloudsync/cloudsync_models.h"
 #include "services/cloudsync/cloudsync_queue.h"
 #include "services/http_client.h"
@@ -13,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -137,5 +144,231 @@ void BM_Push100FavouritesLoopback(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Push100FavouritesLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+// The local side and the pulled side of a full merge: 5,000 favourites
+// each, half of them the same streams under another spelling.
+QStringList localFavourites()
+{
+    QStringList out;
+    for (int i = 0; i < 5000; ++i)
+        out << QStringLiteral("http://panel.example:8080/movie/someuser/somepass/%1.mkv").arg(100000 + i);
+    return out;
+}
+
+QList<SyncFavorite> pulledFavourites()
+{
+    QList<SyncFavorite> out;
+    for (int i = 0; i < 5000; ++i) {
+        SyncFavorite f;
+        f.streamUrl = i % 2 ? QStringLiteral("http://PANEL.example:8080/movie/other/secret/%1.mkv").arg(100000 + i)
+                            : QStringLiteral("http://panel.example:8080/movie/someuser/somepass/%1.mkv").arg(102500 + i);
+        f.kind = QStringLiteral("movie");
+        f.name = QStringLiteral("Film %1").arg(i);
+        f.addedAt = QDateTime::fromMSecsSinceEpoch(1700000000000 + i, QTimeZone::utc());
+        out << f;
+    }
+    return out;
+}
+
+// The signature index of the local list (a loop turn every 400 URLs) and
+// the full merge; the counter is the longest UI-loop stall meanwhile.
+void BM_FullFavouritesMerge5000x5000(benchmark::State& state)
+{
+    const QStringList local = localFavourites();
+    const QList<SyncFavorite> pulled = pulledFavourites();
+    SyncQueue queue;
+    qint64 stall = 0;
+    for (auto _ : state) {
+        olvobench::StallMeter meter;
+        const SignatureIndex index = olvobench::run(localSignatureIndex(local));
+        const FavoritesMerge m = mergeFullFavorites(local, queue, pulled, index, false);
+        benchmark::DoNotOptimize(m);
+        stall = std::max(stall, meter.longestMs());
+    }
+    state.counters["longest_stall_ms"] = double(stall);
+}
+BENCHMARK(BM_FullFavouritesMerge5000x5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+template <typename T>
+QCoro::Task<T> readyTask(T value)
+{
+    co_return value;
+}
+
+QCoro::Task<std::optional<QString>> benchMac() { co_return QStringLiteral("VN:01:02:03:04:05"); }
+
+// 200 pulled rows (a third on the catalogue, a third on a line this device
+// lacks, a third on its own line but unknown) against 50 local rows, on a
+// host that answers at once. CPU time is the measure.
+void BM_ApplyHistory200Against50(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Prefs prefs(dir.filePath(QStringLiteral("prefs.json")));
+    CloudSyncDeps deps;
+    deps.prefs = &prefs;
+    deps.crashKey = [](QString, bool) {};
+    deps.crashEvent = [](QString, QList<QPair<QString, double>>) {};
+    CloudSyncService engine(deps);
+    QList<Channel> catalogue;
+    QList<LocalHistory> local;
+    QList<SyncHistory> rows;
+    const QDateTime t0 = QDateTime::fromMSecsSinceEpoch(1700000000000, QTimeZone::utc());
+    for (int i = 0; i < 200; ++i) {
+        const int kind = i % 3;
+        SyncHistory h;
+        h.streamUrl = kind == 0   ? QStringLiteral("http://own.example/movie/me/pw/%1.mp4").arg(i)
+                      : kind == 1 ? QStringLiteral("http://gone.example/movie/old/pw/%1.mp4").arg(i)
+                                  : QStringLiteral("http://own.example/series/me/pw/%1.mkv").arg(i);
+        h.kind = kind == 2 ? QStringLiteral("series") : QStringLiteral("movie");
+        h.name = kind == 2 ? QStringLiteral("Show %1 - S1 E%2").arg(i % 7).arg(i) : QStringLiteral("Film number %1 (20%2)").arg(i).arg(10 + i % 10);
+        h.positionMs = 60000;
+        h.durationMs = 6000000;
+        h.watchedAt = t0.addSecs(-i);
+        rows << h;
+        if (kind == 0) {
+            Channel c;
+            c.id = QString::number(i);
+            c.name = h.name;
+            c.streamUrl = h.streamUrl;
+            c.type = h.kind;
+            catalogue << c;
+        }
+    }
+    for (int i = 0; i < 50; ++i) {
+        LocalHistory l;
+        l.channel.id = QStringLiteral("l%1").arg(i);
+        l.channel.name = QStringLiteral("Film number %1 (20%2)").arg(i * 3 + 1).arg(10 + (i * 3 + 1) % 10);
+        l.channel.streamUrl = QStringLiteral("http://own.example/movie/me/pw/l%1.mp4").arg(i);
+        l.channel.type = QStringLiteral("movie");
+        l.positionMs = 1000;
+        local << l;
+    }
+    CloudSyncHost host;
+    host.mac = [] { return benchMac(); };
+    host.attachSink = [](SyncSink* s) { return s; };
+    host.resolveUrls = [&catalogue](QStringList urls) {
+        const QSet<QString> want(urls.begin(), urls.end());
+        QList<Channel> out;
+        for (const Channel& c : catalogue)
+            if (want.contains(c.streamUrl))
+                out << c;
+        return readyTask(out);
+    };
+    host.historySnapshot = [&local] { return readyTask(local); };
+    host.applyRemoteHistory = [](QList<RemoteHistoryEntry> entries, std::function<bool(const QString&)>, bool) {
+        return readyTask(!entries.isEmpty());
+    };
+    host.lineStateOf = []() -> CloudSyncHost::LineState {
+        return [](const QString& url) { return url.contains(QLatin1String("gone.example")) ? FavLine::dead : FavLine::ownActive; };
+    };
+    host.ownerScopeKeyOf = [](QString) { return QString(); };
+    host.parentalPinSet = [] { return false; };
+    engine.attachAfterInit(host);
+    for (auto _ : state) {
+        const bool changed = olvobench::run(engine._applyHistory(rows, true));
+        benchmark::DoNotOptimize(changed);
+    }
+}
+BENCHMARK(BM_ApplyHistory200Against50)->Unit(benchmark::kMillisecond);
+
+// The identity of a continue-watching row, its key and its identity-only id.
+void BM_CwIdentity10000(benchmark::State& state)
+{
+    QList<Channel> items;
+    for (int i = 0; i < 10000; ++i) {
+        Channel c;
+        c.id = QString::number(i);
+        c.name = i % 2 ? QStringLiteral("Some show %1 - S%2 E%3 - Title").arg(i % 300).arg(1 + i % 5).arg(i % 20)
+                       : QStringLiteral("FR - A rather long film %1 (2019) [4K]").arg(i);
+        c.streamUrl = QStringLiteral("http://panel.example:8080/%1/u/p/%2.mkv").arg(i % 2 ? "series" : "movie").arg(i);
+        c.type = i % 2 ? QStringLiteral("series") : QStringLiteral("movie");
+        items << c;
+    }
+    for (auto _ : state) {
+        int n = 0;
+        for (const Channel& c : items)
+            if (const auto id = CwIdentity::fromChannel(c)) {
+                const QString ik = id->ik();
+                const QString cwx = id->cwxId();
+                n += int(ik.size() + cwx.size());
+            }
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_CwIdentity10000)->Unit(benchmark::kMillisecond);
+
+// Two engines of one group on the sample backend: A pushes a new
+// favourite; the time is from B's triggered pull to the favourite in B's
+// list.
+void BM_TwoPlayersFavouriteConverges(benchmark::State& state)
+{
+    FixtureServer server;
+    server.startInThread();
+    SyncBackendOptions options;
+    options.appKey = QStringLiteral("bench-key");
+    installSyncBackend(server, options);
+    HttpClient http;
+    BackendGate gate;
+    auto api = std::make_shared<CloudSyncApi>(std::make_shared<HttpCloudSyncTransport>(server.baseUrl(), options.appKey, &http), &gate);
+    const QString macA = QStringLiteral("VN:01:02:03:04:05");
+    const QString macB = QStringLiteral("VN:01:02:03:04:06");
+    const PairStartResult pair = olvobench::run(api->pairStart(QString(), macB, QString()));
+    olvobench::run(api->pairClaim(pair.code, QString(), macA, false, QString()));
+    QTemporaryDir dir;
+    struct Player {
+        std::unique_ptr<Prefs> prefs;
+        std::unique_ptr<CloudSyncService> engine;
+        QStringList favourites;
+    };
+    const auto make = [&](const QString& file, QCoro::Task<std::optional<QString>> (*mac)()) {
+        auto p = std::make_unique<Player>();
+        p->prefs = std::make_unique<Prefs>(dir.filePath(file));
+        p->prefs->setCoalesceWrites(false);
+        CloudSyncStore(*p->prefs).setGroupId(pair.syncGroupId);
+        CloudSyncDeps d;
+        d.prefs = p->prefs.get();
+        d.api = api;
+        d.crashKey = [](QString, bool) {};
+        d.crashEvent = [](QString, QList<QPair<QString, double>>) {};
+        p->engine = std::make_unique<CloudSyncService>(d);
+        CloudSyncHost h;
+        h.mac = mac;
+        h.attachSink = [](SyncSink* s) { return s; };
+        Player* raw = p.get();
+        h.favorites = [raw] { return raw->favourites; };
+        h.applyRemoteFavorites = [raw](QStringList urls) {
+            const bool changed = raw->favourites != urls;
+            raw->favourites = urls;
+            return readyTask(changed);
+        };
+        p->engine->attachAfterInit(h);
+        return p;
+    };
+    static QString s_macA, s_macB;
+    s_macA = macA;
+    s_macB = macB;
+    auto a = make(QStringLiteral("a.json"), [] { return readyTask<std::optional<QString>>(s_macA); });
+    auto b = make(QStringLiteral("b.json"), [] { return readyTask<std::optional<QString>>(s_macB); });
+    olvobench::run(a->engine->want(true));
+    olvobench::run(b->engine->want(true));
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Channel c;
+        c.id = QString::number(n);
+        c.name = QStringLiteral("Film %1").arg(n);
+        c.streamUrl = QStringLiteral("http://panel.example/movie/u/p/%1.mp4").arg(n++);
+        c.type = QStringLiteral("movie");
+        a->favourites << c.streamUrl;
+        a->engine->onFavorite(c, true);
+        olvobench::run(a->engine->want());
+        state.ResumeTiming();
+        olvobench::run(b->engine->want(false, true));
+        if (!b->favourites.contains(c.streamUrl))
+            state.SkipWithError("the favourite did not arrive");
+    }
+}
+BENCHMARK(BM_TwoPlayersFavouriteConverges)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

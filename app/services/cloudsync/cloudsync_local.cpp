@@ -507,13 +507,11 @@ QCoro::Task<bool> CloudSyncService::_flush(quint64 epoch, QString groupId, QStri
         const QList<SyncOp> ops = _isolate ? _queue.takeSnapshotOps(1) : _queue.takeSnapshotOps();
         if (ops.isEmpty())
             break;
-        const CarrierRecord carrier = _store ? _store->carrier() : CarrierRecord();
-        const bool carry = carrier.state != CarrierState::off;
         const qint64 started = now();
         std::optional<CloudSyncApiException> refused;
         QDateTime serverTime;
         try {
-            auto push = api->statePush(SyncQueue::batchFor(ops), carry, groupId, mac, carrier.cap);
+            auto push = _pushNegotiated(mac, groupId, SyncQueue::batchFor(ops));
             serverTime = co_await push;
         } catch (const CloudSyncApiException& e) {
             refused = e;

@@ -111,39 +111,6 @@ QCoro::Task<void> CloudSyncService::_adoptForeignLocalFavorites(CloudSyncHost::U
     }
 }
 
-void CloudSyncService::_queueSeedFavorites(const QStringList& urls)
-{
-    // Local favourites the group does not hold go up as upserts, oldest first;
-    // a queued upsert survives later full pulls until it is pushed.
-    static const QStringList kinds{QStringLiteral("live"), QStringLiteral("movie"), QStringLiteral("series"),
-                                   QStringLiteral("radio")};
-    const qint64 stamp = _stamp();
-    for (qsizetype i = 0; i < urls.size(); ++i) {
-        const QString url = urls[i].trimmed();
-        if (!_syncable(url))
-            continue;
-        std::optional<FavoriteInfo> info;
-        try {
-            if (_host && _host->favoriteInfoOf)
-                info = _host->favoriteInfoOf(url);
-        } catch (...) {
-        }
-        SyncFavorite f;
-        f.streamUrl = url;
-        f.kind = info && kinds.contains(info->kind) ? info->kind : SyncKey::inferKind(url);
-        const QString name = info ? info->name.trimmed() : QString();
-        f.name = name.isEmpty() ? QStringLiteral("Favorite") : name.left(syncwire::kMaxNameChars);
-        if (info)
-            f.logoUrl = _logoOf(info->logoUrl);
-        if (info && info->identity)
-            f.token = IdentityCodec::encode(*info->identity);
-        f.addedAt = QDateTime::fromMSecsSinceEpoch(stamp - urls.size() + i, QTimeZone::utc());
-        _queue.put(SyncOp::favUpsert(f));
-    }
-    if (!urls.isEmpty())
-        _localChanged();
-}
-
 QCoro::Task<bool> CloudSyncService::_applyIncremental(PullResult reply, quint64 epoch)
 {
     if (reply.favorites.isEmpty() && reply.history.isEmpty())
@@ -172,8 +139,17 @@ QCoro::Task<bool> CloudSyncService::_applyIncremental(PullResult reply, quint64 
                 co_return false;
         }
     }
-    // Pulled history is merged by the history merge, which is not part of
-    // this engine yet: it is left for the next version, nothing is applied.
+    if (!reply.history.isEmpty()) {
+        const QList<SyncHistory> selected =
+            selectHistoryIncremental(reply.history, _queue, _histTs, _histCutoffMs, _historyScopeFn());
+        if (!selected.isEmpty()) {
+            auto apply = _applyHistory(selected, false);
+            const bool historyChanged = co_await apply;
+            if (!self)
+                co_return false;
+            changed = historyChanged || changed;
+        }
+    }
     co_return changed;
 }
 
@@ -181,6 +157,11 @@ QCoro::Task<bool> CloudSyncService::_applyFull(PullResult reply, quint64 epoch)
 {
     QPointer<CloudSyncService> self(this);
     const bool keepLocal = _store && (_store->adoptedPending() || _store->seedPending());
+    // A reply at the cap may leave out favourites the group holds: local
+    // ones it lacks are kept, and the first full pull uploads them (the
+    // group's list cannot show them missing).
+    const bool capped = reply.favorites.size() >= syncwire::kMaxFavorites;
+    const bool firstFull = _store && !_store->since();
     const CloudSyncHost::UrlMap linker = _favLinker();
     const QList<SyncFavorite> pulled = _localizedFavorites(reply.favorites, linker);
     {
@@ -198,7 +179,7 @@ QCoro::Task<bool> CloudSyncService::_applyFull(PullResult reply, quint64 epoch)
             co_return false;
     }
     local = _hostFavorites();
-    const FavoritesMerge merge = mergeFullFavorites(local, _queue, pulled, index, keepLocal);
+    const FavoritesMerge merge = mergeFullFavorites(local, _queue, pulled, index, keepLocal || capped);
     _favSpellings = merge.spellings;
     bool changed = false;
     {
@@ -208,8 +189,43 @@ QCoro::Task<bool> CloudSyncService::_applyFull(PullResult reply, quint64 epoch)
     if (!self || _epoch != epoch)
         co_return false;
     _expireCutoff();
+    const std::optional<qint64> cutoff = _histCutoffMs;
+    HistoryBucketFnT bucket = _historyScopeFn();
+    if (bucket && reply.history.size() > kHistoryBucketCap) {
+        auto build = _holderBucketFn(bucket);
+        bucket = co_await build;
+        if (!self || _epoch != epoch)
+            co_return false;
+    }
+    const QList<SyncHistory> selected = selectHistoryFull(reply.history, _queue, cutoff, bucket);
+    if (cutoff) {
+        auto remove = _cutoffDelete(_cutoffPass(reply.history, *cutoff), epoch);
+        co_await remove;
+        if (!self || _epoch != epoch)
+            co_return false;
+    }
+    if (!(keepLocal && reply.history.isEmpty())) {
+        auto apply = _applyHistory(selected, true);
+        const bool historyChanged = co_await apply;
+        if (!self || _epoch != epoch)
+            co_return false;
+        changed = historyChanged || changed;
+    }
+    if (!keepLocal && capped && firstFull && !merge.seed.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("[CloudSync] the group's list came at its cap; %1 local favourites kept and uploaded")
+                                  .arg(merge.seed.size());
+        auto seed = _seedFavorites(merge.seed, epoch);
+        co_await seed;
+        if (!self || _epoch != epoch)
+            co_return false;
+    }
     if (keepLocal) {
-        _queueSeedFavorites(merge.seed);
+        if (!merge.seed.isEmpty()) {
+            auto seed = _seedFavorites(merge.seed, epoch);
+            co_await seed;
+            if (!self || _epoch != epoch)
+                co_return false;
+        }
         if (_store) {
             _store->setAdoptedPending(false);
             _store->setSeedPending(false);
@@ -244,6 +260,7 @@ QCoro::Task<bool> CloudSyncService::_pull(quint64 epoch, QString groupId, QStrin
         co_return false;
     _noteLatency(now() - started);
     _noteServerTime(reply.serverTime);
+    _noteEcho(reply);
     if (!reply.devices.isEmpty()) {
         _devices = reply.devices;
         setDeviceCount(int(_devices.size()));

@@ -211,6 +211,7 @@ void CloudSyncService::_activate()
     _wireDirty = false;
     _histCutoffMs = _store->histCutoffMs();
     _expireCutoff();
+    _loadCarrier();
     _foreground = true;
     _hookObserver();
     _attachSink(this);
@@ -506,6 +507,7 @@ QCoro::Task<void> CloudSyncService::syncNow()
 {
     if (!_active)
         return doneNow();
+    _reprobeIfDue(true);
     return want(true, false, true);
 }
 
@@ -653,9 +655,15 @@ QCoro::Task<void> CloudSyncService::_pass(bool full, bool inc, bool manual)
     };
     try {
         const CloudSyncPassSteps& steps = _deps.steps;
-        if (_store->seedPending() && !_seedRan && steps.seedPhase1) {
-            auto seed = steps.seedPhase1(*this, epoch, groupId, *mac);
-            const bool ok = co_await seed;
+        if (_store->seedPending() && !_seedRan) {
+            bool ok = false;
+            if (steps.seedPhase1) {
+                auto seed = steps.seedPhase1(*this, epoch, groupId, *mac);
+                ok = co_await seed;
+            } else {
+                auto seed = _seedPhase1(epoch, groupId, *mac);
+                ok = co_await seed;
+            }
             if (!self || !ok || _epoch != epoch) {
                 endQuietly();
                 co_return;
@@ -782,6 +790,9 @@ void CloudSyncService::notePullEnded(bool full, bool changed)
 
 void CloudSyncService::setDeviceCount(int count)
 {
+    // A grown group means the shown code was used.
+    if (count > _deviceCount && _deviceCount > 0)
+        forgetPairingCode();
     _deviceCount = std::max(count, 0);
     _publish();
 }
@@ -827,6 +838,7 @@ void CloudSyncService::unpair(std::optional<CloudSyncErrorKind> kind)
     _idlePosTicks = 0;
     _slowBackoff.reset();
     _deviceCount = 0;
+    forgetPairingCode();
     _backoff.reset();
     _paused = false;
     _fullDue = false;

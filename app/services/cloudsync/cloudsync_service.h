@@ -39,6 +39,8 @@ class Prefs;
 
 enum class CloudSyncPhase { unpaired, idle, syncing, offline, paused, notPaired };
 enum class SyncReason { resume, home, library, continueWatching, playlistChanged };
+// What happens to this device's own lists when it joins another group.
+enum class MergeChoice { merge, sharedOnly };
 
 // The least time since the last pull that a trigger of the reason respects.
 qint64 syncReasonGapMs(SyncReason reason);
@@ -56,6 +58,8 @@ struct CloudSyncStatus {
 };
 
 class CloudSyncService;
+
+using HistoryBucketFnT = std::function<QString(const SyncHistory&)>;
 
 // The steps of a pass (first upload, push, pull), given the pass's epoch,
 // group id and device identity. Each answers true to let the pass go on;
@@ -156,6 +160,35 @@ public:
     // Runs a task in the loop, never beside a pass or another task.
     QCoro::Task<void> enqueueTask(std::function<QCoro::Task<void>()> task);
 
+    // ---- pairing and the group's devices (cloudsync_pairing.cpp)
+    static constexpr int kMaxPairStartsPerHour = 6;
+    static constexpr qint64 kPairStartWindowMs = 3'600'000;
+    // The valid code, or a new one (at most six an hour); a device without a
+    // group joins the new code's group at once.
+    QCoro::Task<PairStartResult> startPairing();
+    // When the current code expires (local ms), none when there is no valid one.
+    std::optional<qint64> codeExpiresAtMs() const;
+    int pairStartsLastHour() const;
+    void forgetPairingCode();
+    // Joins the group of a code typed on this device.
+    QCoro::Task<PairClaimResult> claimCode(QString code, std::optional<MergeChoice> choice);
+    QCoro::Task<bool> needsMergeQuestion();
+    QCoro::Task<bool> localHasSyncData();
+    QCoro::Task<QList<SyncDevice>> loadDevices();
+    // The device list, or none at once while the engine is busy.
+    QCoro::Task<std::optional<QList<SyncDevice>>> pollDevicesIfIdle();
+    QCoro::Task<void> renameDevice(QString id, QString name);
+    QCoro::Task<void> unlinkDevice(QString id);
+    QCoro::Task<void> leaveGroup();
+    bool privacyAcked();
+    QCoro::Task<void> ackPrivacy();
+    bool isPaired();
+    // The letters and digits of a device identity, upper-cased.
+    static QString alnumId(const QString& mac);
+    // "atv" on a TV; otherwise this build's platform ("linux" is not one the
+    // backend lists, so the wire client leaves it out).
+    QString platformText() const;
+
     // ---- SyncSink: local changes become queued operations
     void onWatch(const Channel& item) override;
     void onPosition(const QString& id, qint64 positionMs, bool force) override;
@@ -215,7 +248,83 @@ public:
     const QList<SyncDevice>& devices() const { return _devices; }
     const QHash<QString, QSet<QString>>& favSpellings() const { return _favSpellings; }
     const QHash<QString, QSet<QString>>& foreignFavs() const { return _foreignFavs; }
+    const QHash<QString, QSet<QString>>& histSpellings() const { return _histSpellings; }
     void _persistNow();
+
+    // ---- the history merge
+    // Merges selected pulled rows (newest first) into continue watching;
+    // `replace` for a full pull. True when storage changed.
+    QCoro::Task<bool> _applyHistory(QList<SyncHistory> rows, bool replace);
+    // One local continue-watching row with its identity and the owner scope
+    // of its URL.
+    struct LocalRec {
+        LocalHistory row;
+        CwIdentity identity;
+        QString owner;
+    };
+    struct BatchIdentity {
+        CwIdentity identity;
+        QString scope;
+        QString url;
+    };
+    // The local row a pulled row of a dead line stands for (an index into
+    // `locals`, -1 for none).
+    int _aliasTarget(const QString& url, const CwIdentity& identity, const QList<LocalRec>& locals,
+                     const QHash<QString, int>& scopedWire, const QHash<QString, int>& plainWire,
+                     const QList<BatchIdentity>& batch);
+    // Folds identity-only entries into a native entry of the same title and
+    // scope in the same batch.
+    void _foldBatchTwins(QList<RemoteHistoryEntry>& entries, const QList<LocalRec>& locals);
+    QString _scopeOfUrl(const QString& url);
+    // The bucket of a pulled row by the scope owning its URL (empty without
+    // the host's owner scope).
+    HistoryBucketFnT _historyScopeFn();
+    // As the owner-scope buckets, but a dead-line row a local row holds
+    // counts in that row's scope.
+    QCoro::Task<HistoryBucketFnT> _holderBucketFn(HistoryBucketFnT ownerScope);
+    // The URLs of rows watched before the cutoff that may be deleted on the
+    // server (at most 100).
+    QStringList _cutoffPass(const QList<SyncHistory>& rows, qint64 cutoffMs);
+    // Deletes those rows on the server; only a refusal of the group escapes.
+    QCoro::Task<void> _cutoffDelete(QStringList urls, quint64 epoch);
+    // Sends rows in batches of 100: favourites, then history, then history
+    // deletes; a batch refused as bad request is skipped.
+    QCoro::Task<void> _pushSeed(quint64 epoch, QString groupId, QString mac, QList<SyncFavorite> favorites,
+                                QList<SyncHistory> history, QStringList histDeletes = {});
+    // Sends one batch, with identity tokens while the carrier allows them;
+    // the server's time.
+    QCoro::Task<QDateTime> _pushNegotiated(QString mac, QString groupId, PushBatch batch);
+    // ---- the first upload and the identity carrier
+    // Uploads this device's favourites and films/series history once per
+    // group; true when the pass may go on.
+    QCoro::Task<bool> _seedPhase1(quint64 epoch, QString groupId, QString mac);
+    // Uploads local favourites the group's list lacked.
+    QCoro::Task<void> _seedFavorites(QStringList urls, quint64 epoch);
+    std::optional<SyncFavorite> _favOf(const Channel& channel, const QString& url, qint64 addedAtMs);
+    SyncFavorite _unresolvedFav(const QString& url, qint64 addedAtMs);
+    std::optional<QString> _seedIdn(const Channel& channel, const QString& url);
+    bool _carrierOn();
+    void _loadCarrier();
+    void _reprobeIfDue(bool manual);
+    void _noteEcho(const PullResult& reply);
+    void _setCarrier(CarrierState state, std::optional<int> cap = std::nullopt);
+    void _carrierOff();
+    void _carrierConfirmed();
+    void _carrierBlamed(bool badRequest, int longestWire);
+    void _noteSent(const PushBatch& batch, int cap);
+    void _trackSent(const QString& key, const std::optional<QString>& logoUrl, const QString& token, int cap);
+    static bool _anyTokenDecodes(const PullResult& reply);
+    CarrierState carrier() const { return _carrier; }
+    int carrierCap() const { return _carrierCap; }
+    std::optional<qint64> carrierOffAtMs() const { return _carrierOffAtMs; }
+    int carrierStrikes() const { return _carrierStrikes; }
+    bool seedRan() const { return _seedRan; }
+    // Catalogue items of the URLs by stream URL (none after `ms`).
+    QCoro::Task<QHash<QString, Channel>> _resolve(QStringList urls, qint64 ms);
+    CloudSyncHost::UrlMap _localizer();
+    CloudSyncHost::LineState _lineStater();
+    void _linkForeign(const QString& foreign, const QString& local);
+    void _wirePutIn(const QString& scope, const std::optional<QString>& ik, const QString& url);
 
 signals:
     void statusChanged();
@@ -282,7 +391,21 @@ private:
     QCoro::Task<void> _adoptForeignLocalFavorites(CloudSyncHost::UrlMap linker, quint64 epoch);
     QStringList _hostFavorites();
     QCoro::Task<bool> _hostApplyFavorites(QStringList urls);
-    void _queueSeedFavorites(const QStringList& urls);
+
+    CloudSyncStore& _requireStore();
+    struct Creds {
+        QString groupId;
+        QString mac;
+    };
+    QCoro::Task<Creds> _creds();
+    void _guard401(const CloudSyncApiException& error);
+    CloudSyncApi& _api();
+    QString _defaultName(const QString& mac) const;
+    QList<qint64> _recentPairStarts(const CloudSyncStore& store) const;
+    QCoro::Task<PairStartResult> _startPairingTask();
+    QCoro::Task<PairClaimResult> _claimTask(QString code, std::optional<MergeChoice> choice);
+    QCoro::Task<QList<SyncDevice>> _listDevices(Creds creds);
+    QCoro::Task<void> _leaveTask();
 
     static QCoro::Task<void> awaitDone(Done done);
     static QCoro::Task<void> doneNow();
@@ -352,6 +475,21 @@ private:
     Backoff _slowBackoff;
     int _dropped = 0;
     QList<SyncDevice> _devices;
+    std::optional<PairStartResult> _pairCode;
+    qint64 _pairCodeExpiresAt = 0;
+
+    // Identity carrier.
+    CarrierState _carrier = CarrierState::unknown;
+    int _carrierCap = 1024;
+    std::optional<qint64> _carrierOffAtMs;
+    std::optional<QString> _carrierVersion;
+    int _carrierServerErrors = 0;
+    int _carrierStrikes = 0;
+    std::optional<qint64> _strikeWindowAt;
+    int _carrierMisses = 0;
+    LinkedMap<QString> _sentTokens;
+    int _carrierSent = 0;
+    int _carrierEchoes = 0;
 
     std::shared_ptr<PlayerTimer> _startTimer, _pullTimer, _retryTimer, _soonTimer;
     std::shared_ptr<PlayerTimer> _debounceTimer, _positionTimer, _persistTimer;

@@ -173,9 +173,14 @@ TEST_F(PullTest, OnAdoptingAGroupLocalFavouritesStayAndAreUploaded)
     EXPECT_EQ(ids(favourites), (QStringList{"1", "2", "mine"}));
     CloudSyncStore store(prefs);
     EXPECT_FALSE(store.adoptedPending());
-    EXPECT_EQ(engine->queue().size(), 1) << "the local-only favourite is queued for upload";
-    vt.advance(3'000);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return engine->queue().isEmpty(); }));
+    // The local-only favourite went up within that pull, with the name the
+    // app knows of it ("Favorite" without any).
+    const PullResult group = run(api->statePull(this->group, kMacB, std::nullopt));
+    QStringList held;
+    for (const SyncFavorite& f : group.favorites)
+        held << ids({f.streamUrl}).first() + "=" + f.name;
+    held.sort();
+    EXPECT_EQ(held, (QStringList{"1=Film 1", "2=Film 2", "mine=Favorite"}));
     // The next full pull keeps it: the group holds it now (in the group's
     // order of adding, which follows each device's clock).
     pull(true);
@@ -193,6 +198,28 @@ TEST_F(PullTest, AFailedFullPullOwesAFullPullAndLeavesTheCursor)
     EXPECT_FALSE(CloudSyncStore(prefs).since());
     EXPECT_EQ(engine->status().phase, CloudSyncPhase::offline);
     EXPECT_EQ(engine->status().lastError, CloudSyncErrorKind::server);
+}
+
+TEST_F(PullTest, AtThePullCapTheFirstFullPullKeepsAndUploadsTheLocalFavouritesTheReplyLacks)
+{
+    // The group holds 5,000 favourites: a reply shows no more than that,
+    // so a local favourite missing from it may be one the reply cut.
+    QStringList group5000;
+    for (int i = 0; i < syncwire::kMaxFavorites; ++i)
+        group5000 << QString::number(i);
+    for (qsizetype i = 0; i < group5000.size(); i += 500)
+        pushFromB(group5000.mid(i, 500));
+    favourites = {url("mine"), url("7")};
+    start();
+    const int before = controls->calls;
+    pull(true);
+    EXPECT_TRUE(favourites.contains(url("mine")));
+    EXPECT_EQ(favourites.size(), syncwire::kMaxFavorites + 1);
+    EXPECT_EQ(controls->calls - before, 2) << "the pull, then the upload of the kept favourite";
+    // Later full pulls at the cap keep it without uploading it again.
+    pull(true);
+    EXPECT_TRUE(favourites.contains(url("mine")));
+    EXPECT_EQ(controls->calls - before, 3);
 }
 
 namespace {

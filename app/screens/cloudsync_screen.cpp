@@ -1,0 +1,545 @@
+#include "screens/cloudsync_screen.h"
+
+#include "l10n/l10n_qml.h"
+#include "navigation/navigator.h"
+#include "screens/quick_pair_screen.h"
+#include "utils/app_snackbar.h"
+#include "utils/clock.h"
+#include "utils/page_transitions.h"
+#include "widgets/olvo_confirm_dialog.h"
+#include "widgets/olvo_text_prompt.h"
+#include "widgets/sync_choice_dialog.h"
+
+#include <QDebug>
+
+namespace {
+
+const AppLocalizations& strings() { return L10nQml::instance().strings(); }
+
+QString fillN(const AppLocalizations& l, const char* key, const QString& name, qint64 n)
+{
+    return l.fill(QString::fromLatin1(key), {{name, QString::number(n)}});
+}
+
+QString unlinkTitle(const AppLocalizations& l, const QString& name)
+{
+    return l.fill(QStringLiteral("cloudSyncUnlinkTitle"), {{QStringLiteral("name"), name}});
+}
+
+QList<SyncChoice> deviceChoices(const AppLocalizations& l, bool own)
+{
+    QList<SyncChoice> choices;
+    choices << SyncChoice{QVariant(int(DeviceAct::rename)), QStringLiteral("\u270E"), l.text("actionRename"), std::nullopt,
+                          QStringLiteral("cloudsync-dev-rename")};
+    if (own)
+        choices << SyncChoice{QVariant(int(DeviceAct::leave)), QStringLiteral("\u26D3"), l.text("cloudSyncLeave"),
+                              QColor(0xFF, 0x3B, 0x3B), QStringLiteral("cloudsync-dev-leave")};
+    else
+        choices << SyncChoice{QVariant(int(DeviceAct::unlink)), QStringLiteral("\u26D3"), l.text("cloudSyncUnlink"),
+                              QColor(0xFF, 0x3B, 0x3B), QStringLiteral("cloudsync-dev-unlink")};
+    choices << SyncChoice{QVariant(), QStringLiteral("\u2715"), l.text("cancel"), std::nullopt,
+                          QStringLiteral("cloudsync-dev-cancel")};
+    return choices;
+}
+
+} // namespace
+
+QString cloudSyncAgo(const AppLocalizations& l, const QDateTime& then, const QDateTime& now)
+{
+    const qint64 d = then.msecsTo(now);
+    const qint64 minutes = d / 60'000;
+    if (minutes < 1)
+        return l.text("csJustNow");
+    if (minutes < 60)
+        return fillN(l, "csMinutesAgo", QStringLiteral("n"), minutes);
+    const qint64 hours = d / 3'600'000;
+    if (hours < 24)
+        return fillN(l, "csHoursAgo", QStringLiteral("n"), hours);
+    return fillN(l, "csDaysAgo", QStringLiteral("n"), d / 86'400'000);
+}
+
+QString cloudSyncStatusText(const AppLocalizations& l, const CloudSyncStatus& status, const QDateTime& now)
+{
+    switch (status.phase) {
+    case CloudSyncPhase::idle:
+        if (!status.lastSyncAt)
+            return l.text("cloudSyncNeverSynced");
+        return l.fill(QStringLiteral("cloudSyncStatusSynced"),
+                      {{QStringLiteral("time"), cloudSyncAgo(l, *status.lastSyncAt, now)}});
+    case CloudSyncPhase::syncing:
+        return l.text("cloudSyncStatusSyncing");
+    case CloudSyncPhase::offline:
+        return l.text("cloudSyncStatusOffline");
+    case CloudSyncPhase::paused:
+        return l.text("cloudSyncStatusPaused");
+    case CloudSyncPhase::unpaired:
+    case CloudSyncPhase::notPaired:
+        break;
+    }
+    return l.text("cloudSyncNotPaired");
+}
+
+QString cloudSyncPlatformLabel(const QString& platform)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("ios"), QStringLiteral("iOS")},         {QStringLiteral("macos"), QStringLiteral("macOS")},
+        {QStringLiteral("android"), QStringLiteral("Android")}, {QStringLiteral("atv"), QStringLiteral("Android TV")},
+        {QStringLiteral("firetv"), QStringLiteral("Fire TV")},  {QStringLiteral("windows"), QStringLiteral("Windows")},
+    };
+    return labels.value(platform);
+}
+
+QString cloudSyncDeviceName(const AppLocalizations& l, const SyncDevice& device)
+{
+    const QString name = device.name.trimmed();
+    if (!name.isEmpty())
+        return name;
+    const QString id = CloudSyncService::alnumId(device.mac).right(4);
+    return device.platform == QLatin1String("atv") ? l.cloudSyncDeviceDefaultTv(id) : l.cloudSyncDeviceDefaultPhone(id);
+}
+
+// ---------------------------------------------------------------- screen
+
+CloudSyncScreen::CloudSyncScreen(CloudSyncScreenDeps deps, QObject* parent)
+    : QObject(parent),
+      _d(std::move(deps)),
+      _engine(_d.engine ? _d.engine : &CloudSyncService::instance()),
+      _clock(_d.clock ? _d.clock : &Clock::instance())
+{
+    connect(_engine, &CloudSyncService::statusChanged, this, &CloudSyncScreen::_onStatus);
+    connect(&L10nQml::instance(), &L10nQml::languageChanged, this, &CloudSyncScreen::changed);
+}
+
+QDateTime CloudSyncScreen::now() const { return _clock->nowUtc(); }
+
+QCoro::Task<void> CloudSyncScreen::init()
+{
+    QPointer<CloudSyncScreen> self(this);
+    try {
+        auto ready = _engine->ensureReady();
+        co_await ready;
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    std::optional<QString> mac;
+    try {
+        if (_d.mac) {
+            auto ask = _d.mac();
+            mac = co_await ask;
+        } else if (const CloudSyncHost* host = _engine->host(); host && host->mac) {
+            auto ask = host->mac();
+            mac = co_await ask;
+        }
+    } catch (...) {
+        mac.reset();
+    }
+    if (!self)
+        co_return;
+    _ready = true;
+    const QString id = mac ? CloudSyncService::alnumId(*mac) : QString();
+    _ownId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    emit changed();
+    if (_engine->isPaired())
+        _loadDevices();
+}
+
+void CloudSyncScreen::_onStatus()
+{
+    if (!_engine->isPaired()) {
+        _devices.reset();
+        _devicesError.reset();
+        _loadingDevices = false;
+    } else if (_ready && !_devices && !_loadingDevices) {
+        _loadDevices();
+    }
+    emit changed();
+}
+
+bool CloudSyncScreen::paired() const { return _engine->isPaired(); }
+
+bool CloudSyncScreen::notPairedBanner() const { return _engine->status().phase == CloudSyncPhase::notPaired; }
+
+QString CloudSyncScreen::phaseName() const
+{
+    switch (_engine->status().phase) {
+    case CloudSyncPhase::idle:
+        return QStringLiteral("idle");
+    case CloudSyncPhase::syncing:
+        return QStringLiteral("syncing");
+    case CloudSyncPhase::offline:
+        return QStringLiteral("offline");
+    case CloudSyncPhase::paused:
+        return QStringLiteral("paused");
+    case CloudSyncPhase::notPaired:
+        return QStringLiteral("notPaired");
+    case CloudSyncPhase::unpaired:
+        break;
+    }
+    return QStringLiteral("unpaired");
+}
+
+QString CloudSyncScreen::statusTitle() const { return cloudSyncStatusText(strings(), _engine->status(), now()); }
+
+QString CloudSyncScreen::devicesCountText() const
+{
+    const qsizetype n = _devices ? _devices->size() : _engine->status().deviceCount;
+    if (n <= 0)
+        return QString();
+    if (n == 1)
+        return strings().text("cloudSyncDeviceOne");
+    return fillN(strings(), "cloudSyncDevicesCount", QStringLiteral("n"), n);
+}
+
+QString CloudSyncScreen::statusError() const
+{
+    const CloudSyncStatus& s = _engine->status();
+    if (!s.lastError || s.phase == CloudSyncPhase::notPaired)
+        return QString();
+    return cloudSyncErrorText(strings(), *s.lastError);
+}
+
+bool CloudSyncScreen::syncing() const { return _engine->status().phase == CloudSyncPhase::syncing; }
+
+QString CloudSyncScreen::devicesState() const
+{
+    if (!_devices)
+        return _devicesError ? QStringLiteral("error") : QStringLiteral("loading");
+    return _devices->isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+QString CloudSyncScreen::devicesErrorText() const
+{
+    return _devicesError ? cloudSyncErrorText(strings(), *_devicesError) : QString();
+}
+
+bool CloudSyncScreen::isOwn(const SyncDevice& d) const { return _ownId && CloudSyncService::alnumId(d.mac) == *_ownId; }
+
+QVariantList CloudSyncScreen::deviceRows() const
+{
+    QVariantList out;
+    if (!_devices)
+        return out;
+    const AppLocalizations& l = strings();
+    const QDateTime n = now();
+    for (const SyncDevice& d : *_devices) {
+        QStringList hint;
+        const QString label = cloudSyncPlatformLabel(d.platform);
+        if (!label.isEmpty())
+            hint << label;
+        if (d.lastSeenAt && d.lastSeenAt->toMSecsSinceEpoch() > 0)
+            hint << l.fill(QStringLiteral("cloudSyncLastSeen"), {{QStringLiteral("time"), cloudSyncAgo(l, *d.lastSeenAt, n)}});
+        out << QVariantMap{{QStringLiteral("key"), deviceKey(d.id)},
+                           {QStringLiteral("id"), d.id},
+                           {QStringLiteral("title"), cloudSyncDeviceName(l, d)},
+                           {QStringLiteral("hint"), hint.join(QStringLiteral(" \u00B7 "))},
+                           {QStringLiteral("own"), isOwn(d)},
+                           {QStringLiteral("tv"), d.platform == QLatin1String("atv")}};
+    }
+    return out;
+}
+
+QCoro::Task<void> CloudSyncScreen::_loadDevices()
+{
+    if (_loadingDevices)
+        co_return;
+    _loadingDevices = true;
+    _devicesError.reset();
+    emit changed();
+    QPointer<CloudSyncScreen> self(this);
+    try {
+        auto load = _engine->loadDevices();
+        QList<SyncDevice> list = co_await load;
+        if (!self)
+            co_return;
+        _devices = list;
+    } catch (const CloudSyncApiException& e) {
+        if (!self)
+            co_return;
+        _devicesError = e.kind;
+    } catch (...) {
+        if (!self)
+            co_return;
+        _devicesError = CloudSyncErrorKind::cancelled;
+    }
+    _loadingDevices = false;
+    emit changed();
+}
+
+void CloudSyncScreen::_snackError(const std::exception_ptr& error)
+{
+    QString text = strings().text("csErrGeneric");
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudSyncApiException& e) {
+        text = cloudSyncErrorText(strings(), e.kind);
+    } catch (...) {
+    }
+    if (_d.snack)
+        _d.snack(text, QStringLiteral("error"));
+    else
+        showOlvoSnack(text, QColor(0xFF, 0x3B, 0x3B));
+}
+
+QCoro::Task<void> CloudSyncScreen::_openQuickPair(bool showCode)
+{
+    if (_busy)
+        co_return;
+    _busy = true;
+    emit changed();
+    QPointer<CloudSyncScreen> self(this);
+    bool linked = false;
+    if (_d.quickPair) {
+        auto open = _d.quickPair(showCode);
+        linked = co_await open;
+    } else {
+        auto open = showQuickPair(showCode);
+        linked = co_await open;
+    }
+    Q_UNUSED(linked);
+    if (!self)
+        co_return;
+    _busy = false;
+    emit changed();
+    if (_engine->isPaired())
+        _loadDevices();
+    emit ensureFocus();
+}
+
+void CloudSyncScreen::openDevice(const QString& id)
+{
+    if (!_devices || _busy)
+        return;
+    for (const SyncDevice& d : *_devices) {
+        if (d.id == id) {
+            _openDevice(d, isOwn(d));
+            return;
+        }
+    }
+}
+
+QCoro::Task<void> CloudSyncScreen::_openDevice(SyncDevice device, bool own)
+{
+    if (_busy)
+        co_return;
+    _busy = true;
+    emit changed();
+    const AppLocalizations& l = strings();
+    const QString name = cloudSyncDeviceName(l, device);
+    const QList<SyncChoice> choices = deviceChoices(l, own);
+    QPointer<CloudSyncScreen> self(this);
+    std::optional<QVariant> picked;
+    if (_d.choice) {
+        auto ask = _d.choice(choices, name);
+        picked = co_await ask;
+    } else {
+        auto ask = showSyncChoice(choices, int(choices.size()) - 1, QStringLiteral("\U0001F4F1"), name);
+        picked = co_await ask;
+    }
+    if (!self)
+        co_return;
+    _busy = false;
+    emit changed();
+    if (!picked) {
+        emit ensureFocus();
+        co_return;
+    }
+    switch (DeviceAct(picked->toInt())) {
+    case DeviceAct::rename: {
+        auto t = _rename(device);
+        co_await t;
+        break;
+    }
+    case DeviceAct::unlink: {
+        auto t = _unlink(device, name);
+        co_await t;
+        break;
+    }
+    case DeviceAct::leave: {
+        auto t = _confirmLeave();
+        co_await t;
+        break;
+    }
+    }
+}
+
+QCoro::Task<void> CloudSyncScreen::_rename(SyncDevice device)
+{
+    if (_busy)
+        co_return;
+    _busy = true;
+    emit changed();
+    const AppLocalizations& l = strings();
+    OlvoTextPromptOptions o;
+    o.initial = device.name;
+    o.maxLength = CloudSyncApi::kMaxDeviceNameChars;
+    o.title = l.text("cloudSyncRenameTitle");
+    o.hint = l.text("cloudSyncRenameHint");
+    QPointer<CloudSyncScreen> self(this);
+    std::optional<QString> answer;
+    if (_d.prompt) {
+        auto ask = _d.prompt(o);
+        answer = co_await ask;
+    } else {
+        auto ask = OlvoTextPrompt::show(this, o);
+        answer = co_await ask;
+    }
+    if (!self)
+        co_return;
+    _busy = false;
+    emit changed();
+    const QString name = answer.value_or(QString()).trimmed();
+    if (name.isEmpty() || name == device.name) {
+        emit ensureFocus();
+        co_return;
+    }
+    try {
+        auto rename = _engine->renameDevice(device.id, name);
+        co_await rename;
+    } catch (...) {
+        if (self)
+            _snackError(std::current_exception());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (_d.snack)
+        _d.snack(l.text("cloudSyncRenamed"), QStringLiteral("check"));
+    else
+        showOlvoSnack(l.text("cloudSyncRenamed"));
+    auto reload = _loadDevices();
+    co_await reload;
+    if (self)
+        emit ensureFocus();
+}
+
+QCoro::Task<void> CloudSyncScreen::_unlink(SyncDevice device, QString name)
+{
+    if (_busy)
+        co_return;
+    _busy = true;
+    emit changed();
+    const AppLocalizations& l = strings();
+    OlvoConfirmOptions o;
+    o.title = unlinkTitle(l, name);
+    o.body = l.text("cloudSyncUnlinkBody");
+    o.confirm = l.text("cloudSyncUnlink");
+    o.cancel = l.text("cancel");
+    o.icon = QStringLiteral("\u26D3");
+    o.tone = OlvoTone::danger;
+    QPointer<CloudSyncScreen> self(this);
+    bool ok = false;
+    if (_d.confirm) {
+        auto ask = _d.confirm(o);
+        ok = co_await ask;
+    } else {
+        auto ask = showOlvoConfirm(this, o);
+        ok = co_await ask;
+    }
+    if (!self)
+        co_return;
+    _busy = false;
+    emit changed();
+    if (!ok) {
+        emit ensureFocus();
+        co_return;
+    }
+    try {
+        auto unlink = _engine->unlinkDevice(device.id);
+        co_await unlink;
+    } catch (...) {
+        if (self)
+            _snackError(std::current_exception());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    _devices = _engine->devices();
+    emit changed();
+    if (_d.snack)
+        _d.snack(l.text("cloudSyncUnlinked"), QStringLiteral("unlink"));
+    else
+        showOlvoSnack(l.text("cloudSyncUnlinked"));
+    emit ensureFocus();
+}
+
+QCoro::Task<void> CloudSyncScreen::_confirmLeave()
+{
+    if (_busy)
+        co_return;
+    _busy = true;
+    emit changed();
+    const AppLocalizations& l = strings();
+    OlvoConfirmOptions o;
+    o.title = l.text("cloudSyncLeaveTitle");
+    o.body = l.text("cloudSyncLeaveBody");
+    o.confirm = l.text("cloudSyncLeave");
+    o.cancel = l.text("cancel");
+    o.icon = QStringLiteral("\u26D3");
+    o.tone = OlvoTone::danger;
+    QPointer<CloudSyncScreen> self(this);
+    bool ok = false;
+    if (_d.confirm) {
+        auto ask = _d.confirm(o);
+        ok = co_await ask;
+    } else {
+        auto ask = showOlvoConfirm(this, o);
+        ok = co_await ask;
+    }
+    if (!self)
+        co_return;
+    _busy = false;
+    emit changed();
+    if (!ok)
+        co_return;
+    try {
+        auto leave = _engine->leaveGroup();
+        co_await leave;
+    } catch (...) {
+        if (self)
+            _snackError(std::current_exception());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (_d.snack)
+        _d.snack(l.text("cloudSyncLeft"), QStringLiteral("unlink"));
+    else
+        showOlvoSnack(l.text("cloudSyncLeft"));
+    emit ensureFocus();
+}
+
+QCoro::Task<void> CloudSyncScreen::_syncNow()
+{
+    QPointer<CloudSyncScreen> self(this);
+    try {
+        auto sync = _engine->syncNow();
+        co_await sync;
+    } catch (...) {
+        if (self)
+            _snackError(std::current_exception());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (!_engine->devices().isEmpty()) {
+        _devices = _engine->devices();
+        emit changed();
+    }
+}
+
+namespace cloudsync_launch {
+
+Route* cloudSyncRoute()
+{
+    auto* screen = new CloudSyncScreen();
+    auto* route = new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/CloudSyncScreen.qml")),
+                            {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}},
+                            PageTransitions::fadeSlideRoute());
+    screen->setParent(route);
+    screen->init();
+    qDebug().noquote() << "[CloudSync] screen open";
+    return route;
+}
+
+} // namespace cloudsync_launch
