@@ -755,6 +755,7 @@ QCoro::Task<void> PhoneBrowserPageState::_open(QPointer<PhoneBrowserPageState> s
     }
     if (!self)
         co_return;
+    qDebug().noquote() << "[PhoneBrowser] back from the player";
     self->_opening = false;
     emit self->changed();
     emit self->revealSelectedRequested();
@@ -783,6 +784,7 @@ QCoro::Task<void> PhoneBrowserPageState::_options(QPointer<PhoneBrowserPageState
     p.showDetails = movies;
     p.headerTone = fav ? OlvoTone::danger : OlvoTone::brand;
     std::optional<LibraryOption> answer;
+    qDebug().noquote() << "[PhoneBrowser] options" << channel.name;
     try {
         answer = co_await self->_sources->options(target, p);
     } catch (const std::exception& e) {
@@ -797,6 +799,7 @@ QCoro::Task<void> PhoneBrowserPageState::_options(QPointer<PhoneBrowserPageState
         break;
     case LibraryOption::details: {
         bool play = false;
+        qDebug().noquote() << "[PhoneBrowser] details" << channel.name;
         if (self->_sources->details) {
             try {
                 play = co_await self->_sources->details(target);
@@ -853,6 +856,7 @@ QCoro::Task<void> PhoneBrowserPageState::_unlock(QPointer<PhoneBrowserPageState>
     if (!self || !self->_sources->unlock)
         co_return;
     // The guard's change reopens the listing when the PIN is accepted.
+    qDebug().noquote() << "[PhoneBrowser] unlock" << category;
     co_await self->_sources->unlock(self.data(), category);
 }
 

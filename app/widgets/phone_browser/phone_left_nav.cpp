@@ -227,6 +227,11 @@ bool PhoneLeftNav::handleKey(const TvKeyEvent& e)
             QMetaObject::invokeMethod(current, "activate");
             return true;
         }
+        // The menu key does what a long press does (the item's options).
+        if (e.isDown() && e.logicalKey == Qt::Key_Menu && current->metaObject()->indexOfMethod("hold()") >= 0) {
+            QMetaObject::invokeMethod(current, "hold");
+            return true;
+        }
         return false;
     }
     move(dir);

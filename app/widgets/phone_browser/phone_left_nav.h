@@ -5,7 +5,8 @@
 // take focus on tab; each tells its column through the `navZone` property
 // (1 panel, 2 pane, 3 rail) and the panel's nodes also `navBack`,
 // `navSheet` and `navSelected`, the rail's `navCurrent`. A node marked
-// `navTextEntry` (a search field) handles its own keys and leaves by `move`. The choice of
+// `navTextEntry` (a search field) handles its own keys and leaves by `move`.
+// OK activates the focused node, the menu key holds it (a long press). The choice of
 // target is `PhoneLeftNavPolicy`'s over the nodes' window rectangles.
 
 #include "navigation/key_router.h"

@@ -276,6 +276,11 @@ TEST(PhoneBrowserPage, MoviesChipsPostersOptionsDetailsAndPlayByTouchMouseAndKey
     p.key(Qt::Key_Return);
     ASSERT_TRUE(olvotest::waitUntil([&] { return p.log.filter("play").size() == 3; }));
     EXPECT_EQ(p.log.filter("play").last(), "play Drama film 9 0/0");
+    // The menu key opens the options of the focused poster; Play plays it.
+    p.optionAnswer = LibraryOption::play;
+    p.key(Qt::Key_Menu);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.log.filter("play").size() == 4; }));
+    EXPECT_EQ(p.log.filter("options").last(), "options Drama film 9 movie Drama");
 
     // The movie heart stores the movie form and tells it.
     QQuickItem* heart = olvotest::findItem(p.find("phone.poster.5"), "phone.poster.heart");
