@@ -57,8 +57,23 @@ FocusScope {
             giveFirstFocus()
     }
     function giveFirstFocus() {
-        if (root.ctl.view === 5)
-            nav.focusFirstInList() || backTap.forceActiveFocus()
+        if (root.ctl.view !== 5)
+            return
+        if (nav.focusFirstInList())
+            return
+        // Nothing in the list yet: the back button holds the focus until the
+        // first item is there.
+        backTap.forceActiveFocus()
+        root.listFocusPending = true
+    }
+    property bool listFocusPending: false
+    // The list's first item takes the focus the back button held for it.
+    function claimFirstFocus(tap) {
+        if (!root.listFocusPending || !tap.visible)
+            return
+        root.listFocusPending = false
+        if (backTap.activeFocus || !main.activeFocus)
+            tap.forceActiveFocus()
     }
     function focusSearchField(edit) {
         const f = root.ctl.searchInBar ? barSearch : headerSearch
@@ -637,7 +652,9 @@ FocusScope {
             bottomMargin: root.bottomInset + 8
             leftMargin: side
             rightMargin: side
-            cellWidth: Math.floor((width - 2 * side + (card ? 8 : 0)) / columns)
+            // The margins narrow the view's own width; a card keeps 8 free
+            // at its end.
+            cellWidth: Math.floor((width - 2 * side) / columns)
             cellHeight: extent + (card ? 8 : 0)
             boundsBehavior: Flickable.StopAtBounds
             model: root.ctl.items
@@ -654,7 +671,10 @@ FocusScope {
                 required property bool favourite
                 width: live.cellWidth
                 height: live.cellHeight
+                Component.onCompleted: if (index === 0) root.claimFirstFocus(liveRow.tapTarget)
+                onPresentChanged: if (index === 0 && present) root.claimFirstFocus(liveRow.tapTarget)
                 PhoneLiveRow {
+                    id: liveRow
                     objectName: "phone.live." + cell.index
                     visible: cell.present
                     width: cell.width - (live.card ? 8 : 0)
@@ -691,7 +711,9 @@ FocusScope {
             topMargin: root.ctl.headerExtent + 4
             bottomMargin: root.bottomInset + 12
             leftMargin: 16
-            rightMargin: 6
+            // 16 at the end less the last cell's 10 of spacing, and half a
+            // pixel so rounding never drops a column.
+            rightMargin: 5.5
             cellWidth: metrics.cellWidth + 10
             cellHeight: metrics.cellHeight + 10
             boundsBehavior: Flickable.StopAtBounds
@@ -722,7 +744,10 @@ FocusScope {
                     navZone: 2
                     onTapped: root.ctl.openItem(pcell.index)
                 }
+                Component.onCompleted: if (index === 0) root.claimFirstFocus(posterCell.tapTarget)
+                onPresentChanged: if (index === 0 && present) root.claimFirstFocus(posterCell.tapTarget)
                 PhonePosterCell {
+                    id: posterCell
                     objectName: "phone.poster." + pcell.index
                     visible: pcell.present && !pcell.hidden
                     width: grid.metrics.cellWidth

@@ -49,7 +49,7 @@ TEST(PhoneBrowserEndToEnd, FromHomeLiveLockMoviesSearchAndLandscapeByTouchAndKey
     const olvotest::SampleProviderProcess provider(key, {QStringLiteral("--showcase")});
     ASSERT_FALSE(provider.base.isEmpty());
     const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
-    const QStringList shots = {"phone_live_cards", "phone_sheet_filtered", "phone_lock_card", "phone_movies_grid",
+    const QStringList shots = {"phone_live_cards", "phone_sheet_filtered", "phone_lock_card", "phone_pin", "phone_movies_grid",
                                "phone_sheet", "phone_movies_category", "phone_movie_options", "phone_movie_details",
                                "phone_search_results", "phone_landscape_panel"};
     for (const QString& name : shots)
@@ -77,7 +77,7 @@ TEST(PhoneBrowserEndToEnd, FromHomeLiveLockMoviesSearchAndLandscapeByTouchAndKey
         "click:36,130;line:[PhoneBrowser] sheet open;click:400,244;"
         "key:x;key:x;key:x;line:[PhoneBrowser] sheet rows 1;still:phone_sheet_filtered;"
         "click:400,302;line:[PhoneBrowser] view 5 2;still:phone_lock_card;"
-        "click:400,576;line:[PhoneBrowser] unlock;key:Escape;line:[PhoneBrowser] view 5 2;"
+        "click:400,576;line:[PhoneBrowser] unlock;still:phone_pin;key:Escape;line:[PhoneBrowser] unlock answered false;"
         "key:Escape;line:[Home] back on home;"
         // Movies: the sheet picks Documentary, the menu key opens the
         // options of the first poster, Details, then Play.
@@ -112,6 +112,7 @@ TEST(PhoneBrowserEndToEnd, FromHomeLiveLockMoviesSearchAndLandscapeByTouchAndKey
     EXPECT_EQ(image["phone_live_cards"].size(), QSize(800, 1000));
     EXPECT_EQ(image["phone_landscape_panel"].size(), QSize(1000, 800));
     EXPECT_GT(changedShare(image["phone_movies_grid"], image["phone_sheet"]), 0.2) << "the sheet covers the page";
+    EXPECT_GT(changedShare(image["phone_lock_card"], image["phone_pin"]), 0.02) << "the PIN prompt";
     EXPECT_GT(changedShare(image["phone_movies_category"], image["phone_movie_options"]), 0.02) << "the options";
     EXPECT_GT(changedShare(image["phone_movie_options"], image["phone_movie_details"]), 0.02) << "the details";
     EXPECT_GT(changedShare(image["phone_movies_category"], image["phone_search_results"]), 0.05) << "master results";

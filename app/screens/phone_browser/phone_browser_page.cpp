@@ -857,7 +857,8 @@ QCoro::Task<void> PhoneBrowserPageState::_unlock(QPointer<PhoneBrowserPageState>
         co_return;
     // The guard's change reopens the listing when the PIN is accepted.
     qDebug().noquote() << "[PhoneBrowser] unlock" << category;
-    co_await self->_sources->unlock(self.data(), category);
+    const bool allowed = co_await self->_sources->unlock(self.data(), category);
+    qDebug().noquote() << "[PhoneBrowser] unlock answered" << allowed;
 }
 
 void PhoneBrowserPageState::retry()
