@@ -67,7 +67,7 @@ FocusScope {
         root.listFocusPending = true
     }
     property bool listFocusPending: false
-    // The list's first item takes the focus the back button held for it.
+    // The first item the list shows takes the focus the back button held for it.
     function claimFirstFocus(tap) {
         if (!root.listFocusPending || !tap.visible)
             return
@@ -361,6 +361,9 @@ FocusScope {
                     onClearRequested: root.ctl.clearSearch()
                     onExit: (direction) => root.exitSearch(direction)
                     onActiveFocusChanged: root.ctl.setSearchFocused(activeFocus)
+                    // Back while typing: the page's guard (a search clears first).
+                    Keys.onEscapePressed: root.ctl.back()
+                    Keys.onBackPressed: root.ctl.back()
                 }
                 Row {
                     id: trailing
@@ -495,6 +498,9 @@ FocusScope {
                     onClearRequested: root.ctl.clearSearch()
                     onExit: (direction) => root.exitSearch(direction)
                     onActiveFocusChanged: root.ctl.setSearchFocused(activeFocus)
+                    // Back while typing: the page's guard (a search clears first).
+                    Keys.onEscapePressed: root.ctl.back()
+                    Keys.onBackPressed: root.ctl.back()
                 }
                 PhoneChipRow {
                     id: chipRow
@@ -671,8 +677,8 @@ FocusScope {
                 required property bool favourite
                 width: live.cellWidth
                 height: live.cellHeight
-                Component.onCompleted: if (index === 0) root.claimFirstFocus(liveRow.tapTarget)
-                onPresentChanged: if (index === 0 && present) root.claimFirstFocus(liveRow.tapTarget)
+                Component.onCompleted: if (present) root.claimFirstFocus(liveRow.tapTarget)
+                onPresentChanged: if (present) root.claimFirstFocus(liveRow.tapTarget)
                 PhoneLiveRow {
                     id: liveRow
                     objectName: "phone.live." + cell.index
@@ -744,8 +750,8 @@ FocusScope {
                     navZone: 2
                     onTapped: root.ctl.openItem(pcell.index)
                 }
-                Component.onCompleted: if (index === 0) root.claimFirstFocus(posterCell.tapTarget)
-                onPresentChanged: if (index === 0 && present) root.claimFirstFocus(posterCell.tapTarget)
+                Component.onCompleted: if (present) root.claimFirstFocus(posterCell.tapTarget)
+                onPresentChanged: if (present) root.claimFirstFocus(posterCell.tapTarget)
                 PhonePosterCell {
                     id: posterCell
                     objectName: "phone.poster." + pcell.index

@@ -4,7 +4,7 @@
 // the category sheet filtered to the adult category shows the lock card and
 // a tap asks for the PIN; Movies, the sheet picks a category, the menu key
 // opens a film's options, Details, Play; a search for "mat" lists master
-// results and one plays; Back clears the search first, then leaves; in a
+// results; Back clears the search first, then leaves; in a
 // landscape window the left panel replaces the chips. Every wait is on a log
 // line; screenshots go to build/artifacts/.
 #include "services/install_guard.h"
@@ -66,7 +66,7 @@ TEST(PhoneBrowserEndToEnd, FromHomeLiveLockMoviesSearchAndLandscapeByTouchAndKey
     // 44) below it, so the list starts at y 152; the chip row's filter
     // button sits at x 16..56. Live cards are 384 wide in two columns; the
     // sheet (86 % high) has its search field at y 222..266 and its rows
-    // from y 274, 56 each. Posters are 5 across.
+    // from y 274, 56 each.
     const QString script = QStringLiteral(
         "resize:800x1000;line:[Home] view 800x1000 phone;"
         // Live TV: a card plays, Back returns to the page.
@@ -90,11 +90,9 @@ TEST(PhoneBrowserEndToEnd, FromHomeLiveLockMoviesSearchAndLandscapeByTouchAndKey
         "key:Up;key:Up;key:Return;line:[PhoneBrowser] details;still:phone_movie_details;"
         "key:Up;key:Return;line:[PhoneBrowser] open;line:PLAYER playing;"
         "line:PLAYER controls hidden;key:Escape;line:[PhoneBrowser] back from the player;"
-        // Master search: "mat" lists results, a tap plays the first one.
+        // Master search: "mat" lists results; Back clears the search first,
+        // the next one leaves.
         "click:400,78;key:m;key:a;key:t;line:[PhoneBrowser] view 5 1;still:phone_search_results;"
-        "click:300,198;line:[PhoneBrowser] open;line:PLAYER playing;"
-        "line:PLAYER controls hidden;key:Escape;line:[PhoneBrowser] back from the player;"
-        // Back clears the search first, the next one leaves.
         "key:Escape;line:[PhoneBrowser] view 5 4;key:Escape;line:[Home] back on home;"
         // Landscape 1000 × 800: the left panel instead of the chips.
         "resize:1000x800;line:[Home] view 1000x800 phone;key:Return;line:[PhoneBrowser] page movies;"

@@ -149,6 +149,8 @@ Item {
                     sheet.textController.text = ""
                 sheet.filterEdited("")
             }
+            Keys.onEscapePressed: sheet.close()
+            Keys.onBackPressed: sheet.close()
             onExit: (direction) => {
                 if (direction === 4)
                     sheet.close()

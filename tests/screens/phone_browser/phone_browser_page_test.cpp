@@ -338,11 +338,13 @@ TEST(PhoneBrowserPage, BackClearsTheSearchFirstThenLeaves)
         p.key(Qt::Key_A + (ch.unicode() - 'a'), QString(ch));
     ASSERT_TRUE(olvotest::waitUntil([&] { return p.ctl().query() == "mat"; }));
     EXPECT_TRUE(p.ctl().searchActive());
-    // The route's guard keeps the page and takes the search down.
-    p.state->back();
+    // Back while typing takes the search down and keeps the page.
+    p.key(Qt::Key_Escape);
     EXPECT_TRUE(p.ctl().query().isEmpty());
     EXPECT_TRUE(p.state->searchText()->text().isEmpty());
+    EXPECT_FALSE(p.focusInside(search));
     EXPECT_EQ(p.pops, 0);
+    // The next Back leaves.
     p.state->back();
     EXPECT_EQ(p.pops, 1);
     EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
