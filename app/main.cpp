@@ -244,7 +244,10 @@ AppProvider* makeAppProvider(QObject* parent)
         d.api = std::make_shared<CloudSyncApi>(
             std::make_shared<HttpCloudSyncTransport>(settings.backendBaseUrl, settings.backendAppKey, &HttpClient::instance()),
             &BackendGate::instance(), defaultPullParser);
-        return new CloudSyncService(std::move(d));
+        auto* engine = new CloudSyncService(std::move(d));
+        // The sync screens reach this engine as the process-wide one.
+        CloudSyncService::installInstance(engine);
+        return engine;
     }();
     deps.attachCloudSync = [](CloudSyncHost host) { sync->attachAfterInit(std::move(host)); };
     deps.adoptSyncGroup = [](std::optional<QString> id) { sync->adoptGroupFromAuth(id); };

@@ -57,6 +57,7 @@ class ThemeTokens : public QObject {
     Q_PROPERTY(QColor softText READ softText CONSTANT FINAL)
     Q_PROPERTY(QColor accent READ accent CONSTANT FINAL)
     Q_PROPERTY(QColor dim READ dim CONSTANT FINAL)
+    Q_PROPERTY(QColor scrim READ scrim CONSTANT FINAL)
     Q_PROPERTY(QColor warning READ warning CONSTANT FINAL)
     Q_PROPERTY(QColor whatsApp READ whatsApp CONSTANT FINAL)
     Q_PROPERTY(QColor telegram READ telegram CONSTANT FINAL)
@@ -97,6 +98,7 @@ public:
     QColor softText() const { return Palette::softText; }
     QColor accent() const { return Palette::accent; }
     QColor dim() const { return Palette::dim; }
+    QColor scrim() const { return Palette::scrim; }
     QColor warning() const { return Palette::warning; }
     QColor whatsApp() const { return Palette::whatsApp; }
     QColor telegram() const { return Palette::telegram; }

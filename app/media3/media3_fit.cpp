@@ -97,6 +97,15 @@ QRectF surfaceRect(BoxFit fit, const QSizeF& area, const QSizeF& video)
                   placed.height());
 }
 
+bool Media3SurfacePolicy::useSurfaceView()
+{
+#ifdef Q_OS_ANDROID
+    return true;
+#else
+    return false;
+#endif
+}
+
 StorageService& FitPrefs::storage() { return _storage ? *_storage : StorageService::instance(); }
 
 QCoro::Task<FitMode> FitPrefs::ensureLoaded()

@@ -30,6 +30,11 @@ public:
     static std::optional<double> aspectSpread(const QSizeF& screen, const std::optional<QSizeF>& video);
 };
 
+namespace Media3SurfacePolicy {
+// The picture goes into an embedded native surface view only on Android.
+bool useSurfaceView();
+}
+
 // Where a surface showing `video` lies inside `area` under `fit`; with
 // cover it reaches past the area (the view clips it).
 QRectF surfaceRect(BoxFit fit, const QSizeF& area, const QSizeF& video);

@@ -88,6 +88,15 @@ SubtitleBlockPlacement subtitlePlacement(double w, double h, double safeLeft, do
     return p;
 }
 
+SubtitleKit::SubtitleKit()
+{
+    connect(&SubtitlePrefs::style(), &SubtitleStyleNotifier::changed, this, &SubtitleKit::styleChanged);
+}
+
+int SubtitleKit::styleSize() const { return int(SubtitlePrefs::style().value().size); }
+QColor SubtitleKit::styleColor() const { return QColor::fromRgba(SubtitleStyle::argbOf(SubtitlePrefs::style().value().color)); }
+bool SubtitleKit::styleBox() const { return SubtitlePrefs::style().value().box; }
+
 SubtitleKit& SubtitleKit::instance()
 {
     static SubtitleKit kit;

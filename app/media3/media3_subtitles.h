@@ -5,6 +5,7 @@
 
 #include "services/subtitle_prefs.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,10 @@ class SubtitleKit : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The user's subtitle style (`SubtitlePrefs`): size 0-2, colour, box.
+    Q_PROPERTY(int styleSize READ styleSize NOTIFY styleChanged FINAL)
+    Q_PROPERTY(QColor styleColor READ styleColor NOTIFY styleChanged FINAL)
+    Q_PROPERTY(bool styleBox READ styleBox NOTIFY styleChanged FINAL)
 public:
     static SubtitleKit& instance();
     static SubtitleKit* create(QQmlEngine*, QJSEngine*);
@@ -57,7 +62,13 @@ public:
     Q_INVOKABLE double sideInset(double screenWidth, double safeLeft, double safeRight) const;
     Q_INVOKABLE double bottomInset(double screenHeight, double safeBottom, bool lift, double liftPx) const;
     Q_INVOKABLE double maxWidth(double screenWidth) const;
+    int styleSize() const;
+    QColor styleColor() const;
+    bool styleBox() const;
+
+signals:
+    void styleChanged();
 
 private:
-    SubtitleKit() = default;
+    SubtitleKit();
 };

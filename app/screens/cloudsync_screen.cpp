@@ -6,6 +6,9 @@
 #include "utils/app_snackbar.h"
 #include "utils/clock.h"
 #include "utils/page_transitions.h"
+#include "design/olvo_tokens.h"
+#include "services/device_performance.h"
+#include "widgets/olvo_settings_tile.h"
 #include "widgets/olvo_confirm_dialog.h"
 #include "widgets/olvo_text_prompt.h"
 #include "widgets/sync_choice_dialog.h"
@@ -293,7 +296,9 @@ QCoro::Task<void> CloudSyncScreen::_openQuickPair(bool showCode)
         auto open = _d.quickPair(showCode);
         linked = co_await open;
     } else {
-        auto open = showQuickPair(showCode);
+        QuickPairDeps deps = _d.quickPairDeps;
+        deps.engine = _engine;
+        auto open = showQuickPair(showCode, deps);
         linked = co_await open;
     }
     Q_UNUSED(linked);
@@ -528,6 +533,144 @@ QCoro::Task<void> CloudSyncScreen::_syncNow()
     }
 }
 
+void CloudSyncScreen::attachRoute(Route* route) { _route = route; }
+
+void CloudSyncScreen::back()
+{
+    if (_route && _route->navigator())
+        _route->navigator()->popRoute(_route);
+}
+
+void CloudSyncScreen::setViewWidth(double w)
+{
+    if (qFuzzyCompare(w, _viewWidth))
+        return;
+    _viewWidth = w;
+    emit changed();
+}
+
+QVariantList CloudSyncScreen::rows() const
+{
+    QVariantList out;
+    if (!_ready)
+        return out;
+    const AppLocalizations& l = strings();
+    const QColor brand = ThemeTokens::instance().brandAccent();
+    const bool compact = _viewWidth < 480;
+    const bool tall = DevicePerformance::instance().isTv();
+    const auto tile = [&](const QString& key, const QString& title, const QString& icon) {
+        OlvoSettingsTile t;
+        t.key = key;
+        t.title = title;
+        t.icon = icon;
+        t.compact = compact;
+        t.tall = tall;
+        return t;
+    };
+    const auto info = [&](OlvoInfoRow r) {
+        r.compact = compact;
+        r.tall = tall;
+        out.append(olvoInfoMap(r, brand));
+    };
+    if (!paired()) {
+        if (notPairedBanner())
+            info({QStringLiteral("cloudsync-banner"), l.text("cloudSyncNotPaired"), QStringLiteral("\u26D3"), {}, {}, {},
+                  OlvoTone::warn});
+        info({QStringLiteral("cloudsync-intro"), l.text("cloudSyncTitle"), QStringLiteral("\u2601"),
+              l.text("cloudSyncIntro"), {}, {}, OlvoTone::brand});
+        OlvoSettingsTile show = tile(QStringLiteral("cloudsync-show-code"), l.text("quickPairShowCode"), QStringLiteral("\u25A6"));
+        show.autofocus = true;
+        out.append(olvoTileMap(show, brand));
+        out.append(olvoTileMap(tile(QStringLiteral("cloudsync-enter-code"), l.text("quickPairEnterCode"), QStringLiteral("\u2328")), brand));
+        info({QStringLiteral("cloudsync-privacy"), l.text("quickPairTitle"), QStringLiteral("\U0001F512"),
+              l.text("quickPairPrivacy"), {}, {}, OlvoTone::info});
+        return out;
+    }
+    const CloudSyncPhase phase = _engine->status().phase;
+    OlvoTone tone = OlvoTone::warn;
+    QString icon = QStringLiteral("\u26D3");
+    switch (phase) {
+    case CloudSyncPhase::idle:
+        tone = OlvoTone::success;
+        icon = QStringLiteral("\u2714");
+        break;
+    case CloudSyncPhase::syncing:
+        tone = OlvoTone::brand;
+        icon = QStringLiteral("\u21BB");
+        break;
+    case CloudSyncPhase::offline:
+        icon = QStringLiteral("\u2601");
+        break;
+    case CloudSyncPhase::paused:
+        icon = QStringLiteral("\u23F8");
+        break;
+    default:
+        break;
+    }
+    OlvoInfoRow status{QStringLiteral("cloudsync-status"), statusTitle(), icon, {}, {}, {}, tone};
+    if (const QString count = devicesCountText(); !count.isEmpty())
+        status.hint = count;
+    if (const QString error = statusError(); !error.isEmpty())
+        status.detail = error;
+    info(status);
+    OlvoSettingsTile sync = tile(QStringLiteral("cloudsync-sync-now"), l.text("cloudSyncSyncNow"), QStringLiteral("\u21BB"));
+    sync.autofocus = true;
+    sync.busy = syncing();
+    sync.busyText = l.text("cloudSyncStatusSyncing");
+    out.append(olvoTileMap(sync, brand));
+    out.append(olvoTileMap(tile(QStringLiteral("cloudsync-add-device"), l.text("cloudSyncAddDevice"), QStringLiteral("\u2795")), brand));
+    out.append(olvoHeaderMap({l.text("cloudSyncDevices"), false}));
+    const QString state = devicesState();
+    if (state == QLatin1String("error")) {
+        info({QStringLiteral("cloudsync-error"), devicesErrorText(), QStringLiteral("\u2601"), {}, {}, {}, OlvoTone::warn});
+        out.append(olvoTileMap(tile(QStringLiteral("cloudsync-retry"), l.text("retry"), QStringLiteral("\u21BB")), brand));
+    } else if (state == QLatin1String("loading")) {
+        info({QStringLiteral("cloudsync-loading"), l.text("cloudSyncStatusSyncing"), QStringLiteral("\u21BB"), {}, {}, {},
+              OlvoTone::neutral});
+    } else if (state == QLatin1String("empty")) {
+        info({QStringLiteral("cloudsync-empty"), l.text("cloudSyncNothingHere"), QStringLiteral("\u2601"), {}, {}, {},
+              OlvoTone::neutral});
+    } else {
+        for (const QVariant& v : deviceRows()) {
+            const QVariantMap d = v.toMap();
+            OlvoSettingsTile t = tile(d.value(QStringLiteral("key")).toString(), d.value(QStringLiteral("title")).toString(),
+                                      d.value(QStringLiteral("tv")).toBool() ? QStringLiteral("\U0001F4FA") : QStringLiteral("\U0001F4F1"));
+            t.tone = OlvoTone::info;
+            const QString hint = d.value(QStringLiteral("hint")).toString();
+            if (!hint.isEmpty())
+                t.hint = hint;
+            if (d.value(QStringLiteral("own")).toBool()) {
+                t.value = l.text("cloudSyncThisDevice");
+                t.valueTone = OlvoTone::success;
+                t.valueDot = true;
+            }
+            out.append(olvoTileMap(t, brand));
+        }
+    }
+    OlvoSettingsTile leave = tile(QStringLiteral("cloudsync-leave"), l.text("cloudSyncLeave"), QStringLiteral("\u26D3"));
+    leave.destructive = true;
+    leave.tone = OlvoTone::danger;
+    out.append(olvoTileMap(leave, brand));
+    return out;
+}
+
+void CloudSyncScreen::activate(const QString& key)
+{
+    if (key == QLatin1String("cloudsync-show-code") || key == QLatin1String("cloudsync-add-device"))
+        openQuickPair(true);
+    else if (key == QLatin1String("cloudsync-enter-code"))
+        openQuickPair(false);
+    else if (key == QLatin1String("cloudsync-sync-now")) {
+        if (!syncing())
+            syncNow();
+    } else if (key == QLatin1String("cloudsync-leave"))
+        confirmLeave();
+    else if (key == QLatin1String("cloudsync-retry"))
+        retry();
+    else if (key.startsWith(QLatin1String("cloudsync-device-")))
+        openDevice(key.mid(int(sizeof("cloudsync-device-")) - 1));
+}
+
 namespace cloudsync_launch {
 
 Route* cloudSyncRoute()
@@ -537,6 +680,7 @@ Route* cloudSyncRoute()
                             {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}},
                             PageTransitions::fadeSlideRoute());
     screen->setParent(route);
+    screen->attachRoute(route);
     screen->init();
     qDebug().noquote() << "[CloudSync] screen open";
     return route;

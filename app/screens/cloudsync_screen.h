@@ -7,6 +7,7 @@
 // engine publishes. The view is CloudSyncScreen.qml.
 
 #include "l10n/app_localizations.h"
+#include "screens/quick_pair_screen.h"
 #include "services/cloudsync/cloudsync_service.h"
 
 #include <QDateTime>
@@ -47,6 +48,9 @@ struct CloudSyncScreenDeps {
     std::function<QCoro::Task<std::optional<QString>>(OlvoTextPromptOptions)> prompt;
     std::function<QCoro::Task<bool>(OlvoConfirmOptions)> confirm;
     std::function<void(const QString& message, const QString& icon)> snack;
+    // What the quick-pair screen opened from here runs on (its engine is
+    // this screen's).
+    QuickPairDeps quickPairDeps;
 };
 
 class CloudSyncScreen : public QObject {
@@ -67,6 +71,9 @@ class CloudSyncScreen : public QObject {
     // {key, id, title, hint, own, tv} per device.
     Q_PROPERTY(QVariantList deviceRows READ deviceRows NOTIFY changed FINAL)
     Q_PROPERTY(bool busy READ busy NOTIFY changed FINAL)
+    // The page's rows as settings-row maps ("kind": "tile", "info" or "header").
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed FINAL)
+    Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY changed FINAL)
 public:
     explicit CloudSyncScreen(CloudSyncScreenDeps deps = {}, QObject* parent = nullptr);
 
@@ -87,6 +94,11 @@ public:
     const std::optional<QList<SyncDevice>>& devices() const { return _devices; }
     std::optional<QString> ownId() const { return _ownId; }
 
+    QVariantList rows() const;
+    double viewWidth() const { return _viewWidth; }
+    void setViewWidth(double w);
+    // A row's activation by its key.
+    Q_INVOKABLE void activate(const QString& key);
     // The rows' activations.
     Q_INVOKABLE void openQuickPair(bool showCode) { _openQuickPair(showCode); }
     Q_INVOKABLE void openDevice(const QString& id);
@@ -95,6 +107,8 @@ public:
     Q_INVOKABLE void retry() { _loadDevices(); }
 
     QCoro::Task<void> init();
+    void attachRoute(Route* route);
+    Q_INVOKABLE void back();
 
 signals:
     void changed();
@@ -124,6 +138,8 @@ private:
     bool _loadingDevices = false;
     std::optional<CloudSyncErrorKind> _devicesError;
     bool _busy = false;
+    double _viewWidth = 1280;
+    QPointer<Route> _route;
 };
 
 namespace cloudsync_launch {

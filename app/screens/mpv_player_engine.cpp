@@ -55,6 +55,7 @@ QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::createWith(PlayerEng
     item = qobject_cast<MpvVideoItem*>(surface.data());
     if (item && o.vo == QLatin1String("libmpv")) {
         item->setEngine(engine->mpv());
+        engine->_surface = item;
         // The render context must exist before the first open: without it
         // libmpv plays the sound alone. The render thread reports it; at
         // most 10 s (a busy software GL). A surface that goes away ends it.
@@ -316,6 +317,8 @@ QCoro::Task<void> MpvPlayerEngine::dispose()
     auto disposing = _mpv->dispose();
     co_await disposing;
 }
+
+bool MpvPlayerEngine::drawsInSoftware() const { return _surface && _surface->softwareRenderer(); }
 
 void MpvPlayerEngine::seek(double seconds) { _mpv->seek(seconds); }
 void MpvPlayerEngine::setPaused(bool paused) { _mpv->setPause(paused); }

@@ -9,11 +9,13 @@
 #include "screens/player_engine.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
 
 class MpvEngine;
+class MpvVideoItem;
 enum class MpvEndReason;
 
 class MpvPlayerEngine final : public PlayerEngine {
@@ -39,6 +41,7 @@ public:
     std::optional<double> bufferedPosition() const override { return _cacheEnd; }
     int videoTrackCount() const override { return _videoTracks; }
     QList<EngineTrack> tracks() const override { return _tracks; }
+    bool drawsInSoftware() const override;
     // The engine's "track-list" value as tracks: audio channels from
     // "audio-channels", else "demux-channel-count".
     static QList<EngineTrack> tracksFrom(const QVariant& trackList);
@@ -63,6 +66,7 @@ private:
     void checkStalled();
 
     std::unique_ptr<MpvEngine> _mpv;
+    QPointer<MpvVideoItem> _surface; // the picture's item, when it has one
     bool _hasMedia = false;
     bool _loaded = false;
     bool _restarted = false;

@@ -54,6 +54,8 @@ public:
     // The open stream's tracks in the engine's order (empty before a file
     // is loaded and after it ends).
     virtual QList<EngineTrack> tracks() const { return {}; }
+    // True when the picture is drawn by a CPU rasterizer rather than a GPU.
+    virtual bool drawsInSoftware() const { return false; }
 
     // Sets one property as text; false when the engine refuses it.
     virtual QCoro::Task<bool> setProperty(QString name, QString value) = 0;

@@ -597,6 +597,11 @@ QCoro::Task<bool> PlayerController::propsBounded(std::shared_ptr<PlayerEngine> e
         if (!*alive)
             co_return false;
     }
+    // The finer scalers are for a GPU. A CPU rasterizer runs them far below
+    // the frame rate, and Mesa's llvmpipe draws their passes black: there
+    // libmpv keeps its plain bilinear path.
+    if (engine->drawsInSoftware())
+        co_return true;
     MpvTuning::PropertyList qualityProps = MpvTuning::qualityProperties();
     auto quality = engine->setProperties(qualityProps);
     co_await quality;

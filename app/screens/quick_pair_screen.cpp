@@ -76,6 +76,7 @@ QuickPairController::QuickPairController(bool showCode, QuickPairDeps deps, QObj
 {
     _tv = _d.isTv.value_or(DevicePerformance::instance().isTv());
     _animations = _d.animations.value_or(DevicePerformance::instance().enableAnimations());
+    _codeText = new OlvoTextController(this);
     if (_tv && !_showCode) {
         _keypad = new CodeKeypad(_clock, this);
         connect(_keypad, &CodeKeypad::charTyped, this, &QuickPairController::onChar);
@@ -216,7 +217,7 @@ void QuickPairController::_onTick()
     if (left > 0) {
         _remaining = left;
         emit remainingChanged();
-        if (_ticks % kPollEveryTicks == 0)
+        if (_ticks % kPollEveryTicks == 0 || _pollNextTick)
             _poll();
         return;
     }
@@ -243,8 +244,13 @@ QCoro::Task<void> QuickPairController::_poll()
         if (!self)
             co_return;
         _polling = false;
-        if (!list)
+        if (!list) {
+            // Busy engine: without a first count the next tick asks again,
+            // so a device joining within the first seconds is still seen.
+            _pollNextTick = !_baseCount;
             co_return;
+        }
+        _pollNextTick = false;
         if (!_baseCount)
             _baseCount = int(list->size());
         else if (list->size() > *_baseCount)
@@ -312,6 +318,20 @@ void QuickPairController::onTyped(const QString& text)
     emit changed();
 }
 
+void QuickPairController::fieldEdited(const QString& text)
+{
+    const PairCode::Edit e = PairCode::format(text, _codeText->selectionEnd());
+    if (e.text != text)
+        _codeText->setValue(e.text, e.cursor, e.cursor);
+    onTyped(e.text);
+}
+
+void QuickPairController::fieldSubmitted()
+{
+    if (!_busy)
+        _connect();
+}
+
 void QuickPairController::onPaste()
 {
     if (_busy)
@@ -334,6 +354,8 @@ void QuickPairController::onPaste()
     }
     _code = code;
     _error = nullptr;
+    if (!_tv)
+        _codeText->setText(code);
     emit changed();
 }
 
@@ -464,9 +486,9 @@ Route* quickPairRoute(QuickPairController* controller)
                                   QColor(0, 0, 0, 204));
 }
 
-QCoro::Task<bool> showQuickPair(bool showCode)
+QCoro::Task<bool> showQuickPair(bool showCode, QuickPairDeps deps)
 {
-    CloudSyncService& engine = CloudSyncService::instance();
+    CloudSyncService& engine = deps.engine ? *deps.engine : CloudSyncService::instance();
     try {
         auto ready = engine.ensureReady();
         co_await ready;
@@ -492,7 +514,7 @@ QCoro::Task<bool> showQuickPair(bool showCode)
         } catch (...) {
         }
     }
-    auto* controller = new QuickPairController(showCode);
+    auto* controller = new QuickPairController(showCode, deps);
     Route* route = quickPairRoute(controller);
     controller->setParent(route);
     QPointer<Route> r(route);

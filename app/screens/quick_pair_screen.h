@@ -11,6 +11,7 @@
 #include "services/cloudsync/cloudsync_service.h"
 #include "utils/tv_remote_keys.h"
 #include "widgets/code_keypad.h"
+#include "widgets/tv_search_field.h"
 
 #include <QObject>
 #include <QPointer>
@@ -66,6 +67,8 @@ class QuickPairController : public QObject {
     Q_PROPERTY(int shakes READ shakes NOTIFY shaken FINAL)
     // The TV's code keypad (enter-code mode on a TV only).
     Q_PROPERTY(CodeKeypad* keypad READ keypad CONSTANT FINAL)
+    // The code field's text (enter-code mode elsewhere).
+    Q_PROPERTY(OlvoTextController* codeText READ codeText CONSTANT FINAL)
 public:
     static constexpr int kPollEveryTicks = 6;
 
@@ -90,8 +93,14 @@ public:
     QString countdownText() const;
     int shakes() const { return _shakes; }
     CodeKeypad* keypad() const { return _keypad; }
+    OlvoTextController* codeText() const { return _codeText; }
+    // The field's text after an edit: kept normalised, then typed.
+    Q_INVOKABLE void fieldEdited(const QString& text);
+    // The field's submit (Enter, the keyboard's done key).
+    Q_INVOKABLE void fieldSubmitted();
     std::optional<bool> result() const { return _result; }
     bool pollStopped() const { return _pollStopped; }
+    std::optional<int> baseCount() const { return _baseCount; }
 
     // The screen is shown (show-code mode asks for a code).
     Q_INVOKABLE void opened();
@@ -141,6 +150,7 @@ private:
     bool _tv = false;
     bool _animations = true;
     CodeKeypad* _keypad = nullptr;
+    OlvoTextController* _codeText = nullptr;
 
     QString _code;
     bool _busy = false;
@@ -158,6 +168,7 @@ private:
     bool _limitReached = false;
     bool _pollStopped = false;
     bool _polling = false;
+    bool _pollNextTick = false;
     std::optional<int> _baseCount;
     std::optional<bool> _result;
     std::function<void(bool)> _onClose;
@@ -168,4 +179,4 @@ Route* quickPairRoute(QuickPairController* controller);
 
 // Opens the quick-pair screen (after the privacy notice the first time);
 // true only when the devices were linked, then "Devices linked" shows.
-QCoro::Task<bool> showQuickPair(bool showCode);
+QCoro::Task<bool> showQuickPair(bool showCode, QuickPairDeps deps = {});

@@ -5,6 +5,7 @@
 #include "l10n/l10n_qml.h"
 #include "navigation/navigator.h"
 #include "providers/app_provider.h"
+#include "screens/cloudsync_screen.h"
 #include "screens/connection_check_screen.h"
 #include "screens/playlists_screen.h"
 #include "services/catalog_section_loader.h"
@@ -955,6 +956,9 @@ Route* settingsRoute(AppProvider& app, std::optional<QString> mac)
                                    QStringLiteral("snap"));
     };
     deps.openConnectionCheck = [] { Navigator::root().pushRoute(connection_check_launch::connectionCheckRoute()); };
+    deps.openCloudSync = [] { Navigator::root().pushRoute(cloudsync_launch::cloudSyncRoute()); };
+    deps.cloudPaired = [] { return CloudSyncService::instance().isPaired(); };
+    deps.cloudLinked = deps.cloudPaired;
     auto* screen = new SettingsScreen(std::move(mac), std::move(deps));
     auto* route = new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SettingsScreen.qml")),
                             {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}},

@@ -42,7 +42,8 @@ MpvTuning::PropertyList MpvTuning::streamProperties(bool live, bool uhd, const Q
 
 MpvTuning::PropertyList MpvTuning::qualityProperties()
 {
-    // Scalers that integrated and software GL drivers render in real time.
+    // Scalers that integrated GPUs render in real time (not set when the
+    // picture is drawn by a CPU rasterizer).
     return {
         {"scale", "spline36"},
         {"cscale", "spline36"},

@@ -21,6 +21,8 @@ inline const QColor secondaryText{0xB3, 0xA9, 0xC4};
 inline const QColor mutedText{0x97, 0x8C, 0xA8};
 inline const QColor softText{0xD2, 0xCA, 0xDF};
 inline const QColor accent{0xA8, 0x55, 0xF7};
+// Behind and over pictures: bars, covers, scrims and text outlines.
+inline const QColor scrim{0x00, 0x00, 0x00};
 // Step markers still to come.
 inline const QColor dim{0x35, 0x2A, 0x45};
 // Notices that warn (a limited list).

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvo
 
 // The engine-stuck card over the whole pane: why playback cannot go on,
@@ -76,35 +75,14 @@ FocusScope {
             spacing: 16
             Repeater {
                 model: [ctl.primaryLabel, ctl.backLabel]
-                Rectangle {
-                    id: button
+                StatusCardButton {
                     required property string modelData
                     required property int index
                     objectName: index === 0 ? "status-primary" : "status-back"
-                    readonly property bool focused: ctl.focusIndex === index && card.activeFocus
-                    width: Math.max(200, label.implicitWidth + 48)
-                    height: 56
-                    radius: 12
-                    color: index === 0 ? Theme.accent : Theme.raisedSurface
-                    border.width: focused ? 3 : 0
-                    border.color: Theme.text
-                    Accessible.role: Accessible.Button
-                    Accessible.name: modelData
-                    Accessible.focusable: true
-                    Accessible.focused: focused
-                    layer.enabled: focused
-                    layer.effect: Glow { radius: 12; samples: 17; color: Theme.accent; spread: 0.2 }
-                    Text {
-                        id: label
-                        anchors.centerIn: parent
-                        textFormat: Text.PlainText
-                        text: button.modelData
-                        color: button.index === 0 ? Theme.onPrimary : Theme.text
-                        font.family: Theme.label.family
-                        font.pixelSize: 18
-                        font.bold: true
-                    }
-                    MouseArea { anchors.fill: parent; onClicked: ctl.tap(button.index) }
+                    label: modelData
+                    primary: index === 0
+                    focused: ctl.focusIndex === index && card.activeFocus
+                    onTapped: ctl.tap(index)
                 }
             }
         }

@@ -32,7 +32,8 @@ int right(int index, int columns);
 
 class CodeKeypad : public QObject {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(CodeKeypadController)
+    QML_UNCREATABLE("Made by the quick-pair screen")
     Q_PROPERTY(int focused READ focused NOTIFY focusedChanged FINAL)
     Q_PROPERTY(int lastLetter READ lastLetter NOTIFY focusedChanged FINAL)
     Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged FINAL)

@@ -4,6 +4,7 @@
 #include "services/mpv_engine.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QQuickOpenGLUtils>
 #include <QQuickWindow>
@@ -102,7 +103,10 @@ private:
         }
         // libmpv asks for a new frame from its own threads.
         mpv_render_context_set_update_callback(_ctx, &MpvVideoRenderer::onUpdate, _sink.get());
-        postToItem([](MpvVideoItem* item) { item->noteRenderReady(true); });
+        QOpenGLContext* current = QOpenGLContext::currentContext();
+        const auto* name = current ? current->functions()->glGetString(GL_RENDERER) : nullptr;
+        const bool software = name && MpvVideoItem::isSoftwareRenderer(QByteArray(reinterpret_cast<const char*>(name)));
+        postToItem([software](MpvVideoItem* item) { item->noteRenderReady(true, software); });
     }
 
     void release()
@@ -164,8 +168,20 @@ QQuickFramebufferObject::Renderer* MpvVideoItem::createRenderer() const
     return new MpvVideoRenderer(_sink);
 }
 
-void MpvVideoItem::noteRenderReady(bool ready)
+bool MpvVideoItem::isSoftwareRenderer(const QByteArray& glRenderer)
 {
+    const QByteArray r = glRenderer.toLower();
+    for (const char* cpu : {"llvmpipe", "softpipe", "software rasterizer", "swiftshader", "swrast", "microsoft basic render",
+                            "gdi generic", "apple software renderer"})
+        if (r.contains(cpu))
+            return true;
+    return false;
+}
+
+void MpvVideoItem::noteRenderReady(bool ready, bool software)
+{
+    if (ready)
+        _softwareRenderer = software;
     if (_renderReady == ready)
         return;
     _renderReady = ready;

@@ -30,6 +30,11 @@ public:
     MpvEngine* engine() const { return _engine; }
     // True once the render context for the current engine exists.
     bool renderReady() const { return _renderReady; }
+    // True when the window's OpenGL is drawn by the CPU (Mesa's llvmpipe and
+    // the like), known once the render context exists.
+    bool softwareRenderer() const { return _softwareRenderer; }
+    // Whether a GL_RENDERER string names a CPU rasterizer.
+    static bool isSoftwareRenderer(const QByteArray& glRenderer);
     int framesRendered() const { return _frames.load(); }
 
     Renderer* createRenderer() const override;
@@ -40,11 +45,12 @@ signals:
 
 private:
     friend class MpvVideoRenderer;
-    void noteRenderReady(bool ready);
+    void noteRenderReady(bool ready, bool software = false);
     void noteFrame();
 
     QPointer<MpvEngine> _engine;
     bool _renderReady = false;
+    bool _softwareRenderer = false;
     std::atomic<int> _frames{0};
     std::shared_ptr<MpvUpdateSink> _sink;
 };

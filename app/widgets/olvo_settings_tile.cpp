@@ -80,6 +80,7 @@ QVariantMap olvoTileMap(const OlvoSettingsTile& t, const QColor& brandAccent)
         {QStringLiteral("trailing"), look.trailing ? t.trailingIcon : QString()},
         {QStringLiteral("compact"), t.compact},
         {QStringLiteral("tall"), t.tall},
+        {QStringLiteral("autofocus"), t.autofocus},
         {QStringLiteral("semantics"), look.semantics},
     };
 }

@@ -171,8 +171,9 @@ QList<SyncFavorite> pulledFavourites()
     return out;
 }
 
-// The signature index of the local list (a loop turn every 400 URLs) and
-// the full merge; the counter is the longest UI-loop stall meanwhile.
+// The signature index of the local list and the signatures of the pulled
+// URLs (each a loop turn every 400 URLs), then the full merge; the counter
+// is the longest UI-loop stall meanwhile.
 void BM_FullFavouritesMerge5000x5000(benchmark::State& state)
 {
     const QStringList local = localFavourites();
@@ -182,7 +183,8 @@ void BM_FullFavouritesMerge5000x5000(benchmark::State& state)
     for (auto _ : state) {
         olvobench::StallMeter meter;
         const SignatureIndex index = olvobench::run(localSignatureIndex(local));
-        const FavoritesMerge m = mergeFullFavorites(local, queue, pulled, index, false);
+        const QHash<QString, QString> sigs = olvobench::run(pulledSignatures(pulled, QSet<QString>(local.begin(), local.end())));
+        const FavoritesMerge m = mergeFullFavorites(local, queue, pulled, index, false, &sigs);
         benchmark::DoNotOptimize(m);
         stall = std::max(stall, meter.longestMs());
     }

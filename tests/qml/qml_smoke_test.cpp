@@ -3,6 +3,10 @@
 #include "olvo_player_app.h"
 #include "l10n/app_localizations.h"
 #include "screens/browser_screen.h"
+#include "screens/cloudsync_screen.h"
+#include "screens/quick_pair_screen.h"
+#include "widgets/code_keypad.h"
+#include "widgets/sync_choice_dialog.h"
 #include "screens/continue_watching_screen.h"
 #include "screens/epg_guide_fakes.h"
 #include "screens/epg_guide_screen.h"
@@ -15,6 +19,8 @@
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "utils/frame_scheduler.h"
+#include "widgets/media3_status_card.h"
+#include "widgets/media3_track_dialog.h"
 
 #include "support/test_support.h"
 #include "support/window_frames.h"
@@ -79,6 +85,52 @@ QVariantMap propertiesFor(const QString& view, QObject* owner)
         {QStringLiteral("AppShell.qml"),
          [](QObject* owner) {
              return QVariantMap{{QStringLiteral("app"), QVariant::fromValue<QObject*>(new OlvoPlayerApp(owner))}};
+         }},
+        {QStringLiteral("widgets/Media3TrackDialog.qml"),
+         [](QObject* owner) {
+             // Two audio tracks and a text track: every kind of row.
+             auto tracks = std::make_shared<Media3VodTracks>();
+             Media3VodAudioTrack a;
+             a.id = QStringLiteral("a");
+             a.label = QStringLiteral("<b>English</b>");
+             a.supported = a.selected = true;
+             tracks->audio = {a, a};
+             Media3VodTextTrack t;
+             t.language = QStringLiteral("en");
+             t.supported = true;
+             tracks->text = {t};
+             return QVariantMap{{QStringLiteral("dialog"), QVariant::fromValue<QObject*>(new Media3TrackDialog(tracks, owner))}};
+         }},
+        {QStringLiteral("widgets/Media3StatusCard.qml"),
+         [](QObject* owner) {
+             // A VOD decoder failure with the compatible player offered.
+             Media3StatusCard::Callbacks cb{[] {}, [] {}, [] {}};
+             auto* card = Media3StatusCard::forFailure({Media3ErrorCategory::decoderInit, 4001, {}, std::nullopt, {}, 2}, true,
+                                                       cb, AppLocalizations::forLanguageCode(QStringLiteral("en")), true,
+                                                       false, owner);
+             return QVariantMap{{QStringLiteral("controller"), QVariant::fromValue<QObject*>(card)}};
+         }},
+        {QStringLiteral("screens/QuickPairScreen.qml"),
+         [](QObject* owner) {
+             QuickPairDeps d;
+             d.isTv = false;
+             return QVariantMap{{QStringLiteral("controller"), QVariant::fromValue<QObject*>(new QuickPairController(false, d, owner))}};
+         }},
+        {QStringLiteral("screens/CloudSyncScreen.qml"),
+         [](QObject* owner) {
+             auto* screen = new CloudSyncScreen({}, owner);
+             screen->init();
+             return QVariantMap{{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}};
+         }},
+        {QStringLiteral("widgets/SyncChoiceDialog.qml"),
+         [](QObject* owner) {
+             auto* dialog = new SyncChoiceDialog(quickPairMergeChoices(), 0, QStringLiteral("x"), QStringLiteral("Title"),
+                                                 QStringLiteral("Body"), nullptr, owner);
+             return QVariantMap{{QStringLiteral("dialog"), QVariant::fromValue<QObject*>(dialog)}};
+         }},
+        {QStringLiteral("widgets/CodeKeypad.qml"),
+         [](QObject* owner) {
+             return QVariantMap{{QStringLiteral("keypad"), QVariant::fromValue<QObject*>(new CodeKeypad(nullptr, owner))}};
          }},
         {QStringLiteral("screens/master_search_ui/MasterResultRow.qml"),
          [](QObject* owner) {

@@ -89,6 +89,8 @@ public:
     QStringList refuse;  // property names whose set answers false
     QStringList throwOn; // property names whose set throws
     QList<EngineTrack> tracks() const override { return tracksShown ? trackList : QList<EngineTrack>(); }
+    bool software = false; // the picture is drawn by a CPU rasterizer
+    bool drawsInSoftware() const override { return software; }
     void setTracks(const QList<EngineTrack>& list)
     {
         trackList = list;

@@ -19,10 +19,13 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
+#include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGTexture>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -199,20 +202,67 @@ TEST_F(HomeViewTest, HeroSwapCrossFadesFromTheCachedPictureThenLetsItGo)
         SCOPED_TRACE(swap);
         const int from = art->property("index").toInt();
         const int to = (from + 1) % HomeV2HeroArt::kImages;
-        preload->setProperty("source", QUrl(HomeV2HeroArt::assetOf(to)));
+        preload->setProperty("source", QUrl(HomeV2HeroArt::sourceOf(to)));
         ASSERT_TRUE(olvotest::waitUntil([&] { return art->property("index").toInt() == to; }, 10000));
         ASSERT_EQ(atSwap.seen.size(), swap + 1);
         // Under the incoming picture: the one just shown, ready at once.
         if (fades) {
-            EXPECT_EQ(atSwap.seen.last(), HomeV2HeroArt::assetOf(from) + QStringLiteral(" 1"));
+            EXPECT_EQ(atSwap.seen.last(), HomeV2HeroArt::sourceOf(from) + QStringLiteral(" 1"));
         }
         ASSERT_TRUE(olvotest::waitUntil([&] { return front->opacity() == 1.0; }, 10000));
-        EXPECT_EQ(front->property("source").toUrl().toString(), HomeV2HeroArt::assetOf(to));
+        EXPECT_EQ(front->property("source").toUrl().toString(), HomeV2HeroArt::sourceOf(to));
         EXPECT_EQ(front->property("status").toInt(), 1);
         EXPECT_FALSE(back->isVisible());
         EXPECT_TRUE(back->property("source").toUrl().isEmpty()) << "the old picture is let go after the fade";
         EXPECT_TRUE(preload->property("source").toUrl().isEmpty());
     }
+    EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
+}
+
+// The hero's pictures come from its own provider: the six bundled pictures
+// at the asked width and nothing else. A picture lets its decoded copy go
+// once its texture is made, and still gives the picture when asked again.
+TEST_F(HomeViewTest, HeroProviderKeepsOnlyTheTextureOfAMadePicture)
+{
+    HomeWindow w(QSize(1280, 820));
+    auto* provider = dynamic_cast<QQuickImageProvider*>(w.engine.imageProvider(QStringLiteral("olvohero")));
+    ASSERT_TRUE(provider) << "installed with the hero's rules";
+    for (const char* bad : {"6", "-1", "01", "1 ", "x", "", "../1"}) {
+        QSize size;
+        std::unique_ptr<QQuickTextureFactory> none(provider->requestTexture(QString::fromLatin1(bad), &size, QSize(960, 0)));
+        EXPECT_FALSE(none) << bad;
+    }
+    QSize size;
+    std::unique_ptr<QQuickTextureFactory> factory(provider->requestTexture(QStringLiteral("2"), &size, QSize(960, 0)));
+    auto* hero = dynamic_cast<HomeV2HeroArt::HeroTextureFactory*>(factory.get());
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(size, QSize(960, 540)) << "the width asked, the aspect kept";
+    EXPECT_EQ(hero->textureSize(), QSize(960, 540));
+    ASSERT_TRUE(hero->holdsImage());
+    const QImage decoded = hero->image();
+
+    // Made where the scene graph makes textures: on its render thread.
+    std::atomic<bool> made{false};
+    QObject::connect(
+        w.window, &QQuickWindow::beforeRendering, w.window,
+        [&] {
+            if (made.load())
+                return;
+            std::unique_ptr<QSGTexture> texture(hero->createTexture(w.window));
+            EXPECT_TRUE(texture);
+            if (texture) {
+                EXPECT_EQ(texture->textureSize(), QSize(960, 540));
+            }
+            made = true;
+        },
+        Qt::DirectConnection);
+    w.window->update();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return made.load(); }));
+    EXPECT_FALSE(hero->holdsImage()) << "the decoded copy goes once the texture is made";
+    const QImage again = hero->image();
+    EXPECT_EQ(again.size(), QSize(960, 540)) << "asked again, it decodes the file again";
+    EXPECT_EQ(again.convertToFormat(QImage::Format_RGB32), decoded.convertToFormat(QImage::Format_RGB32));
+    EXPECT_FALSE(hero->holdsImage()) << "and keeps nothing of it";
     EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
 }
 

@@ -6,6 +6,7 @@
 #include "models/playlists_snapshot.h"
 #include "navigation/navigator.h"
 #include "screens/home_screen.h"
+#include "services/cloudsync/cloudsync_service.h"
 #include "screens/playlists_fakes.h"
 #include "services/playlists_repository.h"
 #include "services/prefs.h"
@@ -480,6 +481,10 @@ TEST(HomeWindow, RailHeroAndSeeAllResumeOrOpenTheContinueWatchingPage)
         resumed << c.id;
         co_return;
     };
+    // Pulls asked of cloud sync: the page asks once it shows, the home each
+    // time it is back on top.
+    QList<SyncReason> asked;
+    s.home->syncIfStale = [&asked](SyncReason reason) { asked << reason; };
     seedMovies(s, 3);
     ASSERT_EQ(s.home->resumeCount(), 3);
     const QString heroId = s.home->resume().at(HomeV2Data::heroIndex(s.home->resume())).id;
@@ -515,10 +520,13 @@ TEST(HomeWindow, RailHeroAndSeeAllResumeOrOpenTheContinueWatchingPage)
         QQuickItem* title = s.item(QStringLiteral("cw-title"));
         return title && title->isVisible() && s.item(QStringLiteral("cw-tile-movie|m0"));
     }));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return asked.contains(SyncReason::continueWatching); }));
+    EXPECT_FALSE(asked.contains(SyncReason::home));
     s.clock.advance(1000);
     tapKey(s.window.get(), Qt::Key_Escape);
     ASSERT_EQ(s.nav.depth(), 1);
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOnHome(); }, 2000));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !asked.isEmpty() && asked.last() == SyncReason::home; }));
     s.clock.advance(300);
     tapKey(s.window.get(), Qt::Key_Escape);
     EXPECT_EQ(s.nav.depth(), 1) << "a Back within 700 ms of the return";

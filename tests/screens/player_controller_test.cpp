@@ -82,6 +82,7 @@ protected:
             auto answers = seedAnswers;
             auto* list = &engines;
             auto* clock = &vt;
+            const bool software = softwareSeed;
             configs << cfg;
             if (hold) {
                 Hold::Awaiter aw{hold};
@@ -91,6 +92,7 @@ protected:
             e->propsHold = props;
             e->openAnswers = answers;
             e->clock = clock;
+            e->software = software;
             list->push_back(e);
             co_return e;
         };
@@ -136,6 +138,7 @@ protected:
     std::shared_ptr<Hold> factoryHold;
     std::shared_ptr<Hold> propsHold;
     std::deque<QString> seedAnswers; // how the opens of new engines answer
+    bool softwareSeed = false;       // new engines draw on a CPU rasterizer
     std::unique_ptr<PlayerController> ctl;
     QStringList logs;
     int rebuilds = 0;
@@ -406,6 +409,22 @@ TEST_F(PlayerControllerTest, AHeldEngineSlotShowsTheCardAndHealsOntoANewEngine)
     EXPECT_EQ(engine().openedUrls, QStringList{"http://h.test/live/7.m3u8"});
     EXPECT_FALSE(WedgedStreamMemory::instance().contains("http://h.test/live/7.m3u8"));
     EXPECT_TRUE(logs.filter("PLAYER rung-switch").size() == 1);
+}
+
+TEST_F(PlayerControllerTest, TheFinerScalersAreLeftOutOnACpuRasterizer)
+{
+    for (const bool software : {false, true}) {
+        SCOPED_TRACE(software ? "CPU rasterizer" : "GPU");
+        engines.clear();
+        softwareSeed = software;
+        open("http://h.test/movie/9.mp4", "movie");
+        ASSERT_TRUE(waitUntil([&] { return !engines.empty() && !engine().openedUrls.isEmpty(); }));
+        // The stream's own tuning is set either way, before the open.
+        EXPECT_TRUE(engine().properties.contains("cache=yes"));
+        EXPECT_EQ(engine().properties.contains("scale=spline36"), !software);
+        EXPECT_EQ(engine().properties.filter("sigmoid-upscaling").isEmpty(), software);
+        ctl.reset();
+    }
 }
 
 TEST_F(PlayerControllerTest, SlowPropertiesWedgeOnlyWhileTheLockIsHeld)

@@ -47,8 +47,8 @@ TEST(PlayerScreenE2e, PlaysAndRecoversUnderXvfb)
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
-    // Software GL under Xvfb on a loaded machine now and then draws nothing
-    // for a whole run; one fresh display and child process gets a second go.
+    // A loaded machine can starve a whole run (a stream that never gets
+    // going in time); one fresh display and child process gets a second go.
     QByteArray out;
     int exitCode = -1;
     for (int attempt = 0; attempt < 2 && exitCode != 0; ++attempt) {

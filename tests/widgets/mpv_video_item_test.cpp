@@ -46,6 +46,25 @@ TEST(MpvVideoItemTest, DrawsTheStreamUnderXvfb)
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.right(4000).toStdString();
 }
 
+TEST(MpvVideoItemTest, KnowsCpuRasterizersByTheirRendererName)
+{
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Google SwiftShader", true},
+        {"Mesa DRI Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MpvVideoItem::isSoftwareRenderer(c.renderer), c.software) << c.renderer;
+}
+
 TEST(MpvVideoItemChild, RendersFramesAndReleasesBeforeDispose)
 {
     if (qEnvironmentVariable("OLVO_RENDER_CHILD") != "1")
@@ -70,6 +89,8 @@ TEST(MpvVideoItemChild, RendersFramesAndReleasesBeforeDispose)
     ASSERT_TRUE(engine);
     item->setEngine(engine.get());
     ASSERT_TRUE(waitUntil([&] { return item->renderReady(); }, 10000));
+    // Xvfb's OpenGL is Mesa drawing on the CPU.
+    EXPECT_TRUE(item->softwareRenderer());
 
     bool first = false;
     QObject::connect(engine.get(), &MpvEngine::playbackRestart, [&] { first = true; });

@@ -58,8 +58,41 @@ QCoro::Task<SignatureIndex> localSignatureIndex(QStringList local)
     co_return index;
 }
 
+namespace {
+
+QString signatureOf(const QString& url, const QHash<QString, QString>* known)
+{
+    if (known) {
+        const auto it = known->constFind(url);
+        if (it != known->constEnd())
+            return *it;
+    }
+    return SyncKey::signature(url);
+}
+
+} // namespace
+
+QCoro::Task<QHash<QString, QString>> pulledSignatures(QList<SyncFavorite> pulled, QSet<QString> local)
+{
+    QHash<QString, QString> out;
+    int done = 0;
+    for (const SyncFavorite& f : pulled) {
+        if (local.contains(f.streamUrl) || out.contains(f.streamUrl))
+            continue;
+        out.insert(f.streamUrl, SyncKey::signature(f.streamUrl));
+        if (++done % 400 == 0) {
+            QTimer turn;
+            turn.setSingleShot(true);
+            turn.start(0);
+            co_await turn;
+        }
+    }
+    co_return out;
+}
+
 FavoritesMerge mergeIncrementalFavorites(const QStringList& local, const SyncQueue& queue,
-                                         const QList<SyncFavorite>& pulled, const std::optional<SignatureIndex>& index)
+                                         const QList<SyncFavorite>& pulled, const std::optional<SignatureIndex>& index,
+                                         const QHash<QString, QString>* pulledSigs)
 {
     FavoritesMerge m;
     m.favorites = local;
@@ -70,7 +103,7 @@ FavoritesMerge mergeIncrementalFavorites(const QStringList& local, const SyncQue
         if (present.contains(url) || deleted.contains(url))
             continue;
         if (index) {
-            const QString twin = index->value(SyncKey::signature(url));
+            const QString twin = index->value(signatureOf(url, pulledSigs));
             if (!twin.isEmpty() && twin != url) {
                 m.spellings[twin].insert(url);
                 continue;
@@ -83,7 +116,8 @@ FavoritesMerge mergeIncrementalFavorites(const QStringList& local, const SyncQue
 }
 
 FavoritesMerge mergeFullFavorites(const QStringList& local, const SyncQueue& queue, const QList<SyncFavorite>& pulled,
-                                  const std::optional<SignatureIndex>& index, bool keepLocal)
+                                  const std::optional<SignatureIndex>& index, bool keepLocal,
+                                  const QHash<QString, QString>* pulledSigs)
 {
     FavoritesMerge m;
     const QSet<QString> localSet = setOf(local);
@@ -101,7 +135,7 @@ FavoritesMerge mergeFullFavorites(const QStringList& local, const SyncQueue& que
         if (deleted.contains(url))
             continue;
         if (!localSet.contains(url) && index) {
-            const QString twin = index->value(SyncKey::signature(url));
+            const QString twin = index->value(signatureOf(url, pulledSigs));
             if (!twin.isEmpty() && twin != url) {
                 m.spellings[twin].insert(url);
                 if (deleted.contains(twin))

@@ -30,10 +30,18 @@ struct FavoritesMerge {
 
 using SignatureIndex = QHash<QString, QString>;
 
+// `pulledSignatures`, when given, holds the signatures of pulled URLs
+// computed beforehand (the merge computes those it lacks).
 FavoritesMerge mergeIncrementalFavorites(const QStringList& local, const SyncQueue& queue,
-                                         const QList<SyncFavorite>& pulled, const std::optional<SignatureIndex>& index);
+                                         const QList<SyncFavorite>& pulled, const std::optional<SignatureIndex>& index,
+                                         const QHash<QString, QString>* pulledSignatures = nullptr);
 FavoritesMerge mergeFullFavorites(const QStringList& local, const SyncQueue& queue, const QList<SyncFavorite>& pulled,
-                                  const std::optional<SignatureIndex>& index, bool keepLocal);
+                                  const std::optional<SignatureIndex>& index, bool keepLocal,
+                                  const QHash<QString, QString>* pulledSignatures = nullptr);
+// The signatures of the pulled URLs that are no local favourite (pulled URL
+// → signature); gives the event loop a turn after every 400, so the merge
+// that follows stays short.
+QCoro::Task<QHash<QString, QString>> pulledSignatures(QList<SyncFavorite> pulled, QSet<QString> local);
 // The signature of each local URL → the first local URL with it; gives
 // the event loop a turn after every 400 URLs.
 QCoro::Task<SignatureIndex> localSignatureIndex(QStringList local);

@@ -111,6 +111,29 @@ QCoro::Task<void> CloudSyncService::_adoptForeignLocalFavorites(CloudSyncHost::U
     }
 }
 
+QStringList CloudSyncService::_neverHeldOtherPlaylistFavorites(const QStringList& local, const QStringList& merged)
+{
+    // A local favourite of another of this device's playlists that never
+    // came in a pull was never the group's: a full pull has no say on it.
+    const CloudSyncHost::LineState lines = _lineStater();
+    if (!lines || !_host || !_host->favoriteInfoOf)
+        return {};
+    const QSet<QString> kept(merged.begin(), merged.end());
+    const QStringList deletes = _queue.pendingDeleteUrls();
+    const QSet<QString> deleted(deletes.begin(), deletes.end());
+    QStringList out;
+    for (const QString& url : local) {
+        if (kept.contains(url) || deleted.contains(url) || out.contains(url))
+            continue;
+        try {
+            if (lines(url) == FavLine::ownOther && !_host->favoriteInfoOf(url))
+                out.append(url);
+        } catch (...) {
+        }
+    }
+    return out;
+}
+
 QCoro::Task<bool> CloudSyncService::_applyIncremental(PullResult reply, quint64 epoch)
 {
     if (reply.favorites.isEmpty() && reply.history.isEmpty())
@@ -128,8 +151,15 @@ QCoro::Task<bool> CloudSyncService::_applyIncremental(PullResult reply, quint64 
             if (!self || _epoch != epoch)
                 co_return false;
         }
+        QHash<QString, QString> sigs;
+        if (index) {
+            auto compute = pulledSignatures(pulled, QSet<QString>(local.begin(), local.end()));
+            sigs = co_await compute;
+            if (!self || _epoch != epoch)
+                co_return false;
+        }
         local = _hostFavorites();
-        const FavoritesMerge merge = mergeIncrementalFavorites(local, _queue, pulled, index);
+        const FavoritesMerge merge = mergeIncrementalFavorites(local, _queue, pulled, index, &sigs);
         for (auto it = merge.spellings.begin(); it != merge.spellings.end(); ++it)
             _favSpellings[it.key()].unite(it.value());
         if (merge.favorites.size() != local.size()) {
@@ -178,12 +208,22 @@ QCoro::Task<bool> CloudSyncService::_applyFull(PullResult reply, quint64 epoch)
         if (!self || _epoch != epoch)
             co_return false;
     }
+    QHash<QString, QString> sigs;
+    if (index) {
+        auto compute = pulledSignatures(pulled, QSet<QString>(local.begin(), local.end()));
+        sigs = co_await compute;
+        if (!self || _epoch != epoch)
+            co_return false;
+    }
     local = _hostFavorites();
-    const FavoritesMerge merge = mergeFullFavorites(local, _queue, pulled, index, keepLocal || capped);
+    const FavoritesMerge merge = mergeFullFavorites(local, _queue, pulled, index, keepLocal || capped, &sigs);
     _favSpellings = merge.spellings;
+    QStringList merged = merge.favorites;
+    const QStringList spared = keepLocal || capped ? QStringList() : _neverHeldOtherPlaylistFavorites(local, merged);
+    merged.append(spared);
     bool changed = false;
     {
-        auto apply = _hostApplyFavorites(merge.favorites);
+        auto apply = _hostApplyFavorites(merged);
         changed = co_await apply;
     }
     if (!self || _epoch != epoch)
@@ -210,6 +250,14 @@ QCoro::Task<bool> CloudSyncService::_applyFull(PullResult reply, quint64 epoch)
         if (!self || _epoch != epoch)
             co_return false;
         changed = historyChanged || changed;
+    }
+    if (!spared.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("[CloudSync] %1 favourites of other playlists the group never held kept and uploaded")
+                                  .arg(spared.size());
+        auto seed = _seedFavorites(spared, epoch);
+        co_await seed;
+        if (!self || _epoch != epoch)
+            co_return false;
     }
     if (!keepLocal && capped && firstFull && !merge.seed.isEmpty()) {
         qDebug().noquote() << QStringLiteral("[CloudSync] the group's list came at its cap; %1 local favourites kept and uploaded")

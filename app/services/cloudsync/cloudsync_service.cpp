@@ -6,6 +6,8 @@
 #include "utils/player_timers.h"
 
 #include <QDebug>
+
+#include <atomic>
 #include <QPointer>
 #include <QRandomGenerator>
 
@@ -63,11 +65,19 @@ CloudSyncService::~CloudSyncService()
     _cancelTimers();
 }
 
+namespace {
+std::atomic<CloudSyncService*> g_installedEngine{nullptr};
+}
+
 CloudSyncService& CloudSyncService::instance()
 {
+    if (CloudSyncService* installed = g_installedEngine.load())
+        return *installed;
     static CloudSyncService* engine = new CloudSyncService();
     return *engine;
 }
+
+void CloudSyncService::installInstance(CloudSyncService* engine) { g_installedEngine.store(engine); }
 
 qint64 CloudSyncService::now() const { return _clock->nowMs(); }
 

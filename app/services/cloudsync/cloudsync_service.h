@@ -107,8 +107,11 @@ public:
     explicit CloudSyncService(CloudSyncDeps deps = {}, QObject* parent = nullptr);
     ~CloudSyncService() override;
 
-    // The process-wide engine (created on first use).
+    // The process-wide engine: the installed one, else one created on
+    // first use.
     static CloudSyncService& instance();
+    // Makes `engine` the process-wide engine (null: back to the default).
+    static void installInstance(CloudSyncService* engine);
 
     // ---- entry points (none throws to its caller)
     void attachAfterInit(CloudSyncHost host);
@@ -391,6 +394,7 @@ private:
     QCoro::Task<void> _adoptForeignLocalFavorites(CloudSyncHost::UrlMap linker, quint64 epoch);
     QStringList _hostFavorites();
     QCoro::Task<bool> _hostApplyFavorites(QStringList urls);
+    QStringList _neverHeldOtherPlaylistFavorites(const QStringList& local, const QStringList& merged);
 
     CloudSyncStore& _requireStore();
     struct Creds {

@@ -61,7 +61,32 @@ Item {
         pictureIndex: art.index
         NumberAnimation on opacity {
             id: fade; from: 0; to: 1; duration: art.instantSwap ? 0 : 900; running: false
-            onFinished: back.holding = false
+            onFinished: {
+                back.holding = false
+                afterRelease.restart()
+            }
+        }
+    }
+    // The scene graph frees a let-go picture's texture only as it draws: it
+    // drops the texture at the end of one frame and the graphics memory at
+    // the start of the next. The home may not draw again for a while, so
+    // two more frames are asked once a picture is let go.
+    property int framesToFree: 0
+    Timer {
+        id: afterRelease
+        interval: 0
+        onTriggered: {
+            art.framesToFree = 2
+            if (art.Window.window)
+                art.Window.window.update()
+        }
+    }
+    Connections {
+        target: art.framesToFree > 0 ? art.Window.window : null
+        function onFrameSwapped() {
+            art.framesToFree = Math.max(art.framesToFree - 1, 0)
+            if (art.framesToFree > 0 && art.Window.window)
+                art.Window.window.update()
         }
     }
     // Decodes the next picture off the UI thread; the swap waits for it.

@@ -3,12 +3,22 @@
 #include "services/device_performance.h"
 #include "utils/clock.h"
 
+#include "services/cached_image_provider.h"
+
+#include <QMutex>
 #include <QQmlEngine>
+#include <QQuickImageProvider>
+#include <QQuickTextureFactory>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
 
 namespace HomeV2HeroArt {
+
+namespace {
+constexpr const char* kProviderId = "olvohero";
+} // namespace
 
 QString assetOf(int index)
 {
@@ -23,13 +33,85 @@ double alignOf(int index)
     return align[((index % kImages) + kImages) % kImages];
 }
 
+QString sourceOf(int index)
+{
+    return QStringLiteral("image://%1/%2").arg(QLatin1String(kProviderId)).arg(((index % kImages) + kImages) % kImages);
+}
+
 int startIndex(qint64 nowMs)
 {
     static const int start = int((nowMs / 1000) % kImages);
     return start;
 }
 
+HeroTextureFactory::HeroTextureFactory(QString path, QSize decodeSize, QImage image)
+    : _path(std::move(path)), _decodeSize(decodeSize), _size(image.size()), _image(std::move(image))
+{
+}
+
+QSGTexture* HeroTextureFactory::createTexture(QQuickWindow* window) const
+{
+    QImage picture;
+    {
+        QMutexLocker lock(&_lock);
+        picture = std::move(_image);
+        _image = QImage();
+    }
+    if (picture.isNull())
+        picture = decode();
+    return window->createTextureFromImage(picture);
+}
+
+int HeroTextureFactory::textureByteCount() const { return _size.width() * _size.height() * 4; }
+
+QImage HeroTextureFactory::image() const
+{
+    {
+        QMutexLocker lock(&_lock);
+        if (!_image.isNull())
+            return _image;
+    }
+    return decode();
+}
+
+bool HeroTextureFactory::holdsImage() const
+{
+    QMutexLocker lock(&_lock);
+    return !_image.isNull();
+}
+
+QImage HeroTextureFactory::prepared(QImage image)
+{
+    if (image.isNull() || image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied)
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+QImage HeroTextureFactory::decode() const { return prepared(decodeImageFile(_path, _decodeSize)); }
+
 namespace {
+
+// "image://olvohero/<index>": the bundled picture of an index (0..5) at the
+// requested size (only made smaller). Any other id answers nothing.
+class HeroPictureProvider final : public QQuickImageProvider {
+public:
+    HeroPictureProvider() : QQuickImageProvider(QQuickImageProvider::Texture) {}
+    QQuickTextureFactory* requestTexture(const QString& id, QSize* size, const QSize& requestedSize) override
+    {
+        bool ok = false;
+        const int index = id.toInt(&ok);
+        if (!ok || index < 0 || index >= kImages || id != QString::number(index))
+            return nullptr;
+        const QString path = assetOf(index).mid(3); // ":/Olvo/…" from "qrc:/Olvo/…"
+        QImage image = HeroTextureFactory::prepared(decodeImageFile(path, requestedSize));
+        if (image.isNull())
+            return nullptr;
+        if (size)
+            *size = image.size();
+        return new HeroTextureFactory(path, requestedSize, std::move(image));
+    }
+};
+
 int roundUp64(double px) { return int(std::ceil(px / 64.0)) * 64; }
 } // namespace
 
@@ -48,10 +130,18 @@ int decodeWidthFor(double px, bool lowTier)
 
 bool oneAtATime(int width, bool lowTier) { return lowTier && width > 1280; }
 
+void installProvider(QQmlEngine* engine)
+{
+    if (engine && !engine->imageProvider(QLatin1String(kProviderId)))
+        engine->addImageProvider(QLatin1String(kProviderId), new HeroPictureProvider);
+}
+
 } // namespace HomeV2HeroArt
 
-HomeV2HeroArtRules* HomeV2HeroArtRules::create(QQmlEngine*, QJSEngine*)
+HomeV2HeroArtRules* HomeV2HeroArtRules::create(QQmlEngine* engine, QJSEngine*)
 {
+    // The pictures it names come from the engine's hero provider.
+    HomeV2HeroArt::installProvider(engine);
     static HomeV2HeroArtRules* one = new HomeV2HeroArtRules;
     QQmlEngine::setObjectOwnership(one, QQmlEngine::CppOwnership);
     return one;

@@ -1,5 +1,7 @@
 #include "widgets/player_controls/player_metrics.h"
 
+#include "media3/media3_fit.h"
+
 #include <QHash>
 #include <QQmlEngine>
 
@@ -44,3 +46,17 @@ PlayerKit* PlayerKit::create(QQmlEngine*, QJSEngine*)
     QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
     return &instance();
 }
+
+QString PlayerKit::fitFor(const QString& mode, double sw, double sh, double vw, double vh) const
+{
+    const std::optional<QSizeF> video = vw > 0 && vh > 0 ? std::optional<QSizeF>(QSizeF(vw, vh)) : std::nullopt;
+    switch (FitPolicy::resolve(FitPolicy::parse(mode), QSizeF(sw, sh), video)) {
+    case BoxFit::cover: return QStringLiteral("cover");
+    case BoxFit::fill: return QStringLiteral("fill");
+    default: return QStringLiteral("contain");
+    }
+}
+
+QString PlayerKit::nextFit(const QString& mode) const { return FitPolicy::name(FitPolicy::next(FitPolicy::parse(mode))); }
+
+bool PlayerKit::useSurfaceView() const { return Media3SurfacePolicy::useSurfaceView(); }

@@ -60,6 +60,13 @@ public:
     static PlayerKit* create(QQmlEngine*, QJSEngine*);
     Q_INVOKABLE PlayerMetrics metricsFor(double width) const { return PlayerMetrics::forWidth(width); }
     Q_INVOKABLE double bottomBandPx(double width) const { return PlayerMetrics::bottomBandPx(width); }
+    // The picture fit of the video view for a fit mode ("auto", "contain",
+    // "cover", "fill") on a screen and a picture: "contain", "cover" or "fill".
+    Q_INVOKABLE QString fitFor(const QString& mode, double screenWidth, double screenHeight, double videoWidth,
+                               double videoHeight) const;
+    Q_INVOKABLE QString nextFit(const QString& mode) const;
+    // Never on this platform: the picture comes as a texture.
+    Q_INVOKABLE bool useSurfaceView() const;
 
 private:
     PlayerKit() = default;

@@ -57,6 +57,18 @@ protected:
         group = run(api->pairClaim(pair.code, "A", kMacA, false, "android")).syncGroupId;
         ASSERT_EQ(group, pair.syncGroupId);
     }
+    CloudSyncDeps deps()
+    {
+        CloudSyncDeps d;
+        d.clock = &vt;
+        d.timers = &vt;
+        d.random = [] { return 0.5; };
+        d.prefs = &prefs;
+        d.api = api;
+        d.crashKey = [](QString, bool) {};
+        d.crashEvent = [](QString, QList<QPair<QString, double>>) {};
+        return d;
+    }
     void start(bool adopted = false)
     {
         CloudSyncStore store(prefs);
@@ -220,6 +232,37 @@ TEST_F(PullTest, AtThePullCapTheFirstFullPullKeepsAndUploadsTheLocalFavouritesTh
     pull(true);
     EXPECT_TRUE(favourites.contains(url("mine")));
     EXPECT_EQ(controls->calls - before, 3);
+}
+
+TEST_F(PullTest, AFullPullLeavesAFavouriteOfAnotherPlaylistTheGroupNeverHeld)
+{
+    // "you" is another playlist of this device; "me" the one in use.
+    const QString neverHeld = "http://panel.example/movie/you/pw/x.mp4";
+    const QString held = "http://panel.example/movie/you/pw/y.mp4";
+    favourites = {neverHeld, held, url("gone")};
+    start();
+    CloudSyncHost h = *engine->host();
+    h.lineStateOf = []() -> CloudSyncHost::LineState {
+        return [](const QString& u) { return u.contains("/you/") ? FavLine::ownOther : FavLine::ownActive; };
+    };
+    // The other playlist's favourite that came in an earlier pull.
+    h.favoriteInfoOf = [held](QString u) -> std::optional<FavoriteInfo> {
+        if (u == held)
+            return FavoriteInfo{"Y", "movie", QString(), std::nullopt};
+        return std::nullopt;
+    };
+    engine = nullptr;
+    engine = std::make_unique<CloudSyncService>(deps());
+    engine->attachAfterInit(h);
+    pushFromB({"1"});
+    pull(true);
+    EXPECT_EQ(favourites, (QStringList{url("1"), neverHeld}));
+    // It went up: the group holds it from now on.
+    QStringList group;
+    for (const SyncFavorite& f : run(api->statePull(this->group, kMacB, std::nullopt)).favorites)
+        group << f.streamUrl;
+    group.sort();
+    EXPECT_EQ(group, (QStringList{url("1"), neverHeld}));
 }
 
 namespace {

@@ -1,0 +1,156 @@
+import QtQuick
+import Olvo
+
+// The cloud-sync screen's view: header (back chip, title, status cluster)
+// and one scrolling column of the rows its controller builds. Up and Down
+// move between the rows that act; OK, taps and clicks activate them
+// through the controller.
+FocusScope {
+    id: root
+    focus: true
+    property CloudSyncScreen screen: null
+    readonly property CloudSyncScreen s: screen
+    readonly property real sidePad: width >= 600 ? 24 : 16
+    LayoutMirroring.enabled: L10n.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    GradientBackground { anchors.fill: parent }
+    TvRouteBackHandler { }
+    Binding { target: root.s; property: "viewWidth"; value: root.width; when: root.s !== null }
+
+    function tiles() {
+        const out = []
+        for (let i = 0; i < rowsRepeater.count; ++i) {
+            const l = rowsRepeater.itemAt(i)
+            if (l && l.item && l.modelData.kind === "tile")
+                out.push(l.item)
+        }
+        return out
+    }
+    function focusFirst() {
+        const t = root.tiles()
+        for (let i = 0; i < t.length; ++i) {
+            if (t[i].row.autofocus) { t[i].forceActiveFocus(); return }
+        }
+        if (t.length > 0) t[0].forceActiveFocus()
+        else backChip.forceActiveFocus()
+    }
+    function step(delta) {
+        const t = root.tiles()
+        const f = root.Window.activeFocusItem
+        let at = -1
+        for (let i = 0; i < t.length; ++i)
+            if (t[i] === f) at = i
+        if (f === backChip) { if (delta > 0 && t.length > 0) t[0].forceActiveFocus(); return true }
+        if (at < 0) { root.focusFirst(); return true }
+        const next = at + delta
+        if (next < 0) backChip.forceActiveFocus()
+        else if (next < t.length) t[next].forceActiveFocus()
+        return true
+    }
+    // Keeps focus on the page after the rows were rebuilt or a dialog closed.
+    function keepFocus() {
+        const f = root.Window.activeFocusItem
+        if (!f || f === root || !f.visible || f.activeFocusOnTab === false && f !== backChip)
+            root.focusFirst()
+    }
+    Keys.onPressed: (e) => {
+        if (e.key === Qt.Key_Down) e.accepted = root.step(1)
+        else if (e.key === Qt.Key_Up) e.accepted = root.step(-1)
+    }
+    Connections {
+        target: root.s
+        function onChanged() { Qt.callLater(root.keepFocus) }
+        function onEnsureFocus() { Qt.callLater(root.keepFocus) }
+    }
+
+    Item {
+        id: header
+        width: parent.width
+        height: 84
+        OlvoBackChip {
+            id: backChip
+            objectName: "cloudsync-back"
+            anchors.left: parent.left
+            anchors.leftMargin: root.sidePad
+            anchors.verticalCenter: parent.verticalCenter
+            activeFocusOnTab: true
+            hasTap: true
+            semanticLabel: L10n.s.text("settingsBack")
+            onTapped: root.s.back()
+        }
+        Text {
+            objectName: "cloudsync-title"
+            anchors.left: backChip.right
+            anchors.leftMargin: 14
+            anchors.right: cluster.left
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            textFormat: Text.PlainText
+            text: L10n.s.text("cloudSyncTitle")
+            color: Theme.text
+            font: Theme.title
+        }
+        AppStatusCluster {
+            id: cluster
+            anchors.right: parent.right
+            anchors.rightMargin: root.sidePad
+            anchors.verticalCenter: parent.verticalCenter
+            windowWidth: root.width
+        }
+    }
+
+    Flickable {
+        id: list
+        objectName: "cloudsync-list"
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        contentHeight: column.implicitHeight + 32
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+        interactive: true
+        Column {
+            id: column
+            width: Math.min(680, root.width - 2 * root.sidePad)
+            x: (root.width - width) / 2
+            spacing: 10
+            Repeater {
+                id: rowsRepeater
+                model: root.s ? root.s.rows : []
+                onCountChanged: Qt.callLater(root.keepFocus)
+                Loader {
+                    id: slot
+                    required property var modelData
+                    width: column.width
+                    sourceComponent: modelData.kind === "tile" ? tileComp : modelData.kind === "info" ? infoComp : headerComp
+                    Component {
+                        id: tileComp
+                        OlvoSettingsTile {
+                            width: column.width
+                            row: slot.modelData
+                            ensureVisible: true
+                            onActivated: root.s.activate(row.key)
+                        }
+                    }
+                    Component {
+                        id: infoComp
+                        OlvoInfoRow { width: column.width; row: slot.modelData }
+                    }
+                    Component {
+                        id: headerComp
+                        OlvoSettingsSectionHeader {
+                            width: column.width
+                            title: slot.modelData.title
+                            first: slot.modelData.first === true
+                            rtl: L10n.rightToLeft
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

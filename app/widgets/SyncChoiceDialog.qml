@@ -1,0 +1,121 @@
+import QtQuick
+import Olvo
+
+// The sync screens' choice dialog: header badge and title, the optional
+// body, then one card per choice. Up and Down move between the cards; OK,
+// a click or a tap answers with the card; Back and Escape go to the
+// dialog's controller.
+FocusScope {
+    id: root
+    focus: true
+    property SyncChoiceDialogController dialog: null
+
+    Keys.onPressed: (e) => { e.accepted = root.dialog.keyPressed(e.key, e.nativeScanCode, e.isAutoRepeat) }
+    Keys.onReleased: (e) => { e.accepted = root.dialog.keyReleased(e.key, e.nativeScanCode, e.isAutoRepeat) }
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: dialog ? dialog.title : ""
+
+    Rectangle {
+        id: card
+        anchors.centerIn: parent
+        width: Math.min(480, root.width - 48)
+        height: Math.min(root.height - 48, content.implicitHeight + 48)
+        radius: 20
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.outline
+
+        Flickable {
+            x: 24
+            y: 24
+            width: card.width - 48
+            height: card.height - 48
+            contentHeight: content.implicitHeight
+            clip: true
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            Column {
+                id: content
+                width: parent.width
+                spacing: 14
+                Row {
+                    spacing: 14
+                    width: content.width
+                    OlvoIconBadge {
+                        size: 48
+                        icon: root.dialog ? root.dialog.icon : ""
+                        tone: "info"
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        objectName: "sync-choice-title"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: content.width - 62
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 3
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                        color: Theme.text
+                        font: Theme.title
+                        text: root.dialog ? root.dialog.title : ""
+                    }
+                }
+                Text {
+                    objectName: "sync-choice-body"
+                    visible: root.dialog !== null && root.dialog.body !== ""
+                    width: content.width
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    color: Theme.secondaryText
+                    font: Theme.body
+                    text: root.dialog ? root.dialog.body : ""
+                }
+                Repeater {
+                    id: cards
+                    model: root.dialog ? root.dialog.choices : []
+                    GlowFocusCard {
+                        id: choiceCard
+                        required property var modelData
+                        required property int index
+                        objectName: modelData.key
+                        width: content.width
+                        height: 56
+                        borderRadius: 14
+                        focus: root.dialog && index === root.dialog.focusIndex
+                        accent: modelData.hasColor ? modelData.color : Theme.brandAccent
+                        background: Theme.raisedSurface
+                        RepeatInertFocus.enabled: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.label
+                        Accessible.onPressAction: root.dialog.activate(index)
+                        KeyNavigation.up: index > 0 ? cards.itemAt(index - 1) : null
+                        KeyNavigation.down: index < cards.count - 1 ? cards.itemAt(index + 1) : null
+                        onTapped: root.dialog.activate(index)
+                        Row {
+                            x: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 12
+                            Text {
+                                textFormat: Text.PlainText
+                                text: choiceCard.modelData.icon
+                                color: choiceCard.modelData.hasColor ? choiceCard.modelData.color : Theme.secondaryText
+                                font: Theme.label
+                            }
+                            Text {
+                                width: choiceCard.width - 64
+                                maximumLineCount: 2
+                                wrapMode: Text.Wrap
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                                text: choiceCard.modelData.label
+                                color: choiceCard.modelData.hasColor ? choiceCard.modelData.color : Theme.text
+                                font: Theme.label
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

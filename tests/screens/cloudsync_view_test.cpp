@@ -1,0 +1,338 @@
+// The cloud-sync page, the quick-pair screen and the sync choice dialog in
+// a real window, against the sample backend on loopback: a second engine
+// (another device) joins with the code this page shows; keys, auto-repeat
+// and mouse clicks go to the window through the key router. The countdown
+// and polls run on virtual timers; the dialogs' arming runs on a manual
+// clock.
+#include "fixture/fixture_server.h"
+#include "fixture/sync_backend.h"
+#include "l10n/l10n_qml.h"
+#include "navigation/key_router.h"
+#include "navigation/navigator.h"
+#include "screens/cloudsync_screen.h"
+#include "services/backend_gate.h"
+#include "services/http_client.h"
+#include "services/prefs.h"
+#include "support/quick_items.h"
+#include "support/screenshots.h"
+#include "support/stack_window.h"
+#include "support/test_support.h"
+#include "support/tv_profile.h"
+#include "support/virtual_time.h"
+#include "support/xvfb_child.h"
+#include "utils/clock.h"
+#include "utils/keyboard_state.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using olvotest::run;
+using olvotest::TempDir;
+using olvotest::VirtualTime;
+
+namespace {
+
+const QString kKey = QStringLiteral("sync-key-1");
+
+QCoro::Task<std::optional<QString>> macOf(QString mac) { co_return mac; }
+QCoro::Task<QList<LocalHistory>> noHistory() { co_return QList<LocalHistory>{}; }
+
+struct Device {
+    Device(VirtualTime& vt, const QString& file, std::shared_ptr<CloudSyncApi> api, QString mac, bool tv = false)
+        : prefs(file)
+    {
+        prefs.setCoalesceWrites(false);
+        CloudSyncDeps d;
+        d.clock = &vt;
+        d.timers = &vt;
+        d.random = [] { return 0.5; };
+        d.prefs = &prefs;
+        d.api = std::move(api);
+        d.crashKey = [](QString, bool) {};
+        d.crashEvent = [](QString, QList<QPair<QString, double>>) {};
+        engine = std::make_unique<CloudSyncService>(d);
+        CloudSyncHost h;
+        h.mac = [mac]() { return macOf(mac); };
+        h.attachSink = [](SyncSink* s) { return s; };
+        h.favorites = [this] { return favourites; };
+        h.historySnapshot = [] { return noHistory(); };
+        h.isTv = [tv] { return tv; };
+        h.defaultDeviceName = [](QString id) { return "Linux computer " + id; };
+        engine->attachAfterInit(h);
+    }
+    Prefs prefs;
+    QStringList favourites;
+    std::unique_ptr<CloudSyncService> engine;
+};
+
+struct Stage {
+    VirtualTime vt;
+    ManualClock mono;
+    TempDir dir;
+    FixtureServer server;
+    HttpClient http;
+    BackendGate gate;
+    std::shared_ptr<SyncBackendControls> controls;
+    std::shared_ptr<CloudSyncApi> api;
+    std::unique_ptr<Device> a, b;
+    QQmlEngine qml;
+    std::unique_ptr<QQuickWindow> window;
+    Navigator nav;
+    QList<QQmlError> warnings;
+    QQuickItem* stack = nullptr;
+    CloudSyncScreen* screen = nullptr;
+    QStringList snacks;
+
+    explicit Stage(QSize size = {1280, 900})
+    {
+        Clock::install(&mono);
+        KeyboardState::instance().clear();
+        KeyRouter::instance().install(qGuiApp);
+        EXPECT_TRUE(server.listen());
+        SyncBackendOptions o;
+        o.appKey = kKey;
+        o.codesPerMinute = 1000;
+        controls = installSyncBackend(server, o);
+        api = std::make_shared<CloudSyncApi>(std::make_shared<HttpCloudSyncTransport>(server.baseUrl(), kKey, &http), &gate);
+        a = std::make_unique<Device>(vt, dir.file("a.json"), api, "VN:11:22:33:44:55");
+        b = std::make_unique<Device>(vt, dir.file("b.json"), api, "VN:66:77:88:99:AA", true);
+        window = olvotest::openStackWindow(qml, nav, size, stack, &warnings);
+        if (window)
+            olvotest::showFirstPage(nav, *window);
+    }
+    ~Stage()
+    {
+        window.reset();
+        Navigator::setRoot(nullptr);
+        Clock::install(nullptr);
+        L10nQml::instance().setLanguage(QStringLiteral("en"));
+    }
+    void open()
+    {
+        CloudSyncScreenDeps d;
+        d.engine = a->engine.get();
+        d.clock = &vt;
+        d.snack = [this](const QString& m, const QString&) { snacks << m; };
+        d.quickPairDeps.clock = &vt;
+        d.quickPairDeps.timers = &vt;
+        d.quickPairDeps.isTv = false;
+        d.quickPairDeps.animations = false;
+        screen = new CloudSyncScreen(d);
+        nav.pushRoute(olvotest::screenRoute(QStringLiteral("qrc:/Olvo/screens/CloudSyncScreen.qml"), screen));
+        screen->init();
+    }
+    QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
+    QString text(const QString& name)
+    {
+        QQuickItem* it = item(name);
+        return it ? it->property("text").toString() : QString();
+    }
+    bool focusedOn(const QString& name) { return olvotest::hasActiveFocus(stack, name); }
+    void press(int k, bool autoRepeat = false, QString text = {})
+    {
+        QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text, autoRepeat);
+        QCoreApplication::sendEvent(window.get(), &down);
+    }
+    void release(int k, bool autoRepeat = false)
+    {
+        QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, QString(), autoRepeat);
+        QCoreApplication::sendEvent(window.get(), &up);
+    }
+    void key(int k, QString text = {})
+    {
+        press(k, false, text);
+        release(k);
+    }
+    void click(const QString& name)
+    {
+        QQuickItem* it = item(name);
+        ASSERT_TRUE(it) << name.toStdString();
+        const QPointF c = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, c.toPoint());
+    }
+    // Past the dialogs' 400 ms guard.
+    void arm() { mono.advance(500); }
+    Route* top() { return nav.current(); }
+    bool topIs(const char* view) { return top() && top()->source().toString().endsWith(QLatin1String(view)); }
+    QString shownCode()
+    {
+        QString code;
+        for (int i = 0; i < 6; ++i) {
+            QQuickItem* box = item(QStringLiteral("quickpair-box-%1").arg(i));
+            if (!box)
+                return {};
+            for (QQuickItem* child : box->childItems())
+                code += child->property("text").toString();
+        }
+        return code;
+    }
+    QString deviceIdOf(CloudSyncService& engine, const QString& mac)
+    {
+        for (const SyncDevice& d : run(engine.loadDevices()))
+            if (CloudSyncService::alnumId(d.mac) == CloudSyncService::alnumId(mac))
+                return d.id;
+        return {};
+    }
+};
+
+} // namespace
+
+TEST(CloudSyncView, ShowCodePairsAnotherDeviceThenUnlinkAndLeaveByKeysAndClicks)
+{
+    Stage s;
+    ASSERT_TRUE(s.window);
+    s.open();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-show-code")); }));
+    EXPECT_TRUE(s.item(QStringLiteral("cloudsync-privacy")));
+    // Down (held: auto-repeat) reaches the last row and stays; Up goes back.
+    s.press(Qt::Key_Down);
+    s.press(Qt::Key_Down, true);
+    s.release(Qt::Key_Down);
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("cloudsync-enter-code")));
+    s.key(Qt::Key_Up);
+    ASSERT_TRUE(s.focusedOn(QStringLiteral("cloudsync-show-code")));
+
+    // OK: the privacy notice first, then the code.
+    s.key(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("OlvoConfirmDialog.qml") && s.item(QStringLiteral("olvo-confirm-ok")); }));
+    s.arm();
+    s.click(QStringLiteral("olvo-confirm-ok"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.text(QStringLiteral("quickpair-countdown")) == "Expires in 5:00"; }));
+    EXPECT_TRUE(s.a->engine->privacyAcked());
+    EXPECT_TRUE(s.a->engine->isPaired()) << "a device without a group joins its code's group";
+    const QString code = s.shownCode();
+    ASSERT_EQ(code.size(), 6);
+    EXPECT_TRUE(s.focusedOn(QStringLiteral("quickpair-done")));
+    s.vt.advance(1000);
+    EXPECT_EQ(s.text(QStringLiteral("quickpair-countdown")), "Expires in 4:59");
+    // The first poll that gets an answer only counts the devices (one); a
+    // poll the busy engine declined is asked again at the next tick.
+    auto* pair = s.top()->properties().value("controller").value<QuickPairController*>();
+    ASSERT_TRUE(pair);
+    for (int i = 0; i < 5 && !pair->baseCount(); ++i) {
+        olvotest::waitUntil([&] { return pair->baseCount().has_value(); }, 2000);
+        if (!pair->baseCount())
+            s.vt.advance(1000);
+    }
+    ASSERT_EQ(pair->baseCount(), 1);
+
+    // The other device types the code; the sixth tick's poll sees it.
+    run(s.b->engine->claimCode(code, std::nullopt));
+    s.vt.advance(6000);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.top()->source().toString() == "qrc:/Olvo/screens/CloudSyncScreen.qml"; }));
+    EXPECT_TRUE(s.item(QStringLiteral("cloudsync-sync-now")));
+    EXPECT_TRUE(s.b->engine->isPaired());
+    const QString idA = s.deviceIdOf(*s.a->engine, "VN:11:22:33:44:55");
+    const QString idB = s.deviceIdOf(*s.a->engine, "VN:66:77:88:99:AA");
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        return s.item(CloudSyncScreen::deviceKey(idB)) && s.item(CloudSyncScreen::deviceKey(idA));
+    }));
+    EXPECT_EQ(s.text(CloudSyncScreen::deviceKey(idA) + "-title"), "Linux computer 4455");
+    EXPECT_EQ(s.text(CloudSyncScreen::deviceKey(idB) + "-title"), "Linux computer 99AA");
+    EXPECT_EQ(s.text(CloudSyncScreen::deviceKey(idA) + "-pill"), "This device");
+
+    // Two quick clicks on a device row open one dialog; OK within 400 ms
+    // does nothing; Escape closes it.
+    const int depth = s.nav.depth();
+    s.click(CloudSyncScreen::deviceKey(idB));
+    s.click(CloudSyncScreen::deviceKey(idB));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("SyncChoiceDialog.qml") && s.item(QStringLiteral("cloudsync-dev-unlink")); }));
+    EXPECT_EQ(s.nav.depth(), depth + 1);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-dev-cancel")); }));
+    s.key(Qt::Key_Return);
+    EXPECT_EQ(s.nav.depth(), depth + 1);
+    s.key(Qt::Key_Escape);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == depth; }));
+
+    // Unlink the other device: the row, then Unlink, then the confirm.
+    s.click(CloudSyncScreen::deviceKey(idB));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("SyncChoiceDialog.qml") && s.item(QStringLiteral("cloudsync-dev-unlink")); }));
+    s.arm();
+    s.click(QStringLiteral("cloudsync-dev-unlink"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("OlvoConfirmDialog.qml") && s.item(QStringLiteral("olvo-confirm-ok")); }));
+    s.arm();
+    s.key(Qt::Key_Right);
+    s.key(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(CloudSyncScreen::deviceKey(idB)) == nullptr; }));
+    EXPECT_TRUE(olvotest::waitUntil([&] { return s.snacks.contains("Device unlinked"); }));
+
+    // Leave by the row at the end of the page.
+    s.click(QStringLiteral("cloudsync-leave"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("OlvoConfirmDialog.qml") && s.item(QStringLiteral("olvo-confirm-ok")); }));
+    s.arm();
+    s.click(QStringLiteral("olvo-confirm-ok"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !s.a->engine->isPaired() && s.item(QStringLiteral("cloudsync-show-code")); }));
+    EXPECT_TRUE(olvotest::waitUntil([&] { return s.snacks.contains("This device left the sync group"); }))
+        << s.snacks.join("|").toStdString();
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+TEST(CloudSyncView, OnATvTheCodeIsTypedOnTheKeypadAndTheMergeQuestionIsAnsweredByKeys)
+{
+    olvotest::TvProfile tv;
+    Stage s;
+    ASSERT_TRUE(s.window);
+    const PairStartResult code = run(s.b->engine->startPairing());
+    s.a->favourites << "http://panel.example/movie/me/pw/1.mp4";
+    QuickPairDeps d;
+    d.engine = s.a->engine.get();
+    d.clock = &s.vt;
+    d.timers = &s.vt;
+    d.isTv = true;
+    d.animations = false;
+    auto* controller = new QuickPairController(false, d);
+    Route* route = quickPairRoute(controller);
+    controller->setParent(route);
+    std::optional<bool> result;
+    controller->setOnClose([&](bool linked) {
+        result = linked;
+        s.nav.popRoute(route, linked);
+    });
+    s.nav.pushRoute(route);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("code-keypad")); }));
+    CodeKeypad* pad = controller->keypad();
+    EXPECT_EQ(pad->columns(), 8) << "1280 wide: the keypad column is 520";
+    s.arm(); // past the keypad's opening guard
+
+    // A keyboard letter, a refused one, then the remote: Right and OK.
+    s.key(Qt::Key_K, "k");
+    s.key(Qt::Key_O, "O");
+    EXPECT_EQ(controller->code(), "K");
+    EXPECT_EQ(controller->statusText(), "Type the 6-character code shown on your other device. Back erases the last character.");
+    s.key(Qt::Key_Right);
+    s.press(Qt::Key_Return);
+    s.press(Qt::Key_Return, true); // held: one press
+    s.release(Qt::Key_Return);
+    EXPECT_EQ(controller->code(), "KB");
+    // Back erases; the rest of the code is typed.
+    s.key(Qt::Key_Escape);
+    s.key(Qt::Key_Escape);
+    EXPECT_TRUE(controller->code().isEmpty());
+    for (const QChar ch : code.code)
+        s.key(QKeySequence(QString(ch))[0].key(), QString(ch).toLower());
+    EXPECT_EQ(controller->code(), code.code);
+    EXPECT_EQ(pad->focused(), CodeKeypadGrid::kConnect) << "complete: the highlight moves to Connect";
+    s.key(Qt::Key_Return);
+
+    // The merge question: "Merge with shared lists" first; OK answers after
+    // the guard.
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("SyncChoiceDialog.qml") && s.focusedOn("quickpair-merge-yes"); }));
+    s.key(Qt::Key_Return);
+    EXPECT_TRUE(s.topIs("SyncChoiceDialog.qml")) << "within 400 ms OK does nothing";
+    s.arm();
+    s.key(Qt::Key_Down);
+    ASSERT_TRUE(s.focusedOn("quickpair-merge-no"));
+    s.key(Qt::Key_Up);
+    s.key(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(CloudSyncStore(s.a->prefs).groupId(), code.syncGroupId);
+    EXPECT_TRUE(CloudSyncStore(s.a->prefs).seedPending()) << "merge: this device's favourites are uploaded";
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
