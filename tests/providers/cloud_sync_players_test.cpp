@@ -17,6 +17,7 @@
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "support/catalog_fakes.h"
+#include "support/cloudsync_rig.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
 
@@ -28,10 +29,12 @@
 using olvotest::run;
 using olvotest::TempDir;
 using olvotest::VirtualTime;
+using olvotest::installTestSyncBackend;
+using olvotest::syncApiOf;
+using olvotest::syncDeps;
 
 namespace {
 
-const QString kKey = QStringLiteral("sync-key-1");
 const QString kMacA = QStringLiteral("VN:11:22:33:44:55");
 const QString kMacB = QStringLiteral("VN:66:77:88:99:AA");
 const QString kPanel = QStringLiteral("http://panel.example");
@@ -56,19 +59,6 @@ Channel film(const QString& id, const QString& url, const QString& name)
 
 QCoro::Task<std::optional<QString>> macOfA() { co_return kMacA; }
 
-CloudSyncDeps engineDeps(VirtualTime& vt, Prefs& prefs, std::shared_ptr<CloudSyncApi> api)
-{
-    CloudSyncDeps d;
-    d.clock = &vt;
-    d.timers = &vt;
-    d.random = [] { return 0.5; };
-    d.prefs = &prefs;
-    d.api = std::move(api);
-    d.crashKey = [](QString, bool) {};
-    d.crashEvent = [](QString, QList<QPair<QString, double>>) {};
-    return d;
-}
-
 void syncOnce(CloudSyncService& engine, bool full)
 {
     run(engine.want(full, !full));
@@ -83,7 +73,7 @@ struct PlayerA {
     {
         prefs.setCoalesceWrites(false);
         CloudSyncStore(prefs).setGroupId(group);
-        engine = std::make_unique<CloudSyncService>(engineDeps(vt, prefs, std::move(api)));
+        engine = std::make_unique<CloudSyncService>(syncDeps(vt, prefs, std::move(api)));
         CloudSyncHost h;
         h.mac = [] { return macOfA(); };
         h.attachSink = [](SyncSink* s) {
@@ -162,7 +152,7 @@ struct PlayerB {
         run(loader.refreshStatuses(false));
 
         CloudSyncStore(prefs).setGroupId(group);
-        engine = std::make_unique<CloudSyncService>(engineDeps(vt, prefs, std::move(api)));
+        engine = std::make_unique<CloudSyncService>(syncDeps(vt, prefs, std::move(api)));
         // A's storage keeps the process's one sink.
         host.attachSink = [](SyncSink* s) { return s; };
         engine->attachAfterInit(host);
@@ -185,9 +175,8 @@ protected:
     {
         ASSERT_TRUE(server.listen());
         SyncBackendOptions options;
-        options.appKey = kKey;
-        controls = installSyncBackend(server, options);
-        api = std::make_shared<CloudSyncApi>(std::make_shared<HttpCloudSyncTransport>(server.baseUrl(), kKey, &http), &gate);
+        controls = installTestSyncBackend(server, options);
+        api = syncApiOf(server, http, gate);
         const PairStartResult pair = run(api->pairStart("B", kMacB, "android"));
         group = run(api->pairClaim(pair.code, "A", kMacA, false, "android")).syncGroupId;
         ASSERT_FALSE(group.isEmpty());

@@ -16,6 +16,7 @@
 #include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/stack_window.h"
+#include "support/cloudsync_rig.h"
 #include "support/test_support.h"
 #include "support/tv_profile.h"
 #include "support/virtual_time.h"
@@ -36,12 +37,14 @@
 using olvotest::run;
 using olvotest::TempDir;
 using olvotest::VirtualTime;
+using olvotest::installTestSyncBackend;
+using olvotest::syncApiOf;
+using olvotest::syncDeps;
+using olvotest::macOf;
 
 namespace {
 
-const QString kKey = QStringLiteral("sync-key-1");
 
-QCoro::Task<std::optional<QString>> macOf(QString mac) { co_return mac; }
 QCoro::Task<QList<LocalHistory>> noHistory() { co_return QList<LocalHistory>{}; }
 
 struct Device {
@@ -49,14 +52,7 @@ struct Device {
         : prefs(file)
     {
         prefs.setCoalesceWrites(false);
-        CloudSyncDeps d;
-        d.clock = &vt;
-        d.timers = &vt;
-        d.random = [] { return 0.5; };
-        d.prefs = &prefs;
-        d.api = std::move(api);
-        d.crashKey = [](QString, bool) {};
-        d.crashEvent = [](QString, QList<QPair<QString, double>>) {};
+        CloudSyncDeps d = syncDeps(vt, prefs, std::move(api));
         engine = std::make_unique<CloudSyncService>(d);
         CloudSyncHost h;
         h.mac = [mac]() { return macOf(mac); };
@@ -97,10 +93,9 @@ struct Stage {
         KeyRouter::instance().install(qGuiApp);
         EXPECT_TRUE(server.listen());
         SyncBackendOptions o;
-        o.appKey = kKey;
         o.codesPerMinute = 1000;
-        controls = installSyncBackend(server, o);
-        api = std::make_shared<CloudSyncApi>(std::make_shared<HttpCloudSyncTransport>(server.baseUrl(), kKey, &http), &gate);
+        controls = installTestSyncBackend(server, o);
+        api = syncApiOf(server, http, gate);
         a = std::make_unique<Device>(vt, dir.file("a.json"), api, "VN:11:22:33:44:55");
         b = std::make_unique<Device>(vt, dir.file("b.json"), api, "VN:66:77:88:99:AA", true);
         window = olvotest::openStackWindow(qml, nav, size, stack, &warnings);

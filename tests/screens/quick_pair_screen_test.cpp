@@ -13,6 +13,7 @@
 #include "services/prefs.h"
 #include "support/quick_items.h"
 #include "support/stack_window.h"
+#include "support/cloudsync_rig.h"
 #include "support/test_support.h"
 #include "support/tv_profile.h"
 #include "support/virtual_time.h"
@@ -33,11 +34,13 @@
 using olvotest::run;
 using olvotest::TempDir;
 using olvotest::VirtualTime;
+using olvotest::installTestSyncBackend;
+using olvotest::syncApiOf;
+using olvotest::syncDeps;
+using olvotest::macOf;
 
 namespace {
 
-const QString kKey = QStringLiteral("sync-key-1");
-QCoro::Task<std::optional<QString>> macOf(QString mac) { co_return mac; }
 QCoro::Task<QList<LocalHistory>> noHistory() { co_return QList<LocalHistory>{}; }
 QCoro::Task<std::optional<MergeChoice>> answer(std::optional<MergeChoice> a, int* asked)
 {
@@ -61,19 +64,11 @@ struct Rig {
     {
         EXPECT_TRUE(server.listen());
         SyncBackendOptions o;
-        o.appKey = kKey;
         o.codesPerMinute = 1000;
-        controls = installSyncBackend(server, o);
-        api = std::make_shared<CloudSyncApi>(std::make_shared<HttpCloudSyncTransport>(server.baseUrl(), kKey, &http), &gate);
+        controls = installTestSyncBackend(server, o);
+        api = syncApiOf(server, http, gate);
         prefs.setCoalesceWrites(false);
-        CloudSyncDeps d;
-        d.clock = &vt;
-        d.timers = &vt;
-        d.random = [] { return 0.5; };
-        d.prefs = &prefs;
-        d.api = api;
-        d.crashKey = [](QString, bool) {};
-        d.crashEvent = [](QString, QList<QPair<QString, double>>) {};
+        CloudSyncDeps d = syncDeps(vt, prefs, api);
         engine = std::make_unique<CloudSyncService>(d);
         CloudSyncHost h;
         h.mac = [] { return macOf(QStringLiteral("VN:11:22:33:44:55")); };

@@ -8,6 +8,7 @@
 #include "services/prefs.h"
 #include "fixture/fixture_server.h"
 #include "fixture/sync_backend.h"
+#include "support/cloudsync_rig.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
 
@@ -18,19 +19,17 @@
 using olvotest::run;
 using olvotest::TempDir;
 using olvotest::VirtualTime;
+using olvotest::installTestSyncBackend;
+using olvotest::syncApiOf;
+using olvotest::syncDeps;
+using olvotest::macOf;
+using olvotest::ready;
 
 namespace {
 
-const QString kKey = QStringLiteral("sync-key-1");
 const QString kMacA = QStringLiteral("VN:11:22:33:44:55");
 const QString kMacB = QStringLiteral("VN:66:77:88:99:AA");
 
-QCoro::Task<std::optional<QString>> macTask() { co_return kMacA; }
-template <typename T>
-QCoro::Task<T> ready(T value)
-{
-    co_return value;
-}
 
 QString own(const QString& id) { return "http://own.example/movie/me/pw/" + id + ".mp4"; }
 QString dead(const QString& id) { return "http://dead.example/movie/old/pw/" + id + ".mp4"; }
@@ -76,15 +75,9 @@ protected:
     {
         prefs.setCoalesceWrites(false);
         CloudSyncStore(prefs).setGroupId("group-1");
-        CloudSyncDeps d;
-        d.clock = &vt;
-        d.timers = &vt;
-        d.random = [] { return 0.5; };
-        d.prefs = &prefs;
-        d.crashKey = [](QString, bool) {};
-        d.crashEvent = [](QString, QList<QPair<QString, double>>) {};
+        CloudSyncDeps d = syncDeps(vt, prefs);
         engine = std::make_unique<CloudSyncService>(d);
-        host.mac = [] { return macTask(); };
+        host.mac = [] { return macOf(kMacA); };
         host.attachSink = [](SyncSink* s) { return s; };
         host.resolveUrls = [this](QStringList urls) {
             QList<Channel> found;
@@ -251,24 +244,16 @@ protected:
         ASSERT_TRUE(server.listen());
         prefs.setCoalesceWrites(false);
         SyncBackendOptions options;
-        options.appKey = kKey;
         options.maxLogoUrlChars = maxLogo;
-        controls = installSyncBackend(server, options);
-        api = std::make_shared<CloudSyncApi>(std::make_shared<HttpCloudSyncTransport>(server.baseUrl(), kKey, &http), &gate);
+        controls = installTestSyncBackend(server, options);
+        api = syncApiOf(server, http, gate);
         const PairStartResult pair = run(api->pairStart("B", kMacB, "android"));
         group = run(api->pairClaim(pair.code, "A", kMacA, false, "android")).syncGroupId;
         CloudSyncStore store(prefs);
         store.setGroupId(group);
-        CloudSyncDeps d;
-        d.clock = &vt;
-        d.timers = &vt;
-        d.random = [] { return 0.5; };
-        d.prefs = &prefs;
-        d.api = api;
-        d.crashKey = [](QString, bool) {};
-        d.crashEvent = [](QString, QList<QPair<QString, double>>) {};
+        CloudSyncDeps d = syncDeps(vt, prefs, api);
         engine = std::make_unique<CloudSyncService>(d);
-        host.mac = [] { return macTask(); };
+        host.mac = [] { return macOf(kMacA); };
         host.attachSink = [](SyncSink* s) { return s; };
         host.favorites = [this] { return favourites; };
         host.applyRemoteFavorites = [](QStringList) { return ready(false); };

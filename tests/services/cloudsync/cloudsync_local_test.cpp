@@ -6,6 +6,7 @@
 #include "services/prefs.h"
 #include "fixture/fixture_server.h"
 #include "fixture/sync_backend.h"
+#include "support/cloudsync_rig.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
 
@@ -14,13 +15,14 @@
 using olvotest::run;
 using olvotest::TempDir;
 using olvotest::VirtualTime;
+using olvotest::installTestSyncBackend;
+using olvotest::syncApiOf;
+using olvotest::syncDeps;
+using olvotest::macOf;
 
 namespace {
 
-const QString kKey = QStringLiteral("sync-key-1");
 const QString kMac = QStringLiteral("VN:11:22:33:44:55");
-
-QCoro::Task<std::optional<QString>> macTask() { co_return kMac; }
 
 Channel film(const QString& id, const QString& name = QString(), const QString& type = QStringLiteral("movie"))
 {
@@ -60,26 +62,18 @@ protected:
     }
     void start(SyncBackendOptions options = {})
     {
-        options.appKey = kKey;
-        controls = installSyncBackend(server, options);
-        api = std::make_shared<CloudSyncApi>(std::make_shared<HttpCloudSyncTransport>(server.baseUrl(), kKey, &http), &gate);
+        controls = installTestSyncBackend(server, options);
+        api = syncApiOf(server, http, gate);
         // A group of the backend, made by asking for a pairing code.
         const PairStartResult pair = run(api->pairStart("Test", kMac, "android"));
         group = pair.syncGroupId;
         CloudSyncStore(prefs).setGroupId(group);
 
-        CloudSyncDeps d;
-        d.clock = &vt;
-        d.timers = &vt;
-        d.random = [] { return 0.5; };
-        d.prefs = &prefs;
-        d.api = api;
-        d.crashKey = [](QString, bool) {};
-        d.crashEvent = [](QString, QList<QPair<QString, double>>) {};
+        CloudSyncDeps d = syncDeps(vt, prefs, api);
         d.steps.pull = [](CloudSyncService& e, quint64, QString, QString, bool full) { return pulled(&e, full); };
         engine = std::make_unique<CloudSyncService>(d);
         CloudSyncHost h;
-        h.mac = [] { return macTask(); };
+        h.mac = [] { return macOf(kMac); };
         h.attachSink = [](SyncSink* s) { return s; };
         h.foreignSpellings = [this](QString url) { return foreign.value(url); };
         h.deletableSpellings = [this](QSet<QString> urls) {

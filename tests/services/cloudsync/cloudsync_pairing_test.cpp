@@ -8,6 +8,7 @@
 #include "services/prefs.h"
 #include "fixture/fixture_server.h"
 #include "fixture/sync_backend.h"
+#include "support/cloudsync_rig.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
 
@@ -16,24 +17,16 @@
 using olvotest::run;
 using olvotest::TempDir;
 using olvotest::VirtualTime;
+using olvotest::installTestSyncBackend;
+using olvotest::syncApiOf;
+using olvotest::syncDeps;
+using olvotest::macOf;
+using olvotest::applyFavourites;
 
 namespace {
 
-const QString kKey = QStringLiteral("sync-key-1");
 
-QCoro::Task<std::optional<QString>> macOf(QString mac)
-{
-    if (mac.isEmpty())
-        co_return std::nullopt;
-    co_return mac;
-}
 QCoro::Task<QList<LocalHistory>> historyOf(QList<LocalHistory> rows) { co_return rows; }
-QCoro::Task<bool> applied(QStringList* favourites, QStringList urls)
-{
-    const bool changed = *favourites != urls;
-    *favourites = urls;
-    co_return changed;
-}
 
 QString url(const QString& id) { return "http://panel.example/movie/me/pw/" + id + ".mp4"; }
 
@@ -53,14 +46,7 @@ struct Player {
     Player(VirtualTime& vt, const QString& file, std::shared_ptr<CloudSyncApi> api, QString mac) : prefs(file)
     {
         prefs.setCoalesceWrites(false);
-        CloudSyncDeps d;
-        d.clock = &vt;
-        d.timers = &vt;
-        d.random = [] { return 0.5; };
-        d.prefs = &prefs;
-        d.api = std::move(api);
-        d.crashKey = [](QString, bool) {};
-        d.crashEvent = [](QString, QList<QPair<QString, double>>) {};
+        CloudSyncDeps d = syncDeps(vt, prefs, std::move(api));
         engine = std::make_unique<CloudSyncService>(d);
         CloudSyncHost h;
         h.mac = [mac]() { return macOf(mac); };
@@ -70,7 +56,7 @@ struct Player {
         };
         h.clearLinks = [this] { ++linksCleared; };
         h.favorites = [this] { return favourites; };
-        h.applyRemoteFavorites = [this](QStringList urls) { return applied(&favourites, urls); };
+        h.applyRemoteFavorites = [this](QStringList urls) { return applyFavourites(&favourites, urls); };
         h.historySnapshot = [this]() { return historyOf(history); };
         h.isTv = [] { return false; };
         h.defaultDeviceName = [](QString id) { return "Linux computer " + id; };
@@ -94,10 +80,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
-        options.appKey = kKey;
         options.codesPerMinute = 1000;
-        controls = installSyncBackend(server, options);
-        api = std::make_shared<CloudSyncApi>(std::make_shared<HttpCloudSyncTransport>(server.baseUrl(), kKey, &http), &gate);
+        controls = installTestSyncBackend(server, options);
+        api = syncApiOf(server, http, gate);
     }
     std::unique_ptr<Player> player(const QString& name, const QString& mac)
     {

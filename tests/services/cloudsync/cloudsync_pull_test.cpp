@@ -7,6 +7,7 @@
 #include "services/prefs.h"
 #include "fixture/fixture_server.h"
 #include "fixture/sync_backend.h"
+#include "support/cloudsync_rig.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
 
@@ -17,20 +18,17 @@
 using olvotest::run;
 using olvotest::TempDir;
 using olvotest::VirtualTime;
+using olvotest::installTestSyncBackend;
+using olvotest::syncApiOf;
+using olvotest::syncDeps;
+using olvotest::applyFavourites;
 
 namespace {
 
-const QString kKey = QStringLiteral("sync-key-1");
 const QString kMacA = QStringLiteral("VN:11:22:33:44:55");
 const QString kMacB = QStringLiteral("VN:66:77:88:99:AA");
 
 QCoro::Task<std::optional<QString>> macTask() { co_return kMacA; }
-QCoro::Task<bool> applied(QStringList* favourites, QStringList urls)
-{
-    const bool changed = *favourites != urls;
-    *favourites = urls;
-    co_return changed;
-}
 
 QString url(const QString& id) { return "http://panel.example/movie/me/pw/" + id + ".mp4"; }
 
@@ -49,45 +47,26 @@ protected:
         ASSERT_TRUE(server.listen());
         prefs.setCoalesceWrites(false);
         SyncBackendOptions options;
-        options.appKey = kKey;
-        controls = installSyncBackend(server, options);
-        api = std::make_shared<CloudSyncApi>(std::make_shared<HttpCloudSyncTransport>(server.baseUrl(), kKey, &http), &gate);
+        controls = installTestSyncBackend(server, options);
+        api = syncApiOf(server, http, gate);
         // B makes the group; A joins it with B's code.
         const PairStartResult pair = run(api->pairStart("B", kMacB, "android"));
         group = run(api->pairClaim(pair.code, "A", kMacA, false, "android")).syncGroupId;
         ASSERT_EQ(group, pair.syncGroupId);
     }
-    CloudSyncDeps deps()
-    {
-        CloudSyncDeps d;
-        d.clock = &vt;
-        d.timers = &vt;
-        d.random = [] { return 0.5; };
-        d.prefs = &prefs;
-        d.api = api;
-        d.crashKey = [](QString, bool) {};
-        d.crashEvent = [](QString, QList<QPair<QString, double>>) {};
-        return d;
-    }
+    CloudSyncDeps deps() { return syncDeps(vt, prefs, api); }
     void start(bool adopted = false)
     {
         CloudSyncStore store(prefs);
         store.setGroupId(group);
         store.setAdoptedPending(adopted);
-        CloudSyncDeps d;
-        d.clock = &vt;
-        d.timers = &vt;
-        d.random = [] { return 0.5; };
-        d.prefs = &prefs;
-        d.api = api;
-        d.crashKey = [](QString, bool) {};
-        d.crashEvent = [](QString, QList<QPair<QString, double>>) {};
+        CloudSyncDeps d = syncDeps(vt, prefs, api);
         engine = std::make_unique<CloudSyncService>(d);
         CloudSyncHost h;
         h.mac = [] { return macTask(); };
         h.attachSink = [](SyncSink* s) { return s; };
         h.favorites = [this] { return favourites; };
-        h.applyRemoteFavorites = [this](QStringList urls) { return applied(&favourites, urls); };
+        h.applyRemoteFavorites = [this](QStringList urls) { return applyFavourites(&favourites, urls); };
         engine->attachAfterInit(h);
     }
     // Device B adds or removes favourites in the group.
@@ -275,20 +254,13 @@ struct Player {
     {
         prefs.setCoalesceWrites(false);
         CloudSyncStore(prefs).setGroupId(group);
-        CloudSyncDeps d;
-        d.clock = &vt;
-        d.timers = &vt;
-        d.random = [] { return 0.5; };
-        d.prefs = &prefs;
-        d.api = std::move(api);
-        d.crashKey = [](QString, bool) {};
-        d.crashEvent = [](QString, QList<QPair<QString, double>>) {};
+        CloudSyncDeps d = syncDeps(vt, prefs, std::move(api));
         engine = std::make_unique<CloudSyncService>(d);
         CloudSyncHost h;
         h.mac = mac;
         h.attachSink = [](SyncSink* s) { return s; };
         h.favorites = [this] { return favourites; };
-        h.applyRemoteFavorites = [this](QStringList urls) { return applied(&favourites, urls); };
+        h.applyRemoteFavorites = [this](QStringList urls) { return applyFavourites(&favourites, urls); };
         engine->attachAfterInit(h);
     }
     void toggle(const QString& id, bool add)
