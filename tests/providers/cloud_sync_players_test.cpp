@@ -2,36 +2,23 @@
 // Player A is a sync engine over real continue-watching storage; player B
 // is the app state (real preferences, continue watching and a SQLite
 // catalogue) with its own engine, reached through the app's own sync host.
-#include "fixture/fixture_server.h"
-#include "fixture/sync_backend.h"
 #include "providers/app_favorites.h"
 #include "providers/app_provider.h"
-#include "services/backend_gate.h"
 #include "services/catalog_database.h"
 #include "services/catalog_section_loader.h"
 #include "services/catalog_section_store.h"
-#include "services/cloudsync/cloudsync_service.h"
 #include "services/cloudsync/cloudsync_sink.h"
-#include "services/http_client.h"
 #include "services/mac_service.h"
-#include "services/prefs.h"
 #include "services/storage_service.h"
 #include "support/catalog_fakes.h"
 #include "support/cloudsync_rig.h"
-#include "support/test_support.h"
-#include "support/virtual_time.h"
 
 #include <QFile>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
-using olvotest::run;
-using olvotest::TempDir;
-using olvotest::VirtualTime;
-using olvotest::installTestSyncBackend;
-using olvotest::syncApiOf;
-using olvotest::syncDeps;
+using namespace olvotest;
 
 namespace {
 

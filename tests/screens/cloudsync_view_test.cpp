@@ -4,22 +4,15 @@
 // and mouse clicks go to the window through the key router. The countdown
 // and polls run on virtual timers; the dialogs' arming runs on a manual
 // clock.
-#include "fixture/fixture_server.h"
-#include "fixture/sync_backend.h"
 #include "l10n/l10n_qml.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
 #include "screens/cloudsync_screen.h"
-#include "services/backend_gate.h"
-#include "services/http_client.h"
-#include "services/prefs.h"
 #include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/stack_window.h"
 #include "support/cloudsync_rig.h"
-#include "support/test_support.h"
 #include "support/tv_profile.h"
-#include "support/virtual_time.h"
 #include "support/xvfb_child.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
@@ -34,13 +27,7 @@
 
 #include <gtest/gtest.h>
 
-using olvotest::run;
-using olvotest::TempDir;
-using olvotest::VirtualTime;
-using olvotest::installTestSyncBackend;
-using olvotest::syncApiOf;
-using olvotest::syncDeps;
-using olvotest::macOf;
+using namespace olvotest;
 
 namespace {
 

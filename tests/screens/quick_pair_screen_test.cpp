@@ -1,22 +1,15 @@
 // The quick-pair screen's controller against the sample backend on
 // loopback (countdown on virtual timers), the error texts and the ago
 // texts of the cloud-sync page, and the TV code keypad in a real window.
-#include "fixture/fixture_server.h"
-#include "fixture/sync_backend.h"
 #include "l10n/l10n_qml.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
 #include "screens/cloudsync_screen.h"
 #include "screens/quick_pair_screen.h"
-#include "services/backend_gate.h"
-#include "services/http_client.h"
-#include "services/prefs.h"
 #include "support/quick_items.h"
 #include "support/stack_window.h"
 #include "support/cloudsync_rig.h"
-#include "support/test_support.h"
 #include "support/tv_profile.h"
-#include "support/virtual_time.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 #include "widgets/olvo_text_prompt.h"
@@ -31,13 +24,7 @@
 
 #include <gtest/gtest.h>
 
-using olvotest::run;
-using olvotest::TempDir;
-using olvotest::VirtualTime;
-using olvotest::installTestSyncBackend;
-using olvotest::syncApiOf;
-using olvotest::syncDeps;
-using olvotest::macOf;
+using namespace olvotest;
 
 namespace {
 

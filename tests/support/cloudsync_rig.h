@@ -10,6 +10,7 @@
 #include "services/cloudsync/cloudsync_service.h"
 #include "services/http_client.h"
 #include "services/prefs.h"
+#include "support/test_support.h"
 #include "support/virtual_time.h"
 
 #include <QCoroTask>

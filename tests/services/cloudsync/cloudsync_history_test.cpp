@@ -1,29 +1,14 @@
 // The history merge against a scripted app (catalogue, lines, local rows),
 // and the first upload and the identity carrier against the sample backend
 // on loopback.
-#include "services/backend_gate.h"
-#include "services/cloudsync/cloudsync_service.h"
 #include "services/cloudsync/identity_codec.h"
-#include "services/http_client.h"
-#include "services/prefs.h"
-#include "fixture/fixture_server.h"
-#include "fixture/sync_backend.h"
 #include "support/cloudsync_rig.h"
-#include "support/test_support.h"
-#include "support/virtual_time.h"
 
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
-using olvotest::run;
-using olvotest::TempDir;
-using olvotest::VirtualTime;
-using olvotest::installTestSyncBackend;
-using olvotest::syncApiOf;
-using olvotest::syncDeps;
-using olvotest::macOf;
-using olvotest::ready;
+using namespace olvotest;
 
 namespace {
 

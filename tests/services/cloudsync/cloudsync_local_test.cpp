@@ -1,24 +1,10 @@
 // The engine's local side: viewing and favourite events become queued
 // operations, debounced into pushes to the sample backend on loopback.
-#include "services/backend_gate.h"
-#include "services/cloudsync/cloudsync_service.h"
-#include "services/http_client.h"
-#include "services/prefs.h"
-#include "fixture/fixture_server.h"
-#include "fixture/sync_backend.h"
 #include "support/cloudsync_rig.h"
-#include "support/test_support.h"
-#include "support/virtual_time.h"
 
 #include <gtest/gtest.h>
 
-using olvotest::run;
-using olvotest::TempDir;
-using olvotest::VirtualTime;
-using olvotest::installTestSyncBackend;
-using olvotest::syncApiOf;
-using olvotest::syncDeps;
-using olvotest::macOf;
+using namespace olvotest;
 
 namespace {
 

@@ -1,27 +1,12 @@
 // Pairing and device management of the sync engine against the sample
 // backend on loopback: codes, joining, the merge outcomes, the device list,
 // rename, unlink and leaving the group.
-#include "services/backend_gate.h"
-#include "services/cloudsync/cloudsync_service.h"
 #include "services/cloudsync/pair_code.h"
-#include "services/http_client.h"
-#include "services/prefs.h"
-#include "fixture/fixture_server.h"
-#include "fixture/sync_backend.h"
 #include "support/cloudsync_rig.h"
-#include "support/test_support.h"
-#include "support/virtual_time.h"
 
 #include <gtest/gtest.h>
 
-using olvotest::run;
-using olvotest::TempDir;
-using olvotest::VirtualTime;
-using olvotest::installTestSyncBackend;
-using olvotest::syncApiOf;
-using olvotest::syncDeps;
-using olvotest::macOf;
-using olvotest::applyFavourites;
+using namespace olvotest;
 
 namespace {
 

@@ -1,27 +1,13 @@
 // Pulls against the sample backend on loopback: another device of the group
 // writes through the wire client, this engine pulls and merges favourites
 // into an in-memory favourites list.
-#include "services/backend_gate.h"
-#include "services/cloudsync/cloudsync_service.h"
-#include "services/http_client.h"
-#include "services/prefs.h"
-#include "fixture/fixture_server.h"
-#include "fixture/sync_backend.h"
 #include "support/cloudsync_rig.h"
-#include "support/test_support.h"
-#include "support/virtual_time.h"
 
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
-using olvotest::run;
-using olvotest::TempDir;
-using olvotest::VirtualTime;
-using olvotest::installTestSyncBackend;
-using olvotest::syncApiOf;
-using olvotest::syncDeps;
-using olvotest::applyFavourites;
+using namespace olvotest;
 
 namespace {
 
