@@ -736,8 +736,15 @@ FocusScope {
                 clip: true
                 cacheBuffer: 400
                 boundsBehavior: Flickable.StopAtBounds
+                // Rows that scroll away wait in a pool for the rows that
+                // scroll in, so a jump within a day rebinds rows instead of
+                // making new ones.
+                reuseItems: true
                 model: root.ctl.progs
                 delegate: CatchupProgRow {
+                    property bool pooled: false
+                    ListView.onPooled: pooled = true
+                    ListView.onReused: pooled = false
                     required property int index
                     required property string timeText
                     required property string title
@@ -745,7 +752,7 @@ FocusScope {
                     required property int rowState
                     required property real progress
                     required property bool airing
-                    objectName: "catchup-prog-" + index
+                    objectName: pooled ? "" : "catchup-prog-" + index
                     width: progList.width
                     height: 64
                     time: timeText

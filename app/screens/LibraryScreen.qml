@@ -66,13 +66,20 @@ FocusScope {
         y: 8
     }
 
+    // The first tiles rise in one entrance (at full motion only).
+    StaggerGroup {
+        id: stagger
+        objectName: "libraryStagger"
+        anchors.top: header.bottom
+        anchors.bottom: footer.visible ? footer.top : parent.bottom
+        width: root.width
+
     Flickable {
         id: grid
         objectName: "libraryGrid"
         visible: root.ctl && root.ctl.contentState === 0
-        anchors.top: header.bottom
-        anchors.bottom: footer.visible ? footer.top : parent.bottom
-        width: root.width
+        width: stagger.width
+        height: stagger.height
         clip: true
         contentWidth: width
         contentHeight: root.ctl ? root.ctl.contentHeight : 0
@@ -122,6 +129,7 @@ FocusScope {
                 property var row: modelData
             }
         }
+    }
     }
 
     Component {
@@ -173,13 +181,26 @@ FocusScope {
                 spacing: root.m.gap || 12
                 Repeater {
                     model: rowItem.row.count || 0
-                    delegate: Loader {
+                    delegate: Item {
+                        id: cell
                         required property int index
-                        readonly property int itemIndex: rowItem.row.first + index
+                        readonly property int itemIndex: rowItem.row.first + cell.index
                         width: rowItem.row.tileWidth
                         height: rowItem.height
-                        sourceComponent: rowItem.row.poster ? (root.m.phone ? phonePoster : poster)
-                                                            : (root.m.phone ? phoneLive : logo)
+                        // Its place in the arranged list: the first eight rise in turn.
+                        StaggerItem {
+                            index: cell.itemIndex
+                            scrimColor: Theme.brandBackground
+                            width: cell.width
+                            height: cell.height
+                            Loader {
+                                readonly property int itemIndex: cell.itemIndex
+                                width: cell.width
+                                height: cell.height
+                                sourceComponent: rowItem.row.poster ? (root.m.phone ? phonePoster : poster)
+                                                                    : (root.m.phone ? phoneLive : logo)
+                            }
+                        }
                     }
                 }
             }

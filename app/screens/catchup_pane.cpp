@@ -6,11 +6,16 @@
 #include "models/text_sanitizer.h"
 
 #include <QDebug>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+// Listings longer than this are grouped into days on a worker.
+constexpr qsizetype kWorkerGroupProgrammes = 2000;
 bool pageForward(int key) { return key == Qt::Key_PageDown || key == Qt::Key_ChannelUp; }
 bool pageBack(int key) { return key == Qt::Key_PageUp || key == Qt::Key_ChannelDown; }
 } // namespace
@@ -198,9 +203,19 @@ QCoro::Task<void> CatchupScreenState::loadRun(QPointer<CatchupScreenState> self,
         self->setPane(CatchupPaneKind::error);
         co_return;
     }
-    // 9.
+    // 9. A long archive is grouped on a worker so that the UI loop keeps
+    // drawing; the generation is checked again when it comes back.
     const qint64 t = self->wallSec();
-    self->_days = listing.programmes.isEmpty() ? QList<CatchupDay>() : groupDays(listing.programmes, days, t);
+    if (listing.programmes.size() > kWorkerGroupProgrammes) {
+        QFuture<QList<CatchupDay>> grouping = QtConcurrent::run(
+            [programmes = listing.programmes, days, t] { return groupDays(programmes, days, t); });
+        QList<CatchupDay> grouped = co_await grouping;
+        if (!self || self->_isStale(g))
+            co_return;
+        self->_days = std::move(grouped);
+    } else {
+        self->_days = listing.programmes.isEmpty() ? QList<CatchupDay>() : groupDays(listing.programmes, days, t);
+    }
     if (self->_days.isEmpty()) {
         self->_progs.reset();
         emit self->daysChanged();
@@ -230,6 +245,10 @@ QCoro::Task<void> CatchupScreenState::loadRun(QPointer<CatchupScreenState> self,
                        << (listing.limited ? "(limited)" : "");
     self->setPane(CatchupPaneKind::ready);
     emit self->focusChanged();
+    // The rows are placed at once, so the first frame already shows the
+    // focused programme and the list builds its rows there only once.
+    emit self->revealRequested(3, self->_dayN);
+    emit self->revealRequested(4, self->_progN);
     // 12.
     self->afterFrame([s = self.data(), g] {
         if (s->_loadGen != g)

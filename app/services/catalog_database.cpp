@@ -304,6 +304,21 @@ public:
     QHash<QString, CategoryNames> categoryCache;
     std::atomic<int> vacuumTimeoutMs{20000};
 
+    // The rowids of a view in store order, so that a page at a deep offset
+    // reads its rows by rowid instead of stepping over every entry before
+    // it. Valid while nothing wrote to the database: this connection's
+    // change count and the file's data version (other connections) are
+    // those it was read at.
+    struct ViewRank {
+        QString key;
+        qint64 changes = -1;
+        qint64 dataVersion = -1;
+        std::vector<qint64> rowids;
+    };
+    std::vector<ViewRank> rankCache; // the latest last
+    static constexpr int kRankFrom = 600;
+    static constexpr size_t kRanksKept = 3;
+
     SqliteDb& database()
     {
         if (db && db->isOpen())
@@ -408,6 +423,7 @@ public:
     void closeHandle(const QString& failurePrefix)
     {
         categoryCache.clear();
+        rankCache.clear();
         hasTvgId = false;
         if (!db)
             return;
@@ -442,6 +458,7 @@ public:
         const qint64 now = Clock::instance().nowMs();
         const bool tvg = hasTvgId && withGuideIds(section);
         categoryCache.remove(section);
+        rankCache.clear();
         try {
             SqliteTransaction tx(conn);
             SqliteStatement del = conn.prepare(QStringLiteral("DELETE FROM channels WHERE section = ?"));
@@ -482,6 +499,7 @@ public:
             throw;
         }
         categoryCache.remove(section);
+        rankCache.clear();
     }
 
     std::optional<CatalogSyncState> syncState(const QString& section)
@@ -534,6 +552,7 @@ public:
     {
         SqliteDb& conn = database();
         categoryCache.clear();
+        rankCache.clear();
         SqliteTransaction tx(conn);
         conn.exec(QStringLiteral("DELETE FROM channels; DELETE FROM sync_state; DELETE FROM meta;"));
         tx.commit();
@@ -542,6 +561,8 @@ public:
     void vacuum()
     {
         SqliteDb& conn = database();
+        // VACUUM may number the rows again.
+        rankCache.clear();
         struct Deadline {
             QElapsedTimer timer;
             qint64 ms;
@@ -595,11 +616,79 @@ public:
         return result;
     }
 
+    // The ranks of a view, read again when anything was written since.
+    const ViewRank& rankOf(const QString& section, const std::optional<QString>& category, bool hideArabic,
+                           const SqlQuery& view)
+    {
+        SqliteDb& conn = database();
+        const QString key = section + QChar(0) + (category ? QStringLiteral("c") + *category : QStringLiteral("-"))
+                            + QChar(0) + (hideArabic ? QLatin1Char('h') : QLatin1Char('a'));
+        const qint64 changes = sqlite3_total_changes64(conn.handle());
+        const qint64 version = conn.queryInt(QStringLiteral("PRAGMA data_version"), {}, -1);
+        for (auto it = rankCache.begin(); it != rankCache.end(); ++it) {
+            if (it->key != key)
+                continue;
+            if (it->changes == changes && it->dataVersion == version) {
+                // Most recently used last.
+                std::rotate(it, it + 1, rankCache.end());
+                return rankCache.back();
+            }
+            rankCache.erase(it);
+            break;
+        }
+        ViewRank rank;
+        rank.key = key;
+        rank.changes = changes;
+        rank.dataVersion = version;
+        SqliteStatement st =
+            conn.prepare(QStringLiteral("SELECT rowid FROM channels WHERE ") + view.sql + QStringLiteral(" ORDER BY ord ASC"));
+        st.bindAll(view.args);
+        while (st.step())
+            rank.rowids.push_back(st.int64(0));
+        if (rankCache.size() >= kRanksKept)
+            rankCache.erase(rankCache.begin());
+        rankCache.push_back(std::move(rank));
+        return rankCache.back();
+    }
+
+    // A page of a view at a deep offset: a slice of its ranks, read by rowid.
+    QList<Channel> rankedPage(const ViewRank& rank, bool descending, int limit, int offset)
+    {
+        const qint64 n = qint64(rank.rowids.size());
+        QList<qint64> ids;
+        for (qint64 k = offset; k < std::min<qint64>(n, qint64(offset) + limit); ++k)
+            ids.append(rank.rowids[size_t(descending ? n - 1 - k : k)]);
+        QList<Channel> out;
+        if (ids.isEmpty())
+            return out;
+        SqliteDb& conn = database();
+        QHash<qint64, Channel> byRowid;
+        for (qsizetype from = 0; from < ids.size(); from += CatalogDatabase::kUrlChunk) {
+            const qsizetype count = std::min<qsizetype>(CatalogDatabase::kUrlChunk, ids.size() - from);
+            SqliteStatement st = conn.prepare(QStringLiteral("SELECT rowid, ") + kProjection
+                                              + QStringLiteral(" FROM channels WHERE rowid IN (")
+                                              + placeholders(int(count)) + QStringLiteral(")"));
+            for (qsizetype i = 0; i < count; ++i)
+                st.bind(int(i) + 1, ids.at(from + i));
+            while (st.step())
+                byRowid.insert(st.int64(0), rowToChannel(st, 1));
+        }
+        out.reserve(ids.size());
+        for (qint64 id : std::as_const(ids)) {
+            auto it = byRowid.constFind(id);
+            if (it != byRowid.constEnd())
+                out.append(*it);
+        }
+        return out;
+    }
+
     QList<Channel> page(const QString& section, const std::optional<QString>& category, bool descending,
                         bool hideArabic, int limit, int offset)
     {
         SqliteDb& conn = database();
         const SqlQuery view = CatalogDatabase::buildViewWhere(section, hideArabic, categoryNames(section), category);
+        if (offset >= kRankFrom && limit > 0)
+            return rankedPage(rankOf(section, category, hideArabic, view), descending, limit, offset);
         // The window is found on the index alone, then only its rows are read:
         // deep offsets skip index entries instead of table rows.
         const QString order = QStringLiteral(" ORDER BY ord ") + (descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));

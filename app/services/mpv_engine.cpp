@@ -15,16 +15,24 @@
 
 #include <clocale>
 #include <list>
+#include <mutex>
 #include <vector>
 
 struct MpvEngine::Box {
     std::atomic<mpv_handle*> handle{nullptr};
     std::atomic<bool> wakeQueued{false};
     quint64 id = 0;
+    EngineLock* lock = nullptr;
+    // Render holds; `releaseWanted` once the instance went while some
+    // were left (the last one to go releases the core).
+    std::mutex renderMutex;
+    int renderHolds = 0;
+    bool releaseWanted = false;
 };
 
 namespace {
 std::atomic<quint64> g_nextId{1};
+std::atomic<int> g_liveCores{0};
 
 // Engines by id, touched on the UI thread only; a wakeup that arrives after
 // its engine went away finds nothing here.
@@ -187,8 +195,20 @@ MpvEngine::~MpvEngine()
     if (!_disposing) {
         // Never leak an instance: release it in the background, in line.
         detach();
-        releaseUnderLock(_lock, _box);
+        if (!leaveCoreToHolds())
+            releaseUnderLock(_lock, _box);
     }
+}
+
+bool MpvEngine::leaveCoreToHolds()
+{
+    std::lock_guard<std::mutex> lock(_box->renderMutex);
+    if (_box->renderHolds == 0)
+        return false;
+    // Destroying the core now would abort the process.
+    _box->releaseWanted = true;
+    qWarning().noquote() << "[Mpv] a render context still holds the instance; it goes with the context";
+    return true;
 }
 
 void MpvEngine::detach()
@@ -202,14 +222,18 @@ void MpvEngine::detach()
 QCoro::Task<void> MpvEngine::releaseUnderLock(EngineLock* lock, std::shared_ptr<Box> box)
 {
     auto destroy = [box] {
-        if (mpv_handle* h = box->handle.exchange(nullptr))
+        if (mpv_handle* h = box->handle.exchange(nullptr)) {
             mpv_terminate_destroy(h);
+            --g_liveCores;
+        }
     };
     auto pending = lock->run(std::move(destroy));
     co_await pending;
 }
 
 mpv_handle* MpvEngine::handle() const { return _box->handle.load(); }
+
+int MpvEngine::liveCores() { return g_liveCores.load(); }
 
 QCoro::Task<std::unique_ptr<MpvEngine>> MpvEngine::create(MpvEngineOptions o, EngineLock* lock)
 {
@@ -269,9 +293,11 @@ QCoro::Task<std::unique_ptr<MpvEngine>> MpvEngine::create(MpvEngineOptions o, En
     mpv_handle* h = co_await pending;
     if (!h)
         co_return std::unique_ptr<MpvEngine>();
+    ++g_liveCores;
     auto box = std::make_shared<Box>();
     box->handle = h;
     box->id = g_nextId++;
+    box->lock = lock;
     co_return std::unique_ptr<MpvEngine>(new MpvEngine(box, lock));
 }
 
@@ -431,16 +457,41 @@ QCoro::Task<bool> MpvEngine::setVolume(double volume)
     co_return ok;
 }
 
-void MpvEngine::addRenderUser() { ++_renderUsers; }
-
-void MpvEngine::removeRenderUser()
+MpvEngine::RenderHold MpvEngine::holdForRender()
 {
-    if (--_renderUsers > 0)
-        return;
-    QMetaObject::invokeMethod(this, [this] {
-        if (_renderUsers.load() <= 0)
-            emit renderUsersGone();
-    }, Qt::QueuedConnection);
+    std::shared_ptr<Box> box = _box;
+    {
+        std::lock_guard<std::mutex> lock(box->renderMutex);
+        ++box->renderHolds;
+    }
+    // Any thread: the render thread lets go after freeing its context.
+    return RenderHold(box.get(), [box](void*) {
+        bool last = false;
+        bool release = false;
+        {
+            std::lock_guard<std::mutex> lock(box->renderMutex);
+            last = --box->renderHolds == 0;
+            release = last && box->releaseWanted;
+        }
+        if (!last)
+            return;
+        QObject* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        const quint64 id = box->id;
+        QMetaObject::invokeMethod(app, [id, box, release] {
+            if (release)
+                releaseUnderLock(box->lock, box);
+            else if (MpvEngine* e = registry().value(id))
+                emit e->renderUsersGone();
+        }, Qt::QueuedConnection);
+    });
+}
+
+int MpvEngine::renderHolds() const
+{
+    std::lock_guard<std::mutex> lock(_box->renderMutex);
+    return _box->renderHolds;
 }
 
 void MpvEngine::prepareProcess()
@@ -459,7 +510,7 @@ QCoro::Task<void> MpvEngine::dispose()
     emit aboutToDispose();
     // A render context must be freed before its engine (at most 2 s). It
     // is freed on the render thread, which says so through a queued call.
-    if (_renderUsers.load() > 0) {
+    if (renderHolds() > 0) {
         auto gone = std::make_shared<bounded::Latch>();
         const QMetaObject::Connection link = connect(this, &MpvEngine::renderUsersGone, this, [gone] { gone->fire(); });
         bounded::Work work = [gone]() -> QCoro::Task<void> {
@@ -474,6 +525,8 @@ QCoro::Task<void> MpvEngine::dispose()
     if (_disposing)
         co_return;
     detach();
+    if (leaveCoreToHolds())
+        co_return;
     auto pending = releaseUnderLock(_lock, _box);
     co_await pending;
 }

@@ -86,14 +86,22 @@ public:
     void observe(const QString& name);
 
     bool isDisposed() const { return _disposing; }
+    // Cores of the process not destroyed yet (any thread).
+    static int liveCores();
     quint64 id() const { return _id; }
     // The raw handle, for the render API of the video item.
     mpv_handle* handle() const;
-    // A video item's render context holds the handle; `dispose` first asks
-    // every holder to let go (`aboutToDispose`) and waits a little for it.
-    // Either may be called from the render thread.
-    void addRenderUser();
-    void removeRenderUser();
+    // A render context's hold on the core (the video item's renderer keeps
+    // one while its context exists, and lets it go, on any thread, after
+    // freeing the context). libmpv aborts the process when a core is
+    // destroyed under a live render context, so a core is destroyed only
+    // once no hold is left: `dispose` asks every holder to let go
+    // (`aboutToDispose`) and waits a little; a hold that outlives the wait
+    // (or the instance) destroys the core when it goes. Taken on the UI
+    // thread (or with it blocked, as in a scene graph sync).
+    using RenderHold = std::shared_ptr<void>;
+    RenderHold holdForRender();
+    int renderHolds() const;
 
     // Process set-up that libmpv and its render API need: the C numeric
     // locale (after the application object exists) and Qt Quick on OpenGL
@@ -128,7 +136,8 @@ private:
     void detach();
     // Destroys the handle on the engine thread, after the calls asked before.
     static QCoro::Task<void> releaseUnderLock(EngineLock* lock, std::shared_ptr<Box> box);
-    std::atomic<int> _renderUsers{0};
+    // True when render holds are left: the last one destroys the core.
+    bool leaveCoreToHolds();
 
     std::shared_ptr<Box> _box;
     EngineLock* _lock;

@@ -183,6 +183,20 @@ void ParentalGuard::setAdultMatcher(AdultMatcherFns matcher)
     bump();
 }
 
+void ParentalGuard::updateVerdicts(ListFacts& facts) const
+{
+    // New categories met by a later slice get their verdict; a new
+    // revision decides every category again.
+    qsizetype from = facts.categoryBlocked.size();
+    if (facts.verdictRevision != _revision) {
+        facts.verdictRevision = _revision;
+        from = 0;
+    }
+    facts.categoryBlocked.resize(facts.categories.size());
+    for (qsizetype k = from; k < facts.categories.size(); ++k)
+        facts.categoryBlocked[k] = categoryBlockedIgnoringLock(facts.categories.at(k));
+}
+
 void ParentalGuard::bump()
 {
     ++_revision;

@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -152,6 +153,13 @@ public:
     // it is empty, nothing is blocked or the guard does not restrict.
     // Answers are kept per list identity, revision and length.
     template <class C> QList<C> filterVisible(const QList<C>& list) const;
+    // Appends to `out` the items of list[from, to) that are not blocked
+    // (all of them when the guard does not restrict): a long list walked in
+    // slices. The facts of the list (its categories, its adult names) are
+    // worked out once per list, slice by slice as the walk reaches them, and
+    // the category verdicts once per revision; so a later walk of the same
+    // list after a guard change or a relock only reads them.
+    template <class C> void appendVisible(const QList<C>& list, qsizetype from, qsizetype to, QList<C>& out) const;
 
     // True at once when the item is not blocked; else the PIN prompt's
     // answer (a right PIN unlocks the guard). One prompt at a time: callers
@@ -174,17 +182,25 @@ private:
     void reloadFromService();
 
     // Per list: the category of each item (an index into `categories`) and
-    // whether its name is adult.
+    // whether its name is adult, for the first `computed` items; and the
+    // verdict of each category at revision `verdictRevision`.
     struct ListFacts {
         std::type_index type = typeid(void);
         const void* data = nullptr;
         qsizetype size = 0;
         std::shared_ptr<void> input; // keeps the list's storage alive
+        qsizetype computed = 0;
+        QHash<QString, int> index;
         QStringList categories;
         QVector<int> category;
         QBitArray adultName;
+        int verdictRevision = -1;
+        QVector<char> categoryBlocked;
     };
-    template <class C> const ListFacts& factsFor(const QList<C>& list) const;
+    // The facts of `list`, worked out for its first `upTo` items at least.
+    template <class C> ListFacts& factsFor(const QList<C>& list, qsizetype upTo) const;
+    // The verdicts of the categories `facts` knows, at the current revision.
+    void updateVerdicts(ListFacts& facts) const;
 
     struct Memo {
         std::type_index type = typeid(void);
@@ -214,35 +230,43 @@ private:
 };
 
 template <class C>
-const ParentalGuard::ListFacts& ParentalGuard::factsFor(const QList<C>& list) const
+ParentalGuard::ListFacts& ParentalGuard::factsFor(const QList<C>& list, qsizetype upTo) const
 {
-    for (const ListFacts& f : _facts) {
-        if (f.type == typeid(C) && f.data == static_cast<const void*>(list.constData()) && f.size == list.size())
-            return f;
+    ListFacts* found = nullptr;
+    for (ListFacts& f : _facts) {
+        if (f.type == typeid(C) && f.data == static_cast<const void*>(list.constData()) && f.size == list.size()) {
+            found = &f;
+            break;
+        }
     }
-    ListFacts f;
-    f.type = typeid(C);
-    f.data = list.constData();
-    f.size = list.size();
-    f.input = std::make_shared<QList<C>>(list);
-    f.category.resize(list.size());
-    f.adultName.resize(list.size());
-    QHash<QString, int> index;
-    for (qsizetype i = 0; i < list.size(); ++i) {
+    if (!found) {
+        ListFacts f;
+        f.type = typeid(C);
+        f.data = list.constData();
+        f.size = list.size();
+        f.input = std::make_shared<QList<C>>(list);
+        f.category.resize(list.size());
+        f.adultName.resize(list.size());
+        if (_facts.size() >= 4)
+            _facts.removeFirst();
+        _facts.append(std::move(f));
+        found = &_facts.last();
+    }
+    ListFacts& f = *found;
+    upTo = std::min(upTo, list.size());
+    for (qsizetype i = f.computed; i < upTo; ++i) {
         const C& c = list.at(i);
         const QString& group = parentalText(c.groupTitle);
-        auto it = index.constFind(group);
-        if (it == index.constEnd()) {
-            it = index.insert(group, static_cast<int>(f.categories.size()));
+        auto it = f.index.constFind(group);
+        if (it == f.index.constEnd()) {
+            it = f.index.insert(group, static_cast<int>(f.categories.size()));
             f.categories.append(group);
         }
         f.category[i] = it.value();
         f.adultName[i] = adultName(parentalText(c.name));
     }
-    if (_facts.size() >= 4)
-        _facts.removeFirst();
-    _facts.append(std::move(f));
-    return _facts.last();
+    f.computed = std::max(f.computed, upTo);
+    return f;
 }
 
 template <class C>
@@ -259,14 +283,12 @@ QList<C> ParentalGuard::filterVisible(const QList<C>& list) const
     ++_filterComputations;
     // What depends on the list alone is worked out once per list; what
     // depends on the revision is one verdict per category.
-    const ListFacts& facts = factsFor(list);
-    QVector<char> categoryBlocked(facts.categories.size());
-    for (qsizetype k = 0; k < facts.categories.size(); ++k)
-        categoryBlocked[k] = categoryBlockedIgnoringLock(facts.categories.at(k));
+    ListFacts& facts = factsFor(list, list.size());
+    updateVerdicts(facts);
     QList<C> out;
     qsizetype firstDrop = -1;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        const bool blocked = categoryBlocked[facts.category[i]] || facts.adultName.testBit(i);
+        const bool blocked = facts.categoryBlocked[facts.category[i]] || facts.adultName.testBit(i);
         if (blocked && firstDrop < 0) {
             firstDrop = i;
             out.reserve(list.size());
@@ -289,6 +311,25 @@ QList<C> ParentalGuard::filterVisible(const QList<C>& list) const
         _memo.removeFirst();
     _memo.append(m);
     return result;
+}
+
+template <class C>
+void ParentalGuard::appendVisible(const QList<C>& list, qsizetype from, qsizetype to, QList<C>& out) const
+{
+    from = std::clamp<qsizetype>(from, 0, list.size());
+    to = std::clamp<qsizetype>(to, from, list.size());
+    if (from == to)
+        return;
+    if (!restricting()) {
+        out.append(list.mid(from, to - from));
+        return;
+    }
+    ListFacts& facts = factsFor(list, to);
+    updateVerdicts(facts);
+    for (qsizetype i = from; i < to; ++i) {
+        if (!facts.categoryBlocked[facts.category[i]] && !facts.adultName.testBit(i))
+            out.append(list.at(i));
+    }
 }
 
 template <class C>

@@ -39,15 +39,17 @@ public:
 
     void synchronize(QQuickFramebufferObject* fbo) override
     {
+        // The UI thread is blocked here: the item and its engine can be read.
         auto* item = static_cast<MpvVideoItem*>(fbo);
         MpvEngine* engine = item->_engine.data();
         if (engine && engine->isDisposed())
             engine = nullptr;
-        if (engine != _engine)
+        const quint64 id = engine ? engine->id() : 0;
+        if (id != _engineId)
             release();
-        if (engine && !_engine) {
-            _engine = engine;
-            _engine->addRenderUser();
+        if (engine && !_hold && _engineId != id) {
+            _engineId = id;
+            _hold = engine->holdForRender();
             _handle = engine->handle();
         }
     }
@@ -97,8 +99,10 @@ private:
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
         if (mpv_render_context_create(&_ctx, _handle, params) < 0) {
+            // No context: nothing holds the core; not tried again for this instance.
             _ctx = nullptr;
             _handle = nullptr;
+            _hold.reset();
             return;
         }
         // libmpv asks for a new frame from its own threads.
@@ -116,10 +120,10 @@ private:
             mpv_render_context_free(_ctx);
             _ctx = nullptr;
         }
-        if (_engine) {
-            _engine->removeRenderUser();
-            _engine = nullptr;
-        }
+        // After the context: the last hold of a disposed instance
+        // destroys its core.
+        _hold.reset();
+        _engineId = 0;
         _handle = nullptr;
         postToItem([](MpvVideoItem* item) { item->noteRenderReady(false); });
     }
@@ -133,7 +137,8 @@ private:
     }
 
     std::shared_ptr<MpvUpdateSink> _sink; // the item, while it lives
-    MpvEngine* _engine = nullptr; // counted as a render user while held
+    quint64 _engineId = 0;           // the instance held, 0 for none
+    MpvEngine::RenderHold _hold;     // keeps its core while the context lives
     mpv_handle* _handle = nullptr;
     mpv_render_context* _ctx = nullptr;
 };

@@ -3,7 +3,10 @@
 // the 500 rows of one category and a held Right through the day, each key
 // sent to the window as the remote's auto-repeat does: the time from the key
 // to the next drawn frame (median, 99th percentile, worst), and the longest
-// block of the UI loop (lateness of a 1 ms timer). Peer in the same run: a
+// block of the UI loop (lateness of a 1 ms timer), and the same split in the
+// UI thread's own CPU time (the key's handling, the frame after it), which
+// a busy machine does not stretch the way it stretches wall time when it
+// takes the core away mid-frame. Peer in the same run: a
 // plain QML ListView of Repeater rows over the same programmes, each row
 // placing its cells in QML without the row-layout function, scrolled row by
 // row the same way. Then the channel search over 100,000 channels: the time
@@ -35,6 +38,7 @@ extern quintptr Q_CORE_EXPORT qtHookData[];
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 
 namespace {
 
@@ -96,17 +100,35 @@ Stats statsOf(std::vector<double> v)
     return s;
 }
 
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 // Where a frame's time goes on the UI thread: from the start of the frame
 // (after animations, before polish) to its swap: polish, sync and, with the
 // software renderer of a virtual display, the painting too.
 struct FrameCost {
     QElapsedTimer since;
     double last = 0;
+    double cpuAt = 0, lastCpu = 0; // the UI thread's own CPU time, which a busy machine does not stretch
     void watch(QQuickWindow* w)
     {
-        QObject::connect(w, &QQuickWindow::afterAnimating, w, [this] { since.start(); }, Qt::DirectConnection);
         QObject::connect(
-            w, &QQuickWindow::frameSwapped, w, [this] { last = since.isValid() ? since.nsecsElapsed() / 1e6 : 0; },
+            w, &QQuickWindow::afterAnimating, w,
+            [this] {
+                since.start();
+                cpuAt = threadCpuMs();
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            w, &QQuickWindow::frameSwapped, w,
+            [this] {
+                last = since.isValid() ? since.nsecsElapsed() / 1e6 : 0;
+                lastCpu = since.isValid() ? threadCpuMs() - cpuAt : 0;
+            },
             Qt::DirectConnection);
     }
 };
@@ -117,6 +139,7 @@ struct GuideWindow : olvobench::GuideScreenWindow {
     FrameCost cost;
     std::vector<double> handleMs; // the key's own handling, bindings and list work
     std::vector<double> frameMs;  // the frame after it
+    std::vector<double> handleCpuMs, frameCpuMs, keyCpuMs; // the same in the UI thread's CPU time
 
     GuideWindow()
     {
@@ -138,15 +161,19 @@ double keyToFrame(GuideWindow& g, int key, bool repeat)
     g.swaps.arm();
     QElapsedTimer t;
     t.start();
+    const double cpu0 = threadCpuMs();
     const GuideCur before = g.state->cur();
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
     QGuiApplication::sendEvent(&g.window, &down);
     if (g.state->cur() == before)
         return -1;
     g.handleMs.push_back(t.nsecsElapsed() / 1e6);
+    g.handleCpuMs.push_back(threadCpuMs() - cpu0);
     g.window.update();
     const double ms = g.swaps.wait(t, 500);
     g.frameMs.push_back(g.cost.last);
+    g.frameCpuMs.push_back(g.cost.lastCpu);
+    g.keyCpuMs.push_back(g.handleCpuMs.back() + g.cost.lastCpu);
     return ms;
 }
 
@@ -191,6 +218,14 @@ void reportSplit(benchmark::State& st, GuideWindow& g, qint64 madeBefore)
     st.counters["frame_median_ms"] = f.median;
     st.counters["frame_worst_ms"] = f.worst;
     st.counters["objects_made"] = double(objectsMade() - madeBefore);
+    const Stats hc = statsOf(g.handleCpuMs), fc = statsOf(g.frameCpuMs), kc = statsOf(g.keyCpuMs);
+    st.counters["cpu_handle_median_ms"] = hc.median;
+    st.counters["cpu_handle_worst_ms"] = hc.worst;
+    st.counters["cpu_frame_median_ms"] = fc.median;
+    st.counters["cpu_frame_p99_ms"] = fc.p99;
+    st.counters["cpu_frame_worst_ms"] = fc.worst;
+    st.counters["cpu_key_p99_ms"] = kc.p99;
+    st.counters["cpu_key_worst_ms"] = kc.worst;
 }
 
 void BM_GuideHeldDown500Rows(benchmark::State& st)

@@ -124,6 +124,11 @@ void BM_LiveNamesCountsAll(benchmark::State& state)
     Parts& p = parts();
     qint64 longest[3] = {0, 0, 0};
     double spent[3] = {0, 0, 0};
+    // The first walk of the "all" list works out the guard's facts of the
+    // list; later walks (another backend, a guard change) only read them.
+    // (The first walk of the process, whichever run of the benchmark.)
+    static double firstAll = -1;
+    static qint64 firstAllSlice = 0;
     for (auto _ : state) {
         BrowserIndexCache::reset();
         ServicesPhoneBrowserBackend backend(p.sources(false));
@@ -143,6 +148,10 @@ void BM_LiveNamesCountsAll(benchmark::State& state)
         const PhoneListingPtr all = olvobench::run(backend.listing(ContentSection::live, PhoneCat::all()));
         spent[2] += t.nsecsElapsed() / 1e6;
         longest[2] = std::max(longest[2], backend.longestSliceNs());
+        if (firstAll < 0) {
+            firstAll = t.nsecsElapsed() / 1e6;
+            firstAllSlice = backend.longestSliceNs();
+        }
         benchmark::DoNotOptimize(names.size() + counts.size() + all->total());
     }
     const double n = double(state.iterations());
@@ -152,6 +161,8 @@ void BM_LiveNamesCountsAll(benchmark::State& state)
     state.counters["slice_names_ms"] = double(longest[0]) / 1e6;
     state.counters["slice_counts_ms"] = double(longest[1]) / 1e6;
     state.counters["slice_all_ms"] = double(longest[2]) / 1e6;
+    state.counters["first_all_ms"] = firstAll;
+    state.counters["first_slice_all_ms"] = double(firstAllSlice) / 1e6;
 }
 BENCHMARK(BM_LiveNamesCountsAll)->Unit(benchmark::kMillisecond);
 

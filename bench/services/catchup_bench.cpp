@@ -35,6 +35,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -407,8 +409,8 @@ struct PlayScreen {
         state->_onKey(TvKeyEvent::make(TvKeyEvent::Up, k));
     }
     // Right into the channels, OK opens the channel; answers the time from
-    // the listing's hand-over to the first swapped frame with programme
-    // rows (-1 when none came within 10 s).
+    // the listing's hand-over to the first swapped frame with the focused
+    // programme's row in view (-1 when none came within 10 s).
     double openChannel()
     {
         key(Qt::Key_Right);
@@ -419,8 +421,7 @@ struct PlayScreen {
         cap.start();
         while (cap.elapsed() < 10'000) {
             win.frames.next(cap, 10'000);
-            if (listingAt.isValid() && state->pane() == CatchupPaneKind::ready
-                && olvobench::findVisiblePrefixed(win.stack, QStringLiteral("catchup-prog-"))) {
+            if (listingAt.isValid() && state->pane() == CatchupPaneKind::ready && focusedRowInView()) {
                 // The rows may have come after the frame just swapped: the
                 // next one shows them for sure.
                 win.frames.next(cap, 10'000);
@@ -428,6 +429,26 @@ struct PlayScreen {
             }
         }
         return -1;
+    }
+    static QQuickItem* visibleNamed(QQuickItem* root, const QString& name)
+    {
+        if (!root)
+            return nullptr;
+        if (root->objectName() == name && root->isVisible())
+            return root;
+        for (QQuickItem* c : root->childItems())
+            if (QQuickItem* hit = visibleNamed(c, name))
+                return hit;
+        return nullptr;
+    }
+    bool focusedRowInView() const
+    {
+        auto* list = visibleNamed(win.stack, QStringLiteral("catchup-progs"));
+        auto* row = visibleNamed(win.stack, QStringLiteral("catchup-prog-%1").arg(state->progN()));
+        if (!list || !row)
+            return false;
+        const QRectF r = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        return r.top() >= -0.5 && r.bottom() <= list->height() + 0.5;
     }
     // OK on the focused programme; waits for the flow to end (≤ 15 s).
     void playFocused()
@@ -550,11 +571,30 @@ void BM_SweepEndsWithinItsBudget(benchmark::State& state)
 }
 BENCHMARK(BM_SweepEndsWithinItsBudget)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// An archive of 10,000 two-minute programmes ending now (14 days): the time
-// from the listing's hand-over to the first swapped frame showing the
-// first day's rows, and the longest UI-loop block meanwhile.
+// Sets the process's zone so that the local clock reads 20:xx now (the
+// minutes as they are): the archive's last day then holds some 600 of its
+// programmes whatever the hour of the run, and the pane opens at its end.
+// Answers the hours added to UTC.
+int pinEveningZone()
+{
+    const int hourUtc = QDateTime::currentDateTimeUtc().time().hour();
+    int ahead = (20 - hourUtc + 24) % 24;
+    if (ahead > 14)
+        ahead -= 24;
+    // POSIX zone strings count hours west of Greenwich.
+    qputenv("TZ", QStringLiteral("BENCH%1%2").arg(ahead > 0 ? QStringLiteral("-") : QStringLiteral("+")).arg(std::abs(ahead)).toLatin1());
+    tzset();
+    return ahead;
+}
+
+// An archive of 10,000 two-minute programmes ending now (14 days), in a zone
+// where it is evening: the time from the listing's hand-over to the first
+// swapped frame showing the first day's rows, and the longest UI-loop block
+// meanwhile.
 void BM_TenThousandProgrammesFirstDay(benchmark::State& state)
 {
+    const QByteArray zoneBefore = qgetenv("TZ");
+    state.counters["utc_offset_h"] = pinEveningZone();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QList<CatchupProgramme> big;
     big.reserve(10'000);
@@ -588,6 +628,8 @@ void BM_TenThousandProgrammesFirstDay(benchmark::State& state)
         sum += ms;
         ++runs;
         state.counters["days"] = s->state->days().size();
+        state.counters["first_day_rows"] = s->state->days().at(s->state->dayN()).programmes.size();
+        state.counters["first_row_shown"] = s->state->progN();
     }
     // The grouping into local days alone, beside the whole.
     QElapsedTimer g;
@@ -597,6 +639,11 @@ void BM_TenThousandProgrammesFirstDay(benchmark::State& state)
     state.counters["first_day_ms_mean"] = sum / std::max(1, runs);
     state.counters["first_day_ms_worst"] = worst;
     state.counters["ui_block_max_ms"] = block;
+    if (zoneBefore.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zoneBefore);
+    tzset();
 }
 BENCHMARK(BM_TenThousandProgrammesFirstDay)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -533,6 +533,48 @@ TEST_F(CatchupScreenTest, PaneDropsAnOlderChannelsListingAndPicksTheFirstPlayabl
     EXPECT_TRUE(state->_currentItems().isEmpty());
 }
 
+// A long listing is grouped into days away from the UI loop: every
+// programme lands in a day, and it is dropped like any late listing when
+// another channel was opened meanwhile.
+TEST_F(CatchupScreenTest, ALongListingIsGroupedIntoItsDaysAndDroppedForANewerChannel)
+{
+    source->live = {live("1", "News", 3), live("2", "News", 3)};
+    QList<CatchupProgramme> longList;
+    for (int i = 2500; i > 0; --i)
+        longList.append(prog(i * 60, 60, QStringLiteral("Minute %1").arg(i)));
+    listings["1"] = longList;
+    listings["2"] = {prog(7200, 3600, "B's show")};
+    open();
+    key(Qt::Key_Right);
+    key(Qt::Key_Return); // channel 1: its days are being grouped
+    key(Qt::Key_Down);
+    state->_toChannels();
+    key(Qt::Key_Down);
+    key(Qt::Key_Return); // channel 2, before channel 1's days came back
+    vt.advance(1000);
+    settle();
+    EXPECT_EQ(loads, QStringList({"1", "2"}));
+    ASSERT_EQ(state->pane(), CatchupPaneKind::ready);
+    EXPECT_EQ(state->openChannel()->id, QStringLiteral("2"));
+    ASSERT_EQ(state->_currentItems().size(), 1);
+    EXPECT_EQ(state->_currentItems().first().title, QStringLiteral("B's show"));
+
+    // Channel 1 alone: all 2,500 programmes in their days, the focus on one.
+    state->_toChannels();
+    key(Qt::Key_Up);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        frames.frame(0);
+        return state->pane() == CatchupPaneKind::ready && state->openChannel()->id == QStringLiteral("1");
+    }));
+    qsizetype total = 0;
+    for (const CatchupDay& d : state->days())
+        total += d.programmes.size();
+    EXPECT_EQ(total, 2500);
+    EXPECT_GE(state->progN(), 0);
+    EXPECT_LT(state->progN(), state->_currentItems().size());
+}
+
 TEST_F(CatchupScreenTest, AStoredOffsetIsTrustedForTwelveHoursLessOneSecond)
 {
     source->live = {live("1", "News", 3)};

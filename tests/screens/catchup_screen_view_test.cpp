@@ -67,7 +67,7 @@ public:
     qint64 nowMs() const override { return clock->nowMs(); }
 };
 
-QCoro::Task<CatchupListing> listingOf(QString id, bool fail, bool limited, qint64 now)
+QCoro::Task<CatchupListing> listingOf(QString id, bool fail, bool limited, qint64 now, int stepSec)
 {
     if (fail)
         throw CatchupException(CatchupErrorKind::server);
@@ -75,8 +75,8 @@ QCoro::Task<CatchupListing> listingOf(QString id, bool fail, bool limited, qint6
     l.limited = limited;
     for (int i = 30; i >= -2; --i) {
         CatchupProgramme p;
-        p.startSec = now - i * 3600 - 600;
-        p.stopSec = p.startSec + 3600;
+        p.startSec = now - i * stepSec - 600;
+        p.stopSec = p.startSec + stepSec;
         p.title = QStringLiteral("Programme %1 of %2").arg(30 - i).arg(id);
         if (i % 3 == 0)
             p.description = QStringLiteral("About the programme");
@@ -121,6 +121,7 @@ struct Stage {
     QStringList loads;
     QSet<QString> failing;
     bool limited = false;
+    int programmeSec = 3600; // the listing's programmes, back to back
     QList<Channel> played;
     QString language;
 
@@ -160,7 +161,7 @@ struct Stage {
         deps.timers = &vt;
         deps.loadListing = [this](Channel c, CatchupCreds, std::function<bool()>, int, QString) {
             loads.append(c.id);
-            return listingOf(c.id, failing.contains(c.id), limited, vt.nowMs() / 1000);
+            return listingOf(c.id, failing.contains(c.id), limited, vt.nowMs() / 1000, programmeSec);
         };
         deps.panelOffset = [](CatchupCreds, CatchupPrefs, QString) -> QCoro::Task<std::optional<qint64>> { co_return 0; };
         deps.ensureAllowed = [](QObject*, QString, QString) -> QCoro::Task<bool> { co_return true; };
@@ -338,6 +339,71 @@ TEST(CatchupScreenView, KeysAndClicksThroughRailChannelsAndShiftChip)
     s.state->_toChannels();
     s.press(Qt::Key_Escape);
     EXPECT_TRUE(s.until([&] { return s.nav.depth() == 1; }));
+}
+
+// The list places the focused programme as it fills, before any frame of
+// the screen has run; rows that scroll away come back for other programmes
+// with their own texts, the badge only on the row on air, and a tap on a
+// reused row acts on its own programme.
+TEST(CatchupScreenView, FocusedProgrammeInViewAtOnceAndReusedRowsShowTheirOwnProgramme)
+{
+    Stage s({1280, 560});
+    ASSERT_TRUE(s.window);
+    // Evening, and ten-minute programmes: the day holds all 33 of them.
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(s.vt.nowMs());
+    QDateTime evening(local.date(), QTime(20, 0));
+    if (evening <= local)
+        evening = evening.addDays(1);
+    s.vt.advance(local.msecsTo(evening));
+    s.programmeSec = 600;
+    s.open();
+    s.press(Qt::Key_Right);
+    ASSERT_EQ(s.state->zone(), CatchupZone::channels);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(s.window.get(), &down);
+    QCoreApplication::sendEvent(s.window.get(), &up);
+    // No frame of the screen runs here, so nothing waiting for one is done.
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.state->pane() == CatchupPaneKind::ready; }));
+    QQuickItem* list = s.item(QStringLiteral("catchup-progs"));
+    ASSERT_TRUE(list);
+    const auto rowInView = [&](int index) {
+        QQuickItem* row = s.item(QStringLiteral("catchup-prog-%1").arg(index));
+        if (!row || !row->isVisible())
+            return false;
+        const QRectF r = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        return r.top() >= -0.5 && r.bottom() <= list->height() + 0.5;
+    };
+    const int focused = s.state->progN();
+    const QList<CatchupProgramme> items = s.state->_currentItems();
+    ASSERT_GT(items.size(), 8) << "the day must not fit the list";
+    EXPECT_TRUE(rowInView(focused)) << focused;
+    s.settle();
+
+    // Every row shown, after jumps that send rows to the pool and back,
+    // carries its own programme; only the row on air has the badge.
+    for (int key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Home}) {
+        s.press(key);
+        ASSERT_TRUE(s.until([&] { return rowInView(s.state->progN()); }));
+        int shown = 0;
+        for (int i = 0; i < items.size(); ++i) {
+            QQuickItem* row = s.item(QStringLiteral("catchup-prog-%1").arg(i));
+            if (!row || !row->isVisible())
+                continue;
+            ++shown;
+            EXPECT_EQ(row->property("heading").toString(), items.at(i).title) << i;
+            auto* onAir = olvotest::findItem(row, QStringLiteral("catchupOnAir"));
+            ASSERT_TRUE(onAir);
+            EXPECT_EQ(onAir->property("active").toBool(), row->property("onAir").toBool()) << i;
+        }
+        EXPECT_GT(shown, 3);
+    }
+    ASSERT_EQ(s.state->progN(), 0);
+
+    // A tap on the second row, a reused one by now, plays that programme.
+    s.click(QStringLiteral("catchup-prog-1"));
+    EXPECT_EQ(s.state->progN(), 1);
+    ASSERT_TRUE(s.until([&] { return !s.played.isEmpty(); }));
 }
 
 TEST(CatchupScreenView, NarrowWindowShowsChipsThenThePaneAlone)

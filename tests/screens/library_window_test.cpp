@@ -3,6 +3,7 @@
 // menu), mouse clicks on tiles and tab segments, Back; the right-to-left
 // geometry; under Xvfb, screenshots of the TV and phone shapes, full and
 // empty, the similar-title offer and Arabic.
+#include "design/motion_policy.h"
 #include "l10n/l10n_qml.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
@@ -70,7 +71,8 @@ struct Stage {
         Navigator::setRoot(nullptr);
         L10nQml::instance().setLanguage(QStringLiteral("en"));
     }
-    void open(QList<Channel> items, std::optional<Channel> offer = std::nullopt)
+    // Pushes the screen; waits until its keys have the focus unless `settle` is false.
+    void open(QList<Channel> items, std::optional<Channel> offer = std::nullopt, bool settle = true)
     {
         LibrarySources s;
         s.hasProvider = offer.has_value();
@@ -92,7 +94,9 @@ struct Stage {
         s.languageCode = L10nQml::instance().language();
         screen = new LibraryScreen(std::move(items), std::move(s));
         nav.pushRoute(LibraryScreen::route(screen));
-        ASSERT_TRUE(olvotest::waitUntil([&] { return item(QStringLiteral("libraryKeys")) && focusedOn(QStringLiteral("libraryKeys")); }));
+        if (settle) {
+            ASSERT_TRUE(olvotest::waitUntil([&] { return item(QStringLiteral("libraryKeys")) && focusedOn(QStringLiteral("libraryKeys")); }));
+        }
     }
     QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
     bool focusedOn(const QString& name) { return olvotest::hasActiveFocus(stack, name); }
@@ -183,6 +187,62 @@ TEST(LibraryWindow, KeysAndClicksReachTheGridHeaderAndOptions)
     olvotest::tapKey(w, Qt::Key_Escape);
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 1; }));
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+namespace {
+// The stagger scrims over the tiles that are shown now.
+int visibleScrims(QQuickItem* root)
+{
+    int n = 0;
+    std::vector<QQuickItem*> stack{root};
+    while (!stack.empty()) {
+        QQuickItem* it = stack.back();
+        stack.pop_back();
+        if (it->objectName() == QStringLiteral("stagger-scrim") && it->isVisible())
+            ++n;
+        for (QQuickItem* c : it->childItems())
+            stack.push_back(c);
+    }
+    return n;
+}
+} // namespace
+
+// At full motion the first eight tiles rise in turn out of the background
+// and the keys work meanwhile; a calm device shows the grid at once.
+TEST(LibraryWindow, TheFirstTilesRiseInTurnUnlessTheDeviceIsCalm)
+{
+    MotionPolicy& motion = MotionPolicy::instance();
+    motion.setSystemRemovesAnimations(false);
+    for (const bool calm : {false, true}) {
+        SCOPED_TRACE(calm ? "calm" : "full motion");
+        motion.setCalm(calm);
+        Stage s;
+        QList<Channel> many;
+        for (int i = 0; i < 12; ++i)
+            many << ch(QString::number(i), QStringLiteral("Film %1").arg(i), QStringLiteral("movie"));
+        // The view is built as the route is pushed, before the first frame.
+        s.open(many, std::nullopt, false);
+        QQuickItem* group = s.item(QStringLiteral("libraryStagger"));
+        ASSERT_TRUE(group);
+        auto* ctl = group->property("controller").value<QObject*>();
+        ASSERT_TRUE(ctl);
+        EXPECT_EQ(ctl->property("animate").toBool(), !calm);
+        if (!calm) {
+            // At its start the first eight tiles are covered, the others never.
+            EXPECT_EQ(visibleScrims(group), 8);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("libraryKeys")); }));
+            olvotest::tapKey(s.window.get(), Qt::Key_Right);
+            EXPECT_EQ(s.screen->tileFocus(), 1);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return !ctl->property("running").toBool(); }));
+        }
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("libraryKeys")); }));
+        EXPECT_EQ(visibleScrims(group), 0);
+        ASSERT_TRUE(s.tile(9));
+        s.click(s.tile(9));
+        EXPECT_EQ(s.played, QStringList{"Film 9"});
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+    }
+    motion.setCalm(false);
 }
 
 TEST(LibraryWindow, RightToLeftMirrorsTheGridAndTheHeader)

@@ -3,6 +3,9 @@
 
 #include <sqlite3.h>
 
+#include <QDir>
+
+#include <algorithm>
 #include <atomic>
 
 #include <gtest/gtest.h>
@@ -115,6 +118,64 @@ TEST_F(CatalogRead, PagesAscendingDescendingAndByCategory)
     // n9 is the fourth News item.
     EXPECT_EQ(run(db.sectionPositionInCategory("live", QStringLiteral("News"), 9, false)), 3);
     EXPECT_EQ(run(db.sectionPositionInCategory("live", std::nullopt, 9, false)), 9);
+}
+
+// Deep offsets read a view by its cached ranks: the rows are those the store
+// order gives, both ways, by category and with hide-Arabic; a write through
+// the app or through another connection is seen by the next page.
+TEST_F(CatalogRead, DeepPagesFollowTheStoreOrderAndEveryWrite)
+{
+    QList<Channel> items;
+    for (int i = 0; i < 1500; ++i)
+        items.append(item(QString::number(i), (i % 7 == 0 ? "AR: n" : "n") + QString::number(i), "u" + QString::number(i),
+                          i % 2 ? "Odd" : "Even"));
+    run(db.replaceSection("movies", items));
+    const auto expected = [&](std::optional<QString> cat, bool descending, bool hide, int offset) {
+        QStringList view;
+        for (const Channel& c : items)
+            if ((!cat || c.groupTitle == *cat) && !(hide && CatalogDatabase::isArabicName(c.name)))
+                view.append(c.name);
+        if (descending)
+            std::reverse(view.begin(), view.end());
+        return view.mid(offset, 60);
+    };
+    struct Case {
+        std::optional<QString> category;
+        bool descending;
+        bool hide;
+        int offset;
+    } cases[] = {
+        {std::nullopt, false, false, 0},   {std::nullopt, false, false, 599}, {std::nullopt, false, false, 600},
+        {std::nullopt, false, false, 1201}, {std::nullopt, true, false, 1000}, {std::nullopt, false, false, 1470},
+        {std::nullopt, false, false, 1500}, {QStringLiteral("Odd"), false, false, 650}, {QStringLiteral("Odd"), true, false, 700},
+        {QStringLiteral("Even"), false, true, 620}, {std::nullopt, true, true, 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.category.value_or("-").toStdString() << " desc " << c.descending << " hide "
+                                        << c.hide << " at " << c.offset);
+        EXPECT_EQ(names(run(db.sectionPage("movies", c.category, c.descending, c.hide, 60, c.offset))),
+                  expected(c.category, c.descending, c.hide, c.offset));
+    }
+
+    // Titles added at the front move every later one.
+    items.prepend(item("new1", "first", "unew1", "Odd"));
+    items.prepend(item("new0", "zeroth", "unew0", "Even"));
+    run(db.replaceSection("movies", items));
+    EXPECT_EQ(names(run(db.sectionPage("movies", std::nullopt, false, false, 60, 900))), expected(std::nullopt, false, false, 900));
+    EXPECT_EQ(names(run(db.sectionPage("movies", QStringLiteral("Odd"), false, false, 60, 650))),
+              expected(QStringLiteral("Odd"), false, false, 650));
+
+    // Another connection deletes a row the cached ranks hold.
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(QDir(dir.path()).filePath(CatalogDatabase::fileName()).toUtf8().constData(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 5000);
+        EXPECT_EQ(sqlite3_exec(other, "DELETE FROM channels WHERE section = 'movies' AND id = '1000'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    }
+    items.removeIf([](const Channel& c) { return c.id == "1000"; });
+    EXPECT_EQ(names(run(db.sectionPage("movies", std::nullopt, false, false, 60, 950))), expected(std::nullopt, false, false, 950));
 }
 
 // The category list, the category views' counts and their pages agree, also

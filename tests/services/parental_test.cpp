@@ -252,6 +252,57 @@ TEST_F(ParentalTest, FilterVisibleKeepsOrderAndMemoisesPerListAndRevision)
     EXPECT_TRUE(guard.filterVisible(QList<Item>{}).isEmpty());
 }
 
+TEST_F(ParentalTest, SlicedWalksWorkOutAListOnceAndFollowEveryGuardChangeAtOnce)
+{
+    int nameChecks = 0;
+    guard.setAdultMatcher({[&nameChecks](const QString& n) {
+                               ++nameChecks;
+                               return n.contains(QLatin1String("XXX"));
+                           },
+                           [](const QString& c) { return c == QLatin1String("Adults Only"); }});
+    const QStringList groups = {"Sports", "News", "Adults Only"};
+    QList<Item> list;
+    for (int i = 0; i < 10; ++i)
+        list.append({QString::number(i), i == 7 ? QStringLiteral("XXX 7") : QStringLiteral("N%1").arg(i), groups[i % 3]});
+    // The list in slices of 4, the last one short.
+    const auto walk = [&] {
+        QList<Item> out;
+        for (qsizetype at = 0; at < list.size(); at += 4)
+            guard.appendVisible(list, at, at + 4, out);
+        QStringList ids;
+        for (const Item& x : out)
+            ids << x.id;
+        return ids.join(u',');
+    };
+    const QString everything = QStringLiteral("0,1,2,3,4,5,6,7,8,9");
+
+    EXPECT_EQ(walk(), everything);
+    EXPECT_EQ(nameChecks, 0);
+    service.setPin("1234");
+    // The adult category (2, 5, 8) and the adult name (7).
+    EXPECT_EQ(walk(), "0,1,3,4,6,9");
+    EXPECT_EQ(nameChecks, 10);
+    // Each change of the guard filters the next walk at once.
+    service.setLockedGroups({"Sports"});
+    EXPECT_EQ(walk(), "1,4");
+    guard.markUnlocked();
+    EXPECT_EQ(walk(), everything);
+    guard.lockNow();
+    EXPECT_EQ(walk(), "1,4");
+    service.setLockedGroups({});
+    EXPECT_EQ(walk(), "0,1,3,4,6,9");
+    // The whole-list answer agrees and reads the same facts.
+    EXPECT_EQ(guard.filterVisible(list).size(), 6);
+    EXPECT_EQ(nameChecks, 10);
+    // Another list (same items, another object) is worked out again.
+    QList<Item> copy = list;
+    copy.detach();
+    QList<Item> out;
+    guard.appendVisible(copy, 0, copy.size(), out);
+    EXPECT_EQ(out.size(), 6);
+    EXPECT_EQ(nameChecks, 20);
+}
+
 namespace {
 // A prompt the test answers by hand.
 struct ManualPrompt : QObject {

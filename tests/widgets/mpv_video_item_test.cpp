@@ -43,7 +43,7 @@ TEST(MpvVideoItemTest, DrawsTheStreamUnderXvfb)
     xvfb.waitForFinished(3000);
     ASSERT_TRUE(finished) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.right(4000).toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.right(4000).toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.right(4000).toStdString();
 }
 
 TEST(MpvVideoItemTest, KnowsCpuRasterizersByTheirRendererName)
@@ -112,6 +112,44 @@ TEST(MpvVideoItemChild, RendersFramesAndReleasesBeforeDispose)
     run(engine->dispose());
     EXPECT_FALSE(item->renderReady());
     EXPECT_EQ(item->engine(), nullptr);
+}
+
+// A window that draws no frame keeps its render context: disposing the
+// instance then must not destroy the core under it (libmpv aborts the
+// process when it is). The core goes once the context is freed.
+TEST(MpvVideoItemChild, DisposeWhileTheRenderContextIsHeldLeavesTheCoreToTheContext)
+{
+    if (qEnvironmentVariable("OLVO_RENDER_CHILD") != "1")
+        GTEST_SKIP() << "runs in the child process only";
+    MpvEngine::prepareProcess();
+
+    QQuickWindow window;
+    window.resize(160, 90);
+    auto* item = new MpvVideoItem(window.contentItem());
+    item->setSize(QSizeF(160, 90));
+    window.show();
+
+    MpvEngineOptions o;
+    o.vo = "libmpv";
+    o.ao = "null";
+    const int before = MpvEngine::liveCores();
+    auto engine = run(MpvEngine::create(o));
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(MpvEngine::liveCores(), before + 1);
+    item->setEngine(engine.get());
+    ASSERT_TRUE(waitUntil([&] { return item->renderReady(); }, 10000));
+
+    // No frame, so the renderer never hears that the engine goes.
+    window.hide();
+    run(engine->dispose());
+    EXPECT_TRUE(engine->isDisposed());
+    EXPECT_EQ(MpvEngine::liveCores(), before + 1);
+    engine.reset();
+
+    // Drawing again frees the context, and the core follows it.
+    window.show();
+    EXPECT_TRUE(waitUntil([&] { return !item->renderReady(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return MpvEngine::liveCores() == before; }, 10000));
 }
 
 } // namespace

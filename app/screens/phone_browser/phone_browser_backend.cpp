@@ -478,13 +478,26 @@ QCoro::Task<QList<Channel>> ServicesPhoneBrowserBackend::filterVisibleChunked(QL
         co_return list;
     if (list.size() <= kFilterSlice)
         co_return g->filterVisible(list);
+    // Slices of the one list: the guard keeps the list's facts between
+    // slices and between walks. A guard change during the walk starts it
+    // again, so every slice answers to the same revision.
     QList<Channel> out;
-    for (qsizetype start = 0; start < list.size(); start += kFilterSlice) {
-        out.append(g->filterVisible(list.mid(start, kFilterSlice)));
+    out.reserve(list.size());
+    int rev = g->revision();
+    for (qsizetype start = 0; start < list.size();) {
+        g->appendVisible(list, start, start + kFilterSlice, out);
+        start += kFilterSlice;
         auto y = yieldOnce();
         co_await y;
         if (!self)
             co_return out;
+        if (g->revision() != rev) {
+            if (!g->restricting())
+                co_return list;
+            rev = g->revision();
+            out.clear();
+            start = 0;
+        }
     }
     co_return out;
 }

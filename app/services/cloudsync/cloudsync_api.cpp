@@ -250,10 +250,12 @@ QCoro::Task<PullResult> CloudSyncApi::statePull(QString groupId, QString mac, st
     if (since)
         body.add(u"since", syncwire::iso(*since));
     auto task = callRaw(QStringLiteral("sync-state-pull"), body.text(), kPullReceiveTimeoutMs);
-    const CloudSyncRawResponse raw = co_await task;
+    CloudSyncRawResponse raw = co_await task;
     PullResult result;
     try {
-        auto parse = _parser(raw.body);
+        // The parser holds the only reference to the text, so it is freed
+        // where the parse ends.
+        auto parse = _parser(std::move(raw.body));
         result = co_await parse;
     } catch (...) {
         throw parseError();

@@ -353,10 +353,9 @@ QCoro::Task<PullResult> defaultPullParser(QString body)
 {
     if (body.size() <= syncwire::kWorkerParseChars)
         co_return parsePullBody(body);
-    // The worker gets its own copy of the text and hands back a value.
-    QFuture<PullResult> future = QtConcurrent::run([text = QString(body.constData(), body.size())] {
-        return parsePullBody(text);
-    });
+    // The text goes to the worker as it is (its data is shared, never
+    // written, so nothing is copied) and the rows come back by value.
+    QFuture<PullResult> future = QtConcurrent::run([text = std::move(body)] { return parsePullBody(text); });
     co_return co_await future;
 }
 

@@ -2,7 +2,9 @@ import QtQuick
 import Olvo
 
 // One programme of a catch-up day: its time, title (and description), the
-// "Now" badge and progress of the one on air, and whether it can play.
+// "Now" badge and progress of the one on air, and whether it can play. The
+// row is placed by anchors alone and the badge and progress exist only on
+// the row on air, since a day's list builds many rows at once.
 Item {
     id: row
     property string time: ""
@@ -38,47 +40,34 @@ Item {
         color: row.dim ? Theme.mutedText : Theme.secondaryText
         font.pixelSize: 12
     }
-    Column {
+    // The title line (with the badge on air), the description under it and
+    // the progress under that, centred as one block.
+    Item {
+        id: body
         anchors {
             left: timeText.right; leftMargin: 8
             right: icon.left; rightMargin: 8
             verticalCenter: parent.verticalCenter; verticalCenterOffset: -2
         }
-        spacing: 2
-        Row {
-            width: parent.width
-            spacing: 8
-            Text {
-                width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 8 : 0))
-                text: row.heading
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                color: row.dim ? Theme.mutedText : row.focused ? Theme.text : Theme.softText
-                font.pixelSize: Theme.label.pixelSize
-                font.weight: Font.DemiBold
-            }
-            Rectangle {
-                id: badge
-                visible: row.onAir
-                width: badgeText.implicitWidth + 12
-                height: 18
-                radius: 9
-                color: Theme.accent
-                Text {
-                    id: badgeText
-                    anchors.centerIn: parent
-                    text: L10n.s.text("guideNow")
-                    textFormat: Text.PlainText
-                    color: Theme.onPrimary
-                    font.pixelSize: 10
-                    font.weight: Font.DemiBold
-                }
-            }
+        readonly property real lineHeight: Math.max(title.height, row.onAir ? 18 : 0)
+        height: lineHeight + (description.visible ? 2 + description.height : 0) + (row.onAir ? 2 + 3 : 0)
+        Text {
+            id: title
+            anchors { left: parent.left; verticalCenter: parent.top; verticalCenterOffset: body.lineHeight / 2 }
+            width: Math.min(implicitWidth, body.width - (row.onAir ? onAirParts.badgeWidth + 8 : 0))
+            text: row.heading
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: row.dim ? Theme.mutedText : row.focused ? Theme.text : Theme.softText
+            font.pixelSize: Theme.label.pixelSize
+            font.weight: Font.DemiBold
         }
         Text {
+            id: description
             visible: row.detail.length > 0
-            width: parent.width
+            anchors { left: parent.left; right: parent.right }
+            y: body.lineHeight + 2
             text: row.detail
             textFormat: Text.PlainText
             elide: Text.ElideRight
@@ -86,17 +75,43 @@ Item {
             color: Theme.mutedText
             font.pixelSize: Theme.caption.pixelSize
         }
-        Rectangle {
-            visible: row.onAir
-            width: parent.width
-            height: 3
-            radius: 1.5
-            color: Theme.surface
-            Rectangle {
-                width: parent.width * row.fraction
-                height: parent.height
-                radius: 1.5
-                color: Theme.accent
+        Loader {
+            id: onAirParts
+            objectName: "catchupOnAir"
+            readonly property real badgeWidth: item ? item.badgeWidth : 0
+            active: row.onAir
+            anchors.fill: parent
+            sourceComponent: Item {
+                readonly property real badgeWidth: badge.width
+                Rectangle {
+                    id: badge
+                    anchors { left: parent.left; leftMargin: title.width + 8; verticalCenter: parent.top; verticalCenterOffset: body.lineHeight / 2 }
+                    width: badgeText.implicitWidth + 12
+                    height: 18
+                    radius: 9
+                    color: Theme.accent
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: L10n.s.text("guideNow")
+                        textFormat: Text.PlainText
+                        color: Theme.onPrimary
+                        font.pixelSize: 10
+                        font.weight: Font.DemiBold
+                    }
+                }
+                Rectangle {
+                    anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                    height: 3
+                    radius: 1.5
+                    color: Theme.surface
+                    Rectangle {
+                        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+                        width: parent.width * row.fraction
+                        radius: 1.5
+                        color: Theme.accent
+                    }
+                }
             }
         }
     }

@@ -340,12 +340,21 @@ TEST_F(PullTest, TwoPlayersOfOneGroupConvergeOnTheirFavourites)
     b.pull(true);
     EXPECT_TRUE(b.favourites.isEmpty());
 
-    // A change made while the backend is away reaches B once A gets through.
+    // A change made while the backend is away (three refusals) reaches B once
+    // A gets through.
     controls->script("sync-state-push", FixtureResponse::json(R"({"error":"away"})", 503));
     a.toggle("8", true);
     vt.advance(3'000);
     ASSERT_TRUE(olvotest::waitUntil([&] { return a.engine->status().phase == CloudSyncPhase::offline; }));
     EXPECT_EQ(a.engine->queue().size(), 1);
+    // Two more refusals: each retry waits longer than the one before.
+    for (int attempt = 2; attempt <= 3; ++attempt) {
+        const qint64 wait = *a.engine->retryTimerMs();
+        vt.advance(wait);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return a.engine->backoffAttempts() == attempt && a.engine->retryTimerMs(); }));
+        EXPECT_GT(*a.engine->retryTimerMs(), wait);
+        EXPECT_EQ(a.engine->queue().size(), 1);
+    }
     controls->clearScripts();
     vt.advance(*a.engine->retryTimerMs());
     ASSERT_TRUE(olvotest::waitUntil([&] { return a.engine->queue().isEmpty(); }));
