@@ -134,6 +134,7 @@ FocusScope {
                             row: slot.modelData
                             ensureVisible: true
                             onActivated: root.s.activate(row.key)
+                            onFocusedChanged: if (focused) root.s.noteFocus(row.key)
                         }
                     }
                     Component {

@@ -311,6 +311,7 @@ FocusScope {
                     inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
                     onTextEdited: (t) => root.c.fieldEdited(t)
                     onSubmitted: root.c.fieldSubmitted()
+                    onActiveFocusChanged: if (activeFocus) root.c.fieldFocused()
                     onExit: (d) => { if (d === 1) connectButton.forceActiveFocus() }
                 }
                 PageButton {

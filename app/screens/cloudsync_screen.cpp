@@ -256,6 +256,7 @@ QCoro::Task<void> CloudSyncScreen::_loadDevices()
         if (!self)
             co_return;
         _devices = list;
+        qDebug().noquote() << "[CloudSync] devices" << list.size();
     } catch (const CloudSyncApiException& e) {
         if (!self)
             co_return;
@@ -534,6 +535,8 @@ QCoro::Task<void> CloudSyncScreen::_syncNow()
 }
 
 void CloudSyncScreen::attachRoute(Route* route) { _route = route; }
+
+void CloudSyncScreen::noteFocus(const QString& key) const { qDebug().noquote() << "[CloudSync] focus" << key; }
 
 void CloudSyncScreen::back()
 {

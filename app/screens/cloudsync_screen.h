@@ -109,6 +109,8 @@ public:
     QCoro::Task<void> init();
     void attachRoute(Route* route);
     Q_INVOKABLE void back();
+    // A row took focus (logged for the end-to-end scripts).
+    Q_INVOKABLE void noteFocus(const QString& key) const;
 
 signals:
     void changed();

@@ -134,6 +134,7 @@ QString QuickPairController::countdownText() const
 
 void QuickPairController::opened()
 {
+    qDebug().noquote() << "[QuickPair] open" << (_showCode ? "show-code" : "enter-code");
     if (_showCode)
         start();
     else if (!_tv)
@@ -167,7 +168,10 @@ QCoro::Task<void> QuickPairController::start()
                 seconds = left;
             _expiresAt = at;
         }
+        const bool fresh = _shownCode != result.code;
         _shownCode = result.code;
+        if (fresh)
+            qDebug().noquote() << "[QuickPair] code shown";
         _starting = false;
         _secondsLeft = seconds;
         _pollStopped = false;
@@ -325,6 +329,8 @@ void QuickPairController::fieldEdited(const QString& text)
         _codeText->setValue(e.text, e.cursor, e.cursor);
     onTyped(e.text);
 }
+
+void QuickPairController::fieldFocused() { qDebug().noquote() << "[QuickPair] field focused"; }
 
 void QuickPairController::fieldSubmitted()
 {

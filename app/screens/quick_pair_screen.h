@@ -98,6 +98,7 @@ public:
     Q_INVOKABLE void fieldEdited(const QString& text);
     // The field's submit (Enter, the keyboard's done key).
     Q_INVOKABLE void fieldSubmitted();
+    Q_INVOKABLE void fieldFocused();
     std::optional<bool> result() const { return _result; }
     bool pollStopped() const { return _pollStopped; }
     std::optional<int> baseCount() const { return _baseCount; }

@@ -117,6 +117,17 @@ private:
     {
         if (_ctx) {
             mpv_render_context_set_update_callback(_ctx, nullptr, nullptr);
+            // A frame libmpv queued for this item and no longer drawn holds
+            // its video output in a wait of up to 0.2 s, and the free below
+            // waits for that output: take the frame without drawing it.
+            int skip = 1;
+            int block = 0;
+            mpv_render_param take[] = {
+                {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+                {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+                {MPV_RENDER_PARAM_INVALID, nullptr},
+            };
+            mpv_render_context_render(_ctx, take);
             mpv_render_context_free(_ctx);
             _ctx = nullptr;
         }

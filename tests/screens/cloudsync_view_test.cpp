@@ -22,6 +22,7 @@
 #include "support/xvfb_child.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
+#include "widgets/sync_choice_dialog.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -335,4 +336,110 @@ TEST(CloudSyncView, OnATvTheCodeIsTypedOnTheKeypadAndTheMergeQuestionIsAnsweredB
     EXPECT_EQ(CloudSyncStore(s.a->prefs).groupId(), code.syncGroupId);
     EXPECT_TRUE(CloudSyncStore(s.a->prefs).seedPending()) << "merge: this device's favourites are uploaded";
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+namespace {
+
+// Every item from `name` up to the window is fully opaque (fades ended).
+bool opaque(Stage& s, const QString& name)
+{
+    QQuickItem* it = s.item(name);
+    if (!it)
+        return false;
+    for (; it; it = it->parentItem()) {
+        if (it->opacity() < 1.0)
+            return false;
+    }
+    return true;
+}
+
+// The TV keypad at a window width: 1280 puts it beside the code (8
+// columns), 800 under it (6 columns).
+void tvKeypadShot(int width, const char* name, int columns)
+{
+    olvotest::TvProfile tv;
+    Stage s({width, 820});
+    ASSERT_TRUE(s.window);
+    QuickPairDeps d;
+    d.engine = s.a->engine.get();
+    d.clock = &s.vt;
+    d.timers = &s.vt;
+    d.isTv = true;
+    d.animations = false;
+    auto* controller = new QuickPairController(false, d);
+    Route* route = quickPairRoute(controller);
+    controller->setParent(route);
+    s.nav.pushRoute(route);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("code-keypad")); }));
+    ASSERT_EQ(controller->keypad()->columns(), columns);
+    s.arm();
+    s.key(Qt::Key_A, "a");
+    s.key(Qt::Key_B, "b");
+    s.key(Qt::Key_Down);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return route->phase() == Route::Settled && opaque(s, "code-keypad"); }));
+    ASSERT_TRUE(olvotest::saveShot(*s.window, QString::fromLatin1(name)));
+}
+
+} // namespace
+
+void cloudSyncShots()
+{
+    tvKeypadShot(1280, "cloudsync_tv_keypad_8.png", 8);
+    tvKeypadShot(800, "cloudsync_tv_keypad_6.png", 6);
+    {
+        // Paired with three devices, then the merge question over the page.
+        Stage s;
+        ASSERT_TRUE(s.window);
+        const PairStartResult code = run(s.a->engine->startPairing());
+        run(s.b->engine->claimCode(code.code, std::nullopt));
+        Device c(s.vt, s.dir.file("c.json"), s.api, "VN:CC:CC:CC:CC:01");
+        s.a->engine->forgetPairingCode(); // the first code was used
+        run(c.engine->claimCode(run(s.a->engine->startPairing()).code, std::nullopt));
+        s.open();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.screen->devices() && s.screen->devices()->size() == 3; }));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-sync-now")) && opaque(s, "cloudsync-leave"); }));
+        ASSERT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("cloudsync_paired_three.png")));
+        auto* merge = new SyncChoiceDialog(quickPairMergeChoices(), 0, QStringLiteral("\u21C4"),
+                                           L10nQml::instance().strings().text("quickPairMergeTitle"),
+                                           L10nQml::instance().strings().text("quickPairMergeBody"));
+        Route* route = SyncChoiceDialog::makeRoute(merge);
+        s.nav.pushRoute(route);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return route->phase() == Route::Settled && s.focusedOn("quickpair-merge-yes") && opaque(s, "quickpair-merge-yes"); }));
+        ASSERT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("cloudsync_merge_question.png")));
+    }
+    {
+        // The device list fails: the error card and Retry.
+        Stage s;
+        ASSERT_TRUE(s.window);
+        run(s.a->engine->startPairing());
+        s.controls->script("sync-devices-manage", FixtureResponse::json(R"({"error":"down"})", 503));
+        s.open();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return opaque(s, QStringLiteral("cloudsync-retry")); }));
+        ASSERT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("cloudsync_load_error.png")));
+    }
+    {
+        // Arabic: mirrored, inside the window, the focused row visible.
+        Stage s;
+        ASSERT_TRUE(s.window);
+        L10nQml::instance().setLanguage(QStringLiteral("ar"));
+        s.open();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-show-code")) && opaque(s, "cloudsync-show-code"); }));
+        QQuickItem* back = s.item(QStringLiteral("cloudsync-back"));
+        QQuickItem* title = s.item(QStringLiteral("cloudsync-title"));
+        QQuickItem* row = s.item(QStringLiteral("cloudsync-show-code"));
+        ASSERT_TRUE(back && title && row);
+        const QRectF b = back->mapRectToScene(back->boundingRect());
+        const QRectF t = title->mapRectToScene(title->boundingRect());
+        const QRectF r = row->mapRectToScene(row->boundingRect());
+        EXPECT_GT(b.left(), t.left()) << "the back chip stands at the right in Arabic";
+        const QRectF win(0, 0, s.window->width(), s.window->height());
+        EXPECT_TRUE(win.contains(b) && win.contains(r));
+        ASSERT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("cloudsync_arabic.png")));
+    }
+}
+
+TEST(CloudSyncView, XvfbScreenshots)
+{
+    olvotest::shotsUnderXvfb(cloudSyncShots, QStringLiteral("CloudSyncView.XvfbScreenshots"), 180'000, QStringLiteral("cloudsync_"),
+                             {"tv_keypad_8", "tv_keypad_6", "paired_three", "merge_question", "load_error", "arabic"});
 }
