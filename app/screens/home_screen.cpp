@@ -14,6 +14,8 @@
 #include "screens/home_focus_map.h"
 #include "screens/library_screen.h"
 #include "screens/player_route.h"
+#include "screens/phone_browser/phone_browser_page.h"
+#include "screens/phone_browser/phone_browser_policy.h"
 #include "services/branding_service.h"
 #include "services/catalog_section_loader.h"
 #include "services/catchup/catchup_availability.h"
@@ -262,13 +264,23 @@ void HomeScreen::start()
     if (!typing)
         typing = []() { return tvPrimaryFocusInsideEditableText(); };
     if (!sectionRoute)
-        sectionRoute = [](const QString& section, bool focusSearch) -> Route* {
+        sectionRoute = [this](const QString& section, bool focusSearch) -> Route* {
             const ContentSection s = section == QLatin1String("movies")   ? ContentSection::movies
                                      : section == QLatin1String("series") ? ContentSection::series
                                      : section == QLatin1String("radios") ? ContentSection::radios
                                                                           : ContentSection::live;
+            // Phone-shaped windows browse live, movies and series on the
+            // phone page; radios always open the TV browser.
+            if (PhoneBrowser::enabledFor(_size, s))
+                return PhoneBrowserPageState::route(s, focusSearch);
             return BrowserScreen::route(s, focusSearch);
         };
+    {
+        QPointer<HomeScreen> self(this);
+        PhoneBrowserPageState::setSwitcher([self](Route* from, PhoneRailTarget target) {
+            return HomeScreen::switchPhoneSection(self, QPointer<Route>(from), target);
+        });
+    }
     if (!catchupVisible) {
         catchupVisible = [this]() {
             const std::optional<AuthStatus>& record = _facts.deviceRecord;
@@ -353,15 +365,7 @@ void HomeScreen::rebuild()
     _facts = facts();
     const AppLocalizations l10n = AppLocalizations::forLanguageCode(_facts.languageCode);
     // 1. Derived values.
-    section_gate::HomeFacts gateFacts;
-    gateFacts.liveCount = _facts.liveCount;
-    gateFacts.moviesCount = _facts.moviesCount;
-    gateFacts.seriesCount = _facts.seriesCount;
-    gateFacts.deviceRecordPending = _facts.deviceRecordPending;
-    gateFacts.hasAccount = _facts.playlistSub.has_value();
-    gateFacts.accountExpired = _facts.playlistSub && _facts.playlistSub->expired;
-    gateFacts.accountSecondsLeft = _facts.playlistSub ? _facts.playlistSub->secondsLeft : std::nullopt;
-    _cardsUnavailable = section_gate::homeCardsUnavailable(gateFacts);
+    _cardsUnavailable = cardsUnavailableOf(_facts);
 
     // 2. Nodes that went away.
     if (_focused == catchup && !showCatchup()) {
@@ -949,10 +953,76 @@ void HomeScreen::openCatchup()
 
 QCoro::Task<void> HomeScreen::navTo(QPointer<HomeScreen> self, Route* route)
 {
-    auto pushed = self->navigator->push(route);
+    // A phone page replaced by the rail completes with the replacing
+    // page's result to come: the home waits for the last page of the chain.
+    auto pushed = followSectionSwitches(self->navigator->push(route));
     co_await pushed;
     if (self)
         self->guardAndRefocus();
+}
+
+bool HomeScreen::cardsUnavailableOf(const HomeFacts& facts)
+{
+    section_gate::HomeFacts gateFacts;
+    gateFacts.liveCount = facts.liveCount;
+    gateFacts.moviesCount = facts.moviesCount;
+    gateFacts.seriesCount = facts.seriesCount;
+    gateFacts.deviceRecordPending = facts.deviceRecordPending;
+    gateFacts.hasAccount = facts.playlistSub.has_value();
+    gateFacts.accountExpired = facts.playlistSub && facts.playlistSub->expired;
+    gateFacts.accountSecondsLeft = facts.playlistSub ? facts.playlistSub->secondsLeft : std::nullopt;
+    return section_gate::homeCardsUnavailable(gateFacts);
+}
+
+QCoro::Task<void> HomeScreen::switchPhoneSection(QPointer<HomeScreen> self, QPointer<Route> from,
+                                                 PhoneRailTarget target)
+{
+    if (!self || !from || !self->navigator)
+        co_return;
+    Route* next = nullptr;
+    if (target == PhoneRailTarget::library) {
+        if (!self->libraryRoute)
+            co_return;
+        auto building = self->libraryRoute();
+        next = co_await building;
+        if (!self || !from || !from->isCurrent()) {
+            delete next;
+            co_return;
+        }
+    } else {
+        const HomeFacts f = self->facts();
+        const QString section = target == PhoneRailTarget::movies   ? QStringLiteral("movies")
+                                : target == PhoneRailTarget::series ? QStringLiteral("series")
+                                                                    : QStringLiteral("live");
+        const int count = target == PhoneRailTarget::movies   ? f.moviesCount
+                          : target == PhoneRailTarget::series ? f.seriesCount
+                                                              : f.liveCount;
+        // The gate is computed now, not taken from the last home build.
+        switch (section_gate::sectionGate(cardsUnavailableOf(f), count, f.providerState, section)) {
+        case SectionGate::hint:
+            showOlvoSnack(AppLocalizations::forLanguageCode(f.languageCode).emptyLibraryHint(), std::nullopt, 4000,
+                          kVideoIcon);
+            co_return;
+        case SectionGate::inert:
+            if (!f.deviceRecordPending && self->quietRefresh)
+                self->quietRefresh();
+            co_return;
+        case SectionGate::open:
+            break;
+        }
+        if (self->sectionRoute)
+            next = self->sectionRoute(section, false);
+    }
+    if (!next || !self || !from || self->navigator->current() != from) {
+        delete next;
+        co_return;
+    }
+    auto result = std::make_shared<AsyncResult<QVariant>>();
+    qDebug().noquote() << "[Home] phone switch to" << phoneRailTargetName(target);
+    self->navigator->pushReplacement(next, QVariant::fromValue(PhoneSwitchResult{result}));
+    QPointer<Route> nextRoute(next);
+    const QVariant value = co_await next->result();
+    result->complete(value);
 }
 
 QCoro::Task<void> HomeScreen::awaitReturn(QPointer<HomeScreen> self, QPointer<Route> route)

@@ -17,6 +17,8 @@
 
 #include <QColor>
 #include <QDateTime>
+#include "widgets/phone_browser/phone_notch_rail.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -253,6 +255,14 @@ private:
     static QCoro::Task<void> awaitReturn(QPointer<HomeScreen> self, QPointer<Route> route);
     static QCoro::Task<void> refreshPressed(QPointer<HomeScreen> self);
     static QCoro::Task<void> libraryRun(QPointer<HomeScreen> self);
+    static bool cardsUnavailableOf(const HomeFacts& facts);
+public:
+    // The phone rail's switch: replaces the phone page of route `from` by
+    // the target section's page (or the library); the replaced route
+    // completes with a `PhoneSwitchResult` that follows the new page.
+    static QCoro::Task<void> switchPhoneSection(QPointer<HomeScreen> self, QPointer<Route> from,
+                                                PhoneRailTarget target);
+private:
     void openLibrary();
     HomeFacts facts() const;
     int up(int i) const;

@@ -3,10 +3,12 @@
 // and the longest stretch of work between two yields), a page of 60 read
 // at random offsets of a 200,000-title movies section from catalog.db and
 // from the prepared store, and a 15-page scroll through the controller
-// (the pages it keeps).
+// (the pages it keeps), and the category sheet over 5,000 names: its
+// search keys at opening and one filter pass per typed fragment.
 #include "screens/browser_data.h"
 #include "screens/phone_browser/phone_browser_backend.h"
 #include "screens/phone_browser/phone_browser_controller.h"
+#include "screens/phone_browser/phone_page_rules.h"
 #include "services/catalog_database.h"
 #include "services/catalog_section_loader.h"
 #include "services/parental_service.h"
@@ -209,5 +211,28 @@ void BM_ScrollFifteenPages(benchmark::State& state)
     state.counters["pages_kept"] = kept;
 }
 BENCHMARK(BM_ScrollFifteenPages)->Unit(benchmark::kMillisecond);
+
+void BM_CategorySheetOpen(benchmark::State& state)
+{
+    const QStringList names = olvobench::generatedNames(5000, 11);
+    for (auto _ : state) {
+        PhoneSheetFilter f(names);
+        benchmark::DoNotOptimize(f.rowCount(3));
+    }
+}
+BENCHMARK(BM_CategorySheetOpen)->Unit(benchmark::kMillisecond);
+
+void BM_CategorySheetFilter(benchmark::State& state)
+{
+    const QStringList names = olvobench::generatedNames(5000, 11);
+    PhoneSheetFilter f(names);
+    const QStringList fragments = {"a", "sp", "news", "hd", "ال", "zzzz"};
+    int i = 0;
+    for (auto _ : state) {
+        f.setText(fragments.at(i++ % fragments.size()));
+        benchmark::DoNotOptimize(f.rowCount(3));
+    }
+}
+BENCHMARK(BM_CategorySheetFilter)->Unit(benchmark::kMicrosecond);
 
 } // namespace

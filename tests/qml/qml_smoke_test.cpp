@@ -11,6 +11,8 @@
 #include "screens/epg_guide_fakes.h"
 #include "screens/epg_guide_screen.h"
 #include "screens/library_screen.h"
+#include "screens/phone_browser/phone_browser_fakes.h"
+#include "screens/phone_browser/phone_browser_page.h"
 #include "screens/series_detail_screen.h"
 #include "screens/master_search_ui/master_result_row.h"
 #include "services/catalog_section_loader.h"
@@ -166,6 +168,26 @@ QVariantMap propertiesFor(const QString& view, QObject* owner)
              state->setSection(ContentSection::live);
              state->start();
              return QVariantMap{{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state)}};
+         }},
+        {QStringLiteral("screens/PhoneBrowserPage.qml"),
+         [](QObject* owner) {
+             // A movies section with three categories and a grid of posters.
+             static phonetest::FakeBackend backend;
+             backend.names = {QStringLiteral("Action"), QStringLiteral("<b>Drama</b>"), QStringLiteral("Kids")};
+             QList<Channel> films;
+             for (int i = 0; i < 40; ++i)
+                 films << phonetest::item(QStringLiteral("Film %1 (2020) FHD").arg(i), QStringLiteral("Action"));
+             backend.listings.insert(PhoneCat::category(QStringLiteral("Action")),
+                                     std::make_shared<PhoneListListing>(films));
+             auto* state = new PhoneBrowserPageState(owner);
+             state->setSectionIndex(int(ContentSection::movies));
+             PhonePageSources sources;
+             sources.backend = &backend;
+             sources.deps.tier = DeviceTier::mid;
+             state->setSources(sources);
+             state->start();
+             return QVariantMap{{QStringLiteral("section"), int(ContentSection::movies)},
+                                {QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state)}};
          }},
         {QStringLiteral("screens/ContinueWatchingScreen.qml"),
          [](QObject* owner) {

@@ -111,6 +111,10 @@ Item {
         radius: 16
         color: Theme.alpha("black", 0.45)
         PhoneHeart {
+            objectName: "phone.poster.heart"
+            // Taps only: by keys the poster's options (a held OK) add and
+            // remove the favourite, so arrows never stop on the corner.
+            activeFocusOnTab: false
             anchors.centerIn: parent
             isFavourite: cell.isFavourite
             navZone: 2

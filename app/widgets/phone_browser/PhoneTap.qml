@@ -23,6 +23,8 @@ Item {
     signal tapDown()
 
     function activate() { tap.tapped() }
+    // The menu key: what a long press does.
+    function hold() { tap.longPressed() }
 
     activeFocusOnTab: true
 

@@ -68,6 +68,14 @@ void PhoneLeftNav::setActive(bool active)
     emit changed();
 }
 
+void PhoneLeftNav::setList(QQuickItem* list)
+{
+    if (_list == list)
+        return;
+    _list = list;
+    emit changed();
+}
+
 QList<QQuickItem*> PhoneLeftNav::nodes() const
 {
     QList<QQuickItem*> out;
@@ -127,7 +135,7 @@ bool PhoneLeftNav::focusFirstInList()
     QList<QRectF> rects;
     QRectF area;
     for (QQuickItem* item : all) {
-        if (item->property("navZone").toInt() != 2)
+        if (item->property("navZone").toInt() != 2 || (_list && !isUnder(item, _list)))
             continue;
         pane.append(item);
         rects.append(nodeOf(item).rect);
@@ -136,7 +144,10 @@ bool PhoneLeftNav::focusFirstInList()
     if (pane.isEmpty())
         return false;
     area = _root->mapRectToScene(QRectF(0, 0, _root->width(), _root->height()));
-    for (QQuickItem* p = pane.first()->parentItem(); p; p = p->parentItem())
+    if (_list)
+        area = _list->mapRectToScene(QRectF(0, 0, _list->width(), _list->height()));
+    else
+        for (QQuickItem* p = pane.first()->parentItem(); p; p = p->parentItem())
         if (p->clip()) {
             area = p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
             break;
@@ -200,6 +211,9 @@ bool PhoneLeftNav::handleKey(const TvKeyEvent& e)
     QQuickItem* current = focusedNode();
     if (!current || !isUnder(current, _root))
         return false;
+    // A text field keeps its own keys; it leaves through `move`.
+    if (current->property("navTextEntry").toBool())
+        return false;
     int dir = -1;
     switch (e.logicalKey) {
     case Qt::Key_Left: dir = 0; break;
@@ -211,6 +225,11 @@ bool PhoneLeftNav::handleKey(const TvKeyEvent& e)
     if (dir < 0) {
         if (e.isDown() && tvRemoteActivate(e.logicalKey) && current->metaObject()->indexOfMethod("activate()") >= 0) {
             QMetaObject::invokeMethod(current, "activate");
+            return true;
+        }
+        // The menu key does what a long press does (the item's options).
+        if (e.isDown() && e.logicalKey == Qt::Key_Menu && current->metaObject()->indexOfMethod("hold()") >= 0) {
+            QMetaObject::invokeMethod(current, "hold");
             return true;
         }
         return false;

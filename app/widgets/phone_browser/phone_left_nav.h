@@ -4,7 +4,9 @@
 // section rail. Focusable nodes are the visible descendants of `root` that
 // take focus on tab; each tells its column through the `navZone` property
 // (1 panel, 2 pane, 3 rail) and the panel's nodes also `navBack`,
-// `navSheet` and `navSelected`, the rail's `navCurrent`. The choice of
+// `navSheet` and `navSelected`, the rail's `navCurrent`. A node marked
+// `navTextEntry` (a search field) handles its own keys and leaves by `move`.
+// OK activates the focused node, the menu key holds it (a long press). The choice of
 // target is `PhoneLeftNavPolicy`'s over the nodes' window rectangles.
 
 #include "navigation/key_router.h"
@@ -23,6 +25,9 @@ class PhoneLeftNav : public QObject, public KeyHandler {
     // -1 no rail, 0 at the left edge, 1 at the right edge.
     Q_PROPERTY(int railSide READ railSide WRITE setRailSide NOTIFY changed FINAL)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY changed FINAL)
+    // The list area: "first in list" looks only at the pane's nodes inside
+    // it (and inside its box). Unset: every pane node.
+    Q_PROPERTY(QQuickItem* list READ list WRITE setList NOTIFY changed FINAL)
 public:
     explicit PhoneLeftNav(QObject* parent = nullptr);
     ~PhoneLeftNav() override;
@@ -35,6 +40,8 @@ public:
     void setRailSide(int side);
     bool active() const { return _active; }
     void setActive(bool active);
+    QQuickItem* list() const { return _list; }
+    void setList(QQuickItem* list);
 
     // One arrow move from the focused node (0 left, 1 right, 2 up, 3 down);
     // true when the policy used it.
@@ -60,6 +67,7 @@ private:
     bool give(QQuickItem* item);
 
     QPointer<QQuickItem> _root;
+    QPointer<QQuickItem> _list;
     bool _rtl = false;
     int _railSide = -1;
     bool _active = false;

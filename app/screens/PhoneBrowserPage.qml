@@ -1,0 +1,902 @@
+import QtQuick
+import Olvo
+
+// The phone browser of one catalogue section. PhoneBrowserPageState
+// decides; this view lays out its face (waiting panels, messages or the
+// main layout), the bar, the floating header with the search field and
+// the chips, the left panel and the rail of wide windows, the list area
+// (live rows or cards, the poster grid, master results, the lock card or a
+// hint) and the category sheet.
+FocusScope {
+    id: root
+    // Route properties.
+    property int section: 0
+    property bool focusSearch: false
+    // A state made elsewhere (tests); otherwise the page runs its own.
+    property var injectedState: null
+    readonly property var ctl: injectedState ? injectedState : own
+    // Safe-area insets of the window (none on the desktop).
+    property real leftInset: 0
+    property real rightInset: 0
+    property real bottomInset: 0
+    readonly property bool rtl: L10n.rightToLeft
+    readonly property real textScale: 1.0
+    readonly property var listView: bodyLoader.item
+
+    focus: true
+    LayoutMirroring.enabled: rtl
+    LayoutMirroring.childrenInherit: true
+
+    PhoneBrowserPageState {
+        id: own
+        section: root.section
+        focusSearch: root.focusSearch
+        provider: typeof appProvider !== "undefined" ? appProvider : null
+    }
+
+    function applyWindow() {
+        root.ctl.setWindow(root.width, root.height, root.textScale, root.rtl, root.leftInset, root.rightInset)
+    }
+    onWidthChanged: applyWindow()
+    onHeightChanged: applyWindow()
+    onRtlChanged: applyWindow()
+
+    Component.onCompleted: {
+        root.ctl.attachRoute(root)
+        applyWindow()
+        if (!root.injectedState)
+            own.start()
+        firstFocus()
+    }
+    Component.onDestruction: root.ctl.dispose()
+
+    // The first focus of the main layout, unless the user already put it
+    // somewhere in it.
+    function firstFocus() {
+        if (!main.activeFocus)
+            giveFirstFocus()
+    }
+    function giveFirstFocus() {
+        if (root.ctl.view !== 5)
+            return
+        if (nav.focusFirstInList())
+            return
+        // Nothing in the list yet: the back button holds the focus until the
+        // first item is there.
+        backTap.forceActiveFocus()
+        root.listFocusPending = true
+    }
+    property bool listFocusPending: false
+    // The first item the list shows takes the focus the back button held for it.
+    function claimFirstFocus(tap) {
+        if (!root.listFocusPending || !tap.visible)
+            return
+        root.listFocusPending = false
+        if (backTap.activeFocus || !main.activeFocus)
+            tap.forceActiveFocus()
+    }
+    function focusSearchField(edit) {
+        const f = root.ctl.searchInBar ? barSearch : headerSearch
+        if (!f.visible)
+            return
+        f.forceActiveFocus()
+        if (edit)
+            f.controller.beginEdit()
+    }
+    // Arrow exits of a search field: the same move as from any other node.
+    function exitSearch(direction) {
+        if (direction === 4) {
+            root.ctl.back()
+            return
+        }
+        nav.move([2, 3, 0, 1][direction])
+    }
+
+    Connections {
+        target: root.ctl
+        function onScrollToTopRequested() {
+            const v = bodyLoader.item
+            if (v)
+                v.contentY = v.originY - v.topMargin
+            header.pull = 0
+        }
+        function onSearchFocusRequested(edit) { root.focusSearchField(edit) }
+        function onSearchBlurRequested() { keyHome.forceActiveFocus() }
+        function onRevealSelectedRequested() {
+            chipRow.revealSelected()
+            panelLoader.item && panelLoader.item.revealSelected()
+        }
+        function onSheetChanged() {
+            if (root.ctl.sheetOpen)
+                Qt.callLater(() => sheetLoader.item && sheetLoader.item.focusSearch())
+            else
+                root.giveFirstFocus()
+        }
+        function onChanged() {
+            if (root.ctl.view === 5 && !main.activeFocus)
+                Qt.callLater(root.firstFocus)
+        }
+    }
+    // Back and Escape leave through the route's guard (the sheet and a
+    // typed search take it first).
+    TvRouteBackHandler { }
+
+    PhoneLeftNav {
+        id: nav
+        root: root
+        rtl: root.rtl
+        railSide: root.ctl.railSide
+        active: root.visible && !root.ctl.sheetOpen
+        list: area
+        onRevealSelectedRequested: panelLoader.item && panelLoader.item.revealSelected()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: HomeV2Colors.background
+    }
+    Item {
+        id: keyHome
+        objectName: "phone.keys"
+        focus: true
+    }
+
+    // ------------------------------------------------------------ faces
+
+    Loader {
+        objectName: "phone.loadingPanel"
+        anchors.fill: parent
+        active: root.ctl.view === 1 || root.ctl.view === 3
+        sourceComponent: SectionLoadingPanel {
+            focus: true
+            title: L10n.s.text(root.ctl.sectionTitleKey)
+            stage: root.ctl.stage
+            received: root.ctl.received
+            total: root.ctl.total
+            fraction: root.ctl.fraction
+            failed: root.ctl.view === 3
+            hasRetry: root.ctl.view === 3
+            onBackRequested: root.ctl.navigateBack()
+            onRetryRequested: root.ctl.retry()
+        }
+    }
+
+    // Busy and the empty section: a message with its pills.
+    Flickable {
+        id: message
+        objectName: "phone.message"
+        visible: root.ctl.view === 2 || root.ctl.view === 4
+        anchors.fill: parent
+        anchors.leftMargin: 32
+        anchors.rightMargin: 32
+        anchors.topMargin: 16
+        anchors.bottomMargin: 16
+        contentHeight: Math.max(height, messageColumn.implicitHeight)
+        boundsBehavior: Flickable.StopAtBounds
+        readonly property bool busy: root.ctl.view === 2
+        Column {
+            id: messageColumn
+            width: parent.width
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 0
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                textFormat: Text.PlainText
+                text: message.busy ? "\u231B" : "\u{1F39E}"
+                color: Theme.alpha(Theme.brandAccent, 0.8)
+                font.family: Theme.body.family
+                font.pixelSize: 48
+            }
+            Item { width: 1; height: message.busy ? 0 : 14 }
+            Text {
+                visible: !message.busy
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+                text: L10n.s.text(root.ctl.sectionTitleKey)
+                wrapMode: Text.Wrap
+                color: Theme.text
+                font.family: Theme.title.family
+                font.pixelSize: 22
+                font.weight: Font.ExtraBold
+            }
+            Item { width: 1; height: 14 }
+            Text {
+                objectName: "phone.message.body"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                lineHeight: 1.4
+                color: Theme.mutedText
+                font.family: Theme.body.family
+                font.pixelSize: 15
+                text: message.busy
+                      ? L10n.fill("loadBusyOther", { "running": root.ctl.runningTitleKey === "" ? "" : L10n.s.text(root.ctl.runningTitleKey),
+                                                     "name": L10n.s.text(root.ctl.sectionTitleKey) })
+                      : L10n.s.text("emptySectionBody")
+            }
+            Item { width: 1; height: message.busy ? 0 : 10 }
+            Text {
+                visible: !message.busy
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                lineHeight: 1.4
+                color: Theme.mutedText
+                font.family: Theme.caption.family
+                font.pixelSize: 13
+                text: L10n.s.text("emptyLibraryHint")
+            }
+            Item { width: 1; height: 24 }
+            PhonePill {
+                objectName: "phone.message.refresh"
+                visible: !message.busy
+                anchors.horizontalCenter: parent.horizontalCenter
+                navZone: 2
+                primary: true
+                label: L10n.s.text("refresh")
+                onTapped: root.ctl.retry()
+            }
+            Item { width: 1; height: message.busy ? 0 : 10 }
+            PhonePill {
+                id: messageBack
+                objectName: "phone.message.back"
+                anchors.horizontalCenter: parent.horizontalCenter
+                navZone: 2
+                label: L10n.s.text("settingsBack")
+                onTapped: root.ctl.navigateBack()
+            }
+        }
+        onVisibleChanged: if (visible) Qt.callLater(() => nav.focusFirstInList())
+    }
+
+    // ------------------------------------------------------------ main
+
+    FocusScope {
+        id: main
+        objectName: "phone.main"
+        visible: root.ctl.view === 5
+        anchors.fill: parent
+
+        Loader {
+            id: panelLoader
+            objectName: "phone.panel"
+            active: root.ctl.leftPanel
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: active ? root.ctl.panelWidth(root.width) + (root.rtl ? root.rightInset : root.leftInset) : 0
+            sourceComponent: PhoneCategoryPanel {
+                rows: root.ctl.panelRows
+                selectedIndex: root.ctl.selectedPanelRow
+                startInset: root.rtl ? root.rightInset : root.leftInset
+                bottomInset: root.bottomInset
+                onSelectRow: (i) => root.ctl.selectPanelRow(i)
+                onOpenSheet: root.ctl.openAllCategories()
+                onBack: root.ctl.navigateBack()
+            }
+        }
+
+        Item {
+            id: pane
+            objectName: "phone.pane"
+            anchors.left: panelLoader.right
+            anchors.right: parent.right
+            anchors.rightMargin: root.ctl.leftPanel ? (root.rtl ? root.leftInset : root.rightInset) : 0
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+
+            // -------------------------------------------------- bar
+            Item {
+                id: bar
+                objectName: "phone.bar"
+                width: parent.width
+                height: 56
+                PhoneTap {
+                    id: backTap
+                    objectName: "phone.bar.back"
+                    visible: !root.ctl.leftPanel
+                    anchors.left: parent.left
+                    anchors.leftMargin: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 48
+                    height: 48
+                    navZone: 2
+                    label: L10n.s.text("settingsBack")
+                    onTapped: root.ctl.navigateBack()
+                    Text {
+                        anchors.centerIn: parent
+                        textFormat: Text.PlainText
+                        text: root.rtl ? "\u2192" : "\u2190"
+                        color: Theme.text
+                        font.family: Theme.body.family
+                        font.pixelSize: 24
+                    }
+                }
+                TextMetrics {
+                    id: titleMetrics
+                    font: barTitle.font
+                    text: barTitle.text
+                }
+                Text {
+                    id: barTitle
+                    objectName: "phone.bar.title"
+                    anchors.left: parent.left
+                    anchors.leftMargin: root.ctl.leftPanel ? 4 + 12 : 4 + 48
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: barSearch.visible ? Math.min(Math.ceil(titleMetrics.advanceWidth) + 1, bar.width * 0.34)
+                                             : Math.max(0, bar.width - anchors.leftMargin - trailing.width - 8)
+                    textFormat: Text.PlainText
+                    text: L10n.s.text(root.ctl.sectionTitleKey)
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: Theme.text
+                    font.family: Theme.title.family
+                    font.pixelSize: barSearch.visible ? 18 : 20
+                    font.weight: Font.Bold
+                }
+                TvSearchField {
+                    id: barSearch
+                    objectName: "phone.search.bar"
+                    property int navZone: 2
+                    property bool navTextEntry: true
+                    activeFocusOnTab: true
+                    visible: root.ctl.searchInBar && !root.ctl.compact && root.ctl.namesLoaded
+                    anchors.left: barTitle.right
+                    anchors.leftMargin: 12
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8 + 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: 44
+                    textController: root.ctl.searchText
+                    hint: L10n.s.text(root.ctl.searchHintKey)
+                    focusedHint: L10n.s.text("pressOkToType")
+                    clearTooltip: L10n.s.text("guideSearchClear")
+                    remoteMode: false
+                    maxLength: 100
+                    onTextEdited: (text) => root.ctl.setQuery(text)
+                    onSubmitted: root.ctl.submitSearch()
+                    onClearRequested: root.ctl.clearSearch()
+                    onExit: (direction) => root.exitSearch(direction)
+                    onActiveFocusChanged: root.ctl.setSearchFocused(activeFocus)
+                    // Back while typing: the page's guard (a search clears first).
+                    Keys.onEscapePressed: root.ctl.back()
+                    Keys.onBackPressed: root.ctl.back()
+                }
+                Row {
+                    id: trailing
+                    visible: !barSearch.visible
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 0
+                    PhoneTap {
+                        objectName: "phone.bar.search"
+                        visible: root.ctl.compact
+                        width: 48
+                        height: 48
+                        navZone: 2
+                        label: L10n.s.text("search")
+                        onTapped: root.ctl.revealSearch()
+                        Text {
+                            anchors.centerIn: parent
+                            textFormat: Text.PlainText
+                            text: "\u2315"
+                            color: Theme.text
+                            font.family: Theme.body.family
+                            font.pixelSize: 23
+                        }
+                    }
+                    PhoneTap {
+                        objectName: "phone.bar.filter"
+                        visible: root.ctl.compact && !root.ctl.leftPanel
+                        width: 48
+                        height: 48
+                        navZone: 2
+                        label: L10n.s.text("categories")
+                        onTapped: root.ctl.openAllCategories()
+                        Text {
+                            anchors.centerIn: parent
+                            textFormat: Text.PlainText
+                            text: "\u2630"
+                            color: Theme.text
+                            font.family: Theme.body.family
+                            font.pixelSize: 23
+                        }
+                    }
+                    Rectangle {
+                        objectName: "phone.bar.count"
+                        visible: !root.ctl.compact && root.ctl.countShown
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: countText.implicitWidth + 20
+                        height: countText.implicitHeight + 8
+                        radius: 12
+                        color: Theme.alpha("white", 0.08)
+                        Text {
+                            id: countText
+                            anchors.centerIn: parent
+                            textFormat: Text.PlainText
+                            text: String(root.ctl.countValue)
+                            color: Theme.mutedText
+                            font.family: Theme.caption.family
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                }
+            }
+
+            // -------------------------------------------------- list area
+            Item {
+                id: area
+                objectName: "phone.list"
+                anchors.top: bar.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                clip: true
+
+                Loader {
+                    id: bodyLoader
+                    anchors.fill: parent
+                    sourceComponent: {
+                        switch (root.ctl.body) {
+                        case 1: return masterComponent
+                        case 5: return liveComponent
+                        case 4: return gridComponent
+                        default: return fillComponent
+                        }
+                    }
+                }
+                Connections {
+                    target: bodyLoader.item
+                    ignoreUnknownSignals: true
+                    function onContentYChanged() { root.onListMoved() }
+                }
+
+            }
+            // The floating header: it scrolls away with the list and
+            // comes back as soon as the list moves toward its start.
+            // Drawn over the list's top margin, below the bar; pulled up
+            // while the list moves on (0 shown, down to −height hidden).
+            Item {
+                id: headerClip
+                y: bar.height
+                width: parent.width
+                height: root.ctl.headerExtent
+                visible: height > 0
+                clip: true
+            Rectangle {
+                id: header
+                objectName: "phone.header"
+                width: parent.width
+                height: root.ctl.headerExtent
+                color: HomeV2Colors.background
+                y: pull
+                property real pull: 0
+                property real lastOffset: 0
+                TvSearchField {
+                    id: headerSearch
+                    objectName: "phone.search"
+                    property int navZone: 2
+                    property bool navTextEntry: true
+                    activeFocusOnTab: true
+                    visible: !root.ctl.searchInBar
+                    x: 16
+                    width: parent.width - 32
+                    height: 44
+                    textController: root.ctl.searchText
+                    hint: L10n.s.text(root.ctl.searchHintKey)
+                    focusedHint: L10n.s.text("pressOkToType")
+                    clearTooltip: L10n.s.text("guideSearchClear")
+                    remoteMode: false
+                    maxLength: 100
+                    onTextEdited: (text) => root.ctl.setQuery(text)
+                    onSubmitted: root.ctl.submitSearch()
+                    onClearRequested: root.ctl.clearSearch()
+                    onExit: (direction) => root.exitSearch(direction)
+                    onActiveFocusChanged: root.ctl.setSearchFocused(activeFocus)
+                    // Back while typing: the page's guard (a search clears first).
+                    Keys.onEscapePressed: root.ctl.back()
+                    Keys.onBackPressed: root.ctl.back()
+                }
+                PhoneChipRow {
+                    id: chipRow
+                    objectName: "phone.chips"
+                    visible: root.ctl.namesLoaded && !root.ctl.leftPanel
+                    y: headerSearch.visible ? 52 : 0
+                    width: parent.width
+                    rowHeight: root.ctl.chipRowHeight
+                    chips: root.ctl.chips
+                    selectedIndex: root.ctl.selectedChip
+                    onSelect: (i) => root.ctl.selectChip(i)
+                    onAll: root.ctl.openAllCategories()
+                }
+            }
+            }
+        }
+
+        // -------------------------------------------------- rail
+        Item {
+            id: railStrip
+            objectName: "phone.rail"
+            visible: root.ctl.railSide >= 0
+            x: root.ctl.railSide === 0 ? 0 : parent.width - width
+            width: Math.max(48, root.ctl.railSide === 0 ? root.leftInset : root.rightInset)
+            height: parent.height
+            LayoutMirroring.enabled: false
+            PhoneNotchRail {
+                anchors.fill: parent
+                current: root.ctl.railCurrent
+                onLeft: root.ctl.railSide === 0
+                verticalInset: root.bottomInset
+                onSelect: (t) => root.ctl.railSwitch(t)
+            }
+        }
+    }
+
+    // The header follows the list: pulled back while the list moves on,
+    // shown again at once when it moves back.
+    function onListMoved() {
+        const v = bodyLoader.item
+        if (!v)
+            return
+        const offset = v.contentY - v.originY + v.topMargin
+        const delta = offset - header.lastOffset
+        header.lastOffset = offset
+        if (offset <= 0)
+            header.pull = 0
+        else if (delta > 0)
+            header.pull = Math.max(-header.height, header.pull - delta)
+        else
+            header.pull = 0
+        root.ctl.onScroll(offset)
+        if (root.ctl.body === 1)
+            root.ctl.onMasterScroll(v.contentHeight + v.originY - v.contentY - v.height)
+    }
+
+    // ------------------------------------------------------------ bodies
+
+    Component {
+        id: fillComponent
+        Flickable {
+            objectName: "phone.body.fill"
+            topMargin: root.ctl.headerExtent
+            contentHeight: Math.max(0, height - topMargin)
+            boundsBehavior: Flickable.StopAtBounds
+            Component.onCompleted: contentY = -topMargin
+            // The lock card.
+            PhoneTap {
+                id: lockCard
+                objectName: "phone.lockCard"
+                visible: root.ctl.body === 2
+                x: 24
+                y: 24
+                width: parent.width - 48
+                height: Math.max(120, parent.height - 48)
+                radius: 16
+                navZone: 2
+                label: L10n.s.text("adultContentLocked")
+                onTapped: root.ctl.unlockCategory()
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 16
+                    color: Theme.alpha("white", 0.04)
+                    border.width: 1
+                    border.color: Theme.alpha("white", 0.08)
+                }
+                Column {
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    spacing: 0
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        textFormat: Text.PlainText
+                        text: "\u{1F512}"
+                        color: Theme.mutedText
+                        font.family: Theme.body.family
+                        font.pixelSize: 38
+                    }
+                    Item { width: 1; height: 12 }
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        text: L10n.s.text("adultContentLocked")
+                        color: Theme.text
+                        font.family: Theme.body.family
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                    Item { width: 1; height: 6 }
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        text: L10n.s.text("lockedCategoryCard")
+                        color: Theme.mutedText
+                        font.family: Theme.caption.family
+                        font.pixelSize: 13
+                    }
+                }
+            }
+            // A hint line.
+            Text {
+                objectName: "phone.hint"
+                visible: (root.ctl.body === 3 || root.ctl.body === 6)
+                x: 24
+                y: 24
+                width: parent.width - 48
+                height: Math.max(0, parent.height - 48)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: root.ctl.hintKey === "" ? "" : L10n.s.text(root.ctl.hintKey)
+                color: Theme.mutedText
+                font.family: Theme.body.family
+                font.pixelSize: 14
+                font.weight: Font.Medium
+            }
+        }
+    }
+
+    Component {
+        id: liveComponent
+        GridView {
+            id: live
+            objectName: "phone.live"
+            readonly property int columns: root.ctl.liveColumns(width)
+            readonly property bool card: columns > 1
+            readonly property real extent: root.ctl.liveRowExtent(width)
+            readonly property real side: card ? 12 : 8
+            topMargin: root.ctl.headerExtent + (root.ctl.leftPanel ? 6 : 0)
+            bottomMargin: root.bottomInset + 8
+            leftMargin: side
+            rightMargin: side
+            // The margins narrow the view's own width; a card keeps 8 free
+            // at its end.
+            cellWidth: Math.floor((width - 2 * side) / columns)
+            cellHeight: extent + (card ? 8 : 0)
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.ctl.items
+            Component.onCompleted: contentY = -topMargin
+            delegate: Item {
+                id: cell
+                required property int index
+                required property bool present
+                required property string name
+                required property string title
+                required property string streamUrl
+                required property string picture
+                required property string category
+                required property bool favourite
+                width: live.cellWidth
+                height: live.cellHeight
+                Component.onCompleted: if (present) root.claimFirstFocus(liveRow.tapTarget)
+                onPresentChanged: if (present) root.claimFirstFocus(liveRow.tapTarget)
+                PhoneLiveRow {
+                    id: liveRow
+                    objectName: "phone.live." + cell.index
+                    visible: cell.present
+                    width: cell.width - (live.card ? 8 : 0)
+                    height: live.extent
+                    title: cell.title
+                    rawName: cell.name
+                    picture: cell.picture
+                    streamUrl: cell.streamUrl
+                    category: cell.category
+                    card: live.card
+                    showCategory: live.card
+                    onTapped: root.ctl.openItem(cell.index)
+                    onLongPressed: root.ctl.itemOptions(cell.index)
+                    tapTarget.onActiveFocusChanged: if (tapTarget.activeFocus) live.positionViewAtIndex(cell.index, GridView.Contain)
+                    PhoneHeart {
+                        objectName: "phone.live.heart." + cell.index
+                        anchors.verticalCenter: parent.verticalCenter
+                        navZone: 2
+                        isFavourite: cell.favourite
+                        label: cell.favourite ? L10n.s.text("removeFromFavorites") : L10n.s.text("addToFavorites")
+                        onTapped: root.ctl.toggleHeart(cell.index)
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: gridComponent
+        GridView {
+            id: grid
+            objectName: "phone.grid"
+            readonly property var metrics: root.ctl.gridMetrics(width)
+            topMargin: root.ctl.headerExtent + 4
+            bottomMargin: root.bottomInset + 12
+            leftMargin: 16
+            // 16 at the end less the last cell's 10 of spacing, and half a
+            // pixel so rounding never drops a column.
+            rightMargin: 5.5
+            cellWidth: metrics.cellWidth + 10
+            cellHeight: metrics.cellHeight + 10
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.ctl.items
+            Component.onCompleted: contentY = -topMargin
+            delegate: Item {
+                id: pcell
+                required property int index
+                required property bool present
+                required property string name
+                required property string type
+                required property string picture
+                required property bool favourite
+                required property real progress
+                required property bool hidden
+                width: grid.cellWidth
+                height: grid.cellHeight
+                PhonePosterPlaceholder {
+                    visible: !pcell.present
+                    width: grid.metrics.cellWidth
+                    height: grid.metrics.cellHeight
+                }
+                PhoneLockedPoster {
+                    objectName: "phone.poster.locked." + pcell.index
+                    visible: pcell.present && pcell.hidden
+                    width: grid.metrics.cellWidth
+                    height: grid.metrics.cellWidth * 1.5
+                    navZone: 2
+                    onTapped: root.ctl.openItem(pcell.index)
+                }
+                Component.onCompleted: if (present) root.claimFirstFocus(posterCell.tapTarget)
+                onPresentChanged: if (present) root.claimFirstFocus(posterCell.tapTarget)
+                PhonePosterCell {
+                    id: posterCell
+                    objectName: "phone.poster." + pcell.index
+                    visible: pcell.present && !pcell.hidden
+                    width: grid.metrics.cellWidth
+                    height: grid.metrics.cellHeight
+                    rawName: pcell.name
+                    type: pcell.type
+                    picture: pcell.picture
+                    progress: pcell.progress
+                    showHeart: root.ctl.section === 1
+                    isFavourite: pcell.favourite
+                    titleSize: grid.metrics.titleSize
+                    captionSize: grid.metrics.captionSize
+                    onTapped: root.ctl.openItem(pcell.index)
+                    onLongPressed: root.ctl.itemOptions(pcell.index)
+                    onHeartTapped: root.ctl.toggleHeart(pcell.index)
+                    tapTarget.navZone: 2
+                    tapTarget.onActiveFocusChanged: if (tapTarget.activeFocus) grid.positionViewAtIndex(pcell.index, GridView.Contain)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: masterComponent
+        ListView {
+            id: master
+            objectName: "phone.master"
+            topMargin: root.ctl.headerExtent
+            bottomMargin: root.bottomInset + 8
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.ctl.hits
+            Component.onCompleted: contentY = -topMargin
+            Text {
+                objectName: "phone.master.hint"
+                parent: master
+                visible: root.ctl.masterBody === 1
+                x: 24
+                y: root.ctl.headerExtent + 24
+                width: master.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: root.ctl.masterHintKey === "" ? "" : L10n.s.text(root.ctl.masterHintKey)
+                color: Theme.mutedText
+                font.family: Theme.body.family
+                font.pixelSize: 14
+                font.weight: Font.Medium
+            }
+            delegate: Item {
+                id: hit
+                required property var modelData
+                required property int index
+                width: master.width
+                height: root.ctl.masterRowExtent()
+                PhoneTap {
+                    id: openPart
+                    objectName: "phone.master." + hit.index
+                    x: 12
+                    width: parent.width - 24 - 48
+                    height: parent.height
+                    radius: 14
+                    navZone: 2
+                    label: hit.modelData.title
+                    onTapped: root.ctl.openHit(hit.index)
+                    onActiveFocusChanged: if (activeFocus) master.positionViewAtIndex(hit.index, ListView.Contain)
+                    PhoneThumb {
+                        id: thumb
+                        x: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 52
+                        height: 78
+                        picture: hit.modelData.picture
+                        name: hit.modelData.title
+                    }
+                    Column {
+                        anchors.left: thumb.right
+                        anchors.leftMargin: 12
+                        anchors.right: parent.right
+                        anchors.rightMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Text {
+                            width: parent.width
+                            textFormat: Text.PlainText
+                            text: hit.modelData.title
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            color: Theme.text
+                            font.family: Theme.body.family
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                        Text {
+                            width: parent.width
+                            textFormat: Text.PlainText
+                            text: hit.modelData.caption
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            color: Theme.mutedText
+                            font.family: Theme.caption.family
+                            font.pixelSize: 12
+                        }
+                    }
+                }
+                PhoneTap {
+                    objectName: "phone.master.go." + hit.index
+                    anchors.left: openPart.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 48
+                    height: 48
+                    radius: 24
+                    navZone: 2
+                    label: L10n.s.text("goToCategory")
+                    onTapped: root.ctl.goToHitCategory(hit.index)
+                    Text {
+                        anchors.centerIn: parent
+                        textFormat: Text.PlainText
+                        text: "\u{1F4C1}"
+                        color: Theme.mutedText
+                        font.family: Theme.body.family
+                        font.pixelSize: 22
+                    }
+                }
+            }
+        }
+    }
+
+    // ------------------------------------------------------------ sheet
+
+    Loader {
+        id: sheetLoader
+        anchors.fill: parent
+        active: root.ctl.sheetOpen
+        z: 100
+        sourceComponent: PhoneCategorySheet {
+            rows: root.ctl.sheetRows
+            textController: root.ctl.sheetText
+            rowExtent: root.ctl.sheetRowExtent()
+            bottomInset: root.bottomInset
+            onChoose: (i) => root.ctl.chooseSheetRow(i)
+            onClose: root.ctl.closeSheet()
+            onFilterEdited: (text) => root.ctl.setSheetFilter(text)
+        }
+    }
+}

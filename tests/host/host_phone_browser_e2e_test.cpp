@@ -1,0 +1,117 @@
+// End to end in the phone browser: Vantu_Player on a display of its own
+// against the sample provider (with its showcase categories and a PIN in
+// the store), in a phone-shaped window. From home: Live TV, a card plays;
+// the category sheet filtered to the adult category shows the lock card and
+// a tap asks for the PIN; Movies, the sheet picks a category, the menu key
+// opens a film's options, Details, Play; a search for "mat" lists master
+// results; Back clears the search first, then leaves; in a
+// landscape window the left panel replaces the chips. Every wait is on a log
+// line; screenshots go to build/artifacts/.
+#include "services/install_guard.h"
+#include "services/parental_service.h"
+#include "services/prefs.h"
+#include "support/own_display_driver.h"
+#include "support/shot_compare.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+
+using olvotest::changedShare;
+
+namespace {
+
+void seedPin(const QString& prefsPath)
+{
+    const QString dir = QFileInfo(prefsPath).absolutePath();
+    QDir().mkpath(dir);
+    QFile marker(QDir(dir).filePath(InstallGuard::kMarkerName));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    Prefs prefs(prefsPath);
+    prefs.setCoalesceWrites(false);
+    ParentalService parental(&prefs);
+    ASSERT_TRUE(parental.setPin(QStringLiteral("2468")));
+    ASSERT_TRUE(prefs.flush());
+}
+
+} // namespace
+
+TEST(PhoneBrowserEndToEnd, FromHomeLiveLockMoviesSearchAndLandscapeByTouchAndKeys)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) << "Xvfb is missing (scripts/setup)";
+    const QString key = QStringLiteral("e2e-key");
+    const olvotest::SampleProviderProcess provider(key, {QStringLiteral("--showcase")});
+    ASSERT_FALSE(provider.base.isEmpty());
+    const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+    const QStringList shots = {"phone_live_cards", "phone_sheet_filtered", "phone_lock_card", "phone_pin", "phone_movies_grid",
+                               "phone_sheet", "phone_movies_category", "phone_movie_options", "phone_movie_details",
+                               "phone_search_results", "phone_landscape_panel"};
+    for (const QString& name : shots)
+        QFile::remove(artifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
+
+    olvotest::TempDir home;
+    seedPin(home.file(QStringLiteral("data")) + QStringLiteral("/OlvoPlayer/OlvoPlayer/prefs.json"));
+    if (HasFatalFailure())
+        return;
+    QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
+    env.insert(QStringLiteral("OLVO_AUDIO_OUTPUT"), QStringLiteral("null"));
+
+    // Portrait 800 × 1000: the bar is 56 high, the header (search 52, chips
+    // 44) below it, so the list starts at y 152; the chip row's filter
+    // button sits at x 16..56. Live cards are 384 wide in two columns; the
+    // sheet (86 % high) has its search field at y 222..266 and its rows
+    // from y 274, 56 each.
+    const QString script = QStringLiteral(
+        "resize:800x1000;line:[Home] view 800x1000 phone;"
+        // Live TV: a card plays, Back returns to the page.
+        "key:Return;line:[PhoneBrowser] page liveTv;line:[PhoneBrowser] view 5 5;still:phone_live_cards;"
+        "click:204,197;line:[PhoneBrowser] open;line:PLAYER playing;"
+        "line:PLAYER controls hidden;key:Escape;line:[PhoneBrowser] back from the player;"
+        // The sheet filtered to the adult category: the lock card, then the PIN.
+        "click:36,130;line:[PhoneBrowser] sheet open;click:400,244;"
+        "key:x;key:x;key:x;line:[PhoneBrowser] sheet rows 1;still:phone_sheet_filtered;"
+        "click:400,302;line:[PhoneBrowser] view 5 2;still:phone_lock_card;"
+        "click:400,576;line:[PhoneBrowser] unlock;still:phone_pin;key:Escape;line:[PhoneBrowser] unlock answered false;"
+        "key:Escape;line:[Home] back on home;"
+        // Movies: the sheet picks Documentary, the menu key opens the
+        // options of the first poster, Details, then Play.
+        "key:Right;line:[Home] focus 1;key:Return;line:[PhoneBrowser] page movies;line:[PhoneBrowser] view 5 4;"
+        "still:phone_movies_grid;"
+        "click:36,130;line:[PhoneBrowser] sheet open;still:phone_sheet;click:400,244;"
+        "key:d;key:o;line:[PhoneBrowser] sheet rows 1;click:400,302;line:[PhoneBrowser] view 5 4 Documentary;"
+        "still:phone_movies_category;"
+        "key:Menu;line:[PhoneBrowser] options;still:phone_movie_options;"
+        "key:Up;key:Up;key:Return;line:[PhoneBrowser] details;still:phone_movie_details;"
+        "key:Up;key:Return;line:[PhoneBrowser] open;line:PLAYER playing;"
+        "line:PLAYER controls hidden;key:Escape;line:[PhoneBrowser] back from the player;"
+        // Master search: "mat" lists results; Back clears the search first,
+        // the next one leaves.
+        "click:400,78;key:m;key:a;key:t;line:[PhoneBrowser] view 5 1;still:phone_search_results;"
+        "key:Escape;line:[PhoneBrowser] view 5 4;key:Escape;line:[Home] back on home;"
+        // Landscape 1000 × 800: the left panel instead of the chips.
+        "resize:1000x800;line:[Home] view 1000x800 phone;key:Return;line:[PhoneBrowser] page movies;"
+        "line:[PhoneBrowser] view 5 4;still:phone_landscape_panel;key:Escape;line:[Home] back on home");
+    const olvotest::DriverRun run = olvotest::runPlayerDriverOnOwnDisplay(
+        env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("90000")), 300000);
+    ASSERT_TRUE(run.finished) << run.log();
+    ASSERT_EQ(run.exitCode, 0) << run.log();
+
+    QHash<QString, QImage> image;
+    for (const QString& name : shots) {
+        image[name] = QImage(artifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
+        ASSERT_FALSE(image[name].isNull()) << name.toStdString();
+    }
+    EXPECT_EQ(image["phone_live_cards"].size(), QSize(800, 1000));
+    EXPECT_EQ(image["phone_landscape_panel"].size(), QSize(1000, 800));
+    EXPECT_GT(changedShare(image["phone_movies_grid"], image["phone_sheet"]), 0.2) << "the sheet covers the page";
+    EXPECT_GT(changedShare(image["phone_lock_card"], image["phone_pin"]), 0.02) << "the PIN prompt";
+    // The options and details dialogs are proven by their log lines (their
+    // shots may catch the dialog's fade before it starts).
+    EXPECT_GT(changedShare(image["phone_movies_category"], image["phone_search_results"]), 0.05) << "master results";
+}

@@ -1,0 +1,530 @@
+// The phone browser page in a real window over a fake backend: taps by
+// mouse and touch, keys through the app's key router (auto-repeat too),
+// the bar's collapse, Back with a search, the category sheet, the lock
+// card, the item actions with one open at a time, and the right-to-left
+// geometry.
+#include "screens/phone_browser/phone_browser_page.h"
+
+#include "l10n/l10n_qml.h"
+#include "navigation/navigator.h"
+#include "widgets/tv_search_field.h"
+#include "services/parental_service.h"
+#include "services/prefs.h"
+#include "support/quick_items.h"
+#include "support/test_support.h"
+#include "support/virtual_time.h"
+#include "support/window_keys.h"
+#include "utils/keyboard_state.h"
+
+#include "phone_browser_fakes.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+
+using phonetest::FakeBackend;
+
+namespace {
+// An item whose stream address carries no blanks.
+Channel item(const QString& name, const QString& group = QStringLiteral("G"), const QString& type = QStringLiteral("movie"))
+{
+    Channel c = phonetest::item(name, group, type);
+    c.streamUrl = QStringLiteral("http://127.0.0.1/") + QString(name).replace(' ', '_') + QStringLiteral(".ts");
+    return c;
+}
+} // namespace
+
+namespace {
+
+struct Page {
+    olvotest::VirtualTime vt;
+    olvotest::TempDir dir;
+    Prefs prefs{dir.file(QStringLiteral("prefs.json"))};
+    ParentalService parental{&prefs};
+    ParentalGuard guard{&parental, &vt};
+    FakeBackend backend;
+    QQuickWindow window;
+    QQmlEngine engine;
+    std::unique_ptr<PhoneBrowserPageState> state;
+    std::unique_ptr<QObject> object;
+    QQuickItem* page = nullptr;
+    QStringList warnings;
+    QStringList log;
+    int pops = 0;
+    std::shared_ptr<AsyncResult<bool>> heldPlay; // holds the player open
+    std::optional<LibraryOption> optionAnswer;
+    LibraryOptionsParams lastParams;
+    bool detailsAnswer = true;
+
+    Page(ContentSection section, QSize size, const QString& language = QStringLiteral("en"))
+    {
+        guard.init();
+        olvotest::installKeyRouter();
+        KeyboardState::instance().clear();
+        L10nQml::instance().setLanguage(language);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) {
+            for (const auto& e : w)
+                warnings << e.toString();
+        });
+        state = std::make_unique<PhoneBrowserPageState>();
+        state->setSectionIndex(int(section));
+        PhonePageSources s;
+        s.backend = &backend;
+        s.deps = PhoneBrowserController::Deps{&guard, &vt, DeviceTier::mid};
+        s.guard = &guard;
+        s.play.ensureAllowed = [this](QObject*, QString group, QString name) -> QCoro::Task<bool> {
+            log << QStringLiteral("pin ") + group;
+            co_return true;
+        };
+        s.play.adoptByIdentity = [](Channel) -> QCoro::Task<void> { co_return; };
+        s.play.routerOpen = [this](QObject*, Channel c, LiveEngineRouter::OpenStandard, int zapIndex,
+                                   QList<Channel> zap) -> QCoro::Task<void> {
+            log << QStringLiteral("play %1 %2/%3").arg(c.name).arg(zapIndex).arg(zap.size());
+            if (heldPlay)
+                co_await AsyncResult<bool>::wait(heldPlay);
+        };
+        s.play.push = [this](Route* r) -> QCoro::Task<void> {
+            log << QStringLiteral("push");
+            delete r;
+            co_return;
+        };
+        s.play.snack = [this](QString text, QString, int) { log << QStringLiteral("snack ") + text; };
+        s.play.text = [](const char* key) { return L10nQml::instance().strings().text(key); };
+        s.options = [this](Channel c, LibraryOptionsParams p)
+            -> QCoro::Task<std::optional<LibraryOption>> {
+            log << QStringLiteral("options %1 %2 %3").arg(c.name, c.type, c.groupTitle);
+            lastParams = p;
+            co_return optionAnswer;
+        };
+        s.details = [this](Channel c) -> QCoro::Task<bool> {
+            log << QStringLiteral("details ") + c.name;
+            co_return detailsAnswer;
+        };
+        s.unlock = [this](QObject*, QString category) -> QCoro::Task<bool> {
+            log << QStringLiteral("unlock ") + category;
+            co_return false;
+        };
+        s.snack = [this](QString text, QString, int) { log << QStringLiteral("snack ") + text; };
+        s.onSwitch = [this](PhoneRailTarget t) -> QCoro::Task<void> {
+            log << QStringLiteral("switch ") + phoneRailTargetName(t);
+            if (heldPlay)
+                co_await AsyncResult<bool>::wait(heldPlay);
+        };
+        s.pop = [this]() { ++pops; };
+        state->setSources(std::move(s));
+        window.resize(size);
+        QQmlComponent component(&engine, PhoneBrowserPageState::viewUrl());
+        object.reset(component.createWithInitialProperties(
+            {{"section", int(section)}, {"injectedState", QVariant::fromValue<QObject*>(state.get())},
+             {"width", size.width()}, {"height", size.height()}}));
+        page = qobject_cast<QQuickItem*>(object.get());
+        if (!page) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return;
+        }
+        page->setParentItem(window.contentItem());
+        window.show();
+        window.requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    ~Page()
+    {
+        object.reset();
+        state.reset();
+        KeyboardState::instance().clear();
+        L10nQml::instance().setLanguage(QStringLiteral("en"));
+    }
+    void start()
+    {
+        state->start();
+        EXPECT_TRUE(olvotest::waitUntil([&] { return state->view() == int(PhonePageView::main) && state->namesLoaded(); }));
+    }
+    QQuickItem* find(const QString& name) { return olvotest::findItem(page, name); }
+    QQuickItem* tapOf(const QString& name)
+    {
+        QQuickItem* i = find(name);
+        if (i && i->property("tapTarget").isValid())
+            return qvariant_cast<QQuickItem*>(i->property("tapTarget"));
+        return i;
+    }
+    QRectF rectOf(QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); }
+    void click(QQuickItem* i)
+    {
+        ASSERT_TRUE(i);
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, rectOf(i).center().toPoint());
+    }
+    void touch(QQuickItem* i)
+    {
+        ASSERT_TRUE(i);
+        static QPointingDevice* screen = QTest::createTouchDevice();
+        const QPoint c = rectOf(i).center().toPoint();
+        QTest::touchEvent(&window, screen).press(0, c);
+        QTest::touchEvent(&window, screen).release(0, c);
+    }
+    void key(int k, const QString& text = {}) { olvotest::tapKey(&window, k, text); }
+    QString focusedName()
+    {
+        QQuickItem* f = window.activeFocusItem();
+        // The nearest named ancestor that carries an index.
+        for (QQuickItem* p = f; p; p = p->parentItem())
+            if (!p->objectName().isEmpty() && p->objectName().back().isDigit())
+                return p->objectName();
+        return {};
+    }
+    PhoneBrowserController& ctl() { return *state->controller(); }
+    bool focusInside(QQuickItem* item)
+    {
+        for (QQuickItem* f = window.activeFocusItem(); f; f = f->parentItem())
+            if (f == item)
+                return true;
+        return false;
+    }
+    // Waits until a positioner has placed `item` inside the window.
+    bool placed(QQuickItem* item)
+    {
+        return olvotest::waitUntil([&] { return QRectF(0, 0, window.width(), window.height()).contains(rectOf(item)); });
+    }
+};
+
+QStringList categories(std::initializer_list<const char*> names)
+{
+    QStringList out;
+    for (const char* n : names)
+        out << QString::fromUtf8(n);
+    return out;
+}
+
+std::shared_ptr<PhoneListListing> films(const QString& group, int n)
+{
+    QList<Channel> list;
+    for (int i = 0; i < n; ++i)
+        list << item(QStringLiteral("%1 film %2").arg(group).arg(i), group);
+    return std::make_shared<PhoneListListing>(list);
+}
+
+} // namespace
+
+TEST(PhoneBrowserPage, MoviesChipsPostersOptionsDetailsAndPlayByTouchMouseAndKeys)
+{
+    Page p(ContentSection::movies, QSize(800, 1000));
+    ASSERT_TRUE(p.page);
+    p.backend.names = categories({"Action", "Drama", "Kids"});
+    p.backend.listings.insert(PhoneCat::category("Action"), films("Action", 30));
+    p.backend.listings.insert(PhoneCat::category("Drama"), films("Drama", 12));
+    p.start();
+    EXPECT_FALSE(p.state->leftPanel());
+    EXPECT_FALSE(p.state->searchInBar());
+    EXPECT_DOUBLE_EQ(p.state->headerExtent(), 52 + 44);
+
+    // A touch on a chip selects its category.
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.chip.2") != nullptr; }));
+    const int drama = int(p.ctl().chips().indexOf(PhoneCat::category("Drama")));
+    ASSERT_GE(drama, 0);
+    p.touch(p.find(QStringLiteral("phone.chip.%1").arg(drama)));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.ctl().selected() == PhoneCat::category("Drama"); }));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.state->body() == int(PhoneBody::grid); }));
+    // 800 wide in portrait: 5 columns.
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.poster.0") && p.tapOf("phone.poster.0")->isVisible(); }));
+    QQuickItem* grid = p.find("phone.grid");
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(p.state->gridMetrics(grid->width()).value("columns").toInt(), 5);
+
+    // A long press opens the options with the movie form; Details then
+    // Play in the dialog plays the film.
+    p.optionAnswer = LibraryOption::details;
+    QQuickItem* poster = p.tapOf("phone.poster.1");
+    const QPoint c = p.rectOf(poster).center().toPoint();
+    QTest::mousePress(&p.window, Qt::LeftButton, Qt::NoModifier, c);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.log.filter("options").size() == 1; }));
+    QTest::mouseRelease(&p.window, Qt::LeftButton, Qt::NoModifier, c);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.log.filter("play").size() == 1; }));
+    EXPECT_EQ(p.log.filter("options").first(), "options Drama film 1 movie Drama");
+    EXPECT_EQ(p.log.filter("details").first(), "details Drama film 1");
+    EXPECT_EQ(p.log.filter("play").first(), "play Drama film 1 0/0");
+    EXPECT_TRUE(p.lastParams.showDetails);
+    EXPECT_EQ(p.lastParams.removeLabel, QString("Add to favorites"));
+    EXPECT_EQ(p.lastParams.headerTone, OlvoTone::brand);
+
+    // A click plays; a second tap while the player is open is ignored.
+    p.heldPlay = std::make_shared<AsyncResult<bool>>();
+    p.click(p.tapOf("phone.poster.2"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.log.filter("play").size() == 2; }));
+    EXPECT_TRUE(p.state->opening());
+    p.click(p.tapOf("phone.poster.3"));
+    p.touch(p.tapOf("phone.poster.3"));
+    EXPECT_EQ(p.log.filter("play").size(), 2);
+    p.heldPlay->complete(true);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !p.state->opening(); }));
+    p.heldPlay.reset();
+
+    // Keys: focus moves by arrows (auto-repeat too) and OK plays.
+    p.tapOf("phone.poster.0")->forceActiveFocus();
+    p.key(Qt::Key_Right);
+    EXPECT_EQ(p.focusedName(), "phone.poster.1");
+    olvotest::holdKey(&p.window, Qt::Key_Right, 2);
+    EXPECT_EQ(p.focusedName(), "phone.poster.4");
+    p.key(Qt::Key_Down);
+    EXPECT_EQ(p.focusedName(), "phone.poster.9");
+    p.key(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.log.filter("play").size() == 3; }));
+    EXPECT_EQ(p.log.filter("play").last(), "play Drama film 9 0/0");
+    // The menu key opens the options of the focused poster; Play plays it.
+    p.optionAnswer = LibraryOption::play;
+    p.key(Qt::Key_Menu);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.log.filter("play").size() == 4; }));
+    EXPECT_EQ(p.log.filter("options").last(), "options Drama film 9 movie Drama");
+
+    // The movie heart stores the movie form and tells it.
+    QQuickItem* heart = olvotest::findItem(p.find("phone.poster.5"), "phone.poster.heart");
+    ASSERT_TRUE(heart);
+    p.click(heart);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !p.log.filter("snack Added to favorites").isEmpty(); }));
+    EXPECT_FALSE(p.backend.favourites.isEmpty());
+    EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+}
+
+TEST(PhoneBrowserPage, LiveRowsAndCardsPlayWithTheFilteredZapList)
+{
+    struct Case {
+        QSize size;
+        bool card;
+    };
+    for (const Case& c : {Case{QSize(599, 900), false}, Case{QSize(600, 900), true}}) {
+        Page p(ContentSection::live, c.size);
+        ASSERT_TRUE(p.page);
+        p.backend.names = categories({"News", "Sport"});
+        QList<Channel> all;
+        for (int i = 0; i < 8; ++i)
+            all << item(QStringLiteral("Chan %1").arg(i), i % 2 ? "Sport" : "News", "live");
+        p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(all));
+        p.start();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.live.2") && p.tapOf("phone.live.2")->isVisible(); }));
+        QQuickItem* row = p.find("phone.live.2");
+        EXPECT_EQ(row->property("card").toBool(), c.card) << c.size.width();
+        EXPECT_EQ(row->property("showCategory").toBool(), c.card);
+        if (c.card) {
+            EXPECT_EQ(row->property("category").toString(), "News");
+        }
+        p.touch(p.tapOf("phone.live.2"));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return !p.log.filter("play").isEmpty(); }));
+        EXPECT_EQ(p.log.filter("play").first(), "play Chan 2 2/8");
+        EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+    }
+}
+
+TEST(PhoneBrowserPage, BackClearsTheSearchFirstThenLeaves)
+{
+    Page p(ContentSection::live, QSize(400, 800));
+    ASSERT_TRUE(p.page);
+    p.backend.names = categories({"News"});
+    QList<Channel> all;
+    for (int i = 0; i < 5; ++i)
+        all << item(QStringLiteral("Matrix %1").arg(i), "News", "live");
+    p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(all));
+    p.start();
+    QQuickItem* search = p.find("phone.search");
+    ASSERT_TRUE(search);
+    p.click(search);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.focusInside(search); }));
+    for (QChar ch : QStringLiteral("mat"))
+        p.key(Qt::Key_A + (ch.unicode() - 'a'), QString(ch));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.ctl().query() == "mat"; }));
+    EXPECT_TRUE(p.ctl().searchActive());
+    // Back while typing takes the search down and keeps the page.
+    p.key(Qt::Key_Escape);
+    EXPECT_TRUE(p.ctl().query().isEmpty());
+    EXPECT_TRUE(p.state->searchText()->text().isEmpty());
+    EXPECT_FALSE(p.focusInside(search));
+    EXPECT_EQ(p.pops, 0);
+    // The next Back leaves.
+    p.state->back();
+    EXPECT_EQ(p.pops, 1);
+    EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+}
+
+TEST(PhoneBrowserPage, SheetFiltersInCatalogueOrderAndChoosesALockedCategory)
+{
+    Page p(ContentSection::movies, QSize(420, 860));
+    ASSERT_TRUE(p.page);
+    p.parental.setPin(QStringLiteral("1234"));
+    p.parental.setLockedGroups({QStringLiteral("Adult Action")});
+    p.backend.names = categories({"Zeta Action", "Drama", "Adult Action", "Action HD"});
+    p.backend.listings.insert(PhoneCat::category("Drama"), films("Drama", 3));
+    p.start();
+    p.click(p.find("phone.chips.filter"));
+    ASSERT_TRUE(p.state->sheetOpen());
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.sheet.row.0") != nullptr; }));
+    // Pinned rows first without a filter.
+    const QVariantList rows = p.state->sheetRows();
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows.at(0).toMap().value("label").toString(), "Favorites");
+    EXPECT_EQ(rows.at(1).toMap().value("label").toString(), "Recently Watched");
+
+    QQuickItem* search = p.find("phone.sheet.search");
+    ASSERT_TRUE(search);
+    p.click(search);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.focusInside(search); }));
+    for (const char* k : {"a", "c", "t"})
+        p.key(Qt::Key_A + (k[0] - 'a'), QString::fromLatin1(k));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.state->sheetRows().size() == 3; }));
+    QStringList labels;
+    for (const QVariant& r : p.state->sheetRows())
+        labels << r.toMap().value("label").toString();
+    EXPECT_EQ(labels, QStringList({"Zeta Action", "Adult Action", "Action HD"}));
+    EXPECT_TRUE(p.state->sheetRows().at(1).toMap().value("locked").toBool());
+
+    // A fragment that matches nothing.
+    p.key(Qt::Key_Q, "q");
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.state->sheetRows().isEmpty(); }));
+    EXPECT_TRUE(p.find("phone.sheet.noResults")->isVisible());
+    p.key(Qt::Key_Backspace);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.state->sheetRows().size() == 3; }));
+
+    // The locked category can be chosen; the page shows the lock card and
+    // a tap on it asks for the PIN.
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.sheet.row.1") != nullptr; }));
+    p.touch(p.find("phone.sheet.row.1"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !p.state->sheetOpen(); }));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.ctl().selected() == PhoneCat::category("Adult Action"); }));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.state->body() == int(PhoneBody::lockCard); }));
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(olvotest::waitUntil([&] { return (card = p.find("phone.lockCard")) && card->isVisible(); }));
+    EXPECT_FALSE(p.state->countShown());
+    p.click(card);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !p.log.filter("unlock").isEmpty(); }));
+    EXPECT_EQ(p.log.filter("unlock").first(), "unlock Adult Action");
+
+    // The close button closes without a choice.
+    p.state->openAllCategories();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.sheet.close") != nullptr; }));
+    p.click(p.find("phone.sheet.close"));
+    EXPECT_FALSE(p.state->sheetOpen());
+    EXPECT_EQ(p.ctl().selected(), PhoneCat::category("Adult Action"));
+    EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+}
+
+TEST(PhoneBrowserPage, BarCollapsesWhenScrolledAndANewViewJumpsToTheTop)
+{
+    Page p(ContentSection::movies, QSize(400, 800));
+    ASSERT_TRUE(p.page);
+    p.backend.names = categories({"Action", "Drama"});
+    p.backend.listings.insert(PhoneCat::category("Action"), films("Action", 300));
+    p.backend.listings.insert(PhoneCat::category("Drama"), films("Drama", 300));
+    p.start();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.grid") != nullptr; }));
+    auto* grid = p.find("phone.grid");
+    const double top = grid->property("originY").toDouble() - grid->property("topMargin").toDouble();
+    EXPECT_DOUBLE_EQ(grid->property("contentY").toDouble(), top);
+    // The first notification of the page did not move the list.
+    grid->setProperty("contentY", top + 400);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.state->compact(); }));
+    EXPECT_TRUE(p.find("phone.bar.search")->isVisible());
+    EXPECT_TRUE(p.find("phone.bar.filter")->isVisible());
+    EXPECT_FALSE(p.find("phone.bar.count")->isVisible());
+    // Back up by more than 20 px: expanded again.
+    grid->setProperty("contentY", top + 379);
+    EXPECT_FALSE(p.state->compact());
+    grid->setProperty("contentY", top + 900);
+    ASSERT_TRUE(p.state->compact());
+
+    // Another category resets the list and the bar.
+    p.ctl().select(PhoneCat::category("Drama"));
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        auto* g = p.find("phone.grid");
+        return g && !p.state->compact() &&
+               g->property("contentY").toDouble() == g->property("originY").toDouble() - g->property("topMargin").toDouble();
+    }));
+    // The bar's search button brings the field back and focuses it.
+    auto* g = p.find("phone.grid");
+    g->setProperty("contentY", g->property("contentY").toDouble() + 600);
+    ASSERT_TRUE(p.state->compact());
+    ASSERT_TRUE(p.placed(p.find("phone.bar.search")));
+    p.click(p.find("phone.bar.search"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.focusInside(p.find("phone.search")); }));
+    EXPECT_FALSE(p.state->compact());
+    EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+}
+
+TEST(PhoneBrowserPage, WideLandscapeShowsThePanelAndTheRailSwitchesOnce)
+{
+    Page p(ContentSection::movies, QSize(1000, 800));
+    ASSERT_TRUE(p.page);
+    p.backend.names = categories({"Action", "Drama"});
+    p.backend.listings.insert(PhoneCat::category("Action"), films("Action", 10));
+    p.backend.listings.insert(PhoneCat::category("Drama"), films("Drama", 10));
+    p.start();
+    EXPECT_TRUE(p.state->leftPanel());
+    EXPECT_TRUE(p.state->searchInBar());
+    EXPECT_DOUBLE_EQ(p.state->headerExtent(), 0);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.panel.row.3") != nullptr; }));
+    EXPECT_FALSE(p.find("phone.chips")->isVisible());
+    EXPECT_FALSE(p.find("phone.bar.back")->isVisible());
+    p.click(p.find("phone.panel.row.3"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.ctl().selected() == PhoneCat::category("Drama"); }));
+    // Keys: from the panel end-ward into the list, OK plays.
+    p.find("phone.panel.row.3")->forceActiveFocus();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.poster.0") && p.tapOf("phone.poster.0")->isVisible(); }));
+    p.key(Qt::Key_Right);
+    EXPECT_EQ(p.focusedName(), "phone.poster.0");
+    p.key(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !p.log.filter("play").isEmpty(); }));
+
+    // The rail (over a 60 px cut-out): its own section does nothing; a
+    // second tap while a switch runs is ignored.
+    p.page->setProperty("leftInset", 60);
+    p.state->setWindow(1000, 800, 1.0, false, 60, 0);
+    ASSERT_EQ(p.state->railSide(), 0);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.rail.series") != nullptr; }));
+    EXPECT_DOUBLE_EQ(p.find("phone.rail")->width(), 60);
+    p.click(p.find("phone.rail.movies"));
+    p.heldPlay = std::make_shared<AsyncResult<bool>>();
+    p.click(p.find("phone.rail.series"));
+    p.touch(p.find("phone.rail.live"));
+    EXPECT_EQ(p.log.filter("switch"), QStringList({"switch series"}));
+    EXPECT_TRUE(p.state->switching());
+    p.heldPlay->complete(true);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !p.state->switching(); }));
+    EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+}
+
+TEST(PhoneBrowserPage, RightToLeftMirrorsTheBarAndTheChips)
+{
+    Page p(ContentSection::live, QSize(420, 860), QStringLiteral("ar"));
+    ASSERT_TRUE(p.page);
+    p.backend.names = categories({"News", "Sport"});
+    QList<Channel> all;
+    for (int i = 0; i < 4; ++i)
+        all << item(QStringLiteral("Chan %1").arg(i), "News", "live");
+    p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(all));
+    p.start();
+    EXPECT_TRUE(p.state->rtl());
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.chip.1") != nullptr; }));
+    const QRectF win(0, 0, 420, 860);
+    const QRectF back = p.rectOf(p.find("phone.bar.back"));
+    const QRectF title = p.rectOf(p.find("phone.bar.title"));
+    EXPECT_TRUE(win.contains(back));
+    EXPECT_GT(back.left(), title.right() - 1); // back at the right edge
+    const QRectF filter = p.rectOf(p.find("phone.chips.filter"));
+    const QRectF chip0 = p.rectOf(p.find("phone.chip.0"));
+    const QRectF chip1 = p.rectOf(p.find("phone.chip.1"));
+    EXPECT_GT(filter.left(), chip0.right());
+    EXPECT_GT(chip0.left(), chip1.right());
+    EXPECT_TRUE(win.contains(chip0));
+    // Keys follow the mirrored order: Left goes to the next chip.
+    p.find("phone.chip.0")->forceActiveFocus();
+    ASSERT_EQ(p.focusedName(), "phone.chip.0");
+    p.key(Qt::Key_Left);
+    EXPECT_EQ(p.focusedName(), "phone.chip.1");
+    QQuickItem* f = p.window.activeFocusItem();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(win.contains(p.rectOf(f)));
+    EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+}
