@@ -420,6 +420,7 @@ void BrowserScreenState::rebuild()
         return;
     }
     _inBuild = true;
+    const BrowserView before = _view;
     int rounds = 0;
     do {
         _buildAgain = false;
@@ -436,6 +437,16 @@ void BrowserScreenState::rebuild()
                            << names[int(_view)];
     }
     emit changed();
+    // A waiting panel's button took the focus when it showed, and a hidden
+    // item keeps it: once the layout replaces the panel, the keys go back to
+    // the screen (or to the search field that had them), as on a section
+    // that opens straight into its layout.
+    if (_view == BrowserView::layout && before != BrowserView::layout) {
+        if (_searchFocusNode)
+            emit searchFocusRequested(int(*_searchFocusNode));
+        else
+            emit focusRequested();
+    }
 }
 
 void BrowserScreenState::build()

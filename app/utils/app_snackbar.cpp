@@ -3,6 +3,7 @@
 #include "design/motion_policy.h"
 #include "design/olvo_tokens.h"
 
+#include <QDebug>
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -62,8 +63,11 @@ void AppSnackbar::hideCurrent()
 void AppSnackbar::showNext()
 {
     if (_queue.empty()) {
+        const bool hidden = _state == Hiding;
         _state = Idle;
         emit changed();
+        if (hidden)
+            qDebug().noquote() << "[Snack] gone";
         return;
     }
     _current = std::move(_queue.front());

@@ -25,26 +25,28 @@ TEST(BrowserMovieEndToEnd, HeldOkOpensOptionsThenDetailsThenPlays)
     ASSERT_FALSE(provider.base.isEmpty());
     const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
     const QStringList shots = {"e2e_movie_grid", "e2e_movie_options", "e2e_movie_heart", "e2e_movie_details",
-                               "e2e_movie_playing"};
+                               "e2e_movie_playing", "e2e_movie_options_again"};
     for (const QString& name : shots)
         QFile::remove(artifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
 
     olvotest::TempDir home;
     const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
-    // Home's focus starts on Live TV; Right moves it to Movies. In the grid a
-    // held OK opens the menu with Cancel focused: Up reaches the favourite
-    // entry, Up twice Details. The details dialog focuses Cancel: Up
-    // reaches Play. The heart is shot once the favourite's notice is gone.
+    // Home's focus starts on Live TV; Right moves it to Movies (which may
+    // still be loading: the browser waits for them). In the grid a held OK
+    // opens the menu with Cancel focused: Up reaches the favourite entry, Up
+    // twice Details. The details dialog focuses Cancel: Up reaches Play. The
+    // heart is shot once the favourite's notice is gone, the player once its
+    // controls are; a Back within a second of the return from the player is
+    // ignored.
     const QString script = QStringLiteral(
-        "sleep:400;key:Right;line:[Home] focus 1;sleep:300;key:Return;line:[Browser] movies layout;sleep:1500;"
-        "key:Right;sleep:600;shot:e2e_movie_grid;"
-        "hold:Return:1000;line:[Browser] movie options open;sleep:700;shot:e2e_movie_options;"
-        "key:Up;sleep:150;key:Return;sleep:3000;shot:e2e_movie_heart;"
-        "hold:Return:1000;line:[Browser] movie options open;sleep:500;"
-        "key:Up;sleep:150;key:Up;sleep:150;key:Return;line:[Browser] movie details open;sleep:2000;"
-        "shot:e2e_movie_details;"
-        "key:Up;sleep:150;key:Return;line:PLAYER open;sleep:4000;shot:e2e_movie_playing;"
-        "key:Escape;sleep:1500;key:Escape;sleep:800");
+        "sleep:400;key:Right;line:[Home] focus 1;key:Return;line:[Browser] movies layout;sleep:1500;"
+        "key:Right;still:e2e_movie_grid;"
+        "hold:Return:1000;line:[Browser] movie options open;still:e2e_movie_options;"
+        "key:Up;sleep:150;key:Return;line:[Snack] gone;still:e2e_movie_heart;"
+        "hold:Return:1000;line:[Browser] movie options open;still:e2e_movie_options_again;"
+        "key:Up;sleep:150;key:Up;sleep:150;key:Return;line:[Browser] movie details open;still:e2e_movie_details;"
+        "key:Up;sleep:150;key:Return;line:PLAYER playing;line:PLAYER controls hidden;shot:e2e_movie_playing;"
+        "key:Escape;line:[Browser] back from the player on item 0;sleep:1200;key:Escape;line:[Home] back on home");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("40000")), 200000);
     ASSERT_TRUE(run.finished) << run.log();

@@ -87,7 +87,9 @@ protected:
         Clock::install(nullptr);
     }
 
-    void open(ContentSection section)
+    // Without `settle` it returns once the view is shown, in whatever
+    // state the screen starts.
+    void open(ContentSection section, bool settle = true)
     {
         BrowserSources s;
         s.catalog = [this]() { return catalog; };
@@ -98,6 +100,8 @@ protected:
         s.tier = DeviceTier::mid;
         s.delay = [](int, std::function<void()>) {};
         s.requestLoad = [](CatalogSection, bool) {};
+        s.navigateBack = [this]() { ++backs; };
+        s.movieOptions = [this](const Channel& c) { options.append(c.name); };
         state = std::make_unique<BrowserScreenState>();
         state->setSources(s);
         state->setSection(section);
@@ -111,6 +115,8 @@ protected:
         view->setSize(QSizeF(1280, 820));
         window.show();
         frames.frame(0);
+        if (!settle)
+            return;
         ASSERT_TRUE(olvotest::waitUntil([&] { return settled(); }));
         // Laid out, the view has asked for the rows it shows: their reads end.
         ASSERT_TRUE(olvotest::waitForFrame(&window));
@@ -139,10 +145,15 @@ protected:
         return item && item->isVisible();
     }
 
+    void press(int k, bool autoRepeat = false)
+    {
+        QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier, QString(), autoRepeat);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+
     void key(int k)
     {
-        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
-        QCoreApplication::sendEvent(&window, &press);
+        press(k);
         QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &release);
     }
@@ -154,6 +165,8 @@ protected:
     }
 
     PlaylistDataPtr catalog;
+    int backs = 0;
+    QStringList options;
     std::unique_ptr<BrowserScreenState> state;
     QQuickWindow window;
     QQmlEngine engine;
@@ -251,6 +264,62 @@ TEST_F(BrowserViewTest, BusyAndEmptyStates)
     EXPECT_EQ(state->view(), BrowserView::emptyLibrary);
     EXPECT_TRUE(shown("browserEmpty"));
     shoot("empty");
+}
+
+TEST_F(BrowserViewTest, SectionOpenedWhileLoadingGivesItsGridTheKeys)
+{
+    // Movies open while they are still being prepared; series start
+    // loading as soon as the movies are in: the loading panel, then the
+    // busy one with its Back button while the movies are read, then the
+    // grid.
+    Gate moviesGate;
+    Gate seriesGate;
+    PlaylistService playlists;
+    AuthStatus record;
+    record.status = "ok";
+    record.playlistType = "xtream";
+    record.xtreamUrl = "http://127.0.0.1:9";
+    record.xtreamUsername = "u";
+    record.xtreamPassword = "p";
+    playlists.attach(record);
+    loader.setPlaylistService(&playlists);
+    loader.setPreparer([&](XtreamCredentials, bool, std::function<void(QString, double)>,
+                           std::function<void(PrepareStage, std::optional<qint64>, std::optional<qint64>)>, QString,
+                           QString key) { return heldPrepare(key == QLatin1String("movies") ? &moviesGate : &seriesGate); });
+    auto movies = loader.ensureSectionLoaded(CatalogSection::movies);
+    open(ContentSection::movies, false);
+    ASSERT_EQ(state->view(), BrowserView::preparing);
+    QList<BrowserView> views;
+    std::optional<QCoro::Task<void>> series;
+    QObject::connect(state.get(), &BrowserScreenState::changed, state.get(), [&] {
+        if (views.isEmpty() || views.last() != state->view())
+            views.append(state->view());
+        if (state->view() != BrowserView::preparing && !series)
+            series = loader.ensureSectionLoaded(CatalogSection::series);
+    });
+
+    writeVod(prepDir.path(), QStringLiteral("movies"), 6);
+    moviesGate.release();
+    run(std::move(movies));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return state->view() == BrowserView::layout && settled(); }));
+    ASSERT_TRUE(views.contains(BrowserView::busy));
+    ASSERT_TRUE(shown("browserPosterGrid"));
+    EXPECT_EQ(window.activeFocusItem(), findItem(view, "browserKeys")) << "the keys go to the screen, not a hidden button";
+
+    // Right into the grid, then OK held on the first poster: its menu, and
+    // the screen stays.
+    key(Qt::Key_Right);
+    ASSERT_EQ(state->zone(), BrowserScreenState::Zone::ch);
+    ASSERT_EQ(state->chFocus(), 0);
+    press(Qt::Key_Return);
+    clock.advance(1000);
+    press(Qt::Key_Return, true);
+    EXPECT_EQ(backs, 0);
+    ASSERT_EQ(options.size(), 1);
+    EXPECT_TRUE(options.first().startsWith(QStringLiteral("The Matrix"))) << options.first().toStdString();
+    seriesGate.release();
+    ASSERT_TRUE(series);
+    run(std::move(*series));
 }
 
 #include "browser_view_test.moc"
