@@ -63,6 +63,7 @@ struct Rig {
     struct Options {
         bool lockedDown = false;
         QString group = QStringLiteral("General");
+        std::optional<qint64> storedMs = std::nullopt;
     };
 
     VirtualTime vt{1'900'000'000'000LL};
@@ -90,6 +91,10 @@ struct Rig {
         parental.setLockedGroups({QStringLiteral("Night")});
         guard.init();
         guard.markUnlocked();
+        if (o.storedMs) {
+            store->positions.insert(QStringLiteral("77"), *o.storedMs);
+            store->durations.insert(QStringLiteral("77"), 2 * kHour);
+        }
         bridge = std::make_unique<MethodChannelMedia3Bridge>(&messenger.appSide(), &vt);
         bridge->setVodParser(media3VodEventVariant);
         settleNow(vt);
@@ -438,4 +443,66 @@ TEST(Media3VodScreen, AHungDisposalLetsTheEngineGateGoAfterFourSeconds)
     rig.now();
     EXPECT_EQ(PlayerEngineGate::pendingDisposals(), 0);
     EXPECT_FALSE(PlayerEngineGate::wedged());
+}
+
+// ------------------------------------------------------- notices, lifecycle
+
+TEST(Media3VodScreen, TheResumeNoticesShowOnceAndTheSkippedOneWaitsForThePicture)
+{
+    {
+        Rig rig({.storedMs = 120000});
+        ASSERT_TRUE(rig.opened());
+        rig.push(vod::timeline(rig.sid(), rig.oid(), 2 * kHour));
+        rig.state(QStringLiteral("ready"), true);
+        ASSERT_TRUE(rig.settle([&] { return rig.calls(QStringLiteral("seekTo")) == 1; }));
+        rig.send(QStringLiteral("firstFrame"), {{QStringLiteral("sinceOpenMs"), 400}});
+        rig.push(vod::seekDone(rig.sid(), rig.oid(), 120000));
+        rig.state(QStringLiteral("ready"), true);
+        rig.push(vod::position(rig.sid(), rig.oid(), 121000, 2 * kHour));
+        ASSERT_EQ(rig.screen->resumePillMs(), 120000);
+        rig.vt.advance(Media3VodScreen::kPillMs - 1);
+        EXPECT_EQ(rig.screen->resumePillMs(), 120000);
+        rig.vt.advance(1);
+        EXPECT_FALSE(rig.screen->resumePillMs());
+        rig.push(vod::position(rig.sid(), rig.oid(), 122000, 2 * kHour));
+        EXPECT_FALSE(rig.screen->resumePillMs()) << "once per resumed position";
+    }
+    {
+        Rig rig({.storedMs = 300000});
+        ASSERT_TRUE(rig.opened());
+        rig.push(vod::source(rig.sid(), rig.oid(), QStringLiteral("none")));
+        ASSERT_TRUE(rig.snap().resumeSkipped);
+        EXPECT_FALSE(rig.screen->resumeSkippedPill()) << "no picture yet";
+        rig.push(vod::timeline(rig.sid(), rig.oid(), 2 * kHour));
+        rig.state(QStringLiteral("ready"), true);
+        rig.send(QStringLiteral("firstFrame"), {{QStringLiteral("sinceOpenMs"), 400}});
+        EXPECT_TRUE(rig.screen->resumeSkippedPill());
+        rig.vt.advance(Media3VodScreen::kPillMs);
+        EXPECT_FALSE(rig.screen->resumeSkippedPill());
+    }
+}
+
+TEST(Media3VodScreen, LeavingTheAppSuspendsAndRelocksAProtectedTitle)
+{
+    {
+        Rig rig;
+        rig.playTo(20000);
+        rig.scrubbing = true;
+        AppLifecycle::instance().setState(AppLifecycleState::hidden);
+        EXPECT_EQ(rig.scrubCancels, 1);
+        ASSERT_TRUE(rig.settle([&] { return rig.snap().phase == Media3Phase::suspended; }, 10000));
+        rig.screen->hideControls();
+        AppLifecycle::instance().setState(AppLifecycleState::resumed);
+        ASSERT_TRUE(rig.settle([&] { return rig.snap().phase != Media3Phase::suspended; }, 10000));
+        EXPECT_TRUE(rig.screen->controlsVisible());
+        EXPECT_FALSE(rig.route.popped) << "an unprotected title stays";
+    }
+    {
+        Rig rig({.group = QStringLiteral("Night")});
+        rig.playTo(3000);
+        AppLifecycle::instance().setState(AppLifecycleState::paused);
+        AppLifecycle::instance().setState(AppLifecycleState::resumed);
+        ASSERT_TRUE(rig.route.popped);
+        EXPECT_EQ(rig.route.popped->reason, QStringLiteral("relock"));
+    }
 }
