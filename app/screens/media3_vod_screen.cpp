@@ -1,0 +1,429 @@
+#include "screens/media3_vod_screen.h"
+
+#include "media3/media3_fallback_policy.h"
+#include "services/live_engine_policy.h"
+#include "services/parental_service.h"
+#include "utils/engine_op_trace.h"
+#include "utils/player_timers.h"
+#include "widgets/player_controls/vod_ux_policy.h"
+
+namespace {
+
+const QString kBack = QStringLiteral("back");
+const QString kFallback = QStringLiteral("fallback");
+const QString kUnavailable = QStringLiteral("unavailable");
+const QString kRelock = QStringLiteral("relock");
+const QString kStandard = QStringLiteral("standard");
+
+void cancelTimer(std::shared_ptr<PlayerTimer>& timer)
+{
+    if (timer)
+        timer->cancel();
+    timer.reset();
+}
+
+QCoro::Task<void> disposeAndSignal(std::shared_ptr<Media3VodController> controller, OneShotWait done)
+{
+    try {
+        auto dispose = controller->dispose();
+        co_await dispose;
+    } catch (...) {
+    }
+    done.finish(true);
+}
+
+QCoro::Task<bool> awaitDone(OneShotWait done)
+{
+    const bool result = co_await done;
+    co_return result;
+}
+
+// The engine gate's step for one screen: waits for the controller's disposal
+// at most `boundMs`, so a disposal that hangs no longer holds the gate.
+QCoro::Task<void> disposalStep(PlayerTimers* timers, OneShotWait done, int boundMs)
+{
+    std::function<QCoro::Task<bool>()> op = [done]() { return awaitDone(done); };
+    auto bounded = EngineOpTrace::runOn<bool>(*timers, std::move(op), boundMs);
+    try {
+        co_await bounded;
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+Media3VodScreen::Media3VodScreen(Media3VodScreenInputs inputs, Media3VodScreenDeps deps, QObject* parent)
+    : QObject(parent), _inputs(std::move(inputs)), _deps(std::move(deps))
+{
+    if (!_deps.timers)
+        _deps.timers = &PlayerTimers::real();
+    if (!_deps.engineWedged)
+        _deps.engineWedged = [] { return PlayerEngineGate::wedged(); };
+    if (!_deps.registerDisposal)
+        _deps.registerDisposal = [](PlayerEngineGate::Disposal d) { PlayerEngineGate::registerDisposal(std::move(d)); };
+
+    AppLifecycle* lifecycle = _deps.lifecycle ? _deps.lifecycle : &AppLifecycle::instance();
+    _lifecycleLink = connect(lifecycle, &AppLifecycle::stateChanged, this, &Media3VodScreen::onLifecycle);
+
+    const Channel& c = _inputs.channel;
+    _guard = _deps.guard;
+    if (_guard) {
+        _guardEpochAtOpen = _guard->lockEpoch();
+        _protectedAtOpen = _guard->isProtectedEntry(c.groupTitle, c.id, c.name, c.type);
+        _guardLink = connect(_guard, &ParentalGuard::revisionChanged, this, &Media3VodScreen::onGuardRelock);
+    }
+
+    Media3VodController::FallbackGate gate;
+    if (_inputs.fallbackEnabled && !_inputs.lockedDown)
+        gate = [this](const QString& reason, bool uhd) { return fallbackAllowed(reason, uhd); };
+    _controller = _deps.makeController(std::move(gate));
+    _snapshotLink = connect(_controller.get(), &Media3VodController::snapshotChanged, this, [this] { onController(); });
+
+    Media3VodRequest request;
+    request.channel = c;
+    request.uhd = LiveEnginePolicy::isUhd(c.groupTitle, c.name);
+    _controller->open(request);
+
+    _armTimer = _deps.timers->start(kArmingMs, false, [this] {
+        _armed = true;
+        emit changed();
+    });
+    restartAutoHide();
+}
+
+Media3VodScreen::~Media3VodScreen()
+{
+    _mounted = false;
+    for (auto* t : {&_autoHide, &_backTimer, &_armTimer, &_spinnerTimer, &_resumePillTimer, &_skipPillTimer})
+        cancelTimer(*t);
+    disconnect(_lifecycleLink);
+    disconnect(_guardLink);
+    disconnect(_snapshotLink);
+    beginTeardown();
+}
+
+bool Media3VodScreen::engineWedged() const
+{
+    try {
+        return _deps.engineWedged();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Media3VodScreen::fallbackAllowed(const QString& reason, bool uhd) const
+{
+    if (_exiting || _inputs.lockedDown)
+        return false;
+    Media3FallbackContext context;
+    context.enginePref = _inputs.enginePref;
+    context.lowTier = _controller && _controller->lowTier();
+    context.uhd = uhd;
+    context.mpvWedged = engineWedged();
+    return Media3FallbackPolicy::allows(reason, context);
+}
+
+bool Media3VodScreen::cardShowing() const
+{
+    const auto& s = _controller->snapshot();
+    return s.phase == Media3Phase::error && s.failure.has_value();
+}
+
+bool Media3VodScreen::pictureShows() const
+{
+    const auto& s = _controller->snapshot();
+    return s.firstFrame || s.coverFailsafeFired;
+}
+
+bool Media3VodScreen::spinnerShowing() const
+{
+    const auto& s = _controller->snapshot();
+    switch (s.phase) {
+    case Media3Phase::creating:
+    case Media3Phase::opening:
+    case Media3Phase::buffering:
+    case Media3Phase::playing:
+        return VodUxPolicy::spinnerVisible(s.buffering, _bufferingSpinner ? VodUxPolicy::kSpinnerDelayMs : 0, pictureShows());
+    case Media3Phase::reconnecting:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Media3VodScreen::standardIsDeadEnd() const
+{
+    if (!_controller->lowTier())
+        return false;
+    const Channel& c = _inputs.channel;
+    return LiveEnginePolicy::isUhd(c.groupTitle, c.name) || _controller->playbackMonitor().uhdSeen();
+}
+
+bool Media3VodScreen::useStandardFirst() const
+{
+    const auto& failure = _controller->snapshot().failure;
+    if (!failure)
+        return false;
+    switch (failure->category) {
+    case Media3ErrorCategory::parsing:
+    case Media3ErrorCategory::decoderInit:
+    case Media3ErrorCategory::decoding:
+    case Media3ErrorCategory::unsupported:
+    case Media3ErrorCategory::audio:
+        return !standardIsDeadEnd();
+    default:
+        return false;
+    }
+}
+
+void Media3VodScreen::cancelScrubIfRunning()
+{
+    if (scrubRunning() && _deps.cancelScrub)
+        _deps.cancelScrub();
+}
+
+void Media3VodScreen::restartAutoHide()
+{
+    cancelTimer(_autoHide);
+    // The overlay hides by itself only while the title plays.
+    if (!_controlsVisible || !_lastPlaying || _exiting)
+        return;
+    _autoHide = _deps.timers->start(kAutoHideMs, false, [this] {
+        _autoHide.reset();
+        if (_lastPlaying && !scrubRunning())
+            hideControls();
+    });
+}
+
+void Media3VodScreen::showControls()
+{
+    if (!_controlsVisible) {
+        _controlsVisible = true;
+        emit changed();
+    }
+    restartAutoHide();
+}
+
+void Media3VodScreen::hideControls()
+{
+    cancelTimer(_autoHide);
+    if (_controlsVisible) {
+        _controlsVisible = false;
+        emit changed();
+    }
+}
+
+void Media3VodScreen::onController()
+{
+    if (!_mounted || _exiting)
+        return;
+    const Media3VodSnapshot s = _controller->snapshot();
+    if (_controller->unavailable() && !_inputs.lockedDown) {
+        exit(false, kUnavailable);
+        return;
+    }
+    if (s.fallback) {
+        cancelScrubIfRunning();
+        exit(false, kFallback, s.fallback);
+        return;
+    }
+    if (s.phase == Media3Phase::error && s.failure)
+        cancelScrubIfRunning();
+    if (s.playing != _lastPlaying) {
+        _lastPlaying = s.playing;
+        restartAutoHide();
+    }
+    if (!s.resumedFrom) {
+        _resumeSeen = false;
+    } else if (!_resumeSeen) {
+        _resumeSeen = true;
+        _resumePill = qint64(s.resumedFrom->count());
+        cancelTimer(_resumePillTimer);
+        _resumePillTimer = _deps.timers->start(kPillMs, false, [this] {
+            _resumePill.reset();
+            emit changed();
+        });
+    }
+    const bool picture = s.firstFrame || s.coverFailsafeFired;
+    if (!s.resumeSkipped) {
+        _skipSeen = false;
+    } else if (picture && !_skipSeen) {
+        _skipSeen = true;
+        _resumeSkippedPill = true;
+        cancelTimer(_skipPillTimer);
+        _skipPillTimer = _deps.timers->start(kPillMs, false, [this] {
+            _resumeSkippedPill = false;
+            emit changed();
+        });
+    }
+    if (s.buffering && picture) {
+        if (!_spinnerTimer && !_bufferingSpinner) {
+            _spinnerTimer = _deps.timers->start(kBufferingSpinnerMs, false, [this] {
+                _spinnerTimer.reset();
+                const auto& now = _controller->snapshot();
+                if (now.buffering && (now.firstFrame || now.coverFailsafeFired)) {
+                    _bufferingSpinner = true;
+                    emit changed();
+                }
+            });
+        }
+    } else {
+        cancelTimer(_spinnerTimer);
+        _bufferingSpinner = false;
+    }
+    const bool card = s.phase == Media3Phase::error && s.failure.has_value();
+    if (_cardWasShowing && !card)
+        emit rootFocusWanted();
+    _cardWasShowing = card;
+    emit changed();
+}
+
+bool Media3VodScreen::relocked() const
+{
+    return _guard && _protectedAtOpen && _guard->lockEpoch() != _guardEpochAtOpen && _guard->restricting();
+}
+
+void Media3VodScreen::onGuardRelock()
+{
+    if (_mounted && !_exiting && relocked())
+        exit(false, kRelock);
+}
+
+void Media3VodScreen::onLifecycle(AppLifecycleState state)
+{
+    if (_exiting)
+        return;
+    switch (state) {
+    case AppLifecycleState::paused:
+    case AppLifecycleState::hidden:
+        cancelScrubIfRunning();
+        _controller->suspend();
+        break;
+    case AppLifecycleState::resumed:
+        _controller->resume();
+        showControls();
+        break;
+    default:
+        break;
+    }
+}
+
+void Media3VodScreen::onBack()
+{
+    if (_exiting || _backDebounce)
+        return;
+    _backDebounce = true;
+    cancelTimer(_backTimer);
+    _backTimer = _deps.timers->start(kBackDebounceMs, false, [this] {
+        _backTimer.reset();
+        _backDebounce = false;
+    });
+    if (scrubRunning()) {
+        if (_deps.cancelScrub)
+            _deps.cancelScrub();
+        return;
+    }
+    const auto& s = _controller->snapshot();
+    const bool playing = pictureShows() && s.phase != Media3Phase::reconnecting;
+    const bool leave = cardShowing() || (spinnerShowing() && !playing) || !_controlsVisible;
+    if (leave)
+        exit(false, kBack);
+    else
+        hideControls();
+}
+
+void Media3VodScreen::useStandard()
+{
+    if (offerStandard())
+        exit(true, kStandard);
+}
+
+void Media3VodScreen::retry()
+{
+    _controller->retry();
+}
+
+bool Media3VodScreen::foreignRouteAbove() const
+{
+    Media3ScreenRoute* route = _deps.route;
+    return !route || !route->exists() || (!route->isCurrent() && !_trackDialogOpen);
+}
+
+void Media3VodScreen::exit(bool useStandard, const QString& reason, const std::optional<QString>& fallbackReason)
+{
+    if (_exiting || foreignRouteAbove())
+        return;
+    _exiting = true;
+    cancelTimer(_autoHide);
+    leave(fallbackReason, reason, useStandard);
+}
+
+void Media3VodScreen::undoExitLatch()
+{
+    _exiting = false;
+    if (!scrubRunning())
+        restartAutoHide();
+    else if (_deps.cancelScrub)
+        _deps.cancelScrub();
+}
+
+QCoro::Task<void> Media3VodScreen::leave(std::optional<QString> fallbackReason, QString reason, bool useStandard)
+{
+    QPointer<Media3VodScreen> self(this);
+    // The controller outlives the screen while its flush and disposal run.
+    std::shared_ptr<Media3VodController> controller = _controller;
+    const bool uhd = controller->decodedUhd();
+    const std::optional<QString> videoMime = controller->videoMime();
+    auto flush = controller->flush();
+    const bool handover = useStandard || reason == kFallback || reason == kUnavailable;
+    if (handover) {
+        // The standard player reads the position this flush saves.
+        co_await flush;
+        if (!self || !self->_mounted)
+            co_return;
+        const bool relockedNow = relocked();
+        if (foreignRouteAbove() && !relockedNow) {
+            undoExitLatch();
+            co_return;
+        }
+        beginTeardown();
+        if (relockedNow) {
+            reason = kRelock;
+            useStandard = false;
+            fallbackReason.reset();
+        }
+    }
+    Media3ScreenRoute* route = _deps.route;
+    if (!route)
+        co_return;
+    if (route->isActive() && !route->isCurrent()) {
+        if (!_trackDialogOpen) {
+            if (_teardownBegun)
+                route->removeWithoutResult();
+            else
+                undoExitLatch();
+            co_return;
+        }
+        route->popAbove();
+    }
+    Media3ExitResult result;
+    result.channel = _inputs.channel;
+    result.zapIndex = 0;
+    result.useStandard = useStandard;
+    result.reason = reason;
+    result.fallbackReason = fallbackReason;
+    result.uhd = uhd;
+    result.videoMime = videoMime;
+    route->popWith(result);
+}
+
+void Media3VodScreen::beginTeardown()
+{
+    if (_teardownBegun)
+        return;
+    _teardownBegun = true;
+    OneShotWait done;
+    disposeAndSignal(_controller, done);
+    PlayerTimers* timers = _deps.timers;
+    _deps.registerDisposal([timers, done]() { return disposalStep(timers, done, kDisposeWaitMs); });
+}
