@@ -41,6 +41,16 @@ QCoro::Task<void> quietDispose(MethodChannelMedia3Bridge* bridge, PlayerTimers& 
     co_await task;
 }
 
+QCoro::Task<bool> disposeWhileAlive(MethodChannelMedia3Bridge* bridge, PlayerTimers& timers, std::optional<int> sessionId,
+                                    int boundMs, std::weak_ptr<bool> alive)
+{
+    if (sessionId) {
+        auto task = quietDispose(bridge, timers, *sessionId, boundMs);
+        co_await task;
+    }
+    co_return !alive.expired();
+}
+
 QCoro::Task<void> quietVolume(MethodChannelMedia3Bridge* bridge, PlayerTimers& timers, int sessionId, bool muted,
                               int boundMs)
 {

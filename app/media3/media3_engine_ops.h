@@ -55,6 +55,12 @@ QCoro::Task<void> quietBounded(PlayerTimers& timers, std::function<QCoro::Task<T
 
 QCoro::Task<void> quietStop(MethodChannelMedia3Bridge* bridge, PlayerTimers& timers, int sessionId, int boundMs);
 QCoro::Task<void> quietDispose(MethodChannelMedia3Bridge* bridge, PlayerTimers& timers, int sessionId, int boundMs);
+
+// The session a dispose took, released under the bound (nothing to release
+// without one); true when the owner (`alive`) is still there afterwards.
+QCoro::Task<bool> disposeWhileAlive(MethodChannelMedia3Bridge* bridge, PlayerTimers& timers, std::optional<int> sessionId,
+                                    int boundMs, std::weak_ptr<bool> alive);
+
 QCoro::Task<void> quietVolume(MethodChannelMedia3Bridge* bridge, PlayerTimers& timers, int sessionId, bool muted,
                               int boundMs);
 

@@ -829,12 +829,9 @@ QCoro::Task<void> Media3LiveController::setMuted(bool muted)
 
 QCoro::Task<void> Media3LiveController::disposeRun(std::optional<int> sessionId)
 {
-    std::weak_ptr<bool> alive = _alive;
-    if (sessionId) {
-        auto task = Media3Ops::quietDispose(_deps.bridge, *_deps.timers, *sessionId, kReleaseBoundMs);
-        co_await task;
-    }
-    if (alive.expired())
+    auto run = Media3Ops::disposeWhileAlive(_deps.bridge, *_deps.timers, sessionId, kReleaseBoundMs, _alive);
+    const bool alive = co_await run;
+    if (!alive)
         co_return;
     _disposeDone = true;
     emit snapshotsClosed();

@@ -741,12 +741,9 @@ QCoro::Task<void> Media3VodController::replay()
 
 QCoro::Task<void> Media3VodController::disposeRun(std::optional<int> sessionId)
 {
-    std::weak_ptr<bool> alive = _alive;
-    if (sessionId) {
-        auto task = Media3Ops::quietDispose(_deps.bridge, *_deps.timers, *sessionId, kDisposeBoundMs);
-        co_await task;
-    }
-    if (alive.expired())
+    auto run = Media3Ops::disposeWhileAlive(_deps.bridge, *_deps.timers, sessionId, kDisposeBoundMs, _alive);
+    const bool alive = co_await run;
+    if (!alive)
         co_return;
     _disposeDone = true;
     emit snapshotsClosed();
