@@ -17,10 +17,6 @@
 const QString Media3LiveController::kUserAgent =
     QStringLiteral("Mozilla/5.0 (Linux; Android 11) AppleWebKit/537.36 Chrome/120.0.0.0 Safari/537.36");
 
-struct Media3LiveController::Tail {
-    OneShotWait done;
-};
-
 Media3Snapshot Media3Snapshot::copy(const Media3SnapshotPatch& p) const
 {
     Media3Snapshot s = *this;
@@ -76,36 +72,10 @@ Media3Snapshot Media3Snapshot::copy(const Media3SnapshotPatch& p) const
 
 namespace {
 
-// Scheme and host only: stream URLs carry account names and passwords.
-QString urlForLog(const QString& url)
-{
-    const QUrl u(url);
-    if (!u.isValid() || u.host().isEmpty())
-        return QStringLiteral("-");
-    return u.scheme() + QStringLiteral("://") + u.host();
-}
-
-QCoro::Task<bool> asBool(QCoro::Task<void> task)
-{
-    co_await task;
-    co_return true;
-}
-
-template <typename T>
-QCoro::Task<void> swallow(QCoro::Task<T> task)
-{
-    try {
-        co_await task;
-    } catch (...) {
-    }
-}
-
-// Releases a session nobody keeps (a late create reply, a create that
-// finished after dispose) without waiting for it.
-void releaseDetached(MethodChannelMedia3Bridge* bridge, int sessionId)
-{
-    swallow(bridge->dispose(sessionId));
-}
+using Media3Ops::asBool;
+using Media3Ops::failureOf;
+using Media3Ops::releaseDetached;
+using Media3Ops::urlForLog;
 
 // The failure code of a create or open error: a platform error's code, or
 // the error's type for anything else.
@@ -123,16 +93,6 @@ QString failureCodeName(std::exception_ptr error, const QString& fallbackName)
     } catch (...) {
         return PlayerDiag::token(QStringLiteral("Unknown"), 24);
     }
-}
-
-Media3Failure failureOf(Media3ErrorCategory category, const QString& codeName, const QString& reason, int step)
-{
-    Media3Failure f;
-    f.category = category;
-    f.codeName = codeName;
-    f.reason = reason;
-    f.step = step;
-    return f;
 }
 
 } // namespace
@@ -205,18 +165,7 @@ void Media3LiveController::publish(const Media3SnapshotPatch& patch)
 
 QCoro::Task<void> Media3LiveController::enqueue(std::function<QCoro::Task<void>()> op)
 {
-    auto prev = _tail;
-    auto mine = std::make_shared<Tail>();
-    _tail = mine;
-    if (prev && !prev->done.finished())
-        co_await prev->done;
-    try {
-        auto task = op();
-        co_await task;
-    } catch (...) {
-        // A failing operation is swallowed; the queue goes on.
-    }
-    mine->done.finish(true);
+    return _queue.run(std::move(op));
 }
 
 void Media3LiveController::resetLadder()
@@ -250,10 +199,7 @@ void Media3LiveController::resetObservation()
 
 void Media3LiveController::cancelTimers()
 {
-    for (auto* t : {&_watchdog, &_reconnect, &_cover}) {
-        if (*t)
-            (*t)->cancel();
-    }
+    Media3Ops::cancelEach({&_watchdog, &_reconnect, &_cover});
 }
 
 QCoro::Task<void> Media3LiveController::open(Media3Request request)
@@ -324,16 +270,10 @@ QCoro::Task<bool> Media3LiveController::createSession(int ticket)
     const bool uhd = _request && _request->uhd;
     MethodChannelMedia3Bridge* bridge = _deps.bridge;
     const EncodableMap args = tuning.toCreateArgs();
-    std::optional<Media3Created> created;
-    std::exception_ptr error;
-    try {
-        auto task = EngineOpTrace::runOn<Media3Created>(
-            *_deps.timers, [bridge, args]() { return bridge->create(args); }, kCreateBoundMs,
-            [bridge](Media3Created late) { releaseDetached(bridge, late.sessionId); });
-        created = co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto task = Media3Ops::boundedCreate(bridge, *_deps.timers, args, kCreateBoundMs);
+    const Media3Ops::CreateOutcome outcome = co_await task;
+    const std::optional<Media3Created>& created = outcome.created;
+    const std::exception_ptr& error = outcome.error;
     if (alive.expired()) {
         if (created)
             releaseDetached(bridge, created->sessionId);
@@ -474,11 +414,8 @@ QCoro::Task<void> Media3LiveController::stopOp(std::optional<int> sessionId)
 {
     if (!sessionId || _session != sessionId)
         co_return;
-    MethodChannelMedia3Bridge* bridge = _deps.bridge;
-    const int sid = *sessionId;
-    auto task = EngineOpTrace::runOn<bool>(*_deps.timers, [bridge, sid]() { return asBool(bridge->stop(sid)); }, kStopBoundMs);
-    auto guarded = swallow(std::move(task));
-    co_await guarded;
+    auto task = Media3Ops::quietStop(_deps.bridge, *_deps.timers, *sessionId, kStopBoundMs);
+    co_await task;
 }
 
 QCoro::Task<void> Media3LiveController::releaseOp()
@@ -493,22 +430,16 @@ QCoro::Task<void> Media3LiveController::releaseOp()
     p.clearTexture = true;
     p.clearVideoSize = true;
     publish(p);
-    MethodChannelMedia3Bridge* bridge = _deps.bridge;
-    auto task = EngineOpTrace::runOn<Media3TeardownInfo>(*_deps.timers, [bridge, sid]() { return bridge->dispose(sid); }, kReleaseBoundMs);
-    auto guarded = swallow(std::move(task));
-    co_await guarded;
+    auto task = Media3Ops::quietDispose(_deps.bridge, *_deps.timers, sid, kReleaseBoundMs);
+    co_await task;
 }
 
 QCoro::Task<void> Media3LiveController::volumeOp(bool muted)
 {
     if (!_session || _disposed)
         co_return;
-    MethodChannelMedia3Bridge* bridge = _deps.bridge;
-    const int sid = *_session;
-    const double volume = muted ? 0.0 : 1.0;
-    auto task = EngineOpTrace::runOn<bool>(*_deps.timers, [bridge, sid, volume]() { return asBool(bridge->setVolume(sid, volume)); }, kVolumeBoundMs);
-    auto guarded = swallow(std::move(task));
-    co_await guarded;
+    auto task = Media3Ops::quietVolume(_deps.bridge, *_deps.timers, *_session, muted, kVolumeBoundMs);
+    co_await task;
 }
 
 QCoro::Task<void> Media3LiveController::reopenOp(int ticket)
@@ -528,11 +459,7 @@ void Media3LiveController::startWatchdog()
 {
     if (_watchdog)
         _watchdog->cancel();
-    std::weak_ptr<bool> alive = _alive;
-    _watchdog = _deps.timers->start(kWatchdogMs, true, [this, alive] {
-        if (alive.lock())
-            onWatchdog();
-    });
+    _watchdog = Media3Ops::startWhileAlive(*_deps.timers, kWatchdogMs, true, _alive, [this] { onWatchdog(); });
 }
 
 void Media3LiveController::onWatchdog()
@@ -590,9 +517,8 @@ void Media3LiveController::failPlayback(Media3FailureKind kind, const std::optio
         p.coverFailsafeFired = false;
         publish(p);
         const int ticket = _ticket;
-        std::weak_ptr<bool> alive = _alive;
-        _reconnect = _deps.timers->start(d.delayMs, false, [this, alive, ticket] {
-            if (!alive.lock() || _disposed || ticket != _ticket)
+        _reconnect = Media3Ops::startWhileAlive(*_deps.timers, d.delayMs, false, _alive, [this, ticket] {
+            if (_disposed || ticket != _ticket)
                 return;
             enqueue([this, ticket]() { return reopenOp(ticket); });
         });
@@ -840,9 +766,8 @@ void Media3LiveController::checkCover()
             return;
         const int gen = _gen;
         _coverGen = gen;
-        std::weak_ptr<bool> alive = _alive;
-        _cover = _deps.timers->start(kCoverFailsafeMs, false, [this, alive, gen] {
-            if (!alive.lock() || _disposed || gen != _gen || _snap.firstFrame)
+        _cover = Media3Ops::startWhileAlive(*_deps.timers, kCoverFailsafeMs, false, _alive, [this, gen] {
+            if (_disposed || gen != _gen || _snap.firstFrame)
                 return;
             Media3SnapshotPatch p;
             p.coverFailsafeFired = true;
@@ -904,15 +829,9 @@ QCoro::Task<void> Media3LiveController::setMuted(bool muted)
 
 QCoro::Task<void> Media3LiveController::disposeRun(std::optional<int> sessionId)
 {
-    std::weak_ptr<bool> alive = _alive;
-    if (sessionId) {
-        MethodChannelMedia3Bridge* bridge = _deps.bridge;
-        const int sid = *sessionId;
-        auto task = EngineOpTrace::runOn<Media3TeardownInfo>(*_deps.timers, [bridge, sid]() { return bridge->dispose(sid); }, kReleaseBoundMs);
-        auto guarded = swallow(std::move(task));
-        co_await guarded;
-    }
-    if (alive.expired())
+    auto run = Media3Ops::disposeWhileAlive(_deps.bridge, *_deps.timers, sessionId, kReleaseBoundMs, _alive);
+    const bool alive = co_await run;
+    if (!alive)
         co_return;
     _disposeDone = true;
     emit snapshotsClosed();
@@ -940,12 +859,6 @@ QCoro::Task<void> Media3LiveController::dispose()
         co_await run;
         co_return;
     }
-    // Later calls complete with the first.
-    while (!alive.expired() && !_disposeDone) {
-        OneShotWait wait;
-        auto c = std::make_shared<QMetaObject::Connection>();
-        *c = connect(this, &Media3LiveController::snapshotsClosed, this, [wait] { wait.finish(true); });
-        co_await wait;
-        disconnect(*c);
-    }
+    auto wait = Media3Ops::awaitDisposed(this, &Media3LiveController::snapshotsClosed, alive, _disposeDone);
+    co_await wait;
 }

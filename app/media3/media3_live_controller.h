@@ -10,6 +10,7 @@
 // time comes from an injected clock and timers.
 
 #include "media3/media3_bridge.h"
+#include "media3/media3_engine_ops.h"
 #include "media3/media3_events.h"
 #include "media3/media3_fallback_policy.h"
 #include "media3/media3_health_monitor.h"
@@ -147,7 +148,6 @@ signals:
     void snapshotsClosed();
 
 private:
-    struct Tail;
     QCoro::Task<void> enqueue(std::function<QCoro::Task<void>()> op);
     QCoro::Task<void> openOp(int ticket);
     QCoro::Task<bool> createSession(int ticket);
@@ -185,7 +185,7 @@ private:
     Media3Snapshot _snap;
     bool _closed = false;
 
-    std::shared_ptr<Tail> _tail;
+    Media3Ops::SerialQueue _queue;
     std::optional<Media3Request> _request;
     int _ticket = 0;
     int _gen = 0;

@@ -23,41 +23,15 @@
 const QString Media3VodController::kUserAgent =
     QStringLiteral("Mozilla/5.0 (Linux; Android 11) AppleWebKit/537.36 Chrome/120.0.0.0 Safari/537.36");
 
-struct Media3VodController::Tail {
-    OneShotWait done;
-};
-
 namespace {
 
 using Change = Media3VodSnapshot::Change;
 
-QString urlForLog(const QString& url)
-{
-    const QUrl u(url);
-    if (!u.isValid() || u.host().isEmpty())
-        return QStringLiteral("-");
-    return u.scheme() + QStringLiteral("://") + u.host();
-}
-
-QCoro::Task<bool> asBool(QCoro::Task<void> task)
-{
-    co_await task;
-    co_return true;
-}
-
-template <typename T>
-QCoro::Task<void> swallow(QCoro::Task<T> task)
-{
-    try {
-        co_await task;
-    } catch (...) {
-    }
-}
-
-void releaseDetached(MethodChannelMedia3Bridge* bridge, int sessionId)
-{
-    swallow(bridge->dispose(sessionId));
-}
+using Media3Ops::asBool;
+using Media3Ops::failureOf;
+using Media3Ops::releaseDetached;
+using Media3Ops::swallow;
+using Media3Ops::urlForLog;
 
 // The code of a failed create or open: the native side's code, else the
 // error's type.
@@ -78,16 +52,6 @@ QString errorToken(std::exception_ptr error, const QString& fallbackName)
         code = PlayerDiag::token(QStringLiteral("Unknown"), 24);
     }
     return code.isEmpty() ? fallbackName : code;
-}
-
-Media3Failure failureOf(Media3ErrorCategory category, const QString& codeName, const QString& reason, int step)
-{
-    Media3Failure f;
-    f.category = category;
-    f.codeName = codeName;
-    f.reason = reason;
-    f.step = step;
-    return f;
 }
 
 bool clearsCue(Media3Phase phase)
@@ -239,28 +203,14 @@ void Media3VodController::setCue(const QString& cue)
 
 QCoro::Task<void> Media3VodController::enqueue(std::function<QCoro::Task<void>()> job)
 {
-    auto prev = _tail;
-    auto mine = std::make_shared<Tail>();
-    _tail = mine;
-    if (prev && !prev->done.finished())
-        co_await prev->done;
-    try {
-        auto task = job();
-        co_await task;
-    } catch (...) {
-        // A failing job is swallowed; the queue goes on.
-    }
-    mine->done.finish(true);
+    return _queue.run(std::move(job));
 }
 
 // ------------------------------------------------------------------- state
 
 void Media3VodController::stopTimers()
 {
-    for (auto* t : {&_watchdog, &_retryTimer, &_cover, &_seekTimer}) {
-        if (*t)
-            (*t)->cancel();
-    }
+    Media3Ops::cancelEach({&_watchdog, &_retryTimer, &_cover, &_seekTimer});
     _pendingSeek.reset();
 }
 
@@ -470,16 +420,10 @@ QCoro::Task<bool> Media3VodController::createSession(int gen)
     }
     MethodChannelMedia3Bridge* bridge = _deps.bridge;
     const EncodableMap args = tuning.toCreateArgs();
-    std::optional<Media3Created> created;
-    std::exception_ptr error;
-    try {
-        auto task = EngineOpTrace::runOn<Media3Created>(
-            *_deps.timers, [bridge, args]() { return bridge->create(args); }, kCreateBoundMs,
-            [bridge](Media3Created late) { releaseDetached(bridge, late.sessionId); });
-        created = co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto task = Media3Ops::boundedCreate(bridge, *_deps.timers, args, kCreateBoundMs);
+    const Media3Ops::CreateOutcome outcome = co_await task;
+    const std::optional<Media3Created>& created = outcome.created;
+    const std::exception_ptr& error = outcome.error;
     if (alive.expired()) {
         if (created)
             releaseDetached(bridge, created->sessionId);
@@ -617,11 +561,8 @@ QCoro::Task<void> Media3VodController::stopJob(std::optional<int> sessionId)
 {
     if (_disposed || !sessionId || _session != sessionId)
         co_return;
-    MethodChannelMedia3Bridge* bridge = _deps.bridge;
-    const int sid = *sessionId;
-    auto task = EngineOpTrace::runOn<bool>(*_deps.timers, [bridge, sid]() { return asBool(bridge->stop(sid)); }, kStopBoundMs);
-    auto guarded = swallow(std::move(task));
-    co_await guarded;
+    auto task = Media3Ops::quietStop(_deps.bridge, *_deps.timers, *sessionId, kStopBoundMs);
+    co_await task;
 }
 
 QCoro::Task<void> Media3VodController::disposeSessionJob()
@@ -635,10 +576,8 @@ QCoro::Task<void> Media3VodController::disposeSessionJob()
     c.clearTexture = true;
     c.clearVideoSize = true;
     publish(c);
-    MethodChannelMedia3Bridge* bridge = _deps.bridge;
-    auto task = EngineOpTrace::runOn<Media3TeardownInfo>(*_deps.timers, [bridge, sid]() { return bridge->dispose(sid); }, kDisposeBoundMs);
-    auto guarded = swallow(std::move(task));
-    co_await guarded;
+    auto task = Media3Ops::quietDispose(_deps.bridge, *_deps.timers, sid, kDisposeBoundMs);
+    co_await task;
 }
 
 // ---------------------------------------------------------------- commands
@@ -724,13 +663,8 @@ QCoro::Task<void> Media3VodController::volumeJob(bool muted)
 {
     if (_disposed || !_session)
         co_return;
-    MethodChannelMedia3Bridge* bridge = _deps.bridge;
-    const int sid = *_session;
-    const double volume = muted ? 0.0 : 1.0;
-    auto task = EngineOpTrace::runOn<bool>(*_deps.timers, [bridge, sid, volume]() { return asBool(bridge->setVolume(sid, volume)); },
-                                           kVolumeBoundMs);
-    auto guarded = swallow(std::move(task));
-    co_await guarded;
+    auto task = Media3Ops::quietVolume(_deps.bridge, *_deps.timers, *_session, muted, kVolumeBoundMs);
+    co_await task;
 }
 
 QCoro::Task<void> Media3VodController::suspend()
@@ -807,15 +741,9 @@ QCoro::Task<void> Media3VodController::replay()
 
 QCoro::Task<void> Media3VodController::disposeRun(std::optional<int> sessionId)
 {
-    std::weak_ptr<bool> alive = _alive;
-    if (sessionId) {
-        MethodChannelMedia3Bridge* bridge = _deps.bridge;
-        const int sid = *sessionId;
-        auto task = EngineOpTrace::runOn<Media3TeardownInfo>(*_deps.timers, [bridge, sid]() { return bridge->dispose(sid); }, kDisposeBoundMs);
-        auto guarded = swallow(std::move(task));
-        co_await guarded;
-    }
-    if (alive.expired())
+    auto run = Media3Ops::disposeWhileAlive(_deps.bridge, *_deps.timers, sessionId, kDisposeBoundMs, _alive);
+    const bool alive = co_await run;
+    if (!alive)
         co_return;
     _disposeDone = true;
     emit snapshotsClosed();
@@ -846,14 +774,8 @@ QCoro::Task<void> Media3VodController::dispose()
         co_await run;
         co_return;
     }
-    // Later calls complete with the first.
-    while (!alive.expired() && !_disposeDone) {
-        OneShotWait wait;
-        auto conn = std::make_shared<QMetaObject::Connection>();
-        *conn = connect(this, &Media3VodController::snapshotsClosed, this, [wait] { wait.finish(true); });
-        co_await wait;
-        disconnect(*conn);
-    }
+    auto wait = Media3Ops::awaitDisposed(this, &Media3VodController::snapshotsClosed, alive, _disposeDone);
+    co_await wait;
 }
 
 // ----------------------------------------------------------------- seeking
@@ -910,11 +832,7 @@ void Media3VodController::scheduleSeek(qint64 targetMs)
     setProgress(p);
     if (_seekTimer)
         _seekTimer->cancel();
-    std::weak_ptr<bool> alive = _alive;
-    _seekTimer = _deps.timers->start(kSeekDebounceMs, false, [this, alive] {
-        if (alive.lock())
-            onSeekDebounce();
-    });
+    _seekTimer = Media3Ops::startWhileAlive(*_deps.timers, kSeekDebounceMs, false, _alive, [this] { onSeekDebounce(); });
 }
 
 void Media3VodController::onSeekDebounce()
@@ -1242,9 +1160,8 @@ void Media3VodController::coverCheck()
             return;
         const int oid = _openId;
         _coverOpenId = oid;
-        std::weak_ptr<bool> alive = _alive;
-        _cover = _deps.timers->start(kCoverFailsafeMs, false, [this, alive, oid] {
-            if (!alive.lock() || _disposed || oid != _openId || _snap.firstFrame)
+        _cover = Media3Ops::startWhileAlive(*_deps.timers, kCoverFailsafeMs, false, _alive, [this, oid] {
+            if (_disposed || oid != _openId || _snap.firstFrame)
                 return;
             Change c;
             c.coverFailsafeFired = true;
@@ -1569,11 +1486,7 @@ void Media3VodController::startWatchdog()
 {
     if (_watchdog)
         _watchdog->cancel();
-    std::weak_ptr<bool> alive = _alive;
-    _watchdog = _deps.timers->start(kWatchdogMs, true, [this, alive] {
-        if (alive.lock())
-            onWatchdog();
-    });
+    _watchdog = Media3Ops::startWhileAlive(*_deps.timers, kWatchdogMs, true, _alive, [this] { onWatchdog(); });
 }
 
 void Media3VodController::onWatchdog()
@@ -1679,9 +1592,8 @@ void Media3VodController::failAttempt(Media3VodFailureKind kind, const std::opti
         publish(c);
         qInfo().noquote() << "[Media3] VOD reopen" << _attempts << "in" << d.delayMs << "ms:" << d.reason;
         const int gen = _gen;
-        std::weak_ptr<bool> alive = _alive;
-        _retryTimer = _deps.timers->start(d.delayMs, false, [this, alive, gen] {
-            if (!alive.lock() || _disposed || gen != _gen)
+        _retryTimer = Media3Ops::startWhileAlive(*_deps.timers, d.delayMs, false, _alive, [this, gen] {
+            if (_disposed || gen != _gen)
                 return;
             enqueue([this, gen]() { return reopenJob(gen); });
         });

@@ -13,6 +13,7 @@
 // bound and timer runs on the injected clock and timers.
 
 #include "media3/media3_bridge.h"
+#include "media3/media3_engine_ops.h"
 #include "media3/media3_health_monitor.h"
 #include "media3/media3_vod_events.h"
 #include "media3/media3_vod_policies.h"
@@ -147,7 +148,6 @@ signals:
     void snapshotsClosed();
 
 private:
-    struct Tail;
     QCoro::Task<void> enqueue(std::function<QCoro::Task<void>()> job);
 
     QCoro::Task<void> openJob(int gen);
@@ -231,7 +231,7 @@ private:
     bool _quiet = false;
     bool _closed = false;
 
-    std::shared_ptr<Tail> _tail;
+    Media3Ops::SerialQueue _queue;
     std::optional<Media3VodRequest> _request;
     std::unique_ptr<VodResumeSession> _resume;
     int _gen = 0;

@@ -73,10 +73,13 @@ TEST(ContinueWatchingEndToEnd, TheRailResumesAndSeeAllOpensThePageWhereARowIsRem
     QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
     env.insert(QStringLiteral("OLVO_AUDIO_OUTPUT"), QStringLiteral("null"));
     // Home's focus starts on Live TV; Down reaches the first rail entry. The
-    // player leaves on Back once its controls have hidden themselves.
+    // player leaves on Back once its controls have hidden themselves. (A
+    // playing film never holds still: its shot is taken once the controls
+    // are gone, not when the picture stops changing, which would only be at
+    // the film's end.)
     const QString script = QStringLiteral(
         "key:Down;line:[Home] focus -1;key:Return;line:[ContinuePlayer] 50000;line:PLAYER resume confirm;"
-        "still:cw_e2e_resumed;line:PLAYER controls hidden;key:Escape;line:[Home] resume ended;"
+        "line:PLAYER controls hidden;shot:cw_e2e_resumed;key:Escape;line:[Home] resume ended;"
         // "See all" beside the entry opens the page.
         "key:Right;line:[Home] focus -2;key:Return;line:[ContinueWatching] rows 1;still:cw_e2e_page;"
         // The options of the focused entry: Cancel has the focus, Remove is above it.
