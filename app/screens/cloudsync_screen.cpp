@@ -285,6 +285,28 @@ void CloudSyncScreen::_snackError(const std::exception_ptr& error)
         showOlvoSnack(text, QColor(0xFF, 0x3B, 0x3B));
 }
 
+// A confirm dialog's answer. Nothing of the screen is read once it is
+// open: the screen may be gone when it answers.
+QCoro::Task<bool> CloudSyncScreen::_askConfirm(OlvoConfirmOptions options)
+{
+    if (_d.confirm) {
+        auto ask = _d.confirm(std::move(options));
+        const bool ok = co_await ask;
+        co_return ok;
+    }
+    auto ask = showOlvoConfirm(this, options);
+    const bool ok = co_await ask;
+    co_return ok;
+}
+
+void CloudSyncScreen::_notify(const QString& text, const QString& icon)
+{
+    if (_d.snack)
+        _d.snack(text, icon);
+    else
+        showOlvoSnack(text);
+}
+
 QCoro::Task<void> CloudSyncScreen::_openQuickPair(bool showCode)
 {
     if (_busy)
@@ -409,10 +431,7 @@ QCoro::Task<void> CloudSyncScreen::_rename(SyncDevice device)
     }
     if (!self)
         co_return;
-    if (_d.snack)
-        _d.snack(l.text("cloudSyncRenamed"), QStringLiteral("check"));
-    else
-        showOlvoSnack(l.text("cloudSyncRenamed"));
+    _notify(l.text("cloudSyncRenamed"), QStringLiteral("check"));
     auto reload = _loadDevices();
     co_await reload;
     if (self)
@@ -434,14 +453,8 @@ QCoro::Task<void> CloudSyncScreen::_unlink(SyncDevice device, QString name)
     o.icon = QStringLiteral("\u26D3");
     o.tone = OlvoTone::danger;
     QPointer<CloudSyncScreen> self(this);
-    bool ok = false;
-    if (_d.confirm) {
-        auto ask = _d.confirm(o);
-        ok = co_await ask;
-    } else {
-        auto ask = showOlvoConfirm(this, o);
-        ok = co_await ask;
-    }
+    auto ask = _askConfirm(std::move(o));
+    const bool ok = co_await ask;
     if (!self)
         co_return;
     _busy = false;
@@ -462,10 +475,7 @@ QCoro::Task<void> CloudSyncScreen::_unlink(SyncDevice device, QString name)
         co_return;
     _devices = _engine->devices();
     emit changed();
-    if (_d.snack)
-        _d.snack(l.text("cloudSyncUnlinked"), QStringLiteral("unlink"));
-    else
-        showOlvoSnack(l.text("cloudSyncUnlinked"));
+    _notify(l.text("cloudSyncUnlinked"), QStringLiteral("unlink"));
     emit ensureFocus();
 }
 
@@ -484,14 +494,8 @@ QCoro::Task<void> CloudSyncScreen::_confirmLeave()
     o.icon = QStringLiteral("\u26D3");
     o.tone = OlvoTone::danger;
     QPointer<CloudSyncScreen> self(this);
-    bool ok = false;
-    if (_d.confirm) {
-        auto ask = _d.confirm(o);
-        ok = co_await ask;
-    } else {
-        auto ask = showOlvoConfirm(this, o);
-        ok = co_await ask;
-    }
+    auto ask = _askConfirm(std::move(o));
+    const bool ok = co_await ask;
     if (!self)
         co_return;
     _busy = false;
@@ -508,10 +512,7 @@ QCoro::Task<void> CloudSyncScreen::_confirmLeave()
     }
     if (!self)
         co_return;
-    if (_d.snack)
-        _d.snack(l.text("cloudSyncLeft"), QStringLiteral("unlink"));
-    else
-        showOlvoSnack(l.text("cloudSyncLeft"));
+    _notify(l.text("cloudSyncLeft"), QStringLiteral("unlink"));
     emit ensureFocus();
 }
 

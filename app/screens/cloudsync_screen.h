@@ -128,6 +128,8 @@ private:
     QCoro::Task<void> _confirmLeave();
     QCoro::Task<void> _syncNow();
     void _snackError(const std::exception_ptr& error);
+    QCoro::Task<bool> _askConfirm(OlvoConfirmOptions options);
+    void _notify(const QString& text, const QString& icon);
     QDateTime now() const;
     bool isOwn(const SyncDevice& d) const;
 
