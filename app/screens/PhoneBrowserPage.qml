@@ -126,6 +126,7 @@ FocusScope {
         root: root
         rtl: root.rtl
         railSide: root.ctl.railSide
+        railCurrent: root.ctl.railCurrent
         active: root.visible && !root.ctl.sheetOpen
         list: area
         onRevealSelectedRequested: panelLoader.item && panelLoader.item.revealSelected()

@@ -39,7 +39,6 @@ Rectangle {
             height: 48
             radius: 24
             navZone: 3
-            navCurrent: rail.current === index
             selected: rail.current === index
             label: rail.labels[index]
             onTapped: rail.select(index)

@@ -16,7 +16,6 @@ Item {
     property bool navBack: false
     property bool navSheet: false
     property bool navSelected: false
-    property bool navCurrent: false
     readonly property bool focused: activeFocus
     signal tapped()
     signal longPressed()

@@ -1,5 +1,7 @@
 #include "widgets/phone_browser/phone_left_nav.h"
 
+#include "widgets/phone_browser/phone_notch_rail.h"
+
 #include <QQuickWindow>
 
 namespace {
@@ -53,6 +55,14 @@ void PhoneLeftNav::setRailSide(int side)
     if (_railSide == side)
         return;
     _railSide = side;
+    emit changed();
+}
+
+void PhoneLeftNav::setRailCurrent(int target)
+{
+    if (_railCurrent == target)
+        return;
+    _railCurrent = target;
     emit changed();
 }
 
@@ -158,11 +168,9 @@ bool PhoneLeftNav::focusFirstInList()
 
 bool PhoneLeftNav::focusRail()
 {
-    QQuickItem* current = nullptr;
-    for (QQuickItem* item : nodes())
-        if (item->property("navZone").toInt() == 3 && item->property("navCurrent").toBool())
-            current = item;
-    return give(current);
+    if (_railCurrent < int(PhoneRailTarget::live) || _railCurrent > int(PhoneRailTarget::library))
+        return false;
+    return give(PhoneNotchRail::nodeOf(_root, PhoneRailTarget(_railCurrent)));
 }
 
 bool PhoneLeftNav::focusSelectedRow()

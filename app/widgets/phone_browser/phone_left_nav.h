@@ -4,7 +4,8 @@
 // section rail. Focusable nodes are the visible descendants of `root` that
 // take focus on tab; each tells its column through the `navZone` property
 // (1 panel, 2 pane, 3 rail) and the panel's nodes also `navBack`,
-// `navSheet` and `navSelected`, the rail's `navCurrent`. A node marked
+// `navSheet` and `navSelected`; the rail's buttons are found by name
+// (`PhoneNotchRail::nodeOf`) for the section in `railCurrent`. A node marked
 // `navTextEntry` (a search field) handles its own keys and leaves by `move`.
 // OK activates the focused node, the menu key holds it (a long press). The choice of
 // target is `PhoneLeftNavPolicy`'s over the nodes' window rectangles.
@@ -24,6 +25,9 @@ class PhoneLeftNav : public QObject, public KeyHandler {
     Q_PROPERTY(bool rtl READ rtl WRITE setRtl NOTIFY changed FINAL)
     // -1 no rail, 0 at the left edge, 1 at the right edge.
     Q_PROPERTY(int railSide READ railSide WRITE setRailSide NOTIFY changed FINAL)
+    // The rail button of this section takes focus toward the rail
+    // (a `PhoneRailTarget`; -1 none).
+    Q_PROPERTY(int railCurrent READ railCurrent WRITE setRailCurrent NOTIFY changed FINAL)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY changed FINAL)
     // The list area: "first in list" looks only at the pane's nodes inside
     // it (and inside its box). Unset: every pane node.
@@ -38,6 +42,8 @@ public:
     void setRtl(bool rtl);
     int railSide() const { return _railSide; }
     void setRailSide(int side);
+    int railCurrent() const { return _railCurrent; }
+    void setRailCurrent(int target);
     bool active() const { return _active; }
     void setActive(bool active);
     QQuickItem* list() const { return _list; }
@@ -70,5 +76,6 @@ private:
     QPointer<QQuickItem> _list;
     bool _rtl = false;
     int _railSide = -1;
+    int _railCurrent = -1;
     bool _active = false;
 };

@@ -1,6 +1,36 @@
 #include "widgets/phone_browser/phone_notch_rail.h"
 
+#include <QQuickItem>
+
 #include <algorithm>
+
+namespace {
+
+bool insideNamed(const QQuickItem* item, const QQuickItem* scope, const QString& name)
+{
+    for (const QQuickItem* p = item; p; p = p->parentItem()) {
+        if (p->objectName() == name)
+            return true;
+        if (p == scope)
+            break;
+    }
+    return false;
+}
+
+QQuickItem* firstNodeInside(QQuickItem* item, QQuickItem* scope, const QString& name)
+{
+    for (QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || !child->isEnabled())
+            continue;
+        if (child->activeFocusOnTab() && insideNamed(child, scope, name))
+            return child;
+        if (QQuickItem* hit = firstNodeInside(child, scope, name))
+            return hit;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 QString phoneRailTargetName(PhoneRailTarget t)
 {
@@ -20,6 +50,13 @@ std::optional<PhoneRailTarget> phoneRailTargetFromName(const QString& name)
         if (phoneRailTargetName(t) == name)
             return t;
     return std::nullopt;
+}
+
+QQuickItem* PhoneNotchRail::nodeOf(QQuickItem* scope, PhoneRailTarget target)
+{
+    if (!scope)
+        return nullptr;
+    return firstNodeInside(scope, scope, QStringLiteral("phone.rail.") + phoneRailTargetName(target));
 }
 
 QVector<double> phoneNotchRailCenters(double height, double inset)

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class QQuickItem;
+
 enum class PhoneRailTarget { live, movies, series, library };
 enum class NotchRailSide { left, right };
 
@@ -25,6 +27,16 @@ std::optional<PhoneRailTarget> phoneRailTargetFromName(const QString& name);
 // The vertical centres of the four buttons of a rail `height` high that
 // keeps `inset` free at the top and the bottom.
 QVector<double> phoneNotchRailCenters(double height, double inset);
+
+// The rail's buttons in a view: each is a tap named "phone.rail." followed
+// by its target's name.
+struct PhoneNotchRail {
+    // The first node of `scope`'s key traversal (a visible, enabled
+    // descendant that takes focus on tab, depth first in child order) that
+    // lies inside the button of `target`, the button itself included; null
+    // when there is none.
+    static QQuickItem* nodeOf(QQuickItem* scope, PhoneRailTarget target);
+};
 
 // What a phone page's route completes with when the rail replaced it by
 // another section's page: the replacing page's own result, still to come.

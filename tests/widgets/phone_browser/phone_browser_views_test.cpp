@@ -2,6 +2,7 @@
 // (with auto-repeat) through the app's key router, activation keys, mouse
 // clicks and touch-down, in left-to-right and right-to-left layouts.
 #include "services/stream_host_prewarm.h"
+#include "widgets/phone_browser/phone_notch_rail.h"
 #include "support/quick_items.h"
 #include "support/test_support.h"
 #include "support/window_keys.h"
@@ -88,6 +89,7 @@ Item {
         root: scene
         rtl: scene.rtl
         railSide: scene.rtl ? 0 : 1
+        railCurrent: rail.current
         active: true
         onRevealSelectedRequested: panel.revealSelected()
     }
@@ -267,4 +269,59 @@ TEST(PhoneBrowserViews, RightToLeftMirrorsTheColumnsAndTheMoves)
     // Start-ward (right) from the pane: the selected row.
     s.key(Qt::Key_Right);
     EXPECT_EQ(s.focused(), row5);
+}
+
+// The rail button of a section among a focus scope's nodes: the real rail,
+// and a scope whose buttons are wrapped, hidden, disabled or outside it.
+TEST(PhoneNotchRail, NodeOfFindsTheFirstTraversalNodeInsideTheButton)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Olvo
+Item {
+    width: 400
+    height: 400
+    PhoneNotchRail { objectName: "realScope"; height: 400; current: 2 }
+    Item {
+        objectName: "scope"
+        Item { objectName: "before"; activeFocusOnTab: true }
+        Item {
+            objectName: "phone.rail.live"
+            Item { objectName: "plain" }
+            Item { Item { objectName: "liveFirst"; activeFocusOnTab: true } }
+            Item { objectName: "liveSecond"; activeFocusOnTab: true }
+        }
+        Item { objectName: "phone.rail.movies"; activeFocusOnTab: true; visible: false }
+        Item { objectName: "phone.rail.series"; activeFocusOnTab: true; enabled: false }
+    }
+    Item { objectName: "phone.rail.library"; activeFocusOnTab: true }
+}
+)", QUrl(QStringLiteral("qrc:/phone_rail_nodes_test.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    auto* root = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+
+    const struct {
+        const char* scope;
+        PhoneRailTarget target;
+        const char* node; // "" none
+    } cases[] = {
+        {"realScope", PhoneRailTarget::live, "phone.rail.live"},
+        {"realScope", PhoneRailTarget::library, "phone.rail.library"},
+        {"scope", PhoneRailTarget::live, "liveFirst"},   // the button takes no focus: its first node, depth first
+        {"scope", PhoneRailTarget::movies, ""},          // hidden
+        {"scope", PhoneRailTarget::series, ""},          // disabled
+        {"scope", PhoneRailTarget::library, ""},         // outside the scope
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scope) + " " + phoneRailTargetName(c.target).toStdString());
+        QQuickItem* scope = olvotest::findItem(root, QString::fromLatin1(c.scope));
+        ASSERT_TRUE(scope);
+        QQuickItem* node = PhoneNotchRail::nodeOf(scope, c.target);
+        EXPECT_EQ(node ? node->objectName() : QString(), QString::fromLatin1(c.node));
+    }
+    EXPECT_EQ(PhoneNotchRail::nodeOf(nullptr, PhoneRailTarget::live), nullptr);
 }
