@@ -172,7 +172,8 @@ QCoro::Task<void> loadPlayerPreferences(StartupContext&)
 // 9. `ParentalGuard.init`: PIN state, locked categories, lifecycle.
 QCoro::Task<void> initParentalGuard(StartupContext&)
 {
-    ParentalGuard::instance().setAdultMatcher(AdultMatcherFns{&AdultMatcher::isAdultName, &AdultMatcher::isAdultCategory});
+    ParentalGuard::instance().setAdultMatcher(AdultMatcherFns{&AdultMatcher::isAdultName, &AdultMatcher::isAdultCategory,
+                                                                &AdultMatcher::isAdultNameAnyThread});
     CoreStartup::initParentalGuard();
     co_return;
 }

@@ -99,11 +99,13 @@ const std::array<QStringView, 4> kBBegins = {u"erwachsen", u"volwassen", u"вз�
 const std::array<QStringView, 3> kAdultNot = {u"adulthood", u"adulting", u"adulter"};
 
 // "\d" of the patterns means ASCII digits; "\s" is Unicode white space.
+// Each thread matches with patterns of its own (a pattern object is not
+// shared between threads).
 constexpr auto kUnicode = QRegularExpression::UseUnicodePropertiesOption;
 
 const QRegularExpression& ageRe()
 {
-    static const QRegularExpression re(
+    thread_local const QRegularExpression re(
         QStringLiteral(
             R"((?<![\p{L}\p{N}])\+\s?18(?![0-9])|(?<![0-9])18\s?\+(?![0-9])|(?<![0-9])18\s?plus(?![\p{L}\p{N}]))"
             R"(|(?<![\p{L}\p{N}])plus\s?18(?![0-9]))"
@@ -116,7 +118,7 @@ const QRegularExpression& ageRe()
 
 const QRegularExpression& xRatedRe()
 {
-    static const QRegularExpression re(QStringLiteral(R"((?<![\p{L}\p{N}])x[\s-]?rated(?![\p{L}\p{N}]))"), kUnicode);
+    thread_local const QRegularExpression re(QStringLiteral(R"((?<![\p{L}\p{N}])x[\s-]?rated(?![\p{L}\p{N}]))"), kUnicode);
     return re;
 }
 
@@ -127,7 +129,7 @@ const QRegularExpression& allowNameTitles()
     static const QString tail = QStringLiteral(
         R"((?:[\s\p{P}\p{S}]|(?:fhd|uhd|hd|4k|[0-9]{3,4}p|bluray|brrip|webrip|web[\s-]?dl|dvdrip|hdrip|multi|sub|dub)(?![\p{L}\p{N}]))"
         R"(|(?:s[0-9]{1,2}(?:\s?e[0-9]{1,3})?|season\s?[0-9]+|temporada\s?[0-9]+)(?![\p{L}\p{N}]))*$)");
-    static const QRegularExpression re(
+    thread_local const QRegularExpression re(
         QStringLiteral(R"((?<![\p{L}\p{N}])xxx(?=\s*:?\s*(?:return of xander cage|state of the union))") + tail
             + QStringLiteral(R"(|\s*\(?(?:2002|2005|2017)\)?(?![0-9]))") + tail
             + QStringLiteral(R"()|(?<![\p{L}\p{N}])sexo(?=\s+(?:en nueva york|e a cidade))") + tail
@@ -138,7 +140,7 @@ const QRegularExpression& allowNameTitles()
 
 const QRegularExpression& allowPhrases()
 {
-    static const QRegularExpression re(
+    thread_local const QRegularExpression re(
         QStringLiteral(
             R"((?<![\p{L}\p{N}])(?:adult swim|adult contemporary|young adults?|new adults?)(?![\p{L}\p{N}]))"),
         kUnicode);
@@ -194,84 +196,86 @@ qsizetype AdultMatcher::_nameMemoSize() { return _nameMemo().size(); }
 
 namespace {
 
-// One unit of lower-cased text through the fold table.
-inline void foldUnit(char16_t c, QString& out, const LatinMap& lm)
+inline char16_t* put(char16_t* o, char16_t c)
 {
-    if ((c >= 0x300 && c <= 0x36F) || (c >= 0x64B && c <= 0x65F) || c == 0x640 || c == 0x670)
-        return;
-    switch (c) {
-    case 0x451: out.append(QChar(0x435)); return;
-    case 0x622: case 0x623: case 0x625: case 0x671: out.append(QChar(0x627)); return;
-    case 0x624: out.append(QChar(0x648)); return;
-    case 0x626: case 0x649: case 0x6CC: out.append(QChar(0x64A)); return;
-    case 0x629: out.append(QChar(0x647)); return;
-    case 0x6A9: out.append(QChar(0x643)); return;
-    default: break;
-    }
-    if (c >= 0x660 && c <= 0x669) {
-        out.append(QChar(char16_t(u'0' + (c - 0x660))));
-        return;
-    }
-    if (c >= 0x6F0 && c <= 0x6F9) {
-        out.append(QChar(char16_t(u'0' + (c - 0x6F0))));
-        return;
-    }
-    if (c >= 0xFF01 && c <= 0xFF5E) {
-        out.append(QChar(char16_t(c - 0xFEE0)));
-        return;
-    }
-    if (const char* rep = lm.find(c)) {
-        out.append(QLatin1StringView(rep));
-        return;
-    }
-    out.append(QChar(c));
+    *o = c;
+    return o + 1;
 }
 
-// Folds `text` into `out`, reusing its capacity.
+// One unit of lower-cased text through the fold table, written at `o`
+// (two units at most); answers the end of what was written.
+inline char16_t* foldUnit(char16_t c, char16_t* o, const LatinMap& lm)
+{
+    if ((c >= 0x300 && c <= 0x36F) || (c >= 0x64B && c <= 0x65F) || c == 0x640 || c == 0x670)
+        return o;
+    switch (c) {
+    case 0x451: return put(o, 0x435);
+    case 0x622: case 0x623: case 0x625: case 0x671: return put(o, 0x627);
+    case 0x624: return put(o, 0x648);
+    case 0x626: case 0x649: case 0x6CC: return put(o, 0x64A);
+    case 0x629: return put(o, 0x647);
+    case 0x6A9: return put(o, 0x643);
+    default: break;
+    }
+    if (c >= 0x660 && c <= 0x669)
+        return put(o, char16_t(u'0' + (c - 0x660)));
+    if (c >= 0x6F0 && c <= 0x6F9)
+        return put(o, char16_t(u'0' + (c - 0x6F0)));
+    if (c >= 0xFF01 && c <= 0xFF5E)
+        return put(o, char16_t(c - 0xFEE0));
+    if (const char* rep = lm.find(c)) {
+        for (const char* r = rep; *r; ++r)
+            o = put(o, char16_t(*r));
+        return o;
+    }
+    return put(o, c);
+}
+
+// Folds `text` into `out`, reusing its capacity: every unit gives at most
+// two, so the result is written straight into a buffer of twice the size.
 void foldInto(QStringView text, QString& out)
 {
-    out.resize(0);
     const qsizetype n = text.size();
+    out.resize(2 * n);
     const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
-    bool ascii = true;
-    for (qsizetype i = 0; i < n && ascii; ++i)
-        ascii = p[i] < 0x80;
-    if (ascii) {
-        out.resize(n);
-        char16_t* o = reinterpret_cast<char16_t*>(out.data());
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i];
-            o[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-        }
-        return;
+    char16_t* const start = reinterpret_cast<char16_t*>(out.data());
+    char16_t* o = start;
+    qsizetype i = 0;
+    // ASCII, the usual case, lower-cased in place until the first other unit.
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x80)
+            break;
+        *o++ = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
     }
     // Lower-case each code point, then fold what came out. The only
     // character whose full lower case is longer than one code point, U+0130,
     // gives "i" plus a combining dot that the fold drops, so the simple
     // mapping gives the same result.
     const LatinMap& lm = latin();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         char32_t cp = p[i];
         if (cp < 0x80) {
-            out.append(QChar(char16_t((cp >= u'A' && cp <= u'Z') ? cp + 32 : cp)));
+            *o++ = char16_t((cp >= u'A' && cp <= u'Z') ? cp + 32 : cp);
             continue;
         }
         if (QChar::isHighSurrogate(cp) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
             cp = QChar::toLower(QChar::surrogateToUcs4(char16_t(cp), p[i + 1]));
             ++i;
             if (cp >= 0x10000) {
-                out.append(QChar(QChar::highSurrogate(cp)));
-                out.append(QChar(QChar::lowSurrogate(cp)));
+                *o++ = QChar::highSurrogate(cp);
+                *o++ = QChar::lowSurrogate(cp);
                 continue;
             }
         } else {
             cp = QChar::toLower(cp);
         }
         if (cp < 0x80)
-            out.append(QChar(char16_t(cp)));
+            *o++ = char16_t(cp);
         else
-            foldUnit(char16_t(cp), out, lm);
+            o = foldUnit(char16_t(cp), o, lm);
     }
+    out.resize(o - start);
 }
 
 } // namespace
@@ -286,19 +290,35 @@ QString AdultMatcher::fold(const QString& text)
 }
 
 namespace {
-// Hint words grouped by their first code unit.
+// Hint words grouped by their first code unit, a bit for every unit that
+// starts one and a bit for every (hashed) pair of units that starts one:
+// most places of a name are passed over with two tests. Every hint is at
+// least two units long.
 struct HintIndex {
     std::array<std::vector<QStringView>, 128> ascii;
     std::vector<QStringView> other;
+    std::vector<quint64> starts = std::vector<quint64>(65536 / 64, 0);
+    std::vector<quint64> pairs = std::vector<quint64>(65536 / 64, 0);
+    static quint32 pairKey(char16_t a, char16_t b) { return (quint32(a) * 40503u ^ quint32(b)) & 0xFFFF; }
     HintIndex()
     {
         for (QStringView h : kHints) {
+            Q_ASSERT(h.size() >= 2);
             const char16_t c = h[0].unicode();
+            starts[c >> 6] |= quint64(1) << (c & 63);
+            const quint32 k = pairKey(c, h[1].unicode());
+            pairs[k >> 6] |= quint64(1) << (k & 63);
             if (c < 128)
                 ascii[c].push_back(h);
             else
                 other.push_back(h);
         }
+    }
+    bool startsAny(char16_t c) const { return (starts[c >> 6] >> (c & 63)) & 1; }
+    bool pairAny(char16_t a, char16_t b) const
+    {
+        const quint32 k = pairKey(a, b);
+        return (pairs[k >> 6] >> (k & 63)) & 1;
     }
 };
 inline bool startsWithAt(const char16_t* p, qsizetype left, QStringView h)
@@ -312,8 +332,10 @@ bool AdultMatcher::_hasHint(QStringView text)
     static const HintIndex index;
     const qsizetype n = text.size();
     const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i + 1 < n; ++i) {
         const char16_t c = p[i];
+        if (!index.startsAny(c) || !index.pairAny(c, p[i + 1]))
+            continue;
         if (c < 128) {
             for (QStringView h : index.ascii[c])
                 if (startsWithAt(p + i, n - i, h))
@@ -397,6 +419,28 @@ bool AdultMatcher::_tierB(const QList<QStringView>& tokens)
     return false;
 }
 
+namespace {
+// The name rules over a folded name that holds a hint.
+bool classifyFoldedName(const QString& folded)
+{
+    QString text = folded;
+    if (text.contains(u"xxx") || text.contains(u"sexo"))
+        text.replace(allowNameTitles(), QStringLiteral(" "));
+    return AdultMatcher::_tierA(text, AdultMatcher::_tokens(text));
+}
+} // namespace
+
+bool AdultMatcher::isAdultNameAnyThread(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    thread_local QString scratch;
+    foldInto(name, scratch);
+    if (!_hasHint(scratch))
+        return false;
+    return classifyFoldedName(QString(scratch.constData(), scratch.size()));
+}
+
 bool AdultMatcher::isAdultName(const QString& name)
 {
     if (name.isEmpty())
@@ -409,10 +453,7 @@ bool AdultMatcher::isAdultName(const QString& name)
     auto& memo = _nameMemo();
     if (auto it = memo.constFind(folded); it != memo.constEnd())
         return it.value();
-    QString text = folded;
-    if (text.contains(u"xxx") || text.contains(u"sexo"))
-        text.replace(allowNameTitles(), QStringLiteral(" "));
-    const bool adult = _tierA(text, _tokens(text));
+    const bool adult = classifyFoldedName(folded);
     storeBounded(memo, folded, adult);
     return adult;
 }

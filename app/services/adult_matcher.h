@@ -9,10 +9,13 @@
 // content, across many languages. Names are folded (lower case, accents,
 // Arabic letter variants, full-width forms) before matching; a few known
 // harmless titles and phrases are let through. The memos make this a
-// UI-thread class.
+// UI-thread class, but for `isAdultNameAnyThread`.
 class AdultMatcher {
 public:
     static bool isAdultName(const QString& name);
+    // The same answer without the memo, callable from any thread (workers
+    // that work out a long list's names at once).
+    static bool isAdultNameAnyThread(const QString& name);
     static bool isAdultCategory(const QString& name);
     // Lower case plus the per-character folds; pure ASCII stays as lower-cased.
     static QString fold(const QString& text);

@@ -4,7 +4,10 @@
 #include "services/prefs.h"
 #include "utils/clock.h"
 
+#include <QCoroFuture>
 #include <QCryptographicHash>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QDebug>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -140,7 +143,7 @@ void ParentalService::setLockedGroups(const QSet<QString>& groups)
 
 ParentalGuard::ParentalGuard(ParentalService* service, Clock* clock, QObject* parent)
     : QObject(parent), _service(service), _clock(clock),
-      _adult{&AdultMatcher::isAdultName, &AdultMatcher::isAdultCategory}
+      _adult{&AdultMatcher::isAdultName, &AdultMatcher::isAdultCategory, &AdultMatcher::isAdultNameAnyThread}
 {
     _lapseTimer.setSingleShot(true);
     connect(&_lapseTimer, &QTimer::timeout, this, [this] {
@@ -180,7 +183,125 @@ void ParentalGuard::setAdultMatcher(AdultMatcherFns matcher)
 {
     _adult = std::move(matcher);
     _facts.clear();
+    ++_matcherEpoch; // facts being worked out with the old rules are dropped
     bump();
+}
+
+ParentalGuard::ListFacts* ParentalGuard::knownFacts(std::type_index type, const void* data, qsizetype size) const
+{
+    for (ListFacts& f : _facts)
+        if (f.type == type && f.data == data && f.size == size)
+            return &f;
+    return nullptr;
+}
+
+ParentalGuard::ListFacts& ParentalGuard::addFacts(std::type_index type, const void* data, qsizetype size,
+                                                  std::shared_ptr<void> input) const
+{
+    ListFacts f;
+    f.type = type;
+    f.data = data;
+    f.size = size;
+    f.input = std::move(input);
+    f.category.resize(size);
+    f.adultName.resize(size);
+    if (_facts.size() >= 4)
+        _facts.removeFirst();
+    _facts.append(std::move(f));
+    return _facts.last();
+}
+
+namespace {
+struct CategoryFacts {
+    QHash<QString, int> index;
+    QStringList categories;
+    QVector<int> category;
+};
+} // namespace
+
+QCoro::Task<void> ParentalGuard::prepareFactsOf(std::type_index type, const void* data, qsizetype size,
+                                                std::shared_ptr<void> input, TextAt groupAt, TextAt nameAt)
+{
+    const std::function<bool(const QString&)> matcher = _adult.isAdultNameAnyThread;
+    if (size == 0 || !matcher)
+        co_return;
+    if (const ListFacts* f = knownFacts(type, data, size); f && f->computed >= size)
+        co_return;
+    std::shared_ptr<AsyncResult<bool>> running;
+    for (const PendingFacts& p : std::as_const(_pendingFacts))
+        if (p.type == type && p.data == data && p.size == size)
+            running = p.done;
+    if (running) {
+        auto t = AsyncResult<bool>::wait(running);
+        co_await t;
+        co_return;
+    }
+    auto done = std::make_shared<AsyncResult<bool>>();
+    _pendingFacts.append({type, data, size, done});
+    const int epoch = _matcherEpoch;
+    QPointer<ParentalGuard> self(this);
+    // The categories in first-seen order in one worker, the names in a few
+    // more, each over its own stretch of the list.
+    QFuture<CategoryFacts> cats = QtConcurrent::run([size, groupAt] {
+        CategoryFacts c;
+        c.category.resize(size);
+        for (qsizetype i = 0; i < size; ++i) {
+            const QString group = groupAt(i);
+            auto it = c.index.constFind(group);
+            if (it == c.index.constEnd()) {
+                it = c.index.insert(group, int(c.categories.size()));
+                c.categories.append(group);
+            }
+            c.category[i] = it.value();
+        }
+        return c;
+    });
+    const qsizetype parts = std::clamp<qsizetype>(QThreadPool::globalInstance()->maxThreadCount() - 1, 1, 4);
+    const qsizetype stretch = (size + parts - 1) / parts;
+    QList<QFuture<QBitArray>> names;
+    for (qsizetype from = 0; from < size; from += stretch) {
+        const qsizetype to = std::min(size, from + stretch);
+        names.append(QtConcurrent::run([from, to, nameAt, matcher] {
+            QBitArray bits(to - from);
+            for (qsizetype i = from; i < to; ++i)
+                if (matcher(nameAt(i)))
+                    bits.setBit(i - from);
+            return bits;
+        }));
+    }
+    CategoryFacts c = co_await cats;
+    QBitArray adult(size);
+    qsizetype at = 0;
+    for (QFuture<QBitArray>& f : names) {
+        const QBitArray bits = co_await f;
+        for (qsizetype i = 0; i < bits.size(); ++i)
+            if (bits.testBit(i))
+                adult.setBit(at + i);
+        at += bits.size();
+    }
+    if (!self) {
+        done->complete(false);
+        co_return;
+    }
+    self->_pendingFacts.removeIf([&done](const PendingFacts& p) { return p.done == done; });
+    if (self->_matcherEpoch != epoch) {
+        done->complete(false);
+        co_return;
+    }
+    ListFacts* f = self->knownFacts(type, data, size);
+    if (!f)
+        f = &self->addFacts(type, data, size, std::move(input));
+    // A walk that got there first found the same facts (both go in order).
+    if (f->computed < size) {
+        f->index = std::move(c.index);
+        f->categories = std::move(c.categories);
+        f->category = std::move(c.category);
+        f->adultName = std::move(adult);
+        f->computed = size;
+        f->categoryBlocked.clear();
+        f->verdictRevision = -1;
+    }
+    done->complete(true);
 }
 
 void ParentalGuard::updateVerdicts(ListFacts& facts) const

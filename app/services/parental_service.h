@@ -19,6 +19,7 @@
 #include <typeindex>
 
 #include "utils/app_lifecycle.h"
+#include "utils/async_result.h"
 #include "core/shared_flight.h"
 
 class Clock;
@@ -80,8 +81,18 @@ private:
 
 // The adult-content rules the guard asks (default: `AdultMatcher`).
 struct AdultMatcherFns {
+    using Rule = std::function<bool(const QString&)>;
+    AdultMatcherFns() = default;
+    AdultMatcherFns(Rule name, Rule category, Rule nameAnyThread = {})
+        : isAdultName(std::move(name)), isAdultCategory(std::move(category)),
+          isAdultNameAnyThread(std::move(nameAnyThread))
+    {
+    }
     std::function<bool(const QString&)> isAdultName;
     std::function<bool(const QString&)> isAdultCategory;
+    // The same answers as `isAdultName`, callable from worker threads; when
+    // set, the names of a long list are worked out there (`prepareFacts`).
+    std::function<bool(const QString&)> isAdultNameAnyThread;
 };
 
 // Text of a catalogue item field, absent or present.
@@ -160,6 +171,11 @@ public:
     // the category verdicts once per revision; so a later walk of the same
     // list after a guard change or a relock only reads them.
     template <class C> void appendVisible(const QList<C>& list, qsizetype from, qsizetype to, QList<C>& out) const;
+    // Works out the facts of `list` (its categories, its adult names) in
+    // worker threads, when the matcher answers there, so that the first walk
+    // of a long list only reads them; at once when they are known or the
+    // matcher has no such answer. Callers of one list share one run.
+    template <class C> QCoro::Task<void> prepareFacts(QList<C> list);
 
     // True at once when the item is not blocked; else the PIN prompt's
     // answer (a right PIN unlocks the guard). One prompt at a time: callers
@@ -201,6 +217,17 @@ private:
     template <class C> ListFacts& factsFor(const QList<C>& list, qsizetype upTo) const;
     // The verdicts of the categories `facts` knows, at the current revision.
     void updateVerdicts(ListFacts& facts) const;
+    ListFacts* knownFacts(std::type_index type, const void* data, qsizetype size) const;
+    ListFacts& addFacts(std::type_index type, const void* data, qsizetype size, std::shared_ptr<void> input) const;
+    using TextAt = std::function<QString(qsizetype)>;
+    QCoro::Task<void> prepareFactsOf(std::type_index type, const void* data, qsizetype size,
+                                     std::shared_ptr<void> input, TextAt groupAt, TextAt nameAt);
+    struct PendingFacts {
+        std::type_index type = typeid(void);
+        const void* data = nullptr;
+        qsizetype size = 0;
+        std::shared_ptr<AsyncResult<bool>> done;
+    };
 
     struct Memo {
         std::type_index type = typeid(void);
@@ -225,6 +252,8 @@ private:
     SharedFlight<bool> _promptFlight;
     mutable QList<Memo> _memo;
     mutable QList<ListFacts> _facts;
+    QList<PendingFacts> _pendingFacts;
+    int _matcherEpoch = 0;
     mutable int _filterComputations = 0;
     bool _initialised = false;
 };
@@ -232,26 +261,9 @@ private:
 template <class C>
 ParentalGuard::ListFacts& ParentalGuard::factsFor(const QList<C>& list, qsizetype upTo) const
 {
-    ListFacts* found = nullptr;
-    for (ListFacts& f : _facts) {
-        if (f.type == typeid(C) && f.data == static_cast<const void*>(list.constData()) && f.size == list.size()) {
-            found = &f;
-            break;
-        }
-    }
-    if (!found) {
-        ListFacts f;
-        f.type = typeid(C);
-        f.data = list.constData();
-        f.size = list.size();
-        f.input = std::make_shared<QList<C>>(list);
-        f.category.resize(list.size());
-        f.adultName.resize(list.size());
-        if (_facts.size() >= 4)
-            _facts.removeFirst();
-        _facts.append(std::move(f));
-        found = &_facts.last();
-    }
+    ListFacts* found = knownFacts(typeid(C), list.constData(), list.size());
+    if (!found)
+        found = &addFacts(typeid(C), list.constData(), list.size(), std::make_shared<QList<C>>(list));
     ListFacts& f = *found;
     upTo = std::min(upTo, list.size());
     for (qsizetype i = f.computed; i < upTo; ++i) {
@@ -267,6 +279,18 @@ ParentalGuard::ListFacts& ParentalGuard::factsFor(const QList<C>& list, qsizetyp
     }
     f.computed = std::max(f.computed, upTo);
     return f;
+}
+
+template <class C>
+QCoro::Task<void> ParentalGuard::prepareFacts(QList<C> list)
+{
+    auto held = std::make_shared<QList<C>>(list);
+    const void* data = held->constData();
+    const qsizetype size = held->size();
+    // The workers only read the list (a shared copy of it).
+    return prepareFactsOf(
+        typeid(C), data, size, held, [held](qsizetype i) { return QString(parentalText(held->at(i).groupTitle)); },
+        [held](qsizetype i) { return QString(parentalText(held->at(i).name)); });
 }
 
 template <class C>

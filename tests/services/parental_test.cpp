@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <stdexcept>
 
 using olvotest::run;
@@ -301,6 +303,75 @@ TEST_F(ParentalTest, SlicedWalksWorkOutAListOnceAndFollowEveryGuardChangeAtOnce)
     guard.appendVisible(copy, 0, copy.size(), out);
     EXPECT_EQ(out.size(), 6);
     EXPECT_EQ(nameChecks, 20);
+}
+
+// A long list's facts worked out by the workers: the walks that follow
+// give the answers the UI-thread rules would and never ask those rules; two
+// callers share one run; new rules during a run drop its answers.
+TEST_F(ParentalTest, FactsPreparedInWorkersAreTheWalksOwn)
+{
+    std::atomic<int> workerChecks = 0;
+    int uiChecks = 0;
+    const auto adultName = [](const QString& n) { return n.contains(QLatin1String("XXX")); };
+    const auto adultCategory = [](const QString& c) { return c == QLatin1String("Adults Only"); };
+    guard.setAdultMatcher({[&](const QString& n) {
+                               ++uiChecks;
+                               return adultName(n);
+                           },
+                           adultCategory,
+                           [&](const QString& n) {
+                               ++workerChecks;
+                               return adultName(n);
+                           }});
+    service.setPin("1234");
+    const QStringList groups = {"Sports", "News", "Adults Only", ""};
+    QList<Item> list;
+    QStringList expected;
+    for (int i = 0; i < 9000; ++i) {
+        const QString name = i % 97 == 5 ? QStringLiteral("XXX %1").arg(i) : QStringLiteral("N%1").arg(i);
+        list.append({QString::number(i), name, groups[i % 4]});
+        if (!adultName(name) && !adultCategory(groups[i % 4]))
+            expected << QString::number(i);
+    }
+    const auto walk = [&](const QList<Item>& l) {
+        QList<Item> out;
+        for (qsizetype at = 0; at < l.size(); at += 4000)
+            guard.appendVisible(l, at, at + 4000, out);
+        QStringList ids;
+        for (const Item& x : out)
+            ids << x.id;
+        return ids;
+    };
+
+    auto first = guard.prepareFacts(list);
+    auto second = guard.prepareFacts(list);
+    run(std::move(first));
+    run(std::move(second));
+    EXPECT_EQ(workerChecks, 9000) << "one run for both callers";
+    EXPECT_EQ(walk(list), expected);
+    EXPECT_EQ(guard.filterVisible(list).size(), expected.size());
+    EXPECT_EQ(uiChecks, 0);
+    // Known facts: nothing more to do.
+    run(guard.prepareFacts(list));
+    EXPECT_EQ(workerChecks, 9000);
+
+    // Other rules while a run is on: its answers are dropped, the walk works
+    // the list out with the rules it has now.
+    QList<Item> other = list;
+    other.detach();
+    auto late = guard.prepareFacts(other);
+    guard.setAdultMatcher({[&](const QString& n) {
+                               ++uiChecks;
+                               return n.startsWith(QLatin1String("N1"));
+                           },
+                           adultCategory});
+    run(std::move(late));
+    QStringList now;
+    for (const Item& x : other)
+        if (!x.name.startsWith(QLatin1String("N1")) && !adultCategory(x.groupTitle))
+            now << x.id;
+    EXPECT_EQ(walk(other), now);
+    EXPECT_EQ(uiChecks, 9000);
 }
 
 namespace {

@@ -309,6 +309,10 @@ QCoro::Task<QStringList> ServicesPhoneBrowserBackend::liveCategories()
     if (cache->source(ContentSection::live).isEmpty())
         co_return QStringList();
     const qsizetype length = cache->source(ContentSection::live).size();
+    // The guard's facts of the visible list ("all") are worked out in
+    // workers meanwhile, for the walk that filters it.
+    if (length > kFilterSlice && guard().restricting())
+        QCoro::connect(guard().prepareFacts(cache->source(ContentSection::live)), this, [] {});
     if (length >= kNamesYieldFrom) {
         auto y = yieldOnce();
         co_await y;
@@ -478,6 +482,14 @@ QCoro::Task<QList<Channel>> ServicesPhoneBrowserBackend::filterVisibleChunked(QL
         co_return list;
     if (list.size() <= kFilterSlice)
         co_return g->filterVisible(list);
+    // The list's facts from the workers (started with the category names,
+    // so usually done by now); the slices then only read them.
+    auto pt = g->prepareFacts(list);
+    co_await pt;
+    if (!self)
+        co_return list;
+    if (!g->restricting())
+        co_return list;
     // Slices of the one list: the guard keeps the list's facts between
     // slices and between walks. A guard change during the walk starts it
     // again, so every slice answers to the same revision.
