@@ -21,8 +21,11 @@ const AppLocalizations& strings() { return L10nQml::instance().strings(); }
 
 QString seconds(L10nKey key, int s) { return strings().fill(key, {{u"s", QString::number(s)}}); }
 
-QVariantMap control(int index, const QString& icon, const QString& label)
+// Icons are glyph strings that read left to right in every language (a
+// leading mark keeps "+10" from turning into "10+" right to left).
+QVariantMap control(int index, const QString& glyph, const QString& label)
 {
+    const QString icon = QChar(0x200E) + glyph;
     return {{QStringLiteral("key"), QStringLiteral("media3vod-ctl-%1").arg(index)},
             {QStringLiteral("index"), index},
             {QStringLiteral("icon"), icon},
