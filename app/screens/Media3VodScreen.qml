@@ -11,8 +11,6 @@ FocusScope {
     objectName: "media3vod-root"
     focus: true
     property Media3VodScreenState screen: null
-    // Where the native side publishes the session's picture.
-    property url pictureSource: ""
     readonly property Media3VodScreenState s: screen
     readonly property var metrics: PlayerKit.metricsFor(width)
     readonly property bool topLabels: s ? s.topLabelsFor(width) : false
@@ -76,7 +74,7 @@ FocusScope {
         fit: root.s ? PlayerKit.fitFor(root.s.fitMode, width, height, videoSize.width, videoSize.height) : "contain"
         hidePicture: root.s ? root.s.hidePicture : true
         textureOnly: false
-        pictureSource: root.pictureSource
+        pictureSource: root.s ? root.s.pictureSource : ""
     }
 
     // A tap anywhere on the picture shows or hides the controls.

@@ -268,6 +268,12 @@ QSizeF Media3VodScreen::videoSize() const { return _controller->snapshot().video
 
 QString Media3VodScreen::cue() const { return _controller->cue(); }
 
+QUrl Media3VodScreen::pictureSource() const
+{
+    const auto& t = _controller->snapshot().textureId;
+    return t && _deps.pictureSource ? _deps.pictureSource(*t) : QUrl();
+}
+
 void Media3VodScreen::restartAutoHide()
 {
     cancelTimer(_autoHide);

@@ -8,13 +8,13 @@
 // `Media3VodController` for its whole life and pops a `Media3ExitResult`
 // that tells the router whether to reopen the title in the standard player.
 //
-// How to open it: build the screen with its inputs and a `Media3ScreenRoute`
-// over the route that carries it, and push a route whose source is
-// `Media3VodScreen::kViewUrl` with the property "screen" set to the screen
-// (in QML it is a `Media3VodScreenState`). The route never pops by itself: a
-// system back request goes to `onBack`. The view reads everything from the
-// screen and hands it every key and tap; the overlay's rules live here
-// (media3_vod_controls.cpp).
+// How it opens: the engine router's native path (media3_screen_routes.h)
+// builds the screen with its inputs and a `NavigatorScreenRoute`, and
+// pushes a route whose source is `Media3ScreenRoutes::vodViewUrl()` with
+// the property "screen" set to the screen (in QML a `Media3VodScreenState`).
+// The route never pops by itself: a system back request goes to `onBack`.
+// The view reads everything from the screen and hands it every key and
+// tap; the overlay's rules live in media3_vod_controls.cpp.
 
 #include "media3/media3_exit_result.h"
 #include "media3/media3_fit.h"
@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -74,6 +75,8 @@ struct Media3VodScreenDeps {
         showTrackDialog;
     // Default: the device's animation setting.
     std::optional<bool> animations;
+    // Where the native side publishes a session's picture (none: no picture).
+    std::function<QUrl(int textureId)> pictureSource;
 };
 
 class Media3VodScreen : public QObject {
@@ -85,6 +88,7 @@ class Media3VodScreen : public QObject {
     Q_PROPERTY(QSizeF videoSize READ videoSize NOTIFY changed FINAL)
     Q_PROPERTY(QString fitMode READ fitModeName NOTIFY changed FINAL)
     Q_PROPERTY(bool hidePicture READ hidePicture NOTIFY changed FINAL)
+    Q_PROPERTY(QUrl pictureSource READ pictureSource NOTIFY changed FINAL)
     Q_PROPERTY(QString cue READ cue NOTIFY cueChanged FINAL)
     // Loading, notices and the failure card.
     Q_PROPERTY(bool spinnerShowing READ spinnerShowing NOTIFY changed FINAL)
@@ -120,7 +124,6 @@ public:
     static constexpr int kBigStepSeconds = 30;
     // Screens at least this wide show the top controls' texts beside them.
     static constexpr double kTopLabelsMinWidth = 560;
-    static constexpr const char* kViewUrl = "qrc:/Olvo/screens/Media3VodScreen.qml";
 
     Media3VodScreen(Media3VodScreenInputs inputs, Media3VodScreenDeps deps, QObject* parent = nullptr);
     // Disposal: timers cancelled, listeners dropped, teardown begun.
@@ -187,6 +190,7 @@ public:
     FitMode fitMode() const { return _fit; }
     QString fitModeName() const { return FitPolicy::name(_fit); }
     bool hidePicture() const { return !pictureShows(); }
+    QUrl pictureSource() const;
     QString cue() const;
 
     bool animations() const { return _animations; }

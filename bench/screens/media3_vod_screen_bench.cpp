@@ -4,6 +4,7 @@
 // that shows the controls overlay (bottom bar, transport row and top bar).
 // Target: 100 ms.
 #include "media3/media3_bridge.h"
+#include "screens/media3_screen_routes.h"
 #include "screens/media3_vod_screen.h"
 
 #include "channels/binary_messenger.h"
@@ -111,7 +112,7 @@ void BM_OpenToFirstOverlayFrame(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         auto screen = std::make_unique<Media3VodScreen>(in, deps);
-        auto* route = new Route(QUrl(QString::fromLatin1(Media3VodScreen::kViewUrl)),
+        auto* route = new Route(Media3ScreenRoutes::vodViewUrl(),
                                 {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen.get())}}, RouteTransition{});
         place.route = route;
         win.nav.pushRoute(route);

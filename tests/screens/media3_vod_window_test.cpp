@@ -4,10 +4,12 @@
 // real track dialog walked by keys, the layout in Arabic, and screenshots
 // under Xvfb (build/artifacts/media3vod_*.png).
 #include "support/media3_vod_rig.h"
+#include "support/native_screens_rig.h"
 
 #include "l10n/l10n_qml.h"
 #include "utils/playback_format.h"
 #include "navigation/navigator.h"
+#include "screens/media3_screen_routes.h"
 #include "widgets/media3_track_dialog.h"
 
 #include "support/quick_items.h"
@@ -33,29 +35,6 @@ using namespace olvotest::vod;
 
 namespace {
 
-// The screen's place in a real navigator.
-struct NavRoute final : Media3ScreenRoute {
-    Navigator* nav = nullptr;
-    QPointer<Route> route;
-    std::optional<Media3ExitResult> popped;
-    int removed = 0;
-
-    bool exists() const override { return route && route->navigator(); }
-    bool isCurrent() const override { return route && route->isCurrent(); }
-    bool isActive() const override { return route && route->isActive(); }
-    void popWith(const Media3ExitResult& result) override
-    {
-        popped = result;
-        nav->popRoute(route);
-    }
-    void removeWithoutResult() override { ++removed; }
-    void popAbove() override
-    {
-        while (nav->depth() > 1 && nav->current() != route)
-            nav->pop();
-    }
-};
-
 // A 16:9 test pattern standing for the session's picture.
 QString writePattern(const QString& dir)
 {
@@ -71,7 +50,7 @@ QString writePattern(const QString& dir)
 }
 
 struct Stage {
-    NavRoute place;
+    NavigatorScreenRoute place;
     Navigator nav;
     QQmlEngine qml;
     QList<QQmlError> warnings;
@@ -79,26 +58,30 @@ struct Stage {
     std::unique_ptr<ScreenRig> rig;
     std::unique_ptr<QQuickWindow> window;
     QQuickItem* stack = nullptr;
+    std::optional<Media3ExitResult> popped;
 
     explicit Stage(ScreenRig::Options o = {}, QSize size = {1280, 720})
     {
         installKeyRouter();
-        place.nav = &nav;
         o.route = &place;
+        const QUrl picture = QUrl::fromLocalFile(writePattern(dir.path()));
+        o.pictureSource = [picture](int) { return picture; };
         rig = std::make_unique<ScreenRig>(o);
         window = openStackWindow(qml, nav, size, stack, &warnings);
         if (!window)
             return;
         showFirstPage(nav, *window);
-        auto* route = new Route(QUrl(QString::fromLatin1(Media3VodScreen::kViewUrl)),
-                                {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(rig->screen.get())},
-                                 {QStringLiteral("pictureSource"), QUrl::fromLocalFile(writePattern(dir.path()))}},
-                                RouteTransition{});
+        auto* route = new Route(Media3ScreenRoutes::vodViewUrl(),
+                                {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(rig->screen.get())}}, RouteTransition{});
         route->setWillPop([s = rig->screen.get()] {
             s->onBack();
             return false;
         });
-        place.route = route;
+        place.attach(route);
+        QObject::connect(route, &Route::completed, [this](const QVariant& v) {
+            if (v.metaType() == QMetaType::fromType<Media3ExitResult>())
+                popped = v.value<Media3ExitResult>();
+        });
         nav.pushRoute(route);
         waitUntil([&] { return hasActiveFocus(stack, QStringLiteral("media3vod-root")); }, 5000);
     }
@@ -230,10 +213,10 @@ TEST(Media3VodWindow, KeysPressedHeldAndReleasedReachTheOverlay)
     s.key(Qt::Key_Escape, true, true);
     s.key(Qt::Key_Escape, false);
     EXPECT_FALSE(s.screen().controlsVisible());
-    EXPECT_FALSE(s.place.popped);
+    EXPECT_FALSE(s.popped);
     s.tap(Qt::Key_Escape);
-    ASSERT_TRUE(s.place.popped);
-    EXPECT_EQ(s.place.popped->reason, QStringLiteral("back"));
+    ASSERT_TRUE(s.popped);
+    EXPECT_EQ(s.popped->reason, QStringLiteral("back"));
 }
 
 TEST(Media3VodWindow, ClicksAndTouchesActOnTheControls)
@@ -275,8 +258,8 @@ TEST(Media3VodWindow, ClicksAndTouchesActOnTheControls)
 
     // Back on the top bar leaves.
     s.click(QStringLiteral("media3vod-ctl-100"));
-    ASSERT_TRUE(s.rig->settle([&] { return s.place.popped.has_value(); }, 5000));
-    EXPECT_EQ(s.place.popped->reason, QStringLiteral("back"));
+    ASSERT_TRUE(s.rig->settle([&] { return s.popped.has_value(); }, 5000));
+    EXPECT_EQ(s.popped->reason, QStringLiteral("back"));
 }
 
 TEST(Media3VodWindow, TheTrackDialogOpensByKeysAndTheFocusComesBackToTracks)
@@ -310,7 +293,7 @@ TEST(Media3VodWindow, TheTrackDialogOpensByKeysAndTheFocusComesBackToTracks)
     EXPECT_EQ(s.screen().focus(), VodFocus::tracks);
     ASSERT_TRUE(s.rig->settle([&] { return s.rig->calls(QStringLiteral("selectAudioTrack")) >= 1; }, 5000));
     EXPECT_EQ(s.rig->engine.callsOf(QStringLiteral("selectAudioTrack")).last().args.value(QStringLiteral("group")).toInt(), 2);
-    EXPECT_FALSE(s.place.popped);
+    EXPECT_FALSE(s.popped);
 }
 
 TEST(Media3VodWindow, InArabicThePlayerStaysLeftToRightAndInsideTheWindow)
@@ -343,6 +326,45 @@ TEST(Media3VodWindow, InArabicThePlayerStaysLeftToRightAndInsideTheWindow)
     // Right still moves to the control on the right.
     s.tap(Qt::Key_Right);
     EXPECT_EQ(s.screen().focus(), VodFocus::forward10);
+}
+
+TEST(Media3VodWindow, TheRouterPushesTheFilmScreenWithItsView)
+{
+    installKeyRouter();
+    Navigator nav;
+    QQmlEngine qml;
+    QList<QQmlError> warnings;
+    QQuickItem* stack = nullptr;
+    std::unique_ptr<QQuickWindow> window = openStackWindow(qml, nav, {1280, 720}, stack, &warnings);
+    ASSERT_TRUE(window);
+    showFirstPage(nav, *window);
+    {
+        NativeScreensRig rig(false, &nav);
+        rig.open(kNativeFilm);
+        auto* screen = rig.screen<Media3VodScreen>();
+        ASSERT_NE(screen, nullptr) << "the router pushed the film screen";
+        ASSERT_TRUE(waitUntil([&] { return hasActiveFocus(stack, QStringLiteral("media3vod-root")); })) << "its view has the keys";
+        ASSERT_TRUE(rig.settle([&] { return rig.calls(QStringLiteral("open")) >= 1; }));
+        rig.now();
+        ASSERT_TRUE(waitUntil([&] {
+            QQuickItem* bar = findItem(stack, QStringLiteral("media3vod-controls-bottom"));
+            return bar && bar->isVisible();
+        }));
+        // Down reaches the overlay; Back before the first picture leaves at once.
+        qt_handleKeyEvent(window.get(), QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, {}, false, 1);
+        qt_handleKeyEvent(window.get(), QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, {}, false, 1);
+        EXPECT_EQ(screen->focus(), VodFocus::primary);
+        qt_handleKeyEvent(window.get(), QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, {}, false, 1);
+        qt_handleKeyEvent(window.get(), QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, {}, false, 1);
+        ASSERT_TRUE(rig.finished(5000));
+        ASSERT_TRUE(rig.result->has_value());
+        EXPECT_EQ((*rig.result)->reason, QStringLiteral("back"));
+        EXPECT_TRUE(rig.standard.isEmpty());
+    }
+    window.reset();
+    Navigator::setRoot(nullptr);
+    for (const QQmlError& e : warnings)
+        ADD_FAILURE() << e.toString().toStdString();
 }
 
 namespace {

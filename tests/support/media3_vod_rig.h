@@ -112,6 +112,7 @@ struct ScreenRig {
         // root navigator.
         std::function<QCoro::Task<std::optional<Media3TrackDialogResult>>(std::shared_ptr<const Media3VodTracks>)> dialog{};
         Media3ScreenRoute* route = nullptr;
+        std::function<QUrl(int textureId)> pictureSource{};
     };
 
     VirtualTime vt{nextEpoch()};
@@ -185,6 +186,7 @@ struct ScreenRig {
         deps.engineWedged = [wedged] { return wedged; };
         if (o.dialog)
             deps.showTrackDialog = o.dialog;
+        deps.pictureSource = o.pictureSource;
         screen = std::make_unique<Media3VodScreen>(in, deps);
     }
     ~ScreenRig()
