@@ -7,6 +7,7 @@
 #include "utils/ordered_json.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtConcurrent>
@@ -245,13 +246,17 @@ void FavLinkStore::saveIdentInBackground()
     rows.reserve(_ident.size());
     for (const auto& e : _ident)
         rows.append(e);
-    QtConcurrent::run([rows = std::move(rows)] { return identText(rows); })
-        .then(this, [this, save](const QByteArray& text) {
-            if (save != _identSave)
-                return;
-            _identEncoding = false;
-            writeKey(kIdentKey, text);
-        });
+    // The watcher goes with the store, and with it what the worker returns.
+    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, save] {
+        const QByteArray text = watcher->result();
+        watcher->deleteLater();
+        if (save != _identSave)
+            return;
+        _identEncoding = false;
+        writeKey(kIdentKey, text);
+    });
+    watcher->setFuture(QtConcurrent::run([rows = std::move(rows)] { return identText(rows); }));
 }
 
 void FavLinkStore::flushIdent()
