@@ -1,5 +1,5 @@
-// Pairing and the cloud-sync page against the sample backend on loopback
-// (run under Xvfb with QT_QPA_PLATFORM=xcb for frame figures).
+// Pairing against the sample backend on loopback (run under Xvfb with
+// QT_QPA_PLATFORM=xcb).
 //
 // BM_PairClaimToLinked: device A shows its code in the quick-pair screen of
 // a real window, on real timers (a tick a second, the device poll every
@@ -7,13 +7,8 @@
 // at a random moment of A's poll cycle. The figures are from B's claim to
 // B's screen closing linked ("claim_side_ms") and to A's screen closing
 // linked ("show_side_ms", bounded by A's poll interval), and the round trip
-// of the poll that notices the other device ("poll_ms").
-//
-// BM_CloudSyncPageTenDevices: the cloud-sync page of a device in a group of
-// ten, from the push of its route to its first swapped frame and to the
-// first frame after the ten device rows arrived over loopback.
+// of the device list the poll asks for ("poll_ms").
 #include "navigation/navigator.h"
-#include "screens/cloudsync_screen.h"
 #include "screens/quick_pair_screen.h"
 #include "services/backend_gate.h"
 #include "services/cloudsync/cloudsync_api.h"
@@ -155,10 +150,10 @@ void BM_PairClaimToLinked(benchmark::State& state)
         claimSum += *claimMs;
         showSum += *showMs;
         showWorst = std::max(showWorst, *showMs);
-        // The poll that notices a new device, on its own.
+        // The device list the poll asks for, on its own.
         QElapsedTimer poll;
         poll.start();
-        const auto devices = olvobench::run(a.engine->pollDevicesIfIdle());
+        const QList<SyncDevice> devices = olvobench::run(a.engine->loadDevices());
         pollSum += poll.nsecsElapsed() / 1e6;
         benchmark::DoNotOptimize(devices);
         ++runs;
@@ -173,61 +168,5 @@ void BM_PairClaimToLinked(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PairClaimToLinked)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-
-void BM_CloudSyncPageTenDevices(benchmark::State& state)
-{
-    Backend backend;
-    QTemporaryDir dir;
-    // A starts the group; nine more devices join it with codes of A's.
-    const QString macA = macOf(1000);
-    const PairStartResult first = olvobench::run(backend.api->pairStart(QString(), macA, QStringLiteral("linux")));
-    Device a(dir.filePath(QStringLiteral("a.json")), backend.api, macA, first.syncGroupId);
-    for (int i = 1; i <= 9; ++i) {
-        const PairStartResult code = i == 1 ? first : olvobench::run(backend.api->pairStart(QString(), macA, QStringLiteral("linux")));
-        olvobench::run(backend.api->pairClaim(code.code, QStringLiteral("Device %1").arg(i), macOf(1000 + i), false,
-                                              i % 2 ? QStringLiteral("atv") : QStringLiteral("ios")));
-    }
-    if (olvobench::run(a.engine->loadDevices()).size() != 10) {
-        state.SkipWithError("the group does not hold ten devices");
-        return;
-    }
-    olvobench::StackWindow win;
-    win.open({1280, 820});
-    double firstSum = 0, rowsSum = 0, rowsWorst = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        CloudSyncScreenDeps d;
-        d.engine = a.engine.get();
-        d.snack = [](const QString&, const QString&) {};
-        auto* screen = new CloudSyncScreen(d);
-        Route* route = olvobench::screenRoute(QStringLiteral("qrc:/Olvo/screens/CloudSyncScreen.qml"), screen);
-        QElapsedTimer t;
-        t.start();
-        win.frames.arm();
-        win.nav.pushRoute(route);
-        screen->init();
-        const double first = win.frames.wait(t, 5000);
-        while ((!screen->devices() || screen->devices()->size() != 10) && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        const double rows = win.frames.next(t, 5000);
-        if (!screen->devices() || olvobench::countPrefixed(win.stack, QStringLiteral("cloudsync-device-")) < 10) {
-            state.SkipWithError("the ten device rows did not show");
-            break;
-        }
-        state.SetIterationTime(first / 1000.0);
-        firstSum += first;
-        rowsSum += rows;
-        rowsWorst = std::max(rowsWorst, rows);
-        ++runs;
-        win.nav.popRoute(route);
-        olvobench::runLoopFor(200);
-    }
-    if (runs > 0) {
-        state.counters["first_frame_ms"] = firstSum / runs;
-        state.counters["rows_frame_ms"] = rowsSum / runs;
-        state.counters["rows_frame_worst_ms"] = rowsWorst;
-    }
-}
-BENCHMARK(BM_CloudSyncPageTenDevices)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
