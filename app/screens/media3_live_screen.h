@@ -54,7 +54,7 @@ struct Media3LiveScreenDeps {
     // none). Default: the app's controller on the process bridge.
     std::function<Controller(Media3LiveController::AllowFallback allow)> makeController;
     // The browser preview's controller parked for this stream URL, taken
-    // once. Default: the hand-over slot.
+    // once. Empty: the screen always opens a session of its own.
     std::function<Controller(const QString& streamUrl)> takePreview;
     PlayerTimers* timers = nullptr;
     // Default: the app's guard.
