@@ -113,14 +113,16 @@ TEST(RootApp, TheHomeReplacesTheSplashOnlyOnceTheSplashWasDrawn)
     window.resize(640, 400);
     OlvoPlayerApp root;
     root.splash().setWait([](int) -> QCoro::Task<void> { co_return; });
+    // Connected before the root's own hand-over, so it sees the screen the
+    // first frame drew.
+    bool splashDrawn = false;
+    QObject::connect(&root, &OlvoPlayerApp::splashShown, [&] { splashDrawn = root.screen() == QLatin1String("splash"); });
     ASSERT_TRUE(root.attach(&engine, &window));
     root.start();
     ASSERT_TRUE(olvotest::waitUntil([&] { return root.splash().isFinished(); }));
     // Not shown yet: nothing was drawn.
     EXPECT_EQ(root.screen(), QStringLiteral("splash"));
 
-    bool splashDrawn = false;
-    QObject::connect(&root, &OlvoPlayerApp::splashShown, [&] { splashDrawn = root.screen() == QLatin1String("splash"); });
     window.show();
     EXPECT_TRUE(olvotest::waitUntil([&] { return root.screen() == QLatin1String("home"); }));
     EXPECT_TRUE(splashDrawn);
