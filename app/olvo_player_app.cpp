@@ -7,6 +7,7 @@
 #include "services/branding_service.h"
 #include "services/crash/crash_reporter.h"
 #include "navigation/app_navigation.h"
+#include "screens/media3_screen_routes.h"
 #include "utils/page_transitions.h"
 #include "widgets/pin_pad.h"
 
@@ -24,6 +25,8 @@ OlvoPlayerApp::OlvoPlayerApp(QObject* parent) : QObject(parent)
     Navigator::setRoot(&_navigator);
     // A PIN check shows the pad over the current screen.
     installPinPadView(&_navigator);
+    // Where the route policy picks the native engine, its screens open here.
+    Media3ScreenRoutes::install();
     // Texts without a font of their own still reach the Noto fonts for the
     // scripts and emoji the type scale's font lacks.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

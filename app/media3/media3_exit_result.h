@@ -2,6 +2,7 @@
 
 #include "models/channel.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -25,3 +26,5 @@ struct Media3ExitResult {
     }
     bool operator==(const Media3ExitResult&) const = default;
 };
+
+Q_DECLARE_METATYPE(Media3ExitResult)

@@ -9,6 +9,7 @@
 
 #include "media3/media3_exit_result.h"
 #include "media3/media3_vod_controller.h"
+#include "screens/media3_screen_route.h"
 #include "models/channel.h"
 #include "services/player_engine_gate.h"
 #include "utils/app_lifecycle.h"
@@ -26,23 +27,6 @@
 class ParentalGuard;
 class PlayerTimer;
 class PlayerTimers;
-
-// The screen's place in the route stack.
-class Media3ScreenRoute {
-public:
-    virtual ~Media3ScreenRoute() = default;
-    // The screen has a route at all.
-    virtual bool exists() const = 0;
-    // The route is on top.
-    virtual bool isCurrent() const = 0;
-    // The route is in the stack and not leaving.
-    virtual bool isActive() const = 0;
-    virtual void popWith(const Media3ExitResult& result) = 0;
-    // Takes the route out of the stack; its push completes without a result.
-    virtual void removeWithoutResult() = 0;
-    // Pops routes until this one (or the first one) is on top.
-    virtual void popAbove() = 0;
-};
 
 struct Media3VodScreenInputs {
     Channel channel;

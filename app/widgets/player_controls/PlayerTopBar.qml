@@ -38,8 +38,9 @@ Item {
             right: trailingRow.left; rightMargin: topBar.metrics.gap
             verticalCenter: backSlot.verticalCenter
         }
+        // Only the alignment follows the title's direction: mirroring the
+        // item would swap its anchors and leave it no width.
         horizontalAlignment: topBar.titleRightToLeft ? Text.AlignRight : Text.AlignLeft
-        LayoutMirroring.enabled: topBar.titleRightToLeft
         elide: Text.ElideRight
         maximumLineCount: 1
         textFormat: Text.PlainText
