@@ -24,12 +24,6 @@ const QString kUnavailable = QStringLiteral("unavailable");
 const QString kRelock = QStringLiteral("relock");
 const QString kStandard = QStringLiteral("standard");
 
-// USB HID usages (page 7) of the arrow keys.
-constexpr quint32 kUsageRight = 0x7004F;
-constexpr quint32 kUsageLeft = 0x70050;
-constexpr quint32 kUsageDown = 0x70051;
-constexpr quint32 kUsageUp = 0x70052;
-
 void cancelTimer(std::shared_ptr<PlayerTimer>& timer)
 {
     if (timer)
@@ -46,14 +40,7 @@ int arrowOf(const TvKeyEvent& e)
     case Qt::Key_Down:
         return e.logicalKey;
     default:
-        break;
-    }
-    switch (e.physicalUsage) {
-    case kUsageLeft: return Qt::Key_Left;
-    case kUsageRight: return Qt::Key_Right;
-    case kUsageUp: return Qt::Key_Up;
-    case kUsageDown: return Qt::Key_Down;
-    default: return 0;
+        return 0;
     }
 }
 

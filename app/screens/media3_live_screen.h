@@ -54,7 +54,7 @@ struct Media3LiveScreenDeps {
     // none). Default: the app's controller on the process bridge.
     std::function<Controller(Media3LiveController::AllowFallback allow)> makeController;
     // The browser preview's controller parked for this stream URL, taken
-    // once. Default: the hand-over slot.
+    // once. Empty: the screen always opens a session of its own.
     std::function<Controller(const QString& streamUrl)> takePreview;
     PlayerTimers* timers = nullptr;
     // Default: the app's guard.
@@ -121,7 +121,7 @@ public:
     // The zap index: 0 for an empty list, else the first entry playing the
     // channel's stream URL, else `zapIndex` clamped into the list.
     static int initialIndex(const Channel& channel, const QList<Channel>& zapList, int zapIndex);
-    // Arrow keys, by the key or by the physical key behind it.
+    // The four arrow keys.
     static bool isArrowKey(const TvKeyEvent& e);
     static bool isBackKey(const TvKeyEvent& e);
     static bool isChannelKey(const TvKeyEvent& e);

@@ -1,11 +1,17 @@
 #include "screens/media3_vod_screen.h"
 
+#include "l10n/l10n_qml.h"
 #include "media3/media3_fallback_policy.h"
+#include "navigation/navigator.h"
+#include "services/audio_prefs.h"
+#include "services/device_performance.h"
 #include "services/live_engine_policy.h"
 #include "services/parental_service.h"
+#include "services/subtitle_prefs.h"
+#include "utils/clock.h"
 #include "utils/engine_op_trace.h"
 #include "utils/player_timers.h"
-#include "widgets/player_controls/vod_ux_policy.h"
+#include "widgets/media3_track_dialog.h"
 
 namespace {
 
@@ -61,6 +67,12 @@ Media3VodScreen::Media3VodScreen(Media3VodScreenInputs inputs, Media3VodScreenDe
         _deps.engineWedged = [] { return PlayerEngineGate::wedged(); };
     if (!_deps.registerDisposal)
         _deps.registerDisposal = [](PlayerEngineGate::Disposal d) { PlayerEngineGate::registerDisposal(std::move(d)); };
+    if (!_deps.showTrackDialog) {
+        _deps.showTrackDialog = [this](std::shared_ptr<const Media3VodTracks> tracks) {
+            return showMedia3TrackDialog(this, std::move(tracks));
+        };
+    }
+    _animations = _deps.animations.value_or(DevicePerformance::instance().enableAnimations());
 
     AppLifecycle* lifecycle = _deps.lifecycle ? _deps.lifecycle : &AppLifecycle::instance();
     _lifecycleLink = connect(lifecycle, &AppLifecycle::stateChanged, this, &Media3VodScreen::onLifecycle);
@@ -77,7 +89,34 @@ Media3VodScreen::Media3VodScreen(Media3VodScreenInputs inputs, Media3VodScreenDe
     if (_inputs.fallbackEnabled && !_inputs.lockedDown)
         gate = [this](const QString& reason, bool uhd) { return fallbackAllowed(reason, uhd); };
     _controller = _deps.makeController(std::move(gate));
+
+    // The seek bar's frames, its scrub and its pointer input.
+    _bar = new SeekBarController(this);
+    _bar->setTimers(_deps.timers);
+    if (_deps.clock)
+        _bar->setClock(_deps.clock);
+    connect(_bar, &SeekBarController::seekTo, this, &Media3VodScreen::seekAbs);
+    connect(_bar, &SeekBarController::seekBy, this, &Media3VodScreen::seek);
+    connect(_bar, &SeekBarController::frameChanged, this, &Media3VodScreen::onScrubbingChanged);
+    _progressLink = connect(_controller.get(), &Media3VodController::progressChanged, this, [this] { updateFrame(); });
+    updateFrame();
     _snapshotLink = connect(_controller.get(), &Media3VodController::snapshotChanged, this, [this] { onController(); });
+    _cueLink = connect(_controller.get(), &Media3VodController::cueChanged, this, &Media3VodScreen::cueChanged);
+
+    SubtitlePrefs::ensureLoaded();
+    AudioPrefs::ensureLoaded();
+    _fit = FitPrefs::current();
+    if (!FitPrefs::loaded()) {
+        QPointer<Media3VodScreen> self(this);
+        [](QPointer<Media3VodScreen> self) -> QCoro::Task<void> {
+            const FitMode mode = co_await FitPrefs::ensureLoaded();
+            // A choice made meanwhile (its pill still shows) stays.
+            if (self && self->_mounted && !self->_fitPill && mode != self->_fit) {
+                self->_fit = mode;
+                emit self->changed();
+            }
+        }(self);
+    }
 
     Media3VodRequest request;
     request.channel = c;
@@ -94,11 +133,16 @@ Media3VodScreen::Media3VodScreen(Media3VodScreenInputs inputs, Media3VodScreenDe
 Media3VodScreen::~Media3VodScreen()
 {
     _mounted = false;
-    for (auto* t : {&_autoHide, &_backTimer, &_armTimer, &_spinnerTimer, &_resumePillTimer, &_skipPillTimer})
+    for (auto* t : {&_autoHide, &_backTimer, &_armTimer, &_spinnerTimer, &_resumePillTimer, &_skipPillTimer, &_seekPillTimer,
+                    &_subsPillTimer, &_fitPillTimer})
         cancelTimer(*t);
     disconnect(_lifecycleLink);
     disconnect(_guardLink);
     disconnect(_snapshotLink);
+    disconnect(_progressLink);
+    disconnect(_cueLink);
+    _bar->disconnect(this);
+    _bar->dropScrub();
     beginTeardown();
 }
 
@@ -176,29 +220,81 @@ bool Media3VodScreen::useStandardFirst() const
     }
 }
 
-void Media3VodScreen::cancelScrubIfRunning()
+bool Media3VodScreen::wedgeCard() const
 {
-    if (scrubRunning() && _deps.cancelScrub)
-        _deps.cancelScrub();
+    const auto& failure = _controller->snapshot().failure;
+    return cardShowing() && failure->category == Media3ErrorCategory::decoderInit && engineWedged();
+}
+
+QString Media3VodScreen::wedgeDetail() const
+{
+    const auto& failure = _controller->snapshot().failure;
+    return failure ? Media3StatusCard::detailLine(*failure) : QString();
+}
+
+// The failure card's controller, made for each failure it shows.
+void Media3VodScreen::refreshCard()
+{
+    const auto& failure = _controller->snapshot().failure;
+    const bool want = cardShowing() && !wedgeCard();
+    if (want && _card && _cardFailure == failure)
+        return;
+    if (_card) {
+        _card->deleteLater();
+        _card = nullptr;
+    }
+    _cardFailure.reset();
+    if (!want)
+        return;
+    Media3StatusCard::Callbacks callbacks;
+    callbacks.back = [this] { exit(); };
+    callbacks.retry = [this] { retry(); };
+    if (offerStandard())
+        callbacks.useStandard = [this] { useStandard(); };
+    _card = Media3StatusCard::forFailure(*failure, offerStandard(), std::move(callbacks), L10nQml::instance().strings(),
+                                         true, useStandardFirst(), this);
+    if (_deps.clock)
+        _card->setClock(_deps.clock);
+    _cardFailure = failure;
+}
+
+bool Media3VodScreen::reconnecting() const { return _controller->snapshot().phase == Media3Phase::reconnecting; }
+
+QString Media3VodScreen::reconnectText() const { return L10nQml::instance().strings().text(L10nKey::playerReconnecting); }
+
+int Media3VodScreen::textureId() const { return _controller->snapshot().textureId.value_or(-1); }
+
+QSizeF Media3VodScreen::videoSize() const { return _controller->snapshot().videoSize.value_or(QSizeF()); }
+
+QString Media3VodScreen::cue() const { return _controller->cue(); }
+
+QUrl Media3VodScreen::pictureSource() const
+{
+    const auto& t = _controller->snapshot().textureId;
+    return t && _deps.pictureSource ? _deps.pictureSource(*t) : QUrl();
 }
 
 void Media3VodScreen::restartAutoHide()
 {
     cancelTimer(_autoHide);
-    // The overlay hides by itself only while the title plays.
-    if (!_controlsVisible || !_lastPlaying || _exiting)
+    // The overlay hides by itself only while the title plays, and never
+    // during a scrub or under the track dialog.
+    if (!_controlsVisible || !_lastPlaying || _exiting || _trackDialogOpen || scrubRunning())
         return;
     _autoHide = _deps.timers->start(kAutoHideMs, false, [this] {
         _autoHide.reset();
-        if (_lastPlaying && !scrubRunning())
+        if (_mounted && !_exiting && !_trackDialogOpen && _controller->snapshot().playing)
             hideControls();
     });
 }
 
 void Media3VodScreen::showControls()
 {
+    if (!_mounted)
+        return;
     if (!_controlsVisible) {
         _controlsVisible = true;
+        updateFrame();
         emit changed();
     }
     restartAutoHide();
@@ -207,10 +303,12 @@ void Media3VodScreen::showControls()
 void Media3VodScreen::hideControls()
 {
     cancelTimer(_autoHide);
-    if (_controlsVisible) {
-        _controlsVisible = false;
+    dropScrub();
+    const bool moved = _controlsVisible || _focus != VodFocus::none;
+    _controlsVisible = false;
+    _focus = VodFocus::none;
+    if (moved)
         emit changed();
-    }
 }
 
 void Media3VodScreen::onController()
@@ -223,12 +321,12 @@ void Media3VodScreen::onController()
         return;
     }
     if (s.fallback) {
-        cancelScrubIfRunning();
+        cancelScrub();
         exit(false, kFallback, s.fallback);
         return;
     }
     if (s.phase == Media3Phase::error && s.failure)
-        cancelScrubIfRunning();
+        cancelScrub();
     if (s.playing != _lastPlaying) {
         _lastPlaying = s.playing;
         restartAutoHide();
@@ -272,6 +370,8 @@ void Media3VodScreen::onController()
         _bufferingSpinner = false;
     }
     const bool card = s.phase == Media3Phase::error && s.failure.has_value();
+    refreshCard();
+    updateFrame();
     if (_cardWasShowing && !card)
         emit rootFocusWanted();
     _cardWasShowing = card;
@@ -296,7 +396,7 @@ void Media3VodScreen::onLifecycle(AppLifecycleState state)
     switch (state) {
     case AppLifecycleState::paused:
     case AppLifecycleState::hidden:
-        cancelScrubIfRunning();
+        cancelScrub();
         _controller->suspend();
         break;
     case AppLifecycleState::resumed:
@@ -319,8 +419,7 @@ void Media3VodScreen::onBack()
         _backDebounce = false;
     });
     if (scrubRunning()) {
-        if (_deps.cancelScrub)
-            _deps.cancelScrub();
+        cancelScrub();
         return;
     }
     const auto& s = _controller->snapshot();
@@ -363,8 +462,8 @@ void Media3VodScreen::undoExitLatch()
     _exiting = false;
     if (!scrubRunning())
         restartAutoHide();
-    else if (_deps.cancelScrub)
-        _deps.cancelScrub();
+    else
+        cancelScrub();
 }
 
 QCoro::Task<void> Media3VodScreen::leave(std::optional<QString> fallbackReason, QString reason, bool useStandard)

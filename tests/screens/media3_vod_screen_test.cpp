@@ -1,190 +1,13 @@
 // The native film screen's own logic against the scripted native side: the
 // back rule and its debounce, the ways the screen closes and what each waits
 // for, the parental relock, a route above the screen, and the teardown.
-#include "screens/media3_vod_screen.h"
-
-#include "channels/binary_messenger.h"
-#include "services/parental_service.h"
-#include "services/player_engine_gate.h"
-#include "services/prefs.h"
-
-#include "support/fake_media3_engine.h"
-#include "support/fake_media3_vod.h"
-#include "support/test_support.h"
-#include "support/virtual_time.h"
+#include "support/media3_vod_rig.h"
 
 #include <gtest/gtest.h>
 
 using namespace olvotest;
-
-namespace {
-
-constexpr qint64 kHour = 3600000;
-const QString kFilm = QStringLiteral("http://panel.example/movie/u/p/77.mkv");
-
-class FreeLock final : public EngineLockProbe {
-public:
-    QCoro::Task<LockProbeResult> tryEmpty(int) override { co_return LockProbeResult::free; }
-};
-
-// The screen's route in a stack the test arranges.
-struct FakeRoute final : Media3ScreenRoute {
-    bool present = true;
-    bool current = true;
-    bool active = true;
-    std::optional<Media3ExitResult> popped;
-    int removed = 0;
-    int poppedAbove = 0;
-    std::function<void()> onPop;
-
-    bool exists() const override { return present; }
-    bool isCurrent() const override { return current; }
-    bool isActive() const override { return active; }
-    void popWith(const Media3ExitResult& result) override
-    {
-        popped = result;
-        current = active = false;
-        if (onPop)
-            onPop();
-    }
-    void removeWithoutResult() override
-    {
-        ++removed;
-        current = active = false;
-    }
-    void popAbove() override
-    {
-        ++poppedAbove;
-        current = true;
-    }
-};
-
-struct Rig {
-    struct Options {
-        bool lockedDown = false;
-        QString group = QStringLiteral("General");
-        std::optional<qint64> storedMs = std::nullopt;
-    };
-
-    VirtualTime vt{1'900'000'000'000LL};
-    FreeLock lock;
-    InProcessMessenger messenger;
-    FakeMedia3Engine engine{messenger.hostSide(), vt};
-    std::unique_ptr<MethodChannelMedia3Bridge> bridge;
-    std::shared_ptr<vod::MemoryVodStore> store = std::make_shared<vod::MemoryVodStore>();
-    TempDir dir;
-    Prefs prefs{dir.file("prefs.json")};
-    ParentalService parental{&prefs, &vt};
-    ParentalGuard guard{&parental, &vt};
-    FakeRoute route;
-    bool scrubbing = false;
-    int scrubCancels = 0;
-    Media3VodController* c = nullptr;
-    std::unique_ptr<Media3VodScreen> screen;
-
-    Rig() : Rig(Options{}) {}
-    explicit Rig(Options o)
-    {
-        PlayerEngineGate::install(&lock, &vt);
-        prefs.setCoalesceWrites(false);
-        parental.setPin(QStringLiteral("4321"));
-        parental.setLockedGroups({QStringLiteral("Night")});
-        guard.init();
-        guard.markUnlocked();
-        if (o.storedMs) {
-            store->positions.insert(QStringLiteral("77"), *o.storedMs);
-            store->durations.insert(QStringLiteral("77"), 2 * kHour);
-        }
-        bridge = std::make_unique<MethodChannelMedia3Bridge>(&messenger.appSide(), &vt);
-        bridge->setVodParser(media3VodEventVariant);
-        settleNow(vt);
-
-        Media3VodScreenInputs in;
-        in.channel.id = QStringLiteral("77");
-        in.channel.name = QStringLiteral("Film");
-        in.channel.streamUrl = kFilm;
-        in.channel.type = QStringLiteral("movie");
-        in.channel.groupTitle = o.group;
-        in.lockedDown = o.lockedDown;
-        in.allowStandard = !o.lockedDown;
-        in.fallbackEnabled = !o.lockedDown;
-
-        Media3VodScreenDeps deps;
-        deps.makeController = [this](Media3VodController::FallbackGate gate) {
-            Media3VodDeps d;
-            d.bridge = bridge.get();
-            d.clock = &vt;
-            d.timers = &vt;
-            d.store = store;
-            d.wedged = [] { return false; };
-            d.markUnavailable = [](const QString&) {};
-            d.prefs.audioLoaded = [] { return true; };
-            d.prefs.subtitlesLoaded = [] { return true; };
-            d.prefs.audioLookup = [](const std::optional<QString>&) { return std::optional<AudioMemo>(); };
-            d.prefs.audioRemember = [](const std::optional<QString>&, const QString&, const QString&) {};
-            d.prefs.subtitleLanguage = [] { return QString(); };
-            auto made = std::make_shared<Media3VodController>(d, std::move(gate));
-            c = made.get();
-            return made;
-        };
-        deps.timers = &vt;
-        deps.guard = &guard;
-        deps.route = &route;
-        deps.engineWedged = [] { return false; };
-        deps.scrubRunning = [this] { return scrubbing; };
-        deps.cancelScrub = [this] {
-            scrubbing = false;
-            ++scrubCancels;
-        };
-        screen = std::make_unique<Media3VodScreen>(in, deps);
-    }
-    ~Rig()
-    {
-        store->release();
-        screen.reset();
-        settle([] { return PlayerEngineGate::pendingDisposals() == 0; }, 20000);
-        PlayerEngineGate::install(nullptr, nullptr);
-    }
-
-    const Media3VodSnapshot& snap() const { return c->snapshot(); }
-    bool settle(const std::function<bool()>& done, qint64 limitMs = 120000) { return olvotest::settle(vt, done, limitMs); }
-    void now() { settleNow(vt); }
-    int calls(const QString& m) const { return int(engine.callsOf(m).size()); }
-    bool opened(int opens = 1) { return settle([&] { return calls(QStringLiteral("open")) >= opens; }) && (now(), true); }
-    int sid() const { return c->sessionId().value_or(-1); }
-    int oid() const { return snap().openId; }
-    void push(const QVariantMap& m)
-    {
-        engine.emitEvent(m);
-        now();
-    }
-    void send(const QString& type, const QVariantMap& fields = {})
-    {
-        push(FakeMedia3Engine::event(type, sid(), oid(), fields));
-    }
-    void state(const QString& s, bool playing) { send(QStringLiteral("state"), {{QStringLiteral("state"), s}, {QStringLiteral("isPlaying"), playing}}); }
-    // Opened, playing with a picture, at `positionMs`.
-    void playTo(qint64 positionMs)
-    {
-        ASSERT_TRUE(opened());
-        push(vod::source(sid(), oid(), QStringLiteral("bytes"), 206));
-        push(vod::timeline(sid(), oid(), 2 * kHour));
-        state(QStringLiteral("ready"), true);
-        send(QStringLiteral("firstFrame"), {{QStringLiteral("sinceOpenMs"), 300}});
-        for (qint64 pos = 1000; pos <= positionMs; pos += 1000) {
-            vt.advance(1000);
-            push(vod::position(sid(), oid(), pos, 2 * kHour));
-        }
-        ASSERT_EQ(snap().phase, Media3Phase::playing);
-    }
-    void networkError()
-    {
-        send(QStringLiteral("error"), {{QStringLiteral("category"), QStringLiteral("network")}, {QStringLiteral("code"), 2001},
-                                       {QStringLiteral("codeName"), QStringLiteral("ERROR_CODE_IO_NETWORK_CONNECTION_FAILED")}});
-    }
-};
-
-} // namespace
+using olvotest::vod::kHour;
+using Rig = olvotest::vod::ScreenRig;
 
 // ------------------------------------------------------------------ Back
 
@@ -224,16 +47,22 @@ TEST(Media3VodScreen, BackWhileScrubbingOnlyCancelsTheScrub)
 {
     Rig rig;
     rig.playTo(5000);
+    rig.screen->seekBar()->scrubStep(+1, false);
+    ASSERT_TRUE(rig.screen->scrubRunning());
     rig.screen->hideControls();
-    rig.scrubbing = true;
+    EXPECT_FALSE(rig.screen->scrubRunning()) << "hiding the controls drops the scrub";
+    rig.screen->showControls();
+    rig.screen->seekBar()->scrubStep(+1, false);
     rig.screen->onBack();
-    EXPECT_EQ(rig.scrubCancels, 1);
+    EXPECT_FALSE(rig.screen->scrubRunning());
+    EXPECT_TRUE(rig.screen->controlsVisible()) << "the Back only cancelled the scrub";
     EXPECT_FALSE(rig.route.popped);
     EXPECT_FALSE(rig.screen->exiting());
     rig.vt.advance(Media3VodScreen::kBackDebounceMs);
+    EXPECT_TRUE(rig.seeks().isEmpty()) << "a cancelled scrub never seeks";
+    rig.screen->hideControls();
     rig.screen->onBack();
     ASSERT_TRUE(rig.route.popped) << "the next Back follows the back rule";
-    EXPECT_EQ(rig.scrubCancels, 1);
 }
 
 TEST(Media3VodScreen, BackLeavesOverTheStatusCard)
@@ -414,9 +243,13 @@ TEST(Media3VodScreen, ARouteAboveRefusesOrAbandonsTheClose)
     }
     {
         // The track dialog above: a fallback closes it with the screen.
-        Rig rig;
+        vod::TrackDialogStandIn dialog;
+        Rig::Options o;
+        o.dialog = dialog.opener();
+        Rig rig(o);
         ASSERT_TRUE(rig.opened());
-        rig.screen->setTrackDialogOpen(true);
+        rig.screen->tap(VodFocus::tracks);
+        ASSERT_TRUE(rig.screen->trackDialogOpen());
         rig.route.current = false;
         for (int open = 2; open <= 3; ++open) {
             rig.networkError();
@@ -487,9 +320,10 @@ TEST(Media3VodScreen, LeavingTheAppSuspendsAndRelocksAProtectedTitle)
     {
         Rig rig;
         rig.playTo(20000);
-        rig.scrubbing = true;
+        rig.screen->seekBar()->scrubStep(-1, false);
+        ASSERT_TRUE(rig.screen->scrubRunning());
         AppLifecycle::instance().setState(AppLifecycleState::hidden);
-        EXPECT_EQ(rig.scrubCancels, 1);
+        EXPECT_FALSE(rig.screen->scrubRunning()) << "leaving the app cancels the scrub";
         ASSERT_TRUE(rig.settle([&] { return rig.snap().phase == Media3Phase::suspended; }, 10000));
         rig.screen->hideControls();
         AppLifecycle::instance().setState(AppLifecycleState::resumed);

@@ -164,6 +164,7 @@ struct NativeScreensRig {
             d.timers = &vt;
             d.guard = &guard;
             d.engineWedged = [] { return false; };
+            d.pictureSource = [this](int texture) { return pictureSource ? pictureSource(texture) : QUrl(); };
             return d;
         };
         return f;
