@@ -5,6 +5,9 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 
+#include <algorithm>
+#include <cmath>
+
 QString olvoToneText(OlvoTone tone)
 {
     switch (tone) {
@@ -138,6 +141,24 @@ void ThemeTokens::setBrand(const BrandTheme& brand)
 QColor ThemeTokens::tone(const QString& name) const
 {
     return olvoToneColor(olvoToneFromName(name).value_or(OlvoTone::neutral), _brand.accent);
+}
+
+void ThemeTokens::setTextScale(double scale)
+{
+    if (!(scale > 0) || qFuzzyCompare(scale, _textScale))
+        return;
+    _textScale = scale;
+    emit textScaleChanged();
+}
+
+QFont ThemeTokens::scaled(const QFont& font, double factor)
+{
+    QFont out = font;
+    if (font.pixelSize() > 0)
+        out.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * factor))));
+    else if (font.pointSizeF() > 0)
+        out.setPointSizeF(font.pointSizeF() * factor);
+    return out;
 }
 
 QColor ThemeTokens::alpha(const QColor& c, double opacity)

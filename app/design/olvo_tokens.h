@@ -77,6 +77,9 @@ class ThemeTokens : public QObject {
     Q_PROPERTY(QFont displayLarge READ displayLarge CONSTANT FINAL)
     Q_PROPERTY(QFont titleLarge READ titleLarge CONSTANT FINAL)
     Q_PROPERTY(QFont bodyLarge READ bodyLarge CONSTANT FINAL)
+    // The user's text scaling (1 on a host without such a setting); a view
+    // that limits it sizes its texts with `scaled`.
+    Q_PROPERTY(double textScale READ textScale WRITE setTextScale NOTIFY textScaleChanged FINAL)
 public:
     static ThemeTokens& instance();
     static ThemeTokens* create(QQmlEngine*, QJSEngine*);
@@ -124,17 +127,24 @@ public:
     QFont titleLarge() const { return _titleLarge; }
     QFont bodyLarge() const { return _bodyLarge; }
 
+    double textScale() const { return _textScale; }
+    void setTextScale(double scale);
+
     // A tone by its name ("brand", "info", …); unknown names are neutral.
     Q_INVOKABLE QColor tone(const QString& name) const;
     // `c` at an opacity (0..1).
     Q_INVOKABLE static QColor alpha(const QColor& c, double opacity);
+    // `font` with its pixel size times `factor` (rounded, at least 1).
+    Q_INVOKABLE static QFont scaled(const QFont& font, double factor);
 
 signals:
     void brandChanged();
+    void textScaleChanged();
 
 private:
     ThemeTokens();
     BrandTheme _brand = BrandTheme::defaults();
     QMetaObject::Connection _brandingLink;
+    double _textScale = 1.0;
     QFont _display, _title, _headline, _body, _label, _caption, _displayLarge, _titleLarge, _bodyLarge;
 };

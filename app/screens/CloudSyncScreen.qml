@@ -27,8 +27,18 @@ FocusScope {
         }
         return out
     }
+    // The row that had focus last: the rows are built anew whenever the
+    // engine publishes a status, and focus stays on the same row.
+    property string focusKey: ""
+    function indexOfKey(t, key) {
+        for (let i = 0; i < t.length; ++i)
+            if (key !== "" && t[i].row.key === key) return i
+        return -1
+    }
     function focusFirst() {
         const t = root.tiles()
+        const kept = root.indexOfKey(t, root.focusKey)
+        if (kept >= 0) { t[kept].forceActiveFocus(); return }
         for (let i = 0; i < t.length; ++i) {
             if (t[i].row.autofocus) { t[i].forceActiveFocus(); return }
         }
@@ -42,6 +52,9 @@ FocusScope {
         for (let i = 0; i < t.length; ++i)
             if (t[i] === f) at = i
         if (f === backChip) { if (delta > 0 && t.length > 0) t[0].forceActiveFocus(); return true }
+        // Between a rebuild and its focus repair, the move counts from the
+        // row that had focus.
+        if (at < 0) at = root.indexOfKey(t, root.focusKey)
         if (at < 0) { root.focusFirst(); return true }
         const next = at + delta
         if (next < 0) backChip.forceActiveFocus()
@@ -134,7 +147,7 @@ FocusScope {
                             row: slot.modelData
                             ensureVisible: true
                             onActivated: root.s.activate(row.key)
-                            onFocusedChanged: if (focused) root.s.noteFocus(row.key)
+                            onFocusedChanged: if (focused) { root.focusKey = row.key; root.s.noteFocus(row.key) }
                         }
                     }
                     Component {

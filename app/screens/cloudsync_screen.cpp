@@ -266,6 +266,8 @@ QCoro::Task<void> CloudSyncScreen::_loadDevices()
             co_return;
         _devicesError = CloudSyncErrorKind::cancelled;
     }
+    if (_devicesError)
+        qDebug().noquote() << "[CloudSync] devices not loaded";
     _loadingDevices = false;
     emit changed();
 }
@@ -512,6 +514,7 @@ QCoro::Task<void> CloudSyncScreen::_confirmLeave()
     }
     if (!self)
         co_return;
+    qDebug().noquote() << "[CloudSync] left the group";
     _notify(l.text("cloudSyncLeft"), QStringLiteral("unlink"));
     emit ensureFocus();
 }
@@ -531,6 +534,7 @@ QCoro::Task<void> CloudSyncScreen::_syncNow()
         co_return;
     if (!_engine->devices().isEmpty()) {
         _devices = _engine->devices();
+        qDebug().noquote() << "[CloudSync] devices" << _devices->size();
         emit changed();
     }
 }

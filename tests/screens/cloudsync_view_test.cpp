@@ -4,6 +4,7 @@
 // and mouse clicks go to the window through the key router. The countdown
 // and polls run on virtual timers; the dialogs' arming runs on a manual
 // clock.
+#include "design/olvo_tokens.h"
 #include "l10n/l10n_qml.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
@@ -256,6 +257,31 @@ TEST(CloudSyncView, ShowCodePairsAnotherDeviceThenUnlinkAndLeaveByKeysAndClicks)
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
 }
 
+// The page builds its rows anew whenever the engine publishes a status (a
+// sync starting and ending, say): focus stays on the row it was on.
+TEST(CloudSyncView, FocusStaysOnItsRowWhileTheEngineSyncs)
+{
+    Stage s;
+    ASSERT_TRUE(s.window);
+    const PairStartResult code = run(s.a->engine->startPairing());
+    run(s.b->engine->claimCode(code.code, std::nullopt));
+    s.open();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.screen->devices() && s.screen->devices()->size() == 2; }));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-sync-now")); }));
+    s.key(Qt::Key_Down);
+    ASSERT_TRUE(s.focusedOn(QStringLiteral("cloudsync-add-device")));
+    QQuickItem* before = s.item(QStringLiteral("cloudsync-add-device"));
+    auto sync = s.a->engine->syncNow();
+    // The rows are rebuilt while it runs.
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("cloudsync-add-device")) != before; }));
+    run(std::move(sync));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-add-device")); }));
+    s.key(Qt::Key_Down);
+    const QString first = CloudSyncScreen::deviceKey(s.screen->devices()->first().id);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(first); })) << first.toStdString();
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
 TEST(CloudSyncView, OnATvTheCodeIsTypedOnTheKeypadAndTheMergeQuestionIsAnsweredByKeys)
 {
     olvotest::TvProfile tv;
@@ -318,6 +344,121 @@ TEST(CloudSyncView, OnATvTheCodeIsTypedOnTheKeypadAndTheMergeQuestionIsAnsweredB
     EXPECT_EQ(CloudSyncStore(s.a->prefs).groupId(), code.syncGroupId);
     EXPECT_TRUE(CloudSyncStore(s.a->prefs).seedPending()) << "merge: this device's favourites are uploaded";
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+namespace {
+
+// The first item named `name` that is shown (several layouts of a page may
+// hold one).
+QQuickItem* shownItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    for (QQuickItem* c : root->childItems())
+        if (QQuickItem* hit = shownItem(c, name))
+            return hit;
+    return nullptr;
+}
+
+QRectF sceneRect(QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); }
+
+struct CodeFieldLayout {
+    const char* what;
+    QSize window;
+    double keyboard; // the height an on-screen keyboard covers
+    double textScale;
+    const char* language;
+    bool oneRow; // the field and Connect share a row, no title
+};
+
+} // namespace
+
+// The code field's page at window heights, with an on-screen keyboard and
+// large text, in both directions: under 520 of available height the title
+// goes and the field and Connect share one row (Connect at the end side);
+// whatever stays in the part of the window the keyboard leaves, the focused
+// control is in view, and the page's text grows at most 1.3 times.
+TEST(CloudSyncView, TheCodeFieldPageFollowsTheAvailableHeightTheKeyboardAndTheTextScale)
+{
+    const CodeFieldLayout cases[] = {
+        {"tall window", {1280, 820}, 0, 1.0, "en", false},
+        {"under 520 high", {1280, 500}, 0, 1.0, "en", true},
+        {"the keyboard leaves less than 520", {1280, 820}, 320, 1.0, "en", true},
+        {"Arabic, tall", {1280, 820}, 0, 1.0, "ar", false},
+        {"Arabic, under 520 high", {1280, 480}, 0, 1.0, "ar", true},
+        {"large text is capped", {1280, 820}, 0, 2.0, "en", false},
+        {"large text a little larger", {1280, 820}, 0, 1.15, "en", false},
+        {"a small window, the keyboard up, large text: scrolled to the field", {800, 300}, 140, 2.0, "ar", true},
+    };
+    for (const CodeFieldLayout& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage s(c.window);
+        ASSERT_TRUE(s.window);
+        L10nQml::instance().setLanguage(QString::fromLatin1(c.language));
+        ThemeTokens::instance().setTextScale(c.textScale);
+        QuickPairDeps d;
+        d.engine = s.a->engine.get();
+        d.clock = &s.vt;
+        d.timers = &s.vt;
+        d.isTv = false;
+        d.animations = false;
+        auto* controller = new QuickPairController(false, d);
+        Route* route = quickPairRoute(controller);
+        controller->setParent(route);
+        std::optional<bool> result;
+        controller->setOnClose([&](bool linked) {
+            result = linked;
+            s.nav.popRoute(route, linked);
+        });
+        s.nav.pushRoute(route);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return route->phase() == Route::Settled && s.focusedOn("quickpair-code-field"); }));
+        QQuickItem* page = s.item(QStringLiteral("quickpair-page"));
+        ASSERT_TRUE(page);
+        if (c.keyboard > 0)
+            page->setProperty("keyboardInset", c.keyboard);
+        for (const char* ch : {"a", "b", "c", "2", "3", "4"})
+            s.key(QKeySequence(QString::fromLatin1(ch).toUpper())[0].key(), QString::fromLatin1(ch));
+        EXPECT_EQ(controller->code(), "ABC234");
+
+        const QRectF inView(0, 0, c.window.width(), c.window.height() - c.keyboard);
+        QQuickItem* field = s.item(QStringLiteral("quickpair-code-field"));
+        QQuickItem* connect = s.item(QStringLiteral("quickpair-connect"));
+        QQuickItem* status = shownItem(s.stack, QStringLiteral("quickpair-status"));
+        QQuickItem* title = s.item(QStringLiteral("quickpair-enter-title"));
+        ASSERT_TRUE(field && connect && status && title);
+        EXPECT_EQ(title->isVisible(), !c.oneRow);
+        EXPECT_TRUE(olvotest::waitUntil([&] { return inView.contains(sceneRect(field)); }))
+            << "the focused field is in view: " << sceneRect(field).y() << " + " << field->height();
+        const QRectF f = sceneRect(field), b = sceneRect(connect);
+        const bool rtl = QLatin1String(c.language) == QLatin1String("ar");
+        if (c.oneRow) {
+            EXPECT_NEAR(f.center().y(), b.center().y(), 1.0) << "one row";
+            if (rtl)
+                EXPECT_LE(b.right(), f.left()) << "Connect at the end side";
+            else
+                EXPECT_GE(b.left(), f.right()) << "Connect at the end side";
+        } else {
+            EXPECT_GE(b.top(), f.bottom()) << "Connect under the field";
+            EXPECT_NEAR(rtl ? b.left() : b.right(), rtl ? f.left() : f.right(), 1.0) << "Connect at the end side";
+        }
+        EXPECT_GE(std::min(f.left(), b.left()), 0);
+        EXPECT_LE(std::max(f.right(), b.right()), c.window.width());
+        const int scaled = qRound(14 * std::min(c.textScale, 1.3));
+        EXPECT_EQ(status->property("font").value<QFont>().pixelSize(), scaled) << "the status line's text";
+
+        // Down leaves the field for Connect, which comes into view; Escape
+        // there closes the screen.
+        s.key(Qt::Key_Down);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn("quickpair-connect") && inView.contains(sceneRect(connect)); }))
+            << sceneRect(connect).y();
+        s.key(Qt::Key_Escape);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return result.has_value(); }));
+        EXPECT_FALSE(*result);
+        ThemeTokens::instance().setTextScale(1.0);
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+    }
 }
 
 namespace {

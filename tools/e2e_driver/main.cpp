@@ -8,7 +8,8 @@
 //   e2e_driver --player build/bin/Vantu_Player --out build/artifacts [--idle-ms 1000] [--timeout-ms 20000]
 //
 // With --script, once home is shown it runs steps separated by ";" in
-// order: "key:<X keysym name>" presses and releases a key (the same key
+// order (with --progress the player's lines and each step done are
+// printed to standard error as they come): "key:<X keysym name>" presses and releases a key (the same key
 // again no sooner than a person presses it twice), "sleep:<ms>",
 // "hold:<X keysym name>:<ms>" holds a key down with auto-repeat,
 // "line:<text>" waits for a log line holding the text printed since the
@@ -19,7 +20,9 @@
 // that keeps changing for the whole time bound fails the run), "resize:<W>x<H>"
 // moves the window to the screen's origin at
 // that size, "click:<X>,<Y>" presses and releases the left mouse button
-// there (window coordinates), "mem:<name>" notes the player's resident and
+// there (window coordinates), "file:<path>" waits until a file exists there
+// (a test running two players lets one go on once the other got somewhere),
+// "mem:<name>" notes the player's resident and
 // anonymous memory under "mem" in the report. A player that exits during the
 // script is not closed again.
 
@@ -29,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -274,7 +278,10 @@ int main(int argc, char** argv)
     const QCommandLineOption waitLine(QStringLiteral("wait-line"),
                                       QStringLiteral("A log line (its start) to wait for once home is shown."), QStringLiteral("text"));
     const QCommandLineOption script(QStringLiteral("script"), QStringLiteral("Steps to run once home is shown."), QStringLiteral("steps"));
-    cli.addOptions({player, out, idle, timeout, waitLine, script});
+    const QCommandLineOption progress(QStringLiteral("progress"),
+                                      QStringLiteral("Print the player's lines and each script step done to standard "
+                                                     "error as they come."));
+    cli.addOptions({player, out, idle, timeout, waitLine, script, progress});
     cli.process(app);
 
     QJsonObject report;
@@ -307,6 +314,7 @@ int main(int argc, char** argv)
     if (!proc.waitForStarted(bound))
         return finish(QStringLiteral("player did not start: ") + proc.errorString());
 
+    const bool echo = cli.isSet(progress);
     QByteArray pending;
     QByteArray logTail;
     // Every line the player printed so far.
@@ -321,6 +329,8 @@ int main(int argc, char** argv)
             pending.remove(0, nl + 1);
             logTail = (logTail + line + '\n').right(4000);
             printed.append(line);
+            if (echo)
+                std::fprintf(stderr, "player: %s\n", line.constData());
             if (line.startsWith("[AppProvider]"))
                 stateLines.append(QString::fromUtf8(line));
         }
@@ -457,6 +467,16 @@ int main(int argc, char** argv)
                                             {QStringLiteral("anon_kb"), statusKb(proc.processId(), "RssAnon:")}});
                 report.insert(QStringLiteral("mem"), mem);
             }
+            else if (kind == QLatin1String("file")) {
+                QElapsedTimer waited;
+                waited.start();
+                while (!QFileInfo::exists(arg) && waited.elapsed() < bound && proc.state() != QProcess::NotRunning)
+                    drain(50);
+                if (!QFileInfo::exists(arg)) {
+                    report.insert(QStringLiteral("script_done"), done);
+                    return finish(QStringLiteral("script: no file \"%1\"; log:\n%2").arg(arg, QString::fromUtf8(logTail)));
+                }
+            }
             else if (kind == QLatin1String("click"))
                 sendClick(dpy, *window, arg.section(QLatin1Char(','), 0, 0).toInt(), arg.section(QLatin1Char(','), 1, 1).toInt());
             else if (kind == QLatin1String("resize")) {
@@ -476,6 +496,8 @@ int main(int argc, char** argv)
                 break;
             }
             done.append(step);
+            if (cli.isSet(progress))
+                std::fprintf(stderr, "e2e_driver: done %s\n", qPrintable(step));
         }
         report.insert(QStringLiteral("script_done"), done);
         if (proc.state() == QProcess::NotRunning || proc.waitForFinished(300))
