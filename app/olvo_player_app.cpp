@@ -33,7 +33,7 @@ OlvoPlayerApp::OlvoPlayerApp(QObject* parent) : QObject(parent)
         QGuiApplication::setFont(OlvoType::withFontFallback(QGuiApplication::font()));
     _navigator.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SplashScreen.qml")), {},
                                    PageTransitions::fadeSlideRoute()));
-    connect(&_splash, &SplashController::finished, this, [this]() { setScreen(QStringLiteral("home")); });
+    connect(&_splash, &SplashController::finished, this, &OlvoPlayerApp::leaveSplash);
 }
 
 OlvoPlayerApp::~OlvoPlayerApp()
@@ -100,6 +100,19 @@ void OlvoPlayerApp::rebuild(const QString& why)
 void OlvoPlayerApp::start()
 {
     _splash.start();
+}
+
+void OlvoPlayerApp::leaveSplash()
+{
+    // The minimum runs from the start, before the window's first frame; on a
+    // slow machine that frame can come later than the splash is done. The
+    // home then waits for it, so the splash is always seen.
+    if (_window && !_splashFramed) {
+        connect(this, &OlvoPlayerApp::splashShown, this, [this]() { setScreen(QStringLiteral("home")); },
+                Qt::SingleShotConnection);
+        return;
+    }
+    setScreen(QStringLiteral("home"));
 }
 
 void OlvoPlayerApp::setScreen(const QString& screen)

@@ -61,6 +61,8 @@ Q_SIGNALS:
 
 private:
     void setScreen(const QString& screen);
+    // The splash is done: the home, once the splash has been drawn.
+    void leaveSplash();
     void onFrameSwapped();
     void rebuild(const QString& why);
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QQmlEngine>
+#include <QQuickWindow>
+
 #include <stdexcept>
 
 TEST(Startup, StepsRunInTheOrderOfStartUp)
@@ -97,4 +100,30 @@ TEST(RootApp, RebuildsOnLanguageOrBrandingChange)
 
     Q_EMIT BrandingService::instance().changed();
     EXPECT_EQ(root.generation(), 3);
+}
+
+// The splash's minimum runs from the start, not from its first frame: when
+// the window draws later than the splash is done, the home waits for that
+// frame instead of replacing a splash nobody saw.
+TEST(RootApp, TheHomeReplacesTheSplashOnlyOnceTheSplashWasDrawn)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQuickWindow window;
+    window.resize(640, 400);
+    OlvoPlayerApp root;
+    root.splash().setWait([](int) -> QCoro::Task<void> { co_return; });
+    // Connected before the root's own hand-over, so it sees the screen the
+    // first frame drew.
+    bool splashDrawn = false;
+    QObject::connect(&root, &OlvoPlayerApp::splashShown, [&] { splashDrawn = root.screen() == QLatin1String("splash"); });
+    ASSERT_TRUE(root.attach(&engine, &window));
+    root.start();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return root.splash().isFinished(); }));
+    // Not shown yet: nothing was drawn.
+    EXPECT_EQ(root.screen(), QStringLiteral("splash"));
+
+    window.show();
+    EXPECT_TRUE(olvotest::waitUntil([&] { return root.screen() == QLatin1String("home"); }));
+    EXPECT_TRUE(splashDrawn);
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvo
 
 // The background of a full screen: the dark base with a soft glow of the
@@ -16,7 +15,7 @@ Rectangle {
         clip: true
         visible: !root.lowTier
         enabled: false
-        RadialGradient {
+        OlvoRadialGradient {
             // A full-width band 360 tall starting 180 above the top edge,
             // centred on the middle of the band's top edge.
             x: 0

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvo
 
 // A purely visual focus frame for a tile whose focus the caller tracks.
@@ -18,7 +17,7 @@ Item {
     scale: look.scale
     Behavior on scale { enabled: root.look.animMs > 0; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
 
-    RectangularGlow {
+    OlvoRectGlow {
         anchors.fill: parent
         visible: root.look.hasGlow
         glowRadius: root.look.glowBlur / 2

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvo
 
 // The tinted square behind an icon in dialogs, info and settings rows.
@@ -15,7 +14,7 @@ Item {
     height: size
 
     Rectangle { id: mask; anchors.fill: parent; radius: 13 * badge.size / 44; visible: false }
-    LinearGradient {
+    OlvoLinearGradient {
         anchors.fill: parent
         source: mask
         start: Qt.point(0, 0)

@@ -528,8 +528,11 @@ FocusScope {
                             font.weight: railItem.foc || railItem.selected ? Font.DemiBold : Font.Normal
                         }
                     }
+                    // Made once per item where glow is allowed and only
+                    // shown on the focused one, so a move creates nothing.
                     Loader {
-                        active: root.ctl.glow && railItem.foc
+                        active: root.ctl.glow
+                        visible: railItem.foc
                         x: 6
                         width: parent.width - 12
                         height: 44
@@ -600,22 +603,28 @@ FocusScope {
                 }
                 Rectangle { x: 147; width: 1; height: parent.height; color: Theme.outline }
                 Item {
+                    id: axis
                     objectName: "guideTimeAxis"
                     x: 148
                     width: parent.width - 148
                     height: parent.height
                     clip: true
+                    // The span keeps its number of ticks, so the ticks are
+                    // made once and only take the new places and labels
+                    // when the view moves.
+                    readonly property var ticks: root.ctl.axisTicks
                     Repeater {
-                        model: root.ctl.axisTicks
+                        model: axis.ticks.length
                         Row {
-                            required property var modelData
-                            x: modelData.x
+                            required property int index
+                            readonly property var tick: axis.ticks[index]
+                            x: tick ? tick.x : 0
                             height: parent.height
                             spacing: 6
                             Rectangle { width: 1; height: parent.height; color: Theme.outline }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: modelData.label
+                                text: parent.tick ? parent.tick.label : ""
                                 textFormat: Text.PlainText
                                 color: Theme.secondaryText
                                 font: Theme.caption
@@ -778,10 +787,14 @@ FocusScope {
                         y: -12
                         width: parent.width - 148
                         height: 52 + 24
-                        clip: cellGlow.active
+                        // Made once per row item (rows are reused) and only
+                        // shown on the focused row, so a move creates nothing.
+                        visible: cellGlow.shown
+                        clip: true
                         Loader {
                             id: cellGlow
-                            active: root.ctl.glow && rowItem.focRow && cellsModel.hasFocusCell
+                            readonly property bool shown: root.ctl.glow && rowItem.focRow && cellsModel.hasFocusCell
+                            active: root.ctl.glow
                             x: cellsModel.focusX
                             y: 12 + 3
                             width: cellsModel.focusWidth

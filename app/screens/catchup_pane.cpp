@@ -56,18 +56,23 @@ int CatchupProgModel::rowCount(const QModelIndex& parent) const { return parent.
 
 QVariant CatchupProgModel::data(const QModelIndex& index, int role) const
 {
-    const QList<CatchupProgramme> items = _state->_currentItems();
+    const QList<CatchupProgramme>& items = _state->_currentItemsRef();
     if (!index.isValid() || index.row() >= items.size())
         return {};
     const CatchupProgramme& p = items.at(index.row());
-    const qint64 now = _state->nowSec();
-    const QTimeZone zone = _state->timeZone();
-    const CatchupRowState st = catchupShownState(p, now, _state->_listingDays, _state->_channelMissing());
     switch (role) {
-    case TimeRole: return catchupClock(p.startSec, zone) + QStringLiteral(" \u2013 ") + catchupClock(p.stopSec, zone);
+    case TimeRole:
+        if (!_zone)
+            _zone = _state->timeZone();
+        return catchupClock(p.startSec, *_zone) + QStringLiteral(" \u2013 ") + catchupClock(p.stopSec, *_zone);
     case TitleRole:
         return p.title.isEmpty() ? (_state->_channel ? TextSanitizer::clean(_state->_channel->name) : QString()) : p.title;
     case DescriptionRole: return p.description.value_or(QString());
+    default: break;
+    }
+    const qint64 now = _state->nowSec();
+    const CatchupRowState st = catchupShownState(p, now, _state->_listingDays, _state->_channelMissing());
+    switch (role) {
     case StateRole: return int(st);
     case AiringRole: return st == CatchupRowState::now;
     case ProgressRole:
@@ -87,8 +92,15 @@ QHash<int, QByteArray> CatchupProgModel::roleNames() const
 void CatchupProgModel::reset()
 {
     beginResetModel();
-    _count = int(_state->_currentItems().size());
+    _zone.reset();
+    _count = int(_state->_currentItemsRef().size());
     endResetModel();
+}
+
+void CatchupProgModel::timesChanged()
+{
+    if (_count > 0)
+        emit dataChanged(index(0), index(_count - 1), {StateRole, ProgressRole, AiringRole});
 }
 
 // ---------------------------------------------------------------- load
@@ -239,6 +251,10 @@ QCoro::Task<void> CatchupScreenState::loadRun(QPointer<CatchupScreenState> self,
     self->_dayN = day;
     self->_progN = initialProgIndex(self->_days.at(day), days, t);
     self->_nowSec = t;
+    if (self->_progsBuffered) {
+        self->_progsBuffered = false;
+        emit self->progsBufferedChanged();
+    }
     self->_progs.reset();
     emit self->daysChanged();
     qDebug().noquote() << "[Catchup] programmes" << listing.programmes.size() << "in" << self->_days.size() << "days"
@@ -255,6 +271,8 @@ QCoro::Task<void> CatchupScreenState::loadRun(QPointer<CatchupScreenState> self,
             return;
         emit s->revealRequested(3, s->_dayN);
         emit s->revealRequested(4, s->_progN);
+        s->_progsBuffered = true;
+        emit s->progsBufferedChanged();
     });
 }
 
@@ -297,10 +315,13 @@ QStringList CatchupScreenState::dayLabels() const
     return out;
 }
 
-QList<CatchupProgramme> CatchupScreenState::_currentItems() const
+QList<CatchupProgramme> CatchupScreenState::_currentItems() const { return _currentItemsRef(); }
+
+const QList<CatchupProgramme>& CatchupScreenState::_currentItemsRef() const
 {
+    static const QList<CatchupProgramme> none;
     if (_days.isEmpty())
-        return {};
+        return none;
     return _days.at(std::clamp(_dayN, 0, int(_days.size()) - 1)).programmes;
 }
 

@@ -510,7 +510,7 @@ void CatchupScreenState::_onClock()
     if (_nowSec && *_nowSec == now)
         return;
     _nowSec = now;
-    _progs.reset();
+    _progs.timesChanged();
 }
 
 void CatchupScreenState::_routeActiveChanged(bool active)

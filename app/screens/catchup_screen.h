@@ -114,10 +114,14 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
     void reset();
+    // The clock moved: the rows' states and progress are read again, the
+    // rows themselves stay.
+    void timesChanged();
 
 private:
     CatchupScreenState* _state;
     int _count = 0;
+    mutable std::optional<QTimeZone> _zone; // read once per reset
 };
 
 // "Today", "Yesterday" or the medium date of a local day: the hours
@@ -227,6 +231,10 @@ class CatchupScreenState : public QObject {
     Q_PROPERTY(int dayN READ dayN NOTIFY focusChanged FINAL)
     Q_PROPERTY(int progN READ progN NOTIFY focusChanged FINAL)
     Q_PROPERTY(QObject* progs READ progsObject CONSTANT FINAL)
+    // False from the moment a listing's rows are handed to the list until
+    // its first frame is drawn: the list then builds only the rows in view,
+    // and the rows around them a turn later.
+    Q_PROPERTY(bool progsBuffered READ progsBuffered NOTIFY progsBufferedChanged FINAL)
     Q_PROPERTY(QString searchText READ searchText NOTIFY searchChanged FINAL)
     Q_PROPERTY(bool searchEditing READ searchEditing NOTIFY searchChanged FINAL)
     Q_PROPERTY(int searchPos READ searchPos NOTIFY searchChanged FINAL)
@@ -336,6 +344,9 @@ public:
     bool _daysKey(int key, int step, const TvKeyEvent& e, bool isDown);
     bool _progsKey(int key, int step, const TvKeyEvent& e, bool isDown);
     QList<CatchupProgramme> _currentItems() const;
+    const QList<CatchupProgramme>& _currentItemsRef() const;
+    // The shared clock's minute tick: the rows read their states again.
+    void _onClock();
     bool _channelMissing() const;
     const QList<CatchupDay>& days() const { return _days; }
     int dayN() const { return _dayN; }
@@ -348,6 +359,7 @@ public:
     QString paneMessage() const;
     QStringList dayLabels() const;
     QObject* progsObject() { return &_progs; }
+    bool progsBuffered() const { return _progsBuffered; }
     const std::optional<qint64>& offsetSec() const { return _offsetSec; }
     QTimeZone timeZone() const { return _deps.zone.value_or(QTimeZone::systemTimeZone()); }
 
@@ -445,6 +457,7 @@ signals:
     void revealRequested(int list, int index);
     void leaveRequested();
     void daysChanged();
+    void progsBufferedChanged();
     void searchChanged();
     // The view starts typing in the search field.
     void editRequested();
@@ -456,7 +469,6 @@ private:
     void _runIndexBuild(int gen);
     void _loadPrefsFor(const QString& key);
     void _onGuardChanged();
-    void _onClock();
     void _routeActiveChanged(bool active);
     void setPane(CatchupPaneKind kind, bool authFailed = false);
     void wireSearch();
@@ -574,5 +586,6 @@ private:
     std::shared_ptr<PlayerTimer> _debounce;
     CatchupChannelModel _channels{this};
     CatchupProgModel _progs{this};
+    bool _progsBuffered = true;
     CatchupRailModel _railModel{this};
 };

@@ -92,6 +92,31 @@ std::vector<int> GuideRowCells::slotProgs() const
     return out;
 }
 
+QList<int> GuideRowCells::changedRoles(const Slot& was, const Slot& now)
+{
+    const GuideCellView &a = was.view, &b = now.view;
+    QList<int> roles;
+    if (was.used != now.used)
+        roles << UsedRole;
+    if (was.used != now.used || a.cell.prog != b.cell.prog)
+        roles << ProgRole;
+    if (a.cell.x != b.cell.x)
+        roles << CellXRole;
+    if (a.cell.width != b.cell.width)
+        roles << CellWidthRole;
+    if (a.title != b.title)
+        roles << TitleRole;
+    if (a.start != b.start)
+        roles << StartRole;
+    if (a.cell.airing != b.cell.airing)
+        roles << AiringRole;
+    if (a.cell.past != b.cell.past)
+        roles << PastRole;
+    if (a.cell.progress != b.cell.progress)
+        roles << ProgressRole;
+    return roles;
+}
+
 void GuideRowCells::refresh(bool rowChanged)
 {
     const QList<GuideCellView> cells = _state && _row >= 0 ? _state->cellViews(_row) : QList<GuideCellView>{};
@@ -138,19 +163,14 @@ void GuideRowCells::refresh(bool rowChanged)
     const int oldFocusSlot = focusSlot();
     const double oldFx = focusX(), oldFw = focusWidth();
     const size_t old = _slots.size();
-    size_t i = 0;
-    while (i < old) {
-        if (next[i] == _slots[i]) {
-            ++i;
+    // Each changed slot names the roles that changed, so a cell that only
+    // moves (the view went on) re-evaluates its place and nothing else.
+    for (size_t i = 0; i < old; ++i) {
+        if (next[i] == _slots[i])
             continue;
-        }
-        size_t j = i;
-        while (j < old && !(next[j] == _slots[j])) {
-            _slots[j] = next[j];
-            ++j;
-        }
-        emit dataChanged(index(int(i)), index(int(j) - 1));
-        i = j;
+        const QList<int> roles = changedRoles(_slots[i], next[i]);
+        _slots[i] = next[i];
+        emit dataChanged(index(int(i)), index(int(i)), roles);
     }
     if (next.size() > old) {
         beginInsertRows(QModelIndex(), int(old), int(next.size()) - 1);

@@ -64,6 +64,7 @@ private:
         bool operator==(const Slot&) const = default;
     };
     void refresh(bool rowChanged);
+    static QList<int> changedRoles(const Slot& was, const Slot& now);
     int focusSlot() const;
 
     QPointer<EpgGuideScreenState> _state;

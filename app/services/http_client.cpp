@@ -1,4 +1,5 @@
 #include "services/http_client.h"
+#include "utils/player_timers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -68,7 +69,8 @@ QString httpErrorText(QNetworkReply::NetworkError error, int status)
     }
 }
 
-HttpClient::HttpClient(QObject* parent) : QObject(parent), _nam(new QNetworkAccessManager(this))
+HttpClient::HttpClient(QObject* parent, PlayerTimers* timers)
+    : QObject(parent), _nam(new QNetworkAccessManager(this)), _timers(timers)
 {
     _nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
@@ -97,6 +99,44 @@ QCoro::Task<HttpResponse> HttpClient::downloadToFile(QUrl url, QString path, Htt
 }
 
 namespace {
+// One time bound of a request: a one-shot timer that calls `fire`, on the
+// injected timers when there are any, else a Qt timer of this thread.
+// Starting it again restarts it; it is stopped when it goes.
+class RequestBound {
+public:
+    RequestBound(PlayerTimers* timers, std::function<void()> fire) : _timers(timers), _fire(std::move(fire))
+    {
+        _qt.setSingleShot(true);
+        QObject::connect(&_qt, &QTimer::timeout, &_qt, [this] { _fire(); });
+    }
+    ~RequestBound() { stop(); }
+    RequestBound(const RequestBound&) = delete;
+    RequestBound& operator=(const RequestBound&) = delete;
+
+    void start(int ms)
+    {
+        stop();
+        if (_timers)
+            _fake = _timers->start(qMax(0, ms), false, _fire);
+        else
+            _qt.start(qMax(0, ms));
+    }
+    void stop()
+    {
+        if (_fake) {
+            _fake->cancel();
+            _fake.reset();
+        }
+        _qt.stop();
+    }
+
+private:
+    PlayerTimers* _timers;
+    std::function<void()> _fire;
+    QTimer _qt;
+    std::shared_ptr<PlayerTimer> _fake;
+};
+
 bool leavesOrigin(const QUrl& from, const QUrl& to)
 {
     if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0)
@@ -142,6 +182,10 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
             req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         for (const auto& h : headers)
             req.setRawHeader(h.first, h.second);
+        // The send bound restarts on every step of the upload, so none may
+        // be held back (Qt reports at most one a tenth of a second by default).
+        if (options.sendTimeoutMs > 0 || options.uploadProgress)
+            req.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, true);
 
         QNetworkReply* reply = nullptr;
         if (verb == "GET")
@@ -158,24 +202,47 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
         bool skippedBody = false;
         qint64 received = 0;
 
-        QTimer idle;
-        idle.setSingleShot(true);
-        idle.setInterval(options.connectTimeoutMs);
-        QObject::connect(&idle, &QTimer::timeout, reply, [&] { timedOut = true; reply->abort(); });
-        idle.start();
-        QTimer whole;
-        if (options.totalTimeoutMs > 0) {
-            const qint64 left = qMax<qint64>(1, options.totalTimeoutMs - total.elapsed());
-            whole.setSingleShot(true);
-            QObject::connect(&whole, &QTimer::timeout, reply, [&] { timedOut = true; reply->abort(); });
-            whole.start(int(left));
-        }
+        // Until the first answer one bound runs at a time: the connect
+        // bound, then (with a send bound) the send bound while the body goes
+        // out, then the receive bound, which also bounds every silence after
+        // the answer. The whole-request bound runs beside them.
+        auto expire = [&] {
+            timedOut = true;
+            reply->abort();
+        };
+        RequestBound idle(_timers, expire);
+        RequestBound sending(_timers, expire);
+        RequestBound whole(_timers, expire);
+        idle.start(options.connectTimeoutMs);
+        if (options.totalTimeoutMs > 0)
+            whole.start(int(qMax<qint64>(1, options.totalTimeoutMs - total.elapsed())));
+        bool bodyOut = options.sendTimeoutMs <= 0 || body.isEmpty();
+        auto answered = [&] {
+            gotAnswer = true;
+            bodyOut = true;
+            sending.stop();
+            idle.start(options.receiveTimeoutMs);
+        };
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&](qint64 sent, qint64 size) {
+            if (sent <= 0 && size <= 0)
+                return; // the note of a request that sent nothing
+            if (!bodyOut && !gotAnswer) {
+                if (sent >= body.size()) {
+                    bodyOut = true;
+                    sending.stop();
+                    idle.start(options.receiveTimeoutMs);
+                } else if (sent > 0) {
+                    idle.stop();
+                    sending.start(options.sendTimeoutMs);
+                }
+            }
+            if (options.uploadProgress)
+                options.uploadProgress(sent, size);
+        });
         auto cancelConn = options.cancel.onCancel(reply, [&] { reply->abort(); });
 
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
-            gotAnswer = true;
-            idle.setInterval(options.receiveTimeoutMs);
-            idle.start();
+            answered();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (!toFile && options.skipErrorBodies && status >= 400) {
                 skippedBody = true;
@@ -190,9 +257,7 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
             }
         });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-            gotAnswer = true;
-            idle.setInterval(options.receiveTimeoutMs);
-            idle.start();
+            answered();
             if (!toFile) {
                 if (options.maxBodyBytes > 0 && reply->bytesAvailable() > options.maxBodyBytes) {
                     capped = true;
@@ -231,6 +296,7 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
         co_await qCoro(reply).waitForFinished();
         QObject::disconnect(cancelConn);
         idle.stop();
+        sending.stop();
         whole.stop();
 
         out = HttpResponse{};

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class PlayerTimers;
 class QNetworkAccessManager;
 
 // Cancels requests that were given the token; cheap to copy.
@@ -30,11 +31,24 @@ private:
     std::shared_ptr<State> _state;
 };
 
+// Called with bytes received (or sent) so far and the total (-1 when not given).
+using HttpProgress = std::function<void(qint64 done, qint64 total)>;
+
 struct HttpOptions {
-    // No answer (status line) within this bound aborts the request.
+    // No answer (status line) within this bound aborts the request. With a
+    // send bound it covers only the time until the first bytes of the body
+    // are out.
     int connectTimeoutMs = 15000;
-    // No bytes within this bound after the first answer aborts the request.
+    // No bytes within this bound after the first answer aborts the request;
+    // with a send bound, also the wait for the answer once the body is sent.
     int receiveTimeoutMs = 30000;
+    // A body that makes no progress for this long while it is being sent
+    // aborts the request (timed out); 0 means none. Each progress of the
+    // upload starts the bound again; once the whole body is out, the
+    // receive bound takes over.
+    int sendTimeoutMs = 0;
+    // Told of the request body's progress (bytes handed to the connection).
+    HttpProgress uploadProgress;
     // Whole-request bound; 0 means none.
     int totalTimeoutMs = 0;
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -70,16 +84,14 @@ struct HttpResponse {
     QByteArray header(const QByteArray& lowerName) const;
 };
 
-// Called with bytes received so far and the total (-1 when not given).
-using HttpProgress = std::function<void(qint64 received, qint64 total)>;
-
-// One HTTP client over QNetworkAccessManager with connect, receive and total
-// time limits, cancellation, gzip, redirects that shed secret headers, and
-// streaming downloads to a file. Lives on the thread that created it.
+// One HTTP client over QNetworkAccessManager with connect, send, receive and
+// total time limits, cancellation, gzip, redirects that shed secret headers, and
+// streaming downloads to a file. Lives on the thread that created it. Its
+// bounds run on Qt timers of that thread, or on the timers it was given.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
-    explicit HttpClient(QObject* parent = nullptr);
+    explicit HttpClient(QObject* parent = nullptr, PlayerTimers* timers = nullptr);
     ~HttpClient() override;
 
     static HttpClient& instance();
@@ -101,6 +113,7 @@ private:
     QCoro::Task<HttpResponse> send(QByteArray verb, QUrl url, QByteArray body, QByteArray contentType,
                                    HttpOptions options, QString filePath, HttpProgress progress);
     QNetworkAccessManager* _nam;
+    PlayerTimers* _timers;
 };
 
 // Short description of a network error without any URL in it.

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvo
 
 // A focusable card: scales and glows when focused, pulses gently when it
@@ -63,7 +62,7 @@ Item {
         NumberAnimation { duration: ctl.animMs; easing.type: ctl.linearCurve ? Easing.Linear : Easing.OutCubic }
     }
 
-    RectangularGlow {
+    OlvoRectGlow {
         anchors.fill: frame
         visible: ctl.hasGlow
         glowRadius: ctl.glowBlur / 2
@@ -93,7 +92,7 @@ Item {
         radius: card.borderRadius
         visible: false
     }
-    LinearGradient {
+    OlvoLinearGradient {
         anchors.fill: parent
         source: sheenMask
         visible: ctl.sheenOpacity > 0

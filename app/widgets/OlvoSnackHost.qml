@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvo
 
 // Paints the current notice of `Snack` at the bottom of its parent.
@@ -19,7 +18,7 @@ Item {
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: Snack.transitionMs } }
 
-        RectangularGlow {
+        OlvoRectGlow {
             anchors.fill: box
             glowRadius: 6
             spread: 0.1

@@ -3,10 +3,11 @@
 // the 500 rows of one category and a held Right through the day, each key
 // sent to the window as the remote's auto-repeat does: the time from the key
 // to the next drawn frame (median, 99th percentile, worst), and the longest
-// block of the UI loop (lateness of a 1 ms timer), and the same split in the
-// UI thread's own CPU time (the key's handling, the frame after it), which
-// a busy machine does not stretch the way it stretches wall time when it
-// takes the core away mid-frame. Peer in the same run: a
+// block of the UI loop (lateness of a 1 ms timer), and the same split in
+// CPU time (the key's handling, the frame's polish and sync that hold the
+// UI loop, the render thread's drawing), which a busy machine does not
+// stretch the way it stretches wall time when it takes the core away
+// mid-frame. Peer in the same run: a
 // plain QML ListView of Repeater rows over the same programmes, each row
 // placing its cells in QML without the row-layout function, scrolled row by
 // row the same way. Then the channel search over 100,000 channels: the time
@@ -39,6 +40,7 @@ extern quintptr Q_CORE_EXPORT qtHookData[];
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <pthread.h>
 
 namespace {
 
@@ -100,34 +102,59 @@ Stats statsOf(std::vector<double> v)
     return s;
 }
 
-double threadCpuMs()
+double cpuMsOf(clockid_t clock)
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
+double threadCpuMs() { return cpuMsOf(CLOCK_THREAD_CPUTIME_ID); }
 
-// Where a frame's time goes on the UI thread: from the start of the frame
-// (after animations, before polish) to its swap: polish, sync and, with the
-// software renderer of a virtual display, the painting too.
+// Where a frame's time goes: from the start of the frame (after
+// animations) to its swap. With the threaded render loop (the one a
+// virtual display gets) the UI thread polishes, then waits while the
+// render thread syncs the items into the scene graph, then goes on while
+// the render thread draws; with the basic loop all three run on the UI
+// thread. The CPU split reads each thread's own clock (the UI thread's
+// from the render thread through its clock id), which a busy machine does
+// not stretch the way it stretches wall time: polish (UI thread), sync
+// (render thread, the UI thread blocked) and render (the render thread's
+// own part of drawing and swapping, without the rasterizer's workers).
 struct FrameCost {
     QElapsedTimer since;
     double last = 0;
-    double cpuAt = 0, lastCpu = 0; // the UI thread's own CPU time, which a busy machine does not stretch
+    clockid_t uiClock{};
+    double uiAt = 0, syncAt = 0, renderAt = 0;
+    double polishCpu = 0, syncCpu = 0, renderCpu = 0;
     void watch(QQuickWindow* w)
     {
+        pthread_getcpuclockid(pthread_self(), &uiClock);
         QObject::connect(
             w, &QQuickWindow::afterAnimating, w,
             [this] {
                 since.start();
-                cpuAt = threadCpuMs();
+                uiAt = cpuMsOf(uiClock);
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            w, &QQuickWindow::beforeSynchronizing, w,
+            [this] {
+                polishCpu = cpuMsOf(uiClock) - uiAt;
+                syncAt = threadCpuMs();
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            w, &QQuickWindow::afterSynchronizing, w,
+            [this] {
+                renderAt = threadCpuMs();
+                syncCpu = renderAt - syncAt;
             },
             Qt::DirectConnection);
         QObject::connect(
             w, &QQuickWindow::frameSwapped, w,
             [this] {
                 last = since.isValid() ? since.nsecsElapsed() / 1e6 : 0;
-                lastCpu = since.isValid() ? threadCpuMs() - cpuAt : 0;
+                renderCpu = threadCpuMs() - renderAt;
             },
             Qt::DirectConnection);
     }
@@ -139,7 +166,10 @@ struct GuideWindow : olvobench::GuideScreenWindow {
     FrameCost cost;
     std::vector<double> handleMs; // the key's own handling, bindings and list work
     std::vector<double> frameMs;  // the frame after it
-    std::vector<double> handleCpuMs, frameCpuMs, keyCpuMs; // the same in the UI thread's CPU time
+    // The same in CPU time: the key's handling and the frame's polish on
+    // the UI thread, the sync it waits for, their sum (what the key keeps
+    // the UI loop from turning), and the render thread's drawing.
+    std::vector<double> handleCpuMs, polishCpuMs, syncCpuMs, keyCpuMs, renderCpuMs;
 
     GuideWindow()
     {
@@ -172,8 +202,10 @@ double keyToFrame(GuideWindow& g, int key, bool repeat)
     g.window.update();
     const double ms = g.swaps.wait(t, 500);
     g.frameMs.push_back(g.cost.last);
-    g.frameCpuMs.push_back(g.cost.lastCpu);
-    g.keyCpuMs.push_back(g.handleCpuMs.back() + g.cost.lastCpu);
+    g.polishCpuMs.push_back(g.cost.polishCpu);
+    g.syncCpuMs.push_back(g.cost.syncCpu);
+    g.renderCpuMs.push_back(g.cost.renderCpu);
+    g.keyCpuMs.push_back(g.handleCpuMs.back() + g.cost.polishCpu + g.cost.syncCpu);
     return ms;
 }
 
@@ -218,14 +250,17 @@ void reportSplit(benchmark::State& st, GuideWindow& g, qint64 madeBefore)
     st.counters["frame_median_ms"] = f.median;
     st.counters["frame_worst_ms"] = f.worst;
     st.counters["objects_made"] = double(objectsMade() - madeBefore);
-    const Stats hc = statsOf(g.handleCpuMs), fc = statsOf(g.frameCpuMs), kc = statsOf(g.keyCpuMs);
+    const Stats hc = statsOf(g.handleCpuMs), pc = statsOf(g.polishCpuMs), sc = statsOf(g.syncCpuMs),
+                kc = statsOf(g.keyCpuMs), rc = statsOf(g.renderCpuMs);
     st.counters["cpu_handle_median_ms"] = hc.median;
     st.counters["cpu_handle_worst_ms"] = hc.worst;
-    st.counters["cpu_frame_median_ms"] = fc.median;
-    st.counters["cpu_frame_p99_ms"] = fc.p99;
-    st.counters["cpu_frame_worst_ms"] = fc.worst;
-    st.counters["cpu_key_p99_ms"] = kc.p99;
-    st.counters["cpu_key_worst_ms"] = kc.worst;
+    st.counters["cpu_polish_median_ms"] = pc.median;
+    st.counters["cpu_sync_median_ms"] = sc.median;
+    st.counters["cpu_ui_key_median_ms"] = kc.median;
+    st.counters["cpu_ui_key_p99_ms"] = kc.p99;
+    st.counters["cpu_ui_key_worst_ms"] = kc.worst;
+    st.counters["cpu_render_median_ms"] = rc.median;
+    st.counters["cpu_render_p99_ms"] = rc.p99;
 }
 
 void BM_GuideHeldDown500Rows(benchmark::State& st)

@@ -3,7 +3,8 @@
 // favourites to the first frame of the library screen in a window, with
 // name matching left to run after it, the longest stall of the UI loop up
 // to that frame (resolution and the view's build) and in the 1.5 s after
-// it. Also the arrangement alone (a sort change over 1,000 items).
+// it (also as the UI thread's processor time, which a loaded machine does
+// not inflate). Also the arrangement alone (a sort change over 1,000 items).
 
 #include "support/bench_support.h"
 #include "support/name_corpus.h"
@@ -126,6 +127,7 @@ void BM_LibraryFirstFrame(benchmark::State& state)
     olvobench::StackWindow stage;
     stage.open({1280, 820});
     qint64 stall = 0, afterStall = 0;
+    double afterCpu = 0;
     int tiles = 0;
     for (auto _ : state) {
         olvobench::StallMeter meter;
@@ -145,6 +147,7 @@ void BM_LibraryFirstFrame(benchmark::State& state)
             olvobench::StallMeter after;
             olvobench::runLoopFor(1500);
             afterStall = std::max(afterStall, after.longestMs());
+            afterCpu = std::max(afterCpu, after.longestCpuMs());
         }
         stage.nav.pop();
         olvobench::runLoopFor(300);
@@ -155,6 +158,7 @@ void BM_LibraryFirstFrame(benchmark::State& state)
     state.counters["tiles"] = tiles;
     state.counters["longest_stall_ms"] = double(stall);
     state.counters["stall_after_frame_ms"] = double(afterStall);
+    state.counters["stall_after_frame_cpu_ms"] = afterCpu;
 }
 
 void BM_LibrarySortChange(benchmark::State& state)

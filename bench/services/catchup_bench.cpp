@@ -40,8 +40,17 @@
 
 namespace {
 
+double uiCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 // The longest time the UI loop went without running a 1 ms timer, the
-// timer's own millisecond taken off.
+// timer's own millisecond taken off; and the most CPU time the UI thread
+// spent between two runs of the timer, which a busy machine does not
+// stretch the way it stretches wall time.
 class LoopWatch {
 public:
     LoopWatch()
@@ -52,17 +61,24 @@ public:
             const qint64 now = _clock.nsecsElapsed();
             _worstMs = std::max(_worstMs, double(now - _last) / 1e6 - 1.0);
             _last = now;
+            const double cpu = uiCpuMs();
+            _worstCpuMs = std::max(_worstCpuMs, cpu - _lastCpu);
+            _lastCpu = cpu;
         });
         _clock.start();
+        _lastCpu = uiCpuMs();
         _timer.start();
     }
     double worstMs() const { return _worstMs; }
+    double worstCpuMs() const { return _worstCpuMs; }
 
 private:
     QTimer _timer;
     QElapsedTimer _clock;
     qint64 _last = 0;
     double _worstMs = 0;
+    double _lastCpu = 0;
+    double _worstCpuMs = 0;
 };
 
 // Bytes this process has read through read(2) and friends so far.
@@ -590,7 +606,7 @@ int pinEveningZone()
 // An archive of 10,000 two-minute programmes ending now (14 days), in a zone
 // where it is evening: the time from the listing's hand-over to the first
 // swapped frame showing the first day's rows, and the longest UI-loop block
-// meanwhile.
+// meanwhile (in wall time and in the UI thread's CPU time).
 void BM_TenThousandProgrammesFirstDay(benchmark::State& state)
 {
     const QByteArray zoneBefore = qgetenv("TZ");
@@ -606,7 +622,7 @@ void BM_TenThousandProgrammesFirstDay(benchmark::State& state)
         p.description = QStringLiteral("An evening programme about nature, travel and the people met on the way; part %1").arg(n);
         big << p;
     }
-    double worst = 0, sum = 0, block = 0;
+    double worst = 0, sum = 0, block = 0, blockCpu = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -620,6 +636,7 @@ void BM_TenThousandProgrammesFirstDay(benchmark::State& state)
         LoopWatch watch;
         const double ms = s->openChannel();
         block = std::max(block, watch.worstMs());
+        blockCpu = std::max(blockCpu, watch.worstCpuMs());
         if (ms < 0) {
             state.SkipWithError("the first day did not show");
             break;
@@ -639,6 +656,7 @@ void BM_TenThousandProgrammesFirstDay(benchmark::State& state)
     state.counters["first_day_ms_mean"] = sum / std::max(1, runs);
     state.counters["first_day_ms_worst"] = worst;
     state.counters["ui_block_max_ms"] = block;
+    state.counters["ui_block_cpu_max_ms"] = blockCpu;
     if (zoneBefore.isNull())
         qunsetenv("TZ");
     else

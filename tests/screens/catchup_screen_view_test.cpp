@@ -380,6 +380,15 @@ TEST(CatchupScreenView, FocusedProgrammeInViewAtOnceAndReusedRowsShowTheirOwnPro
     EXPECT_TRUE(rowInView(focused)) << focused;
     s.settle();
 
+    // The clock's minute tick reads the rows' states again; the list stays
+    // where it is and keeps its row items.
+    QQuickItem* focusedRow = s.item(QStringLiteral("catchup-prog-%1").arg(focused));
+    s.vt.advance(60'000);
+    s.state->_onClock();
+    s.settle();
+    EXPECT_TRUE(rowInView(focused)) << "the tick moved the list";
+    EXPECT_EQ(s.item(QStringLiteral("catchup-prog-%1").arg(focused)), focusedRow);
+
     // Every row shown, after jumps that send rows to the pool and back,
     // carries its own programme; only the row on air has the badge.
     for (int key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Home}) {

@@ -16,6 +16,7 @@
 #include "support/screenshots.h"
 #include "support/stack_window.h"
 #include "support/test_support.h"
+#include "support/window_frames.h"
 #include "support/window_keys.h"
 #include "utils/app_snackbar.h"
 #include "utils/clock.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
@@ -173,6 +175,36 @@ struct HomeStage {
 };
 
 } // namespace
+
+// The home's glows and gradients are shader effects: each one's shader loads
+// and draws, and none brings Qt's run-time shader compiler into the process
+// (the effects module's own types would, through its private plugin).
+TEST(HomeWindow, GlowsAndGradientsDrawWithoutTheRunTimeShaderCompiler)
+{
+    HomeStage s;
+    ASSERT_TRUE(s.home);
+    s.twoPlaylists();
+    ASSERT_TRUE(olvotest::nextFrame(s.window.get()));
+    ASSERT_TRUE(olvotest::nextFrame(s.window.get()));
+    std::vector<QQuickItem*> effects;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* it) {
+        if (it->inherits("QQuickShaderEffect") && it->isVisible())
+            effects.push_back(it);
+        for (QQuickItem* c : it->childItems())
+            walk(c);
+    };
+    walk(s.window->contentItem());
+    ASSERT_FALSE(effects.empty()) << "the home draws no glow";
+    for (QQuickItem* e : effects) {
+        // ShaderEffect.Error is 2; its log says which shader failed.
+        EXPECT_NE(e->property("status").toInt(), 2) << e->property("log").toString().toStdString();
+        EXPECT_FALSE(e->property("fragmentShader").toUrl().isEmpty());
+    }
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("libQt6ShaderTools")) << "the run-time shader compiler was loaded";
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+}
 
 // Qt reports each auto-repeat as a release and press pair: the pair is one
 // step, never two.

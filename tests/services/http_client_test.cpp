@@ -1,6 +1,8 @@
 #include "fixture/fixture_server.h"
 #include "services/http_client.h"
+#include "support/silent_peer.h"
 #include "support/test_support.h"
+#include "support/virtual_time.h"
 
 #include <QFile>
 #include <QProcess>
@@ -194,4 +196,99 @@ TEST_F(HttpClientTest, AnHttpsAnswerNeverLeadsToAPlainRequest)
     EXPECT_EQ(r.error, QNetworkReply::InsecureRedirectError);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(server.requestCount("/target"), 0);
+}
+
+// ---- the send bound, on virtual time: every bound of these requests runs
+// on the test's clock, so time passes only when the test lets it.
+
+namespace {
+
+struct Upload {
+    std::optional<HttpResponse> response;
+    qint64 sent = 0;     // the furthest the body got
+    qint64 movedAt = -1; // the time of that progress
+    qint64 outAt = -1;   // the time the whole body was out
+};
+
+QCoro::Task<void> upload(HttpClient& http, QUrl url, QByteArray body, HttpOptions options, std::shared_ptr<Upload> into)
+{
+    HttpResponse r = co_await http.post(url, body, "application/octet-stream", options);
+    into->response = r;
+}
+
+} // namespace
+
+class HttpSendBoundTest : public ::testing::Test {
+protected:
+    // Far more than the socket buffers between the client and a peer that
+    // reads nothing.
+    static constexpr qint64 kLarge = 24 * 1024 * 1024;
+
+    std::shared_ptr<Upload> post(const olvotest::SilentPeer& peer, qint64 size)
+    {
+        auto u = std::make_shared<Upload>();
+        HttpOptions o;
+        o.connectTimeoutMs = 15000;
+        o.sendTimeoutMs = 10000;
+        o.receiveTimeoutMs = 20000;
+        o.uploadProgress = [this, u, size](qint64 sent, qint64) {
+            if (sent > u->sent) {
+                u->sent = sent;
+                u->movedAt = time.now();
+            }
+            if (sent >= size && u->outAt < 0)
+                u->outAt = time.now();
+        };
+        tasks.push_back(upload(http, peer.url("/up"), QByteArray(size, 'b'), o, u));
+        return u;
+    }
+    // Lets time run, one due bound after another, until the request ends.
+    bool finish(const std::shared_ptr<Upload>& u)
+    {
+        auto ended = [u] { return u->response.has_value(); };
+        return olvotest::waitUntil([&] { return time.runUntil(ended); });
+    }
+
+    olvotest::VirtualTime time;
+    HttpClient http{nullptr, &time};
+    std::vector<QCoro::Task<void>> tasks;
+};
+
+TEST_F(HttpSendBoundTest, AStalledUploadEndsTheSendBoundAfterItsLastProgress)
+{
+    olvotest::SilentPeer peer;
+    ASSERT_TRUE(peer.listenLoopback());
+    const auto u = post(peer, kLarge);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return u->sent > 0; }));
+
+    // 9 s without progress: still within the bound.
+    time.advance(9000);
+    EXPECT_FALSE(u->response);
+
+    // The peer takes a megabyte: the upload moves on and the bound starts
+    // again from there, so the first progress's 10 s pass without an end.
+    const qint64 before = u->sent;
+    peer.drain(1024 * 1024);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return u->sent > before; }));
+    ASSERT_TRUE(finish(u));
+    EXPECT_TRUE(u->response->timedOut);
+    EXPECT_EQ(u->response->error, QNetworkReply::TimeoutError);
+    EXPECT_FALSE(u->response->ok());
+    EXPECT_EQ(time.now(), u->movedAt + 10000);
+    EXPECT_GE(time.now(), 19000);
+    EXPECT_LT(u->sent, kLarge); // it really stalled short of its end
+    EXPECT_EQ(peer.connections(), 1);
+}
+
+TEST_F(HttpSendBoundTest, OnceTheBodyIsOutTheReceiveBoundWaitsForTheAnswer)
+{
+    olvotest::SilentPeer peer(true);
+    ASSERT_TRUE(peer.listenLoopback());
+    const qint64 size = 2 * 1024 * 1024;
+    const auto u = post(peer, size);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return u->outAt >= 0 && peer.received() > size; }));
+    ASSERT_TRUE(finish(u));
+    EXPECT_TRUE(u->response->timedOut);
+    // Neither the send bound (10 s) nor the connect bound (15 s) ended it.
+    EXPECT_EQ(time.now(), u->outAt + 20000);
 }

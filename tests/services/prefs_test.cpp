@@ -134,6 +134,28 @@ TEST(Prefs, WritesAreCompleteFilesRenamedIntoPlace)
     EXPECT_EQ(Prefs(dir.file("q.json")).getInt("k19"), 19);
 }
 
+// Coalesced writes run on a writer thread: a flush made meanwhile, and a
+// store going while its write is on the way, still leave the newest values
+// on disk.
+TEST(Prefs, WritesOnTheWriterThreadNeverOvertakeNewerValues)
+{
+    TempDir dir;
+    const QString path = dir.file("prefs.json");
+    for (int i = 0; i < 20; ++i) {
+        {
+            Prefs p(path);
+            p.setInt("k", 2 * i);
+            QCoreApplication::processEvents(); // hands the write over
+            p.setInt("k", 2 * i + 1);
+            ASSERT_TRUE(p.flush());
+            EXPECT_EQ(Prefs(path).getInt("k"), 2 * i + 1) << i;
+            p.setInt("last", i);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(Prefs(path).getInt("last"), i) << i;
+    }
+}
+
 TEST(Prefs, TextsRoundTripByteForByte)
 {
     TempDir dir;

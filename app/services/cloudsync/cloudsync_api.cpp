@@ -78,9 +78,10 @@ HttpClient& HttpCloudSyncTransport::client() const { return _http ? *_http : Htt
 QCoro::Task<CloudSyncRawResponse> HttpCloudSyncTransport::post(QString function, QByteArray body, int receiveTimeoutMs)
 {
     HttpOptions o;
-    // The request is sent and answered within the receive bound; after the
-    // first answer the same bound applies to every silence between bytes.
-    o.connectTimeoutMs = qMax(kSendTimeoutMs, receiveTimeoutMs);
+    // The client's connect bound, then the send bound over every stall of
+    // the upload, then the receive bound for the answer and every silence
+    // between its bytes.
+    o.sendTimeoutMs = kSendTimeoutMs;
     o.receiveTimeoutMs = receiveTimeoutMs;
     o.totalTimeoutMs = _deadlineMs;
     o.maxRedirects = 0; // a redirect is an answer of its own

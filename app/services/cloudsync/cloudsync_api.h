@@ -71,8 +71,9 @@ public:
 };
 
 // The transport over the app's HTTP client: the "apikey" and Bearer
-// headers, JSON content type, the receive bound as an inactivity limit, the
-// overall deadline, and a reply cap that stops the download once passed.
+// headers, JSON content type, the send and receive bounds as inactivity
+// limits, the overall deadline, and a reply cap that stops the download
+// once passed.
 class HttpCloudSyncTransport : public CloudSyncTransport {
 public:
     static constexpr int kDeadlineMs = 45000;

@@ -6,8 +6,13 @@
 #include "services/prefs.h"
 #include "utils/ordered_json.h"
 
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QtConcurrent>
+
+#include <utility>
 
 namespace {
 
@@ -36,6 +41,17 @@ orderedjson::ReadResult readKey(const Prefs& prefs, const QString& key)
     return orderedjson::readObject(text->toUtf8());
 }
 
+using IdentRows = QList<std::pair<QString, FavIdent>>;
+
+QByteArray identText(const IdentRows& rows)
+{
+    orderedjson::Members m;
+    m.reserve(rows.size());
+    for (const auto& [k, f] : rows)
+        m.append({k, f.toTuple()});
+    return m.isEmpty() ? QByteArray() : orderedjson::writeObject(m);
+}
+
 bool sameMeta(const FavRef& a, const FavRef& b)
 {
     return a.name == b.name && a.kind == b.kind && a.logo == b.logo && a.token == b.token;
@@ -48,7 +64,7 @@ FavLinkStore::FavLinkStore(Prefs& prefs, int identSaveDelayMs, QObject* parent)
 {
     _identTimer.setSingleShot(true);
     _identTimer.setInterval(identSaveDelayMs);
-    connect(&_identTimer, &QTimer::timeout, this, &FavLinkStore::saveIdent);
+    connect(&_identTimer, &QTimer::timeout, this, &FavLinkStore::saveIdentInBackground);
     // Pending saves go into the preferences before those are written out.
     _quitStep = QuitFlush::add(QuitStage::stores, QStringLiteral("favourite links"), [this] { flush(); });
 }
@@ -205,14 +221,42 @@ void FavLinkStore::requestIdentSave()
 
 void FavLinkStore::saveIdent()
 {
+    if (!_identDirty && !_identEncoding)
+        return;
+    _identDirty = false;
+    _identEncoding = false;
+    ++_identSave; // a text still on a worker is older than this
+    loadIdent();
+    IdentRows rows;
+    rows.reserve(_ident.size());
+    for (const auto& e : _ident)
+        rows.append(e);
+    writeKey(kIdentKey, identText(rows));
+}
+
+void FavLinkStore::saveIdentInBackground()
+{
     if (!_identDirty)
         return;
     _identDirty = false;
+    _identEncoding = true;
+    const quint64 save = ++_identSave;
     loadIdent();
-    orderedjson::Members m;
-    for (const auto& [k, f] : _ident)
-        m.append({k, f.toTuple()});
-    writeKey(kIdentKey, m.isEmpty() ? QByteArray() : orderedjson::writeObject(m));
+    IdentRows rows;
+    rows.reserve(_ident.size());
+    for (const auto& e : _ident)
+        rows.append(e);
+    // The watcher goes with the store, and with it what the worker returns.
+    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, save] {
+        const QByteArray text = watcher->result();
+        watcher->deleteLater();
+        if (save != _identSave)
+            return;
+        _identEncoding = false;
+        writeKey(kIdentKey, text);
+    });
+    watcher->setFuture(QtConcurrent::run([rows = std::move(rows)] { return identText(rows); }));
 }
 
 void FavLinkStore::flushIdent()

@@ -112,7 +112,7 @@ private:
 // restarts in four preferences: links to local URLs, how each favourite was
 // last seen (meta), its stored identity, and which favourites were made on
 // this device. Maps load on first use; saves are deferred and coalesced
-// (identities by 900 ms). UI thread only.
+// (identities by 900 ms, their text made on a worker). UI thread only.
 class FavLinkStore : public QObject {
     Q_OBJECT
 public:
@@ -176,7 +176,11 @@ private:
     void saveMeta();
     void saveLocal();
     void requestIdentSave();
+    // Writes the identities now (also those a worker is still encoding).
     void saveIdent();
+    // The debounced save: the text is made on a worker from a copy and
+    // stored when it comes back, unless a later save came first.
+    void saveIdentInBackground();
     void applyIdent(const QString& url, const FavIdent& identity);
     void evictIdent();
     // Copies meta to a local URL; true when it changed anything.
@@ -192,6 +196,8 @@ private:
     bool _linksLoaded = false, _metaLoaded = false, _identLoaded = false, _localLoaded = false;
     bool _linksScheduled = false, _metaScheduled = false, _localScheduled = false;
     bool _identDirty = false;
+    bool _identEncoding = false; // a worker is making the text of a save
+    quint64 _identSave = 0;      // the newest save; an older text is dropped
     int _quitStep = 0;
     QTimer _identTimer;
     std::function<QSet<QString>()> _keepSet;

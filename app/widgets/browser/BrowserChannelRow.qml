@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvo
 
 // One row of the channel list: logo, name (and programme hint), quality
@@ -18,7 +17,7 @@ Item {
 
     height: 60
 
-    RectangularGlow {
+    OlvoRectGlow {
         anchors.fill: box
         visible: row.focusedRow && !Motion.calm
         glowRadius: 6

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvo
 
 // One option of the browser's section picker: an icon above a label.
@@ -21,7 +20,7 @@ Rectangle {
     border.color: focusedOption ? Theme.brandAccent : Theme.outline
     Behavior on color { enabled: !Motion.calm; ColorAnimation { duration: 100 } }
 
-    RectangularGlow {
+    OlvoRectGlow {
         z: -1
         anchors.fill: parent
         visible: opt.focusedOption && !Motion.calm

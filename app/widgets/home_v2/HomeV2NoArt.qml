@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvo
 
 // The artwork of a title without a picture: a gradient picked by the title,
@@ -12,7 +11,7 @@ Item {
     readonly property string initial: HomeV2Colors.noArtInitial(title)
 
     // From the top-start corner to the bottom-end corner.
-    LinearGradient {
+    OlvoLinearGradient {
         anchors.fill: parent
         readonly property bool rtl: art.LayoutMirroring.enabled
         start: Qt.point(rtl ? art.width : 0, 0)

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvo
 
 // Paints a list of box shadows (HomeV2Paint's maps) behind a rounded box of
@@ -22,7 +21,7 @@ Item {
                 radius: root.radius + one.modelData.spread
                 color: one.modelData.color
             }
-            RectangularGlow {
+            OlvoRectGlow {
                 visible: one.modelData.blur > 0
                 anchors.fill: parent
                 glowRadius: one.modelData.blur / 2

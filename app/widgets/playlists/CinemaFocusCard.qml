@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvo
 
 // The playlist screens' focusable surface: a three-stop gradient, a frame
@@ -48,7 +47,7 @@ Item {
         }
     }
 
-    RectangularGlow {
+    OlvoRectGlow {
         anchors.fill: fillRect
         visible: ctl.hasGlow
         glowRadius: ctl.glowBlur / 2

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvo
 
 // The home's playlist button: a pill with the caption and the active
@@ -25,7 +24,7 @@ Item {
     height: implicitHeight
     activeFocusOnTab: false
 
-    RectangularGlow {
+    OlvoRectGlow {
         anchors.fill: box
         visible: chip.glowOn
         glowRadius: 7

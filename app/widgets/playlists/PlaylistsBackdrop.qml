@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Olvo
 
 // The page behind the playlist screens: the dark page colour with a soft
@@ -7,7 +6,7 @@ import Olvo
 Rectangle {
     id: backdrop
     color: Theme.background
-    RadialGradient {
+    OlvoRadialGradient {
         anchors.fill: parent
         horizontalOffset: (L10n.rightToLeft ? 0.3 : -0.3) * width
         verticalOffset: -0.55 * height

@@ -4,7 +4,9 @@
 
 #include "fixture/fixture_server.h"
 #include "fixture/sync_backend.h"
+#include "support/silent_peer.h"
 #include "support/test_support.h"
+#include "support/virtual_time.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +311,58 @@ TEST_F(CloudSyncApiTest, SilentServerEndsAtTheDeadline)
     const auto n = errorOf(closed.devicesList(QStringLiteral("g"), kMacA));
     ASSERT_TRUE(n);
     EXPECT_EQ(n->kind, K::network);
+}
+
+QCoro::Task<void> postCapturing(std::shared_ptr<CloudSyncTransport> transport, QByteArray body,
+                                std::shared_ptr<std::optional<CloudSyncApiException>> error, std::shared_ptr<bool> ended)
+{
+    try {
+        co_await transport->post(QStringLiteral("sync-state-push"), body, CloudSyncApi::kReceiveTimeoutMs);
+    } catch (const CloudSyncApiException& e) {
+        *error = e;
+    }
+    *ended = true;
+}
+
+// Virtual time that notes the bounds started and the ones that fired.
+class NotedTimers final : public PlayerTimers {
+public:
+    std::shared_ptr<PlayerTimer> start(int ms, bool periodic, std::function<void()> fire) override
+    {
+        started.append(ms);
+        return time.start(ms, periodic, [this, ms, fire] {
+            fired.append(ms);
+            fire();
+        });
+    }
+    QCoro::Task<void> sleep(int ms) override { return time.sleep(ms); }
+
+    olvotest::VirtualTime time;
+    QList<int> started, fired;
+};
+
+TEST(CloudSyncTransport, AnUploadThatStallsFailsAsATimeoutAtTheSendBound)
+{
+    // A peer that reads nothing, a body far larger than the socket buffers,
+    // every bound on a clock that moves only here, and a deadline out of
+    // reach: once the upload has begun (the connect bound gone), only the
+    // send bound can end the call.
+    olvotest::SilentPeer peer;
+    ASSERT_TRUE(peer.listenLoopback());
+    NotedTimers timers;
+    HttpClient http(nullptr, &timers);
+    auto transport = std::make_shared<HttpCloudSyncTransport>(QStringLiteral("http://127.0.0.1:%1").arg(peer.serverPort()),
+                                                              kKey, &http, 36'000'000);
+    auto error = std::make_shared<std::optional<CloudSyncApiException>>();
+    auto ended = std::make_shared<bool>(false);
+    QCoro::Task<void> call = postCapturing(transport, QByteArray(24 * 1024 * 1024, ' '), error, ended);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return timers.started.contains(HttpCloudSyncTransport::kSendTimeoutMs); }));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return timers.time.runUntil([&] { return *ended; }); }));
+    ASSERT_TRUE(error->has_value());
+    EXPECT_EQ((*error)->kind, K::timeout);
+    EXPECT_EQ((*error)->status, 0);
+    EXPECT_EQ(timers.fired, QList<int>{HttpCloudSyncTransport::kSendTimeoutMs});
+    EXPECT_EQ(peer.connections(), 1);
 }
 
 } // namespace
