@@ -2,6 +2,7 @@
 
 #include "l10n/l10n_qml.h"
 #include "media3/media3_fallback_policy.h"
+#include "media3/media3_preview.h"
 #include "models/text_sanitizer.h"
 #include "services/engine_back_action.h"
 #include "services/live_engine_policy.h"
@@ -124,6 +125,8 @@ Media3LiveScreen::Media3LiveScreen(Media3LiveScreenInputs inputs, Media3LiveScre
         _deps.engineWedged = [] { return PlayerEngineGate::wedged(); };
     if (!_deps.registerDisposal)
         _deps.registerDisposal = [](PlayerEngineGate::Disposal d) { PlayerEngineGate::registerDisposal(std::move(d)); };
+    if (!_deps.takePreview)
+        _deps.takePreview = [](const QString& streamUrl) { return Media3PreviewHandoff::take(streamUrl); };
     if (!_deps.makeController)
         _deps.makeController = [](Media3LiveController::AllowFallback allow) {
             return std::make_shared<Media3LiveController>(Media3LiveDeps{}, std::move(allow));
@@ -153,8 +156,7 @@ Media3LiveScreen::Media3LiveScreen(Media3LiveScreenInputs inputs, Media3LiveScre
         }
     }
 
-    if (_deps.takePreview)
-        _controller = _deps.takePreview(c.streamUrl);
+    _controller = _deps.takePreview(c.streamUrl);
     _adopted = _controller != nullptr;
     if (!_adopted) {
         Media3LiveController::AllowFallback allow;

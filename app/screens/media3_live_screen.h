@@ -54,7 +54,8 @@ struct Media3LiveScreenDeps {
     // none). Default: the app's controller on the process bridge.
     std::function<Controller(Media3LiveController::AllowFallback allow)> makeController;
     // The browser preview's controller parked for this stream URL, taken
-    // once. Empty: the screen always opens a session of its own.
+    // once (null: the screen opens a session of its own). Default: the
+    // app's preview hand-over slot.
     std::function<Controller(const QString& streamUrl)> takePreview;
     PlayerTimers* timers = nullptr;
     // Default: the app's guard.

@@ -5,6 +5,8 @@
 // session, the notices, the relock, the lifecycle and the teardown.
 #include "screens/media3_live_screen.h"
 
+#include "media3/media3_preview.h"
+
 #include "channels/binary_messenger.h"
 #include "services/parental_service.h"
 #include "services/player_engine_gate.h"
@@ -82,6 +84,8 @@ struct Rig {
         int zapIndex = 0;
         // The preview's controller parked in the hand-over slot.
         std::shared_ptr<Media3LiveController> parked = nullptr;
+        // Park it in the app's own slot and let the screen take it from there.
+        bool appSlot = false;
         bool open = true;
     };
 
@@ -157,10 +161,16 @@ struct Rig {
         deps.makeController = [this](Media3LiveController::AllowFallback allow) {
             return std::make_shared<Media3LiveController>(controllerDeps(), std::move(allow));
         };
-        deps.takePreview = [this](const QString& url) {
-            taken << url;
-            return std::exchange(options.parked, nullptr);
-        };
+        if (options.appSlot) {
+            if (options.parked) {
+                EXPECT_EQ(Media3PreviewHandoff::park(kUrl, std::exchange(options.parked, nullptr)), nullptr);
+            }
+        } else {
+            deps.takePreview = [this](const QString& url) {
+                taken << url;
+                return std::exchange(options.parked, nullptr);
+            };
+        }
         deps.timers = &vt;
         deps.guard = &guard;
         deps.route = &route;
@@ -257,9 +267,10 @@ TEST(Media3LiveScreen, OpensItsOwnSessionOrAdoptsThePreviewsUnmuted)
         rig.screen.reset();
         EXPECT_EQ(rig.chromeRequests, 2) << "restored at disposal";
     }
-    {
+    for (const bool appSlot : {false, true}) {
+        SCOPED_TRACE(appSlot ? "the app's hand-over slot" : "an injected slot");
         // The browser's preview plays the channel muted and parks it.
-        Rig rig({.open = false});
+        Rig rig({.appSlot = appSlot, .open = false});
         auto preview = std::make_shared<Media3LiveController>(rig.controllerDeps());
         Media3Request r;
         r.channel = channel("42", kUrl);
@@ -287,6 +298,7 @@ TEST(Media3LiveScreen, OpensItsOwnSessionOrAdoptsThePreviewsUnmuted)
         EXPECT_TRUE(rig.screen->property("textureOnly").toBool());
         EXPECT_FALSE(rig.screen->hidePicture());
         EXPECT_EQ(rig.recorded.size(), 1) << "its picture already shows";
+        EXPECT_EQ(Media3PreviewHandoff::take(kUrl), nullptr) << "taken once";
     }
 }
 
