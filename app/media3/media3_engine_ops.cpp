@@ -112,4 +112,42 @@ QCoro::Task<void> SerialQueue::run(std::function<QCoro::Task<void>()> op)
     mine->done.finish(true);
 }
 
+namespace {
+
+QCoro::Task<void> runAndSignal(std::function<QCoro::Task<void>()> dispose, OneShotWait done)
+{
+    try {
+        auto task = dispose();
+        co_await task;
+    } catch (...) {
+    }
+    done.finish(true);
+}
+
+QCoro::Task<bool> awaitDone(OneShotWait done)
+{
+    const bool result = co_await done;
+    co_return result;
+}
+
+QCoro::Task<void> boundedWait(PlayerTimers* timers, OneShotWait done, int boundMs)
+{
+    std::function<QCoro::Task<bool>()> op = [done]() { return awaitDone(done); };
+    auto bounded = EngineOpTrace::runOn<bool>(*timers, std::move(op), boundMs);
+    try {
+        co_await bounded;
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void disposeUnderGate(std::function<QCoro::Task<void>()> dispose, PlayerTimers* timers, int boundMs,
+                      const std::function<void(std::function<QCoro::Task<void>()>)>& registerStep)
+{
+    OneShotWait done;
+    runAndSignal(std::move(dispose), done);
+    registerStep([timers, done, boundMs]() { return boundedWait(timers, done, boundMs); });
+}
+
 } // namespace Media3Ops

@@ -97,6 +97,13 @@ QCoro::Task<void> awaitDisposed(Owner* owner, void (Owner::*closed)(), std::weak
     }
 }
 
+// Starts `dispose` now and hands `registerStep` the engine gate's step for
+// it: a wait for the dispose of at most `boundMs`, so a dispose that hangs no
+// longer holds the gate. A failing dispose counts as done. `dispose` is kept
+// (with whatever it captures) until it has finished.
+void disposeUnderGate(std::function<QCoro::Task<void>()> dispose, PlayerTimers* timers, int boundMs,
+                      const std::function<void(std::function<QCoro::Task<void>()>)>& registerStep);
+
 // Runs operations one after another in the order they were queued; a
 // failing operation is swallowed and the queue goes on.
 class SerialQueue {

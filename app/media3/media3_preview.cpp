@@ -1,5 +1,6 @@
 #include "media3/media3_preview.h"
 
+#include "media3/media3_engine_ops.h"
 #include "utils/engine_op_trace.h"
 #include "utils/player_timers.h"
 
@@ -64,34 +65,6 @@ std::optional<Channel> Media3PreviewFocusDriver::takePending()
 }
 
 namespace {
-
-QCoro::Task<void> disposeAndSignal(std::shared_ptr<Media3LiveController> controller, OneShotWait done)
-{
-    try {
-        auto dispose = controller->dispose();
-        co_await dispose;
-    } catch (...) {
-    }
-    done.finish(true);
-}
-
-QCoro::Task<bool> awaitDone(OneShotWait done)
-{
-    const bool result = co_await done;
-    co_return result;
-}
-
-// The gate's step for one released session: waits for its dispose at most
-// `boundMs`; past the bound the step simply ends.
-QCoro::Task<void> releaseStep(PlayerTimers* timers, OneShotWait done, int boundMs)
-{
-    std::function<QCoro::Task<bool>()> op = [done]() { return awaitDone(done); };
-    auto bounded = EngineOpTrace::runOn<bool>(*timers, std::move(op), boundMs);
-    try {
-        co_await bounded;
-    } catch (...) {
-    }
-}
 
 bool givesUp(const Media3LiveController& controller)
 {
@@ -237,11 +210,9 @@ void Media3PreviewHost::release()
         return;
     std::shared_ptr<Media3LiveController> controller = std::move(_controller);
     forget();
-    OneShotWait done;
-    disposeAndSignal(std::move(controller), done);
     _releasePending = true;
-    PlayerTimers* timers = _deps.timers;
-    _deps.registerDisposal([timers, done]() { return releaseStep(timers, done, kReleaseBoundMs); });
+    Media3Ops::disposeUnderGate([controller] { return controller->dispose(); }, _deps.timers, kReleaseBoundMs,
+                                _deps.registerDisposal);
 }
 
 QCoro::Task<void> Media3PreviewHost::stop(bool awaitRelease)

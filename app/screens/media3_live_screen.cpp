@@ -1,6 +1,7 @@
 #include "screens/media3_live_screen.h"
 
 #include "l10n/l10n_qml.h"
+#include "media3/media3_engine_ops.h"
 #include "media3/media3_fallback_policy.h"
 #include "media3/media3_preview.h"
 #include "models/text_sanitizer.h"
@@ -42,35 +43,6 @@ int arrowOf(const TvKeyEvent& e)
         return e.logicalKey;
     default:
         return 0;
-    }
-}
-
-QCoro::Task<void> disposeAndSignal(std::shared_ptr<Media3LiveController> controller, OneShotWait done)
-{
-    try {
-        auto dispose = controller->dispose();
-        co_await dispose;
-    } catch (...) {
-    }
-    done.finish(true);
-}
-
-QCoro::Task<bool> awaitDone(OneShotWait done)
-{
-    const bool result = co_await done;
-    co_return result;
-}
-
-// The engine gate's step for one screen: waits for the controller's
-// disposal at most `boundMs`, so a disposal that hangs no longer holds the
-// gate.
-QCoro::Task<void> disposalStep(PlayerTimers* timers, OneShotWait done, int boundMs)
-{
-    std::function<QCoro::Task<bool>()> op = [done]() { return awaitDone(done); };
-    auto bounded = EngineOpTrace::runOn<bool>(*timers, std::move(op), boundMs);
-    try {
-        co_await bounded;
-    } catch (...) {
     }
 }
 
@@ -682,8 +654,7 @@ void Media3LiveScreen::beginTeardown()
         return;
     _teardownBegun = true;
     disconnect(_snapshotLink);
-    OneShotWait done;
-    disposeAndSignal(_controller, done);
-    PlayerTimers* timers = _deps.timers;
-    _deps.registerDisposal([timers, done]() { return disposalStep(timers, done, kDisposeWaitMs); });
+    std::shared_ptr<Media3LiveController> controller = _controller;
+    Media3Ops::disposeUnderGate([controller] { return controller->dispose(); }, _deps.timers, kDisposeWaitMs,
+                                _deps.registerDisposal);
 }
