@@ -9,6 +9,7 @@
 #include "channels/event_channel.h"
 #include "channels/method_channel.h"
 #include "support/bench_support.h"
+#include "support/native_side.h"
 #include "utils/clock.h"
 #include "utils/player_timers.h"
 
@@ -84,28 +85,7 @@ void BM_ParseStats(benchmark::State& state)
 }
 BENCHMARK(BM_ParseStats)->Unit(benchmark::kMicrosecond);
 
-// A native side that answers create and open and streams events.
-struct NativeSide {
-    InProcessMessenger messenger;
-    std::optional<EventSink> sink;
-    NativeSide()
-    {
-        MethodChannel(&messenger.hostSide(), QString::fromLatin1(Media3Channels::method))
-            .setMethodCallHandler([](const MethodCall& call, const MethodResult& result) {
-                if (call.method == QLatin1String("create"))
-                    result.success(QVariantMap{{QStringLiteral("sessionId"), 1}, {QStringLiteral("textureId"), 1}});
-                else
-                    result.success();
-            });
-        StreamHandler h;
-        h.onListen = [this](const QVariant&, const EventSink& s) -> std::optional<MethodResponse> {
-            sink = s;
-            s.success(QVariantMap{{QStringLiteral("type"), QStringLiteral("hello")}});
-            return std::nullopt;
-        };
-        EventChannel(&messenger.hostSide(), QString::fromLatin1(Media3Channels::events)).setStreamHandler(h);
-    }
-};
+using NativeSide = BenchNativeSide;
 
 void BM_ControllerAtAThousandEventsASecond(benchmark::State& state)
 {

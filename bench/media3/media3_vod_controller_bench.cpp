@@ -11,6 +11,7 @@
 #include "channels/event_channel.h"
 #include "channels/method_channel.h"
 #include "support/bench_support.h"
+#include "support/native_side.h"
 #include "utils/player_timers.h"
 
 #include <QElapsedTimer>
@@ -54,28 +55,7 @@ QVariantMap tracksEvent(int oid, int rev)
                     {{QStringLiteral("rev"), rev}, {QStringLiteral("video"), video}, {QStringLiteral("audio"), audio}, {QStringLiteral("text"), text}});
 }
 
-// A native side that answers every call and says hello.
-struct NativeSide {
-    InProcessMessenger messenger;
-    std::optional<EventSink> sink;
-    NativeSide()
-    {
-        MethodChannel(&messenger.hostSide(), QString::fromLatin1(Media3Channels::method))
-            .setMethodCallHandler([](const MethodCall& call, const MethodResult& result) {
-                if (call.method == QLatin1String("create"))
-                    result.success(QVariantMap{{QStringLiteral("sessionId"), 1}, {QStringLiteral("textureId"), 1}});
-                else
-                    result.success();
-            });
-        StreamHandler h;
-        h.onListen = [this](const QVariant&, const EventSink& s) -> std::optional<MethodResponse> {
-            sink = s;
-            s.success(QVariantMap{{QStringLiteral("type"), QStringLiteral("hello")}});
-            return std::nullopt;
-        };
-        EventChannel(&messenger.hostSide(), QString::fromLatin1(Media3Channels::events)).setStreamHandler(h);
-    }
-};
+using NativeSide = BenchNativeSide;
 
 // Positions kept in memory, answered at once.
 class MemoryStore final : public Media3VodStore {

@@ -18,6 +18,7 @@
 #include "channels/event_channel.h"
 #include "channels/method_channel.h"
 #include "support/bench_support.h"
+#include "support/native_side.h"
 #include "support/quick_bench.h"
 
 #include <QElapsedTimer>
@@ -35,27 +36,8 @@ Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::Keybo
 
 namespace {
 
-// A native side that answers every call and says hello.
-struct NativeSide {
-    InProcessMessenger messenger;
-    std::optional<EventSink> sink;
-    NativeSide()
-    {
-        MethodChannel(&messenger.hostSide(), QString::fromLatin1(Media3Channels::method))
-            .setMethodCallHandler([](const MethodCall& call, const MethodResult& result) {
-                if (call.method == QLatin1String("create"))
-                    result.success(QVariantMap{{QStringLiteral("sessionId"), 1}, {QStringLiteral("textureId"), 1}});
-                else
-                    result.success();
-            });
-        StreamHandler h;
-        h.onListen = [this](const QVariant&, const EventSink& s) -> std::optional<MethodResponse> {
-            sink = s;
-            s.success(QVariantMap{{QStringLiteral("type"), QStringLiteral("hello")}});
-            return std::nullopt;
-        };
-        EventChannel(&messenger.hostSide(), QString::fromLatin1(Media3Channels::events)).setStreamHandler(h);
-    }
+// The stand-in native side, which also streams events to the screen.
+struct NativeSide : BenchNativeSide {
     void send(const QString& type, int oid, QVariantMap fields = {})
     {
         fields.insert(QStringLiteral("type"), type);

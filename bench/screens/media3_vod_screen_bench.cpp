@@ -12,6 +12,7 @@
 #include "channels/method_channel.h"
 #include "navigation/navigator.h"
 #include "support/bench_support.h"
+#include "support/native_side.h"
 #include "support/quick_bench.h"
 #include "utils/player_timers.h"
 
@@ -23,30 +24,9 @@
 
 namespace {
 
-// A native side that answers every call and says hello.
-struct NativeSide {
-    InProcessMessenger messenger;
-    std::optional<EventSink> sink;
-    int sessions = 0;
-    NativeSide()
-    {
-        MethodChannel(&messenger.hostSide(), QString::fromLatin1(Media3Channels::method))
-            .setMethodCallHandler([this](const MethodCall& call, const MethodResult& result) {
-                if (call.method == QLatin1String("create")) {
-                    ++sessions;
-                    result.success(QVariantMap{{QStringLiteral("sessionId"), sessions}, {QStringLiteral("textureId"), sessions}});
-                } else {
-                    result.success();
-                }
-            });
-        StreamHandler h;
-        h.onListen = [this](const QVariant&, const EventSink& s) -> std::optional<MethodResponse> {
-            sink = s;
-            s.success(QVariantMap{{QStringLiteral("type"), QStringLiteral("hello")}});
-            return std::nullopt;
-        };
-        EventChannel(&messenger.hostSide(), QString::fromLatin1(Media3Channels::events)).setStreamHandler(h);
-    }
+// Each open gets a session of its own.
+struct NativeSide : BenchNativeSide {
+    NativeSide() : BenchNativeSide(true) {}
 };
 
 class MemoryStore final : public Media3VodStore {
