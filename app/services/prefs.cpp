@@ -19,6 +19,7 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -112,14 +113,19 @@ QByteArray serialize(const QHash<QString, QByteArray>& encoded, qsizetype bytesH
 // stores, so the UI loop never waits for a file system; files are written
 // in the order their changes were handed over. `flush` still writes on the
 // calling thread, after the store's write already on its way.
+// The pool belongs to the application object, so its thread is joined when
+// the application goes; a thread still parked in the pool while Qt tears
+// its thread data down crashes the exit.
 QThreadPool& writerPool()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool();
-        p->setMaxThreadCount(1);
-        p->setObjectName(QStringLiteral("prefs writer"));
-        return p;
-    }();
+    static QMutex lock;
+    static QPointer<QThreadPool> pool;
+    QMutexLocker l(&lock);
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+        pool->setObjectName(QStringLiteral("prefs writer"));
+    }
     return *pool;
 }
 
