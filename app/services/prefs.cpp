@@ -13,16 +13,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFuture>
-#include <QHash>
 #include <QMetaObject>
-#include <QMutex>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QPointer>
 #include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent>
 
 #include <atomic>
 #include <cmath>
@@ -108,77 +102,6 @@ QByteArray serialize(const QHash<QString, QByteArray>& encoded, qsizetype bytesH
     out.append("}}");
     return out;
 }
-
-// Writes of the end of a loop turn run on one writer thread shared by all
-// stores, so the UI loop never waits for a file system; files are written
-// in the order their changes were handed over. `flush` still writes on the
-// calling thread, after the store's write already on its way.
-// The pool belongs to the application object, so its thread is joined when
-// the application goes; a thread still parked in the pool while Qt tears
-// its thread data down crashes the exit.
-QThreadPool& writerPool()
-{
-    static QMutex lock;
-    static QPointer<QThreadPool> pool;
-    QMutexLocker l(&lock);
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(1);
-        pool->setObjectName(QStringLiteral("prefs writer"));
-    }
-    return *pool;
-}
-
-// What the writes of one store share with the writer thread.
-struct FileWrites {
-    QMutex fileLock;   // one write of the file at a time
-    quint64 onDisk = 0; // the generation of the newest file written (under fileLock)
-    QMutex lock;       // guards the two below
-    quint64 generation = 0;
-    QFuture<void> pending; // the last write handed to the writer thread
-};
-
-QMutex g_writesLock;
-QHash<const void*, std::shared_ptr<FileWrites>> g_writes;
-
-std::shared_ptr<FileWrites> writesOf(const void* store)
-{
-    QMutexLocker l(&g_writesLock);
-    std::shared_ptr<FileWrites>& w = g_writes[store];
-    if (!w)
-        w = std::make_shared<FileWrites>();
-    return w;
-}
-
-quint64 nextGeneration(FileWrites& w)
-{
-    QMutexLocker l(&w.lock);
-    return ++w.generation;
-}
-
-// -1: a newer state was on disk already; 0: the file could not be written;
-// else the bytes written.
-qint64 writeFile(const QString& path, FileWrites& w, quint64 generation, const QByteArray& bytes)
-{
-    QMutexLocker l(&w.fileLock);
-    if (generation <= w.onDisk)
-        return -1;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    bool ok = f.open(QIODevice::WriteOnly);
-    if (ok) {
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        ok = f.write(bytes) == bytes.size() && f.commit();
-    }
-    if (!ok) {
-        qWarning() << "[Prefs] write failed";
-        return 0;
-    }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    w.onDisk = generation;
-    return qMax<qint64>(1, bytes.size());
-}
 }
 
 
@@ -194,8 +117,6 @@ Prefs::~Prefs()
 {
     QuitFlush::remove(_quitStep);
     flush();
-    QMutexLocker l(&g_writesLock);
-    g_writes.remove(this);
 }
 
 Prefs& Prefs::instance()
@@ -376,68 +297,12 @@ void Prefs::scheduleFlush()
         return;
     _flushScheduled = true;
     l.unlock();
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // The members are copied (shared data, no copy of the bytes)
-            // and the file is made and written on the writer thread; what
-            // came of it is noted back on this thread.
-            const std::shared_ptr<FileWrites> w = writesOf(this);
-            QHash<QString, QByteArray> encoded;
-            qint64 hint = 0;
-            quint64 generation = 0;
-            {
-                QWriteLocker l(&_lock);
-                _flushScheduled = false;
-                if (!_dirty)
-                    return;
-                if (_encoded.size() != _values.size()) {
-                    for (auto it = _values.cbegin(); it != _values.cend(); ++it)
-                        if (!_encoded.contains(it.key()))
-                            _encoded.insert(it.key(), encodeEntry(it.key(), it.value()));
-                }
-                encoded = _encoded;
-                hint = _lastWriteBytes;
-                generation = nextGeneration(*w);
-                _dirty = false;
-            }
-            // The task may post to this store: the store waits for it
-            // before it goes (in `flush`).
-            QFuture<void> task = QtConcurrent::run(&writerPool(), [this, w, path = _path, encoded, hint, generation] {
-                const qint64 written = writeFile(path, *w, generation, serialize(encoded, hint));
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, written] {
-                        if (written > 0) {
-                            ++_writes;
-                            _lastWriteBytes = written;
-                        } else if (written == 0) {
-                            QWriteLocker l(&_lock);
-                            _dirty = true; // the next change or flush writes again
-                        }
-                    },
-                    Qt::QueuedConnection);
-            });
-            QMutexLocker l(&w->lock);
-            w->pending = task;
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
 }
 
 bool Prefs::flush()
 {
-    const std::shared_ptr<FileWrites> w = writesOf(this);
-    QFuture<void> pending;
-    {
-        QMutexLocker l(&w->lock);
-        pending = w->pending;
-    }
-    // What was handed to the writer thread lands first, so nothing is left
-    // unwritten when this returns (the quit relies on it).
-    if (pending.isValid())
-        pending.waitForFinished();
     QByteArray bytes;
-    quint64 generation = 0;
     {
         QWriteLocker l(&_lock);
         _flushScheduled = false;
@@ -449,18 +314,24 @@ bool Prefs::flush()
                     _encoded.insert(it.key(), encodeEntry(it.key(), it.value()));
         }
         bytes = serialize(_encoded, _lastWriteBytes);
-        generation = nextGeneration(*w);
         _dirty = false;
     }
-    const qint64 written = writeFile(_path, *w, generation, bytes);
-    if (written == 0) {
+    QDir().mkpath(QFileInfo(_path).absolutePath());
+    QSaveFile f(_path);
+    f.setDirectWriteFallback(false);
+    bool ok = f.open(QIODevice::WriteOnly);
+    if (ok) {
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ok = f.write(bytes) == bytes.size() && f.commit();
+    }
+    if (!ok) {
+        qWarning() << "[Prefs] write failed";
         QWriteLocker l(&_lock);
         _dirty = true;
         return false;
     }
-    if (written > 0) {
-        ++_writes;
-        _lastWriteBytes = written;
-    }
+    QFile::setPermissions(_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ++_writes;
+    _lastWriteBytes = bytes.size();
     return true;
 }
