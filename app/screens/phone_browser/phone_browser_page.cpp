@@ -75,11 +75,28 @@ void PhonePageItems::setSource(std::function<int()> count, std::function<QVarian
     _count = std::move(count);
     _item = std::move(item);
     _rows = _count ? _count() : 0;
+    _readRow = -1;
     endResetModel();
+}
+
+void PhonePageItems::refreshLater()
+{
+    if (_refreshQueued)
+        return;
+    _refreshQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        _refreshQueued = false;
+        refresh();
+    }, Qt::QueuedConnection);
 }
 
 void PhonePageItems::refresh()
 {
+    _readRow = -1;
+    if (_reading > 0) {
+        refreshLater();
+        return;
+    }
     const int n = _count ? _count() : 0;
     if (n != _rows) {
         beginResetModel();
@@ -93,6 +110,11 @@ void PhonePageItems::refresh()
 
 void PhonePageItems::refreshFavourites()
 {
+    _readRow = -1;
+    if (_reading > 0) {
+        refreshLater();
+        return;
+    }
     if (_rows > 0)
         emit dataChanged(index(0), index(_rows - 1), {FavouriteRole});
 }
@@ -103,7 +125,14 @@ QVariant PhonePageItems::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= _rows || !_item)
         return {};
-    const QVariantMap m = _item(index.row());
+    if (_readRow != index.row()) {
+        ++_reading;
+        QVariantMap m = _item(index.row());
+        --_reading;
+        _read = std::move(m);
+        _readRow = index.row();
+    }
+    const QVariantMap& m = _read;
     switch (role) {
     case PresentRole: return m.value("present", false);
     case NameRole: return m.value("name");
@@ -283,6 +312,7 @@ void PhoneBrowserPageState::back()
 void PhoneBrowserPageState::setWindow(double width, double height, double textScale, bool rtl, double leftInset,
                                       double rightInset)
 {
+    const bool cardsBefore = liveColumns(_size.width()) > 1;
     _size = QSizeF(width, height);
     _textScale = textScale > 0 ? textScale : 1.0;
     _rtl = rtl;
@@ -295,6 +325,10 @@ void PhoneBrowserPageState::setWindow(double width, double height, double textSc
         _c->ensureCounts();
     }
     emit layoutChanged();
+    // Live cards name the channel's category, rows strip the selected one
+    // from the title: the items change with the layout.
+    if ((liveColumns(_size.width()) > 1) != cardsBefore)
+        _items.refresh();
 }
 
 int PhoneBrowserPageState::liveColumns(double width) const { return phoneLiveColumns(width, _layout.leftPanel); }
@@ -338,6 +372,7 @@ void PhoneBrowserPageState::_onControllerChanged()
 {
     if (!_c)
         return;
+    _items.forgetRead();
     if (_c->query().isEmpty() && !_searchText->text().isEmpty())
         _searchText->setText(QString());
     const PhonePageLayout next = phonePageLayout(_size, _c->namesLoaded(), _textScale);

@@ -77,17 +77,29 @@ public:
     };
     explicit PhonePageItems(QObject* parent = nullptr) : QAbstractListModel(parent) {}
     void setSource(std::function<int()> count, std::function<QVariantMap(int)> item);
-    // Count changed: reset; otherwise every row's data changed.
+    // Count changed: reset; otherwise every row's data changed. Asked while
+    // a row is being read (its page came in at once), it waits for the
+    // next turn of the event loop: views are not told of changes in the
+    // middle of reading.
     void refresh();
     void refreshFavourites();
+    // Forgets the row read last (what it shows may have changed unnoticed).
+    void forgetRead() { _readRow = -1; }
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    void refreshLater();
+
     std::function<int()> _count;
     std::function<QVariantMap(int)> _item;
     int _rows = 0;
+    // The row read last: a delegate reads its roles one after another.
+    mutable int _readRow = -1;
+    mutable QVariantMap _read;
+    mutable int _reading = 0;
+    bool _refreshQueued = false;
 };
 
 class PhoneBrowserPageState : public QObject {

@@ -528,3 +528,43 @@ TEST(PhoneBrowserPage, RightToLeftMirrorsTheBarAndTheChips)
     EXPECT_TRUE(win.contains(p.rectOf(f)));
     EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
 }
+
+// Pages of a big category whose reads come back at once (as the prepared
+// store's do): the posters the grid builds while it scrolls read their page
+// in the middle of reading their roles. The view hears of the page after
+// the read, never during it (no binding loops), and every cell in view
+// shows its item.
+TEST(PhoneBrowserPage, PagesThatComeBackAtOnceFillTheGridWithoutBindingLoops)
+{
+    Page p(ContentSection::movies, QSize(400, 800));
+    ASSERT_TRUE(p.page);
+    p.backend.names = categories({"Big"});
+    auto big = std::make_shared<phonetest::PagedListing>(3000);
+    p.backend.listings.insert(PhoneCat::category("Big"), big);
+    p.start();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.grid") != nullptr; }));
+    auto* grid = p.find("phone.grid");
+    const auto inView = [&] {
+        const double top = grid->property("contentY").toDouble();
+        QQuickItem* content = grid->property("contentItem").value<QQuickItem*>();
+        int shown = 0;
+        for (QQuickItem* cell : content->childItems()) {
+            const QVariant present = cell->property("present");
+            if (!present.isValid() || cell->y() + cell->height() <= top || cell->y() >= top + grid->height())
+                continue;
+            if (!present.toBool())
+                return false;
+            ++shown;
+        }
+        return shown > 0;
+    };
+    ASSERT_TRUE(olvotest::waitUntil(inView));
+    // Far down (past the pages the controller keeps) and back.
+    for (const int row : {40, 400, 900, 120, 0}) {
+        grid->setProperty("contentY", grid->property("originY").toDouble() - grid->property("topMargin").toDouble()
+                                          + row * grid->property("cellHeight").toDouble());
+        ASSERT_TRUE(olvotest::waitUntil(inView)) << "row " << row;
+    }
+    EXPECT_GT(big->reads.size(), 4);
+    EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+}
