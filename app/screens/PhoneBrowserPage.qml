@@ -664,6 +664,9 @@ FocusScope {
             cellWidth: Math.floor((width - 2 * side) / columns)
             cellHeight: extent + (card ? 8 : 0)
             boundsBehavior: Flickable.StopAtBounds
+            // A fling passes thousands of rows: cells leaving the view are
+            // kept and given the next rows instead of being built anew.
+            reuseItems: true
             model: root.ctl.items
             Component.onCompleted: contentY = -topMargin
             delegate: Item {
@@ -679,6 +682,7 @@ FocusScope {
                 width: live.cellWidth
                 height: live.cellHeight
                 Component.onCompleted: if (present) root.claimFirstFocus(liveRow.tapTarget)
+                GridView.onReused: if (present) root.claimFirstFocus(liveRow.tapTarget)
                 onPresentChanged: if (present) root.claimFirstFocus(liveRow.tapTarget)
                 PhoneLiveRow {
                     id: liveRow
@@ -724,6 +728,7 @@ FocusScope {
             cellWidth: metrics.cellWidth + 10
             cellHeight: metrics.cellHeight + 10
             boundsBehavior: Flickable.StopAtBounds
+            reuseItems: true
             model: root.ctl.items
             Component.onCompleted: contentY = -topMargin
             delegate: Item {
@@ -752,6 +757,7 @@ FocusScope {
                     onTapped: root.ctl.openItem(pcell.index)
                 }
                 Component.onCompleted: if (present) root.claimFirstFocus(posterCell.tapTarget)
+                GridView.onReused: if (present) root.claimFirstFocus(posterCell.tapTarget)
                 onPresentChanged: if (present) root.claimFirstFocus(posterCell.tapTarget)
                 PhonePosterCell {
                     id: posterCell

@@ -4,9 +4,10 @@
 // the category sheet filtered to the adult category shows the lock card and
 // a tap asks for the PIN; Movies, the sheet picks a category, the menu key
 // opens a film's options, Details, Play; a search for "mat" lists master
-// results; Back clears the search first, then leaves; in a
-// landscape window the left panel replaces the chips. Every wait is on a log
-// line; screenshots go to build/artifacts/.
+// results and a tap on one plays it; Back clears the search first, then
+// leaves; in a landscape window the left panel replaces the chips, and in
+// Arabic the page is mirrored. Every wait is on a log line; screenshots go
+// to build/artifacts/.
 #include "services/install_guard.h"
 #include "services/parental_service.h"
 #include "services/prefs.h"
@@ -51,7 +52,7 @@ TEST(PhoneBrowserEndToEnd, FromHomeLiveLockMoviesSearchAndLandscapeByTouchAndKey
     const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
     const QStringList shots = {"phone_live_cards", "phone_sheet_filtered", "phone_lock_card", "phone_pin", "phone_movies_grid",
                                "phone_sheet", "phone_movies_category", "phone_movie_options", "phone_movie_details",
-                               "phone_search_results", "phone_landscape_panel"};
+                               "phone_search_results", "phone_landscape_panel", "phone_arabic"};
     for (const QString& name : shots)
         QFile::remove(artifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
 
@@ -66,7 +67,7 @@ TEST(PhoneBrowserEndToEnd, FromHomeLiveLockMoviesSearchAndLandscapeByTouchAndKey
     // 44) below it, so the list starts at y 152; the chip row's filter
     // button sits at x 16..56. Live cards are 384 wide in two columns; the
     // sheet (86 % high) has its search field at y 222..266 and its rows
-    // from y 274, 56 each.
+    // from y 274, 56 each; master results are rows of 92 from y 152.
     const QString script = QStringLiteral(
         "resize:800x1000;line:[Home] view 800x1000 phone;"
         // Live TV: a card plays, Back returns to the page.
@@ -90,9 +91,14 @@ TEST(PhoneBrowserEndToEnd, FromHomeLiveLockMoviesSearchAndLandscapeByTouchAndKey
         "key:Up;key:Up;key:Return;line:[PhoneBrowser] details;still:phone_movie_details;"
         "key:Up;key:Return;line:[PhoneBrowser] open;line:PLAYER playing;"
         "line:PLAYER controls hidden;key:Escape;line:[PhoneBrowser] back from the player;"
-        // Master search: "mat" lists results; Back clears the search first,
-        // the next one leaves.
+        // Master search: "mat" lists results (names starting with it
+        // first, in the panel's order) and a tap on the second plays it
+        // (the first, film 50001, is the one the sample panel answers with
+        // 404 to show the error overlay); back on the page the results are
+        // still there, Back clears the search first, the next one leaves.
         "click:400,78;key:m;key:a;key:t;line:[PhoneBrowser] view 5 1;still:phone_search_results;"
+        "click:300,290;line:[PhoneBrowser] open Matrix Reloaded (1999) 9;line:PLAYER playing;"
+        "line:PLAYER controls hidden;key:Escape;line:[PhoneBrowser] back from the player;"
         "key:Escape;line:[PhoneBrowser] view 5 4;key:Escape;line:[Home] back on home;"
         // Landscape 1000 × 800: the left panel instead of the chips.
         "resize:1000x800;line:[Home] view 1000x800 phone;key:Return;line:[PhoneBrowser] page movies;"
@@ -102,6 +108,20 @@ TEST(PhoneBrowserEndToEnd, FromHomeLiveLockMoviesSearchAndLandscapeByTouchAndKey
     ASSERT_TRUE(run.finished) << run.log();
     ASSERT_EQ(run.exitCode, 0) << run.log();
 
+    // Arabic, landscape: the home's keys run toward the left; the page puts
+    // its panel on the right.
+    QProcessEnvironment arabic = env;
+    arabic.insert(QStringLiteral("LANG"), QStringLiteral("ar_EG.UTF-8"));
+    arabic.insert(QStringLiteral("LC_ALL"), QStringLiteral("ar_EG.UTF-8"));
+    const QString mirrored = QStringLiteral(
+        "resize:1000x800;line:[Home] view 1000x800 phone;key:Left;line:[Home] focus 1;key:Return;"
+        "line:[PhoneBrowser] page movies;line:[PhoneBrowser] view 5 4;still:phone_arabic;key:Escape;"
+        "line:[Home] back on home");
+    const olvotest::DriverRun second = olvotest::runPlayerDriverOnOwnDisplay(
+        arabic, olvotest::catalogueScriptArgs(artifacts, mirrored, QStringLiteral("90000")), 200000);
+    ASSERT_TRUE(second.finished) << second.log();
+    ASSERT_EQ(second.exitCode, 0) << second.log();
+
     QHash<QString, QImage> image;
     for (const QString& name : shots) {
         image[name] = QImage(artifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
@@ -109,6 +129,13 @@ TEST(PhoneBrowserEndToEnd, FromHomeLiveLockMoviesSearchAndLandscapeByTouchAndKey
     }
     EXPECT_EQ(image["phone_live_cards"].size(), QSize(800, 1000));
     EXPECT_EQ(image["phone_landscape_panel"].size(), QSize(1000, 800));
+    EXPECT_EQ(image["phone_arabic"].size(), QSize(1000, 800));
+    // Mirrored back, the Arabic page lines up with the English one better
+    // than as it is: the panel, the rail and the grid changed sides.
+    const QImage unmirrored = image["phone_arabic"].mirrored(true, false);
+    EXPECT_LT(changedShare(image["phone_landscape_panel"], unmirrored),
+              changedShare(image["phone_landscape_panel"], image["phone_arabic"]))
+        << "the Arabic page is mirrored";
     EXPECT_GT(changedShare(image["phone_movies_grid"], image["phone_sheet"]), 0.2) << "the sheet covers the page";
     EXPECT_GT(changedShare(image["phone_lock_card"], image["phone_pin"]), 0.02) << "the PIN prompt";
     // The options and details dialogs are proven by their log lines (their
