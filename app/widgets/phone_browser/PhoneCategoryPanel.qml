@@ -156,8 +156,10 @@ Rectangle {
                 color: rowTap.isSelected ? HomeV2Colors.warm(Theme.brandAccent, 0.45, 0.17)
                      : rowTap.focused ? Theme.alpha("white", 0.06) : "transparent"
             }
+            // Anchored, not placed by x: mirrored with the layout.
             Rectangle {
-                x: 6
+                anchors.left: parent.left
+                anchors.leftMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
                 width: 3
                 height: Math.max(16, panel.rowExtent - 26)
@@ -167,7 +169,9 @@ Rectangle {
             }
             Text {
                 id: icon
-                x: 16
+                objectName: "phone.panel.row.icon"
+                anchors.left: parent.left
+                anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 width: text === "" ? 0 : 22
                 text: rowTap.row.icon === "all" ? "\u25A6" : rowTap.row.icon === "favourites" ? "\u2665"
@@ -176,6 +180,7 @@ Rectangle {
                 font.pixelSize: 16
             }
             Text {
+                objectName: "phone.panel.row.label"
                 anchors.left: icon.right
                 anchors.leftMargin: icon.width > 0 ? 8 : 0
                 anchors.right: trailing.left

@@ -568,3 +568,34 @@ TEST(PhoneBrowserPage, PagesThatComeBackAtOnceFillTheGridWithoutBindingLoops)
     EXPECT_GT(big->reads.size(), 4);
     EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
 }
+
+// Right to left in a wide window: the panel sits at the right edge, and in
+// each of its rows the icon leads from the right with the name after it,
+// inside the row.
+TEST(PhoneBrowserPage, RightToLeftPanelRowsLeadFromTheRight)
+{
+    Page p(ContentSection::movies, QSize(1000, 800), QStringLiteral("ar"));
+    ASSERT_TRUE(p.page);
+    p.backend.names = categories({"Action", "Drama"});
+    p.backend.listings.insert(PhoneCat::category("Action"), films("Action", 10));
+    p.backend.listings.insert(PhoneCat::category("Drama"), films("Drama", 10));
+    p.start();
+    ASSERT_TRUE(p.state->leftPanel());
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.panel.row.3") != nullptr; }));
+    const QRectF panel = p.rectOf(p.find("phone.panel"));
+    EXPECT_DOUBLE_EQ(panel.right(), 1000);
+    for (const char* name : {"phone.panel.row.0", "phone.panel.row.3"}) {
+        QQuickItem* row = p.find(QString::fromLatin1(name));
+        ASSERT_TRUE(row) << name;
+        const QRectF box = p.rectOf(row);
+        QQuickItem* labelItem = olvotest::findItem(row, QStringLiteral("phone.panel.row.label"));
+        ASSERT_TRUE(labelItem) << name;
+        const QRectF label = p.rectOf(labelItem);
+        EXPECT_GT(label.width(), 40) << name;
+        EXPECT_TRUE(box.contains(label)) << name;
+        const QRectF icon = p.rectOf(olvotest::findItem(row, QStringLiteral("phone.panel.row.icon")));
+        EXPECT_LE(icon.right(), box.right() - 15) << name;
+        EXPECT_GE(icon.left(), label.right() - 1) << name;
+    }
+    EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+}
