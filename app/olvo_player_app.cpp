@@ -9,6 +9,7 @@
 #include "navigation/app_navigation.h"
 #include "screens/media3_screen_routes.h"
 #include "utils/page_transitions.h"
+#include "utils/startup_span.h"
 #include "widgets/pin_pad.h"
 
 #include <QDebug>
@@ -43,6 +44,7 @@ OlvoPlayerApp::~OlvoPlayerApp()
 
 bool OlvoPlayerApp::attach(QQmlEngine* engine, QQuickWindow* window)
 {
+    StartupSpan span(QStringLiteral("startup.shell"));
     _window = window;
     AppNavigation::install(window);
     // Every view reaches the application state as `appProvider`.
@@ -99,6 +101,8 @@ void OlvoPlayerApp::rebuild(const QString& why)
 
 void OlvoPlayerApp::start()
 {
+    if (_window && !_splashFramed)
+        _toSplashFrame = std::make_unique<StartupSpan>(QStringLiteral("startup.splash_frame"));
     _splash.start();
 }
 
@@ -120,9 +124,14 @@ void OlvoPlayerApp::setScreen(const QString& screen)
     if (_screen == screen)
         return;
     _screen = screen;
-    if (screen == QLatin1String("home"))
+    if (screen == QLatin1String("home")) {
+        if (_window && !_homeFramed)
+            _toHomeFrame = std::make_unique<StartupSpan>(QStringLiteral("startup.home_frame"));
+        // The shell's stack builds the page as the route is pushed.
+        StartupSpan create(QStringLiteral("startup.home_create"));
         _navigator.pushReplacement(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {},
                                              PageTransitions::fadeSlideRoute()));
+    }
     Q_EMIT screenChanged();
     if (_window)
         _window->update();
@@ -132,10 +141,12 @@ void OlvoPlayerApp::onFrameSwapped()
 {
     if (_screen == QLatin1String("splash") && !_splashFramed) {
         _splashFramed = true;
+        _toSplashFrame.reset();
         qDebug().noquote() << "[Startup] splash shown after" << _sinceStart.elapsed() << "ms";
         Q_EMIT splashShown();
     } else if (_screen == QLatin1String("home") && !_homeFramed) {
         _homeFramed = true;
+        _toHomeFrame.reset();
         qDebug().noquote() << "[Startup] home shown after" << _sinceStart.elapsed() << "ms";
         Q_EMIT homeShown();
     }

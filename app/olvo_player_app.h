@@ -14,8 +14,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class AppProvider;
+class StartupSpan;
 class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
@@ -78,4 +80,8 @@ private:
     bool _splashFramed = false;
     bool _homeFramed = false;
     bool _catalogFramed = false;
+    // The start-up timeline: from the splash's start to its first frame,
+    // and from the home's push to its first frame.
+    std::unique_ptr<StartupSpan> _toSplashFrame;
+    std::unique_ptr<StartupSpan> _toHomeFrame;
 };
