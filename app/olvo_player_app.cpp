@@ -35,6 +35,8 @@ OlvoPlayerApp::OlvoPlayerApp(QObject* parent) : QObject(parent)
     _navigator.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SplashScreen.qml")), {},
                                    PageTransitions::fadeSlideRoute()));
     connect(&_splash, &SplashController::finished, this, &OlvoPlayerApp::leaveSplash);
+    connect(&_splash, &SplashController::initDone, this, &OlvoPlayerApp::prepareHome);
+    connect(this, &OlvoPlayerApp::splashShown, this, &OlvoPlayerApp::prepareHome);
 }
 
 OlvoPlayerApp::~OlvoPlayerApp()
@@ -119,6 +121,23 @@ void OlvoPlayerApp::leaveSplash()
     setScreen(QStringLiteral("home"));
 }
 
+Route* OlvoPlayerApp::homeRoute()
+{
+    if (!_home)
+        _home = new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {}, PageTransitions::fadeSlideRoute());
+    return _home;
+}
+
+void OlvoPlayerApp::prepareHome()
+{
+    // Not before the splash's first frame (building the home would hold it
+    // back) nor before the init (the home would lay out twice).
+    if (!_window || !_splashFramed || !_splash.isInitDone() || _home || _screen != QLatin1String("splash"))
+        return;
+    StartupSpan span(QStringLiteral("startup.home_prepare"));
+    _navigator.prepare(homeRoute());
+}
+
 void OlvoPlayerApp::setScreen(const QString& screen)
 {
     if (_screen == screen)
@@ -127,10 +146,10 @@ void OlvoPlayerApp::setScreen(const QString& screen)
     if (screen == QLatin1String("home")) {
         if (_window && !_homeFramed)
             _toHomeFrame = std::make_unique<StartupSpan>(QStringLiteral("startup.home_frame"));
-        // The shell's stack builds the page as the route is pushed.
+        // The shell's stack builds the page as the route is pushed, unless
+        // it was built under the splash.
         StartupSpan create(QStringLiteral("startup.home_create"));
-        _navigator.pushReplacement(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {},
-                                             PageTransitions::fadeSlideRoute()));
+        _navigator.pushReplacement(homeRoute());
     }
     Q_EMIT screenChanged();
     if (_window)

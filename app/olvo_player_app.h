@@ -66,6 +66,10 @@ private:
     // The splash is done: the home, once the splash has been drawn.
     void leaveSplash();
     void onFrameSwapped();
+    // Once the splash is drawn and the init is done: the home's page is
+    // built under the splash, so it shows as soon as the minimum ends.
+    void prepareHome();
+    Route* homeRoute();
     void rebuild(const QString& why);
 
     QString _screen = QStringLiteral("splash");
@@ -76,6 +80,7 @@ private:
     QString _language;
     QPointer<QQuickWindow> _window;
     QPointer<QQuickItem> _shell;
+    QPointer<Route> _home;
     QElapsedTimer _sinceStart;
     bool _splashFramed = false;
     bool _homeFramed = false;

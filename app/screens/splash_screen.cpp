@@ -57,6 +57,8 @@ QCoro::Task<void> SplashController::run()
     auto init = guarded(_init, "init", QStringLiteral("splash.init"));
     auto minimum = timed(_wait, minimumMs);
     co_await std::move(init);
+    _initDone = true;
+    Q_EMIT initDone();
     co_await std::move(minimum);
     QCoro::connect(guarded(_startupSync, "startup sync", QStringLiteral("splash.startup_sync")), this, []() {});
     _finished = true;
