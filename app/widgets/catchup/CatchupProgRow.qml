@@ -40,9 +40,10 @@ Item {
         id: timeText
         anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter; verticalCenterOffset: -2 }
         width: 104
+        // The time starts the row on either side of a mirrored layout.
+        horizontalAlignment: Text.AlignLeft
         text: row.time
         textFormat: Text.PlainText
-        LayoutMirroring.enabled: false
         color: row.dim ? Theme.mutedText : Theme.secondaryText
         font.pixelSize: 12
     }
@@ -76,6 +77,7 @@ Item {
             visible: row.detail.length > 0
             anchors.left: parent.left
             width: body.width
+            horizontalAlignment: Text.AlignLeft
             y: body.lineHeight + 2
             text: row.detail
             textFormat: Text.PlainText
