@@ -22,7 +22,35 @@ struct MpvPlayerEngine::PendingOpen {
 namespace {
 // How long a failed open waits for the engine's line that says why.
 constexpr int kReasonGraceMs = 300;
+
+// Fires once `item` reports its render context, or goes, or after 10 s (a
+// busy software GL), whichever comes first.
+std::shared_ptr<bounded::Latch> renderContextLatch(MpvVideoItem* item)
+{
+    auto ready = std::make_shared<bounded::Latch>();
+    auto fireWhenReady = [item, ready] {
+        if (item->renderReady())
+            ready->fire();
+    };
+    const QMetaObject::Connection readyLink = QObject::connect(item, &MpvVideoItem::renderReadyChanged, item, fireWhenReady);
+    const QMetaObject::Connection goneLink = QObject::connect(item, &QObject::destroyed, [ready] { ready->fire(); });
+    [](QPointer<MpvVideoItem> surface, std::shared_ptr<bounded::Latch> ready, QMetaObject::Connection readyLink,
+       QMetaObject::Connection goneLink) -> QCoro::Task<void> {
+        bounded::Work work = [ready]() -> QCoro::Task<void> {
+            bounded::LatchAwaiter aw{ready};
+            co_await aw;
+        };
+        auto waiting = bounded::wait(std::move(work), 10000);
+        co_await waiting;
+        if (surface) {
+            QObject::disconnect(readyLink);
+            QObject::disconnect(goneLink);
+        }
+        ready->fire(); // ends the wait of a bound that ran out
+    }(QPointer<MpvVideoItem>(item), ready, readyLink, goneLink);
+    return ready;
 }
+} // namespace
 
 QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::create(PlayerEngineConfig config)
 {
@@ -57,28 +85,11 @@ QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::createWith(PlayerEng
         item->setEngine(engine->mpv());
         engine->_surface = item;
         // The render context must exist before the first open: without it
-        // libmpv plays the sound alone. The render thread reports it; at
-        // most 10 s (a busy software GL). A surface that goes away ends it.
-        if (!item->renderReady()) {
-            auto ready = std::make_shared<bounded::Latch>();
-            auto fireWhenReady = [item, ready] {
-                if (item->renderReady())
-                    ready->fire();
-            };
-            const QMetaObject::Connection readyLink = QObject::connect(item, &MpvVideoItem::renderReadyChanged, item, fireWhenReady);
-            const QMetaObject::Connection goneLink = QObject::connect(item, &QObject::destroyed, [ready] { ready->fire(); });
-            bounded::Work work = [ready]() -> QCoro::Task<void> {
-                bounded::LatchAwaiter aw{ready};
-                co_await aw;
-            };
-            auto waiting = bounded::wait(std::move(work), 10000);
-            co_await waiting;
-            if (surface) {
-                QObject::disconnect(readyLink);
-                QObject::disconnect(goneLink);
-            }
-            ready->fire(); // ends the wait of a bound that ran out
-        }
+        // libmpv plays the sound alone. The render thread makes it while the
+        // player sets the engine's properties; the player waits for it
+        // (`surfaceReady`) before its first open.
+        if (!item->renderReady())
+            engine->_surfaceReady = renderContextLatch(item);
     }
     co_return engine;
 }
@@ -319,6 +330,15 @@ QCoro::Task<void> MpvPlayerEngine::dispose()
 }
 
 bool MpvPlayerEngine::drawsInSoftware() const { return _surface && _surface->softwareRenderer(); }
+
+QCoro::Task<void> MpvPlayerEngine::surfaceReady()
+{
+    std::shared_ptr<bounded::Latch> ready = _surfaceReady;
+    if (!ready)
+        co_return;
+    bounded::LatchAwaiter aw{ready};
+    co_await aw;
+}
 
 void MpvPlayerEngine::seek(double seconds) { _mpv->seek(seconds); }
 void MpvPlayerEngine::setPaused(bool paused) { _mpv->setPause(paused); }

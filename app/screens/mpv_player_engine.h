@@ -17,6 +17,9 @@
 class MpvEngine;
 class MpvVideoItem;
 enum class MpvEndReason;
+namespace bounded {
+struct Latch;
+}
 
 class MpvPlayerEngine final : public PlayerEngine {
     Q_OBJECT
@@ -42,6 +45,7 @@ public:
     int videoTrackCount() const override { return _videoTracks; }
     QList<EngineTrack> tracks() const override { return _tracks; }
     bool drawsInSoftware() const override;
+    QCoro::Task<void> surfaceReady() override;
     // The engine's "track-list" value as tracks: audio channels from
     // "audio-channels", else "demux-channel-count".
     static QList<EngineTrack> tracksFrom(const QVariant& trackList);
@@ -67,6 +71,7 @@ private:
 
     std::unique_ptr<MpvEngine> _mpv;
     QPointer<MpvVideoItem> _surface; // the picture's item, when it has one
+    std::shared_ptr<bounded::Latch> _surfaceReady; // fires once its render context exists (none: no wait)
     bool _hasMedia = false;
     bool _loaded = false;
     bool _restarted = false;

@@ -54,8 +54,13 @@ public:
     // The open stream's tracks in the engine's order (empty before a file
     // is loaded and after it ends).
     virtual QList<EngineTrack> tracks() const { return {}; }
-    // True when the picture is drawn by a CPU rasterizer rather than a GPU.
+    // True when the picture is drawn by a CPU rasterizer rather than a GPU
+    // (known once `surfaceReady` completed).
     virtual bool drawsInSoftware() const { return false; }
+    // Completes once the picture's surface can take the first open (its
+    // render context exists), or once it never will (the surface went, a
+    // bound ran out); at once for an engine without a surface.
+    virtual QCoro::Task<void> surfaceReady() { co_return; }
 
     // Sets one property as text; false when the engine refuses it.
     virtual QCoro::Task<bool> setProperty(QString name, QString value) = 0;

@@ -597,6 +597,14 @@ QCoro::Task<bool> PlayerController::propsBounded(std::shared_ptr<PlayerEngine> e
         if (!*alive)
             co_return false;
     }
+    // The picture's render context is made on the render thread while the
+    // list above is set; the first open needs it, and it tells what draws.
+    OlvoPerfSpan surfaceStep = OlvoPerf::begin(QStringLiteral("player.surface"));
+    auto surfacing = engine->surfaceReady();
+    co_await surfacing;
+    surfaceStep.end();
+    if (!*alive)
+        co_return false;
     // The finer scalers are for a GPU. A CPU rasterizer runs them far below
     // the frame rate, and Mesa's llvmpipe draws their passes black: there
     // libmpv keeps its plain bilinear path.

@@ -27,6 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 namespace {
 
 constexpr int kLive = 100000;
@@ -66,6 +68,8 @@ struct Parts {
             d->liveTv.append(c);
         }
         live = d;
+        // The PIN and the locked groups are on disk before anything is timed.
+        prefs.flush();
     }
     PhoneBackendSources sources(bool usePrepared)
     {
@@ -119,6 +123,15 @@ void buildMovies()
                                   QStringLiteral("movies"), 0);
 }
 
+// The UI thread's own processor time (on a loaded machine the wall time
+// also holds the time other processes had the processor).
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 // Names, counts and the visible "all" list of the live section, from a
 // cold shared index, with the guard restricting.
 void BM_LiveNamesCountsAll(benchmark::State& state)
@@ -128,13 +141,19 @@ void BM_LiveNamesCountsAll(benchmark::State& state)
     double spent[3] = {0, 0, 0};
     // The first walk of the "all" list works out the guard's facts of the
     // list; later walks (another backend, a guard change) only read them.
-    // (The first walk of the process, whichever run of the benchmark.)
+    // So the process's first open (names, counts and the first "all", the
+    // first run of the benchmark) is what a user meets first.
     static double firstAll = -1;
     static qint64 firstAllSlice = 0;
+    static double firstOpen = -1;
+    static double firstOpenCpu = -1;
     for (auto _ : state) {
         BrowserIndexCache::reset();
         ServicesPhoneBrowserBackend backend(p.sources(false));
         QElapsedTimer t;
+        QElapsedTimer open;
+        const qint64 cpu0 = threadCpuNs();
+        open.start();
         backend.resetSlices();
         t.start();
         const QStringList names = olvobench::run(backend.categoryNames(ContentSection::live));
@@ -153,6 +172,8 @@ void BM_LiveNamesCountsAll(benchmark::State& state)
         if (firstAll < 0) {
             firstAll = t.nsecsElapsed() / 1e6;
             firstAllSlice = backend.longestSliceNs();
+            firstOpen = open.nsecsElapsed() / 1e6;
+            firstOpenCpu = (threadCpuNs() - cpu0) / 1e6;
         }
         benchmark::DoNotOptimize(names.size() + counts.size() + all->total());
     }
@@ -165,6 +186,8 @@ void BM_LiveNamesCountsAll(benchmark::State& state)
     state.counters["slice_all_ms"] = double(longest[2]) / 1e6;
     state.counters["first_all_ms"] = firstAll;
     state.counters["first_slice_all_ms"] = double(firstAllSlice) / 1e6;
+    state.counters["first_open_ms"] = firstOpen;
+    state.counters["first_open_cpu_ms"] = firstOpenCpu;
 }
 BENCHMARK(BM_LiveNamesCountsAll)->Unit(benchmark::kMillisecond);
 

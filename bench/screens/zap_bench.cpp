@@ -3,7 +3,7 @@
 // next channel's pushed, timed to the first frame the screen draws after
 // its engine starts playing, with the player's set-up spans (route push,
 // resume lookup, engine slot with the previous engine's disposal, engine
-// creation, properties, render context, open) as counters: each step's
+// creation, properties, render context and the wait for it, open) as counters: each step's
 // length and its end after the change began. Beside it, in the same run, the first frame of
 // the same URL with the same options through the mpv program and through
 // the engine layer alone. Then recovery, from the fault to the next drawn

@@ -91,6 +91,14 @@ public:
     QList<EngineTrack> tracks() const override { return tracksShown ? trackList : QList<EngineTrack>(); }
     bool software = false; // the picture is drawn by a CPU rasterizer
     bool drawsInSoftware() const override { return software; }
+    std::shared_ptr<Hold> surfaceHold; // set: the picture's surface is ready once released
+    QCoro::Task<void> surfaceReady() override
+    {
+        if (auto hold = surfaceHold) {
+            Hold::Awaiter aw{hold};
+            co_await aw;
+        }
+    }
     void setTracks(const QList<EngineTrack>& list)
     {
         trackList = list;

@@ -79,6 +79,7 @@ protected:
             // (Read everything before a pause: the fixture may be gone after it.)
             auto hold = factoryHold;
             auto props = propsHold;
+            auto surface = surfaceHold;
             auto answers = seedAnswers;
             auto* list = &engines;
             auto* clock = &vt;
@@ -90,6 +91,7 @@ protected:
             }
             auto e = std::make_shared<FakePlayerEngine>();
             e->propsHold = props;
+            e->surfaceHold = surface;
             e->openAnswers = answers;
             e->clock = clock;
             e->software = software;
@@ -137,6 +139,7 @@ protected:
     QList<PlayerEngineConfig> configs;
     std::shared_ptr<Hold> factoryHold;
     std::shared_ptr<Hold> propsHold;
+    std::shared_ptr<Hold> surfaceHold; // new engines' surfaces are ready once released
     std::deque<QString> seedAnswers; // how the opens of new engines answer
     bool softwareSeed = false;       // new engines draw on a CPU rasterizer
     std::unique_ptr<PlayerController> ctl;
@@ -425,6 +428,20 @@ TEST_F(PlayerControllerTest, TheFinerScalersAreLeftOutOnACpuRasterizer)
         EXPECT_EQ(engine().properties.filter("sigmoid-upscaling").isEmpty(), software);
         ctl.reset();
     }
+}
+
+TEST_F(PlayerControllerTest, TheFirstOpenWaitsForThePictureSurfaceThatIsMadeWhileThePropertiesAreSet)
+{
+    surfaceHold = std::make_shared<Hold>();
+    open("http://h.test/movie/9.mp4", "movie");
+    ASSERT_TRUE(waitUntil([&] { return !engines.empty() && engine().properties.contains("cache=yes"); }));
+    vt.advance(2000);
+    EXPECT_TRUE(engine().openedUrls.isEmpty()) << "an open before the render context plays the sound alone";
+    // Only the render context tells what draws the picture.
+    engine().software = true;
+    surfaceHold->release();
+    ASSERT_TRUE(waitUntil([&] { return !engine().openedUrls.isEmpty(); }));
+    EXPECT_TRUE(engine().properties.filter("scale=").isEmpty()) << "the finer scalers chosen before the renderer was known";
 }
 
 TEST_F(PlayerControllerTest, SlowPropertiesWedgeOnlyWhileTheLockIsHeld)

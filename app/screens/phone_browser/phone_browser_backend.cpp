@@ -325,15 +325,19 @@ QCoro::Task<QStringList> ServicesPhoneBrowserBackend::liveCategories()
     // lists, stored beside these, put "Uncategorized" last in every order).
     if (!cache->index(ContentSection::live).categories) {
         // First-seen order, walked in stretches with a yield between them so
-        // that a big list does not hold the UI loop.
+        // that a big list does not hold the UI loop. The same walk counts
+        // the items of each category, for the counts asked for next.
         const QList<Channel> source = cache->source(ContentSection::live);
         QStringList names;
-        QSet<QString> seen;
+        QHash<QString, int> counts;
         for (qsizetype i = 0; i < source.size(); ++i) {
-            const QString cat = browser_data::categoryOf(source.at(i));
-            if (!seen.contains(cat)) {
-                seen.insert(cat);
+            QString cat = browser_data::categoryOf(source.at(i));
+            auto it = counts.find(cat);
+            if (it == counts.end()) {
                 names.append(cat);
+                counts.insert(std::move(cat), 1);
+            } else {
+                ++*it;
             }
             if (i % kCountYieldEvery == kCountYieldEvery - 1) {
                 auto y = self->yieldOnce();
@@ -345,6 +349,7 @@ QCoro::Task<QStringList> ServicesPhoneBrowserBackend::liveCategories()
         BrowserSectionIndex& built = cache->index(ContentSection::live);
         if (!built.categories)
             built.categories = names;
+        self->keepLiveCounts(data, source.size(), std::move(counts), names);
     }
     BrowserSectionIndex& index = cache->index(ContentSection::live);
     const int key = kPhoneOrderKey + int(isSortingMode(self->_order) ? self->_order : ChannelSortMode::providerDefault);
@@ -461,17 +466,23 @@ QCoro::Task<PhoneCounts> ServicesPhoneBrowserBackend::categoryCounts(ContentSect
                     co_return out;
             }
         }
-        self->_liveCounts = counts;
-        self->_liveCountsOrder = order;
-        self->_liveCountsData = data.get();
-        self->_liveCountsHold = data;
-        self->_liveCountsLength = source.size();
+        self->keepLiveCounts(data, source.size(), std::move(counts), std::move(order));
     }
     if (!self->guard().restricting())
         out.insert(PhoneCat::all(), int(source.size()));
     for (const QString& name : std::as_const(self->_liveCountsOrder))
         out.insert(PhoneCat::category(name), self->_liveCounts.value(name));
     co_return out;
+}
+
+void ServicesPhoneBrowserBackend::keepLiveCounts(const PlaylistDataPtr& data, qsizetype length,
+                                                 QHash<QString, int> counts, QStringList order)
+{
+    _liveCounts = std::move(counts);
+    _liveCountsOrder = std::move(order);
+    _liveCountsData = data.get();
+    _liveCountsHold = data;
+    _liveCountsLength = length;
 }
 
 QCoro::Task<QList<Channel>> ServicesPhoneBrowserBackend::filterVisibleChunked(QList<Channel> list)

@@ -94,6 +94,8 @@ private:
     QCoro::Task<void> applyHide(ContentSection section, PreparedCatalogService::ReaderPtr reader);
     QCoro::Task<QStringList> liveCategories();
     QCoro::Task<QList<Channel>> filterVisibleChunked(QList<Channel> list);
+    // The live counts for the catalogue `data` whose live source has `length` items.
+    void keepLiveCounts(const PlaylistDataPtr& data, qsizetype length, QHash<QString, int> counts, QStringList order);
     QCoro::Task<PhoneListingPtr> recent(ContentSection section);
     QCoro::Task<PhoneListingPtr> favourites(ContentSection section);
     QCoro::Task<PhoneListingPtr> vodCategory(ContentSection section, QString name);

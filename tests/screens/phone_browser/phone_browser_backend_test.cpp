@@ -215,7 +215,7 @@ TEST_F(PhoneBackendTest, LiveListsOfManySizes)
         bool sorted;         // the all list under order az
         int nameYields;      // once before the category names, then every 16,384 channels of the walk
         int filterYields;    // the parental filter of the all list
-        int countYields;
+        int countYields;     // the counts of a backend whose names came from the shared index
     };
     const QList<Case> cases = {
         {2499, true, 0, 0, 0},
@@ -250,10 +250,17 @@ TEST_F(PhoneBackendTest, LiveListsOfManySizes)
         EXPECT_EQ(visible.size(), c.size - blocked);
         for (const Channel& v : visible.mid(0, 50))
             EXPECT_NE(v.groupTitle, QStringLiteral("Cat 7"));
+        // The names walk counted the categories: the counts need no walk.
         const int beforeCounts = b->yields();
         const PhoneCounts counts = olvotest::run(b->categoryCounts(ContentSection::live));
-        EXPECT_EQ(b->yields() - beforeCounts, c.countYields);
+        EXPECT_EQ(b->yields(), beforeCounts);
         EXPECT_EQ(counts.value(PhoneCat::category("Cat 7")), blocked);
+        // A backend that finds the names in the shared index counts on its own walk.
+        auto other = backend(false, ChannelSortMode::az);
+        olvotest::run(other->categoryNames(ContentSection::live));
+        const int beforeOwn = other->yields();
+        EXPECT_EQ(olvotest::run(other->categoryCounts(ContentSection::live)), counts);
+        EXPECT_EQ(other->yields() - beforeOwn, c.countYields);
     }
 }
 
