@@ -60,6 +60,7 @@
 #include "utils/app_lifecycle.h"
 #include "utils/channel_sort.h"
 #include "utils/player_lab.h"
+#include "utils/startup_span.h"
 #include "widgets/mpv_video_item.h"
 
 #include <QColor>
@@ -385,11 +386,13 @@ QList<StartupStep> startupSteps()
 
 QCoro::Task<void> runStartup(StartupContext& context, QList<StartupStep> steps, std::function<void(const StartupStep&)> onStep)
 {
+    StartupSpan all(QStringLiteral("startup.steps"));
     for (const StartupStep& step : steps) {
         if (onStep)
             onStep(step);
         if (!step.built)
             qDebug().noquote() << "[Startup]" << step.name << "- empty step (not built yet)";
+        StartupSpan span(QStringLiteral("startup.step"), {{QStringLiteral("step"), step.name}});
         try {
             co_await step.run(context);
         } catch (const std::exception& e) {
@@ -405,6 +408,7 @@ extern "C" Q_DECL_EXPORT int olvo_app_main(QQuickWindow* window, BinaryMessenger
     static_assert(std::is_same_v<decltype(&olvo_app_main), OlvoAppEntry>, "the entry must match engine/app_entry.h");
     if (!QCoreApplication::instance())
         return 2;
+    StartupSpan entry(QStringLiteral("startup.entry"));
     // Before anything is written: what an earlier run kept one folder too
     // deep moves into place, and the data, cache and config folders are the
     // user's alone.
@@ -428,6 +432,7 @@ extern "C" Q_DECL_EXPORT int olvo_app_main(QQuickWindow* window, BinaryMessenger
         HostBridge::install(nullptr);
         HostMessenger::install(nullptr);
     });
+    entry.end();
     QCoro::connect(runStartup(*context, startupSteps()), QCoreApplication::instance(), []() {});
     return 0;
 }

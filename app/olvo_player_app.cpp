@@ -9,6 +9,7 @@
 #include "navigation/app_navigation.h"
 #include "screens/media3_screen_routes.h"
 #include "utils/page_transitions.h"
+#include "utils/startup_span.h"
 #include "widgets/pin_pad.h"
 
 #include <QDebug>
@@ -34,6 +35,8 @@ OlvoPlayerApp::OlvoPlayerApp(QObject* parent) : QObject(parent)
     _navigator.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SplashScreen.qml")), {},
                                    PageTransitions::fadeSlideRoute()));
     connect(&_splash, &SplashController::finished, this, &OlvoPlayerApp::leaveSplash);
+    connect(&_splash, &SplashController::initDone, this, &OlvoPlayerApp::prepareHome);
+    connect(this, &OlvoPlayerApp::splashShown, this, &OlvoPlayerApp::prepareHome);
 }
 
 OlvoPlayerApp::~OlvoPlayerApp()
@@ -43,6 +46,7 @@ OlvoPlayerApp::~OlvoPlayerApp()
 
 bool OlvoPlayerApp::attach(QQmlEngine* engine, QQuickWindow* window)
 {
+    StartupSpan span(QStringLiteral("startup.shell"));
     _window = window;
     AppNavigation::install(window);
     // Every view reaches the application state as `appProvider`.
@@ -99,6 +103,8 @@ void OlvoPlayerApp::rebuild(const QString& why)
 
 void OlvoPlayerApp::start()
 {
+    if (_window && !_splashFramed)
+        _toSplashFrame = std::make_unique<StartupSpan>(QStringLiteral("startup.splash_frame"));
     _splash.start();
 }
 
@@ -115,14 +121,36 @@ void OlvoPlayerApp::leaveSplash()
     setScreen(QStringLiteral("home"));
 }
 
+Route* OlvoPlayerApp::homeRoute()
+{
+    if (!_home)
+        _home = new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {}, PageTransitions::fadeSlideRoute());
+    return _home;
+}
+
+void OlvoPlayerApp::prepareHome()
+{
+    // Not before the splash's first frame (building the home would hold it
+    // back) nor before the init (the home would lay out twice).
+    if (!_window || !_splashFramed || !_splash.isInitDone() || _home || _screen != QLatin1String("splash"))
+        return;
+    StartupSpan span(QStringLiteral("startup.home_prepare"));
+    _navigator.prepare(homeRoute());
+}
+
 void OlvoPlayerApp::setScreen(const QString& screen)
 {
     if (_screen == screen)
         return;
     _screen = screen;
-    if (screen == QLatin1String("home"))
-        _navigator.pushReplacement(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {},
-                                             PageTransitions::fadeSlideRoute()));
+    if (screen == QLatin1String("home")) {
+        if (_window && !_homeFramed)
+            _toHomeFrame = std::make_unique<StartupSpan>(QStringLiteral("startup.home_frame"));
+        // The shell's stack builds the page as the route is pushed, unless
+        // it was built under the splash.
+        StartupSpan create(QStringLiteral("startup.home_create"));
+        _navigator.pushReplacement(homeRoute());
+    }
     Q_EMIT screenChanged();
     if (_window)
         _window->update();
@@ -132,10 +160,12 @@ void OlvoPlayerApp::onFrameSwapped()
 {
     if (_screen == QLatin1String("splash") && !_splashFramed) {
         _splashFramed = true;
+        _toSplashFrame.reset();
         qDebug().noquote() << "[Startup] splash shown after" << _sinceStart.elapsed() << "ms";
         Q_EMIT splashShown();
     } else if (_screen == QLatin1String("home") && !_homeFramed) {
         _homeFramed = true;
+        _toHomeFrame.reset();
         qDebug().noquote() << "[Startup] home shown after" << _sinceStart.elapsed() << "ms";
         Q_EMIT homeShown();
     }

@@ -14,8 +14,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class AppProvider;
+class StartupSpan;
 class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
@@ -64,6 +66,10 @@ private:
     // The splash is done: the home, once the splash has been drawn.
     void leaveSplash();
     void onFrameSwapped();
+    // Once the splash is drawn and the init is done: the home's page is
+    // built under the splash, so it shows as soon as the minimum ends.
+    void prepareHome();
+    Route* homeRoute();
     void rebuild(const QString& why);
 
     QString _screen = QStringLiteral("splash");
@@ -74,8 +80,13 @@ private:
     QString _language;
     QPointer<QQuickWindow> _window;
     QPointer<QQuickItem> _shell;
+    QPointer<Route> _home;
     QElapsedTimer _sinceStart;
     bool _splashFramed = false;
     bool _homeFramed = false;
     bool _catalogFramed = false;
+    // The start-up timeline: from the splash's start to its first frame,
+    // and from the home's push to its first frame.
+    std::unique_ptr<StartupSpan> _toSplashFrame;
+    std::unique_ptr<StartupSpan> _toHomeFrame;
 };

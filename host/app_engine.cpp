@@ -1,6 +1,7 @@
 #include "app_engine.h"
 
 #include "engine/app_entry.h"
+#include "host_span.h"
 
 #include <QCoreApplication>
 
@@ -12,7 +13,10 @@ QString AppEngine::defaultLibraryPath()
 int AppEngine::start(const QString& libraryPath, QQuickWindow* window, BinaryMessenger* messenger)
 {
     _library.setFileName(libraryPath);
-    if (!_library.load()) {
+    HostSpan loading("host.load_library");
+    const bool loaded = _library.load();
+    loading.end();
+    if (!loaded) {
         _error = _library.errorString();
         return 127;
     }

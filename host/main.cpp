@@ -1,6 +1,7 @@
 // Vantu_Player: opens the main window, answers the host channels and lets
 // the engine layer run the application library in it.
 #include "app_engine.h"
+#include "host_span.h"
 #include "main_window.h"
 #include "plugin_registry.h"
 
@@ -18,6 +19,8 @@
 
 int main(int argc, char** argv)
 {
+    // The process before main: the program and its libraries loaded.
+    HostSpan("host.main").end();
 #ifdef __GLIBC__
     // Large blocks (decoded pictures, their textures under software GL)
     // are mapped on their own and go back to the system when freed. By
@@ -37,7 +40,9 @@ int main(int argc, char** argv)
     // first window.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 
+    HostSpan appSpan("host.application");
     QGuiApplication app(argc, argv);
+    appSpan.end();
     QCoreApplication::setApplicationName(QStringLiteral("OlvoPlayer"));
     // No organisation name: it would be the same as the application's, and
     // Qt's own folders (the QML cache among them) would lie one folder
@@ -47,19 +52,25 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
+        HostSpan windowSpan("host.window");
         InProcessMessenger messenger;
         MainWindow window;
         PluginRegistry plugins(&messenger.hostSide());
         window.setUp(messenger.hostSide(), plugins);
+        windowSpan.end();
 
         AppEngine engine;
+        HostSpan engineSpan("host.engine");
         status = engine.start(AppEngine::defaultLibraryPath(), &window, &messenger.appSide());
+        engineSpan.end();
         if (status != 0) {
             std::fprintf(stderr, "Vantu_Player: the application did not start (%d): %s\n", status,
                          qPrintable(engine.errorText()));
             return status;
         }
+        HostSpan showSpan("host.show");
         window.show();
+        showSpan.end();
         status = app.exec();
     }
     return status;

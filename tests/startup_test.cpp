@@ -5,13 +5,18 @@
 #include "services/branding_service.h"
 #include "services/prefs.h"
 
+#include "support/quick_items.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTimer>
 
+#include <QCoroTimer>
+
+#include <chrono>
 #include <stdexcept>
 
 TEST(Startup, StepsRunInTheOrderOfStartUp)
@@ -126,4 +131,54 @@ TEST(RootApp, TheHomeReplacesTheSplashOnlyOnceTheSplashWasDrawn)
     window.show();
     EXPECT_TRUE(olvotest::waitUntil([&] { return root.screen() == QLatin1String("home"); }));
     EXPECT_TRUE(splashDrawn);
+}
+
+namespace {
+int countItems(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return 0;
+    int n = root->objectName() == name ? 1 : 0;
+    for (QQuickItem* child : root->childItems())
+        n += countItems(child, name);
+    return n;
+}
+} // namespace
+
+// Once the splash is drawn and the init done, the home is built under the
+// splash while the minimum runs; the end of the minimum then pushes that
+// very page instead of building a second one.
+TEST(RootApp, TheHomeIsBuiltUnderTheSplashAndShownAsBuilt)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQuickWindow window;
+    window.resize(1280, 820);
+    OlvoPlayerApp root;
+    // The minimum ends when the test says so.
+    QTimer minimum;
+    minimum.setSingleShot(true);
+    minimum.start(std::chrono::hours(1));
+    root.splash().setWait([&minimum](int) -> QCoro::Task<void> { co_await minimum; });
+    ASSERT_TRUE(root.attach(&engine, &window));
+    window.show();
+    root.start();
+
+    Navigator* nav = root.navigator();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return nav->rowCount() == 2; }, 30000)) << "the home prepared";
+    auto* home = qobject_cast<Route*>(nav->data(nav->index(0), Navigator::RouteRole).value<QObject*>());
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(home->prepared());
+    EXPECT_TRUE(home->source().toString().endsWith(QStringLiteral("HomeScreen.qml")));
+    EXPECT_EQ(root.screen(), QStringLiteral("splash"));
+    EXPECT_NE(nav->current(), home);
+    QPointer<QQuickItem> page = olvotest::findItem(window.contentItem(), QStringLiteral("homeScreen"));
+    ASSERT_TRUE(page);
+
+    minimum.start(0);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return root.screen() == QLatin1String("home"); }, 30000));
+    EXPECT_EQ(nav->current(), home);
+    EXPECT_FALSE(home->prepared());
+    EXPECT_EQ(olvotest::findItem(window.contentItem(), QStringLiteral("homeScreen")), page.data());
+    EXPECT_EQ(countItems(window.contentItem(), QStringLiteral("homeScreen")), 1);
 }

@@ -6,6 +6,9 @@ import Olvo
 FocusScope {
     id: stack
     property var navigator: null
+    // Whether the top route is a page that has fully entered: only then is a
+    // prepared page under it covered, and drawn.
+    property bool topEntered: false
 
     Repeater {
         model: stack.navigator
@@ -18,26 +21,42 @@ FocusScope {
             width: stack.width
             height: stack.height
             z: index
-            visible: !route.obscured
+            visible: !route.obscured && (!route.prepared || stack.topEntered)
             focus: route.isCurrent
             enabled: route.isCurrent
             LayoutMirroring.enabled: route.forceLeftToRight ? false : Qt.application.layoutDirection === Qt.RightToLeft
             LayoutMirroring.childrenInherit: true
 
-            // 0..1: the route's animation value.
-            property real t: route.pushDuration > 0 ? 0 : 1
+            // 0..1: the route's animation value. A prepared route is drawn
+            // in full under the routes above it until it is pushed, then
+            // enters as any other.
+            property real t: route.pushDuration > 0 && !route.prepared ? 0 : 1
             readonly property real eased: route.transitionStyle === 1 ? Motion.easeOutCubic(t) : t
+            readonly property bool entered: t >= 1 && !route.isDialog
+            onEnteredChanged: if (route.isCurrent) stack.topEntered = entered
             opacity: route.transitionStyle === 0 ? 1 : eased
 
             NumberAnimation { id: enter; target: slot; property: "t"; to: 1; duration: slot.route.pushDuration }
             NumberAnimation { id: leave; target: slot; property: "t"; to: 0; duration: slot.route.popDuration }
             Component.onCompleted: {
-                if (route.pushDuration > 0)
+                if (route.pushDuration > 0 && !route.prepared)
                     enter.start()
+                if (route.isCurrent)
+                    stack.topEntered = entered
                 loader.setSource(route.source, route.properties)
             }
             Connections {
                 target: slot.route
+                function onCurrentChanged() {
+                    if (slot.route.isCurrent)
+                        stack.topEntered = slot.entered
+                }
+                function onPreparedChanged() {
+                    if (slot.route.prepared || slot.route.pushDuration <= 0)
+                        return
+                    slot.t = 0
+                    enter.start()
+                }
                 function onPhaseChanged() {
                     if (slot.route.phase === Route.Leaving) {
                         enter.stop()

@@ -89,16 +89,44 @@ Route* Navigator::pushReplacement(Route* route, const QVariant& result)
     return route;
 }
 
+void Navigator::prepare(Route* route)
+{
+    if (route->_prepared || route->_navigator)
+        return;
+    route->setParent(this);
+    route->_navigator = this;
+    route->_prepared = true;
+    beginInsertRows({}, 0, 0);
+    _shown.insert(_shown.begin(), route);
+    endInsertRows();
+    refresh();
+}
+
 Route* Navigator::pushRoute(Route* route)
 {
     Route* previous = current();
-    route->setParent(this);
-    route->_navigator = this;
-    const int row = int(_shown.size());
-    beginInsertRows({}, row, row);
-    _stack.push_back(route);
-    _shown.push_back(route);
-    endInsertRows();
+    if (route->_prepared) {
+        // Already in the view: it moves to the top, its page as built.
+        const int from = int(std::find(_shown.begin(), _shown.end(), route) - _shown.begin());
+        const int last = int(_shown.size()) - 1;
+        if (from < last) {
+            beginMoveRows({}, from, from, {}, last + 1);
+            _shown.erase(_shown.begin() + from);
+            _shown.push_back(route);
+            endMoveRows();
+        }
+        _stack.push_back(route);
+        route->_prepared = false;
+        emit route->preparedChanged();
+    } else {
+        route->setParent(this);
+        route->_navigator = this;
+        const int row = int(_shown.size());
+        beginInsertRows({}, row, row);
+        _stack.push_back(route);
+        _shown.push_back(route);
+        endInsertRows();
+    }
     route->_phase = Route::Entering;
     if (route->pushDuration() <= 0) {
         route->_phase = Route::Settled;
@@ -214,13 +242,16 @@ void Navigator::refresh()
 {
     // A route is obscured once a settled page lies above it in the view.
     bool coveredAbove = false;
+    // A prepared route is drawn under the rest, which is what builds it
+    // fully (its textures and shaders too) before it is pushed.
     for (auto it = _shown.rbegin(); it != _shown.rend(); ++it) {
         Route* r = *it;
-        if (r->_obscured != coveredAbove) {
-            r->_obscured = coveredAbove;
+        const bool obscured = coveredAbove && !r->_prepared;
+        if (r->_obscured != obscured) {
+            r->_obscured = obscured;
             emit r->obscuredChanged();
         }
-        if (!r->isDialog() && r->_phase == Route::Settled)
+        if (!r->isDialog() && r->_phase == Route::Settled && !r->_prepared)
             coveredAbove = true;
     }
     Route* top = current();

@@ -40,6 +40,9 @@ class Route : public QObject {
     Q_PROPERTY(int phase READ phase NOTIFY phaseChanged FINAL)
     Q_PROPERTY(bool isCurrent READ isCurrent NOTIFY currentChanged FINAL)
     Q_PROPERTY(bool obscured READ obscured NOTIFY obscuredChanged FINAL)
+    // Built ahead under the routes shown (see Navigator::prepare), not yet
+    // pushed.
+    Q_PROPERTY(bool prepared READ prepared NOTIFY preparedChanged FINAL)
 public:
     enum Phase { Entering, Settled, Leaving };
     Q_ENUM(Phase)
@@ -59,6 +62,7 @@ public:
     bool isCurrent() const { return _current; }
     bool isActive() const { return _navigator && _phase != Leaving; }
     bool obscured() const { return _obscured; }
+    bool prepared() const { return _prepared; }
     Navigator* navigator() const { return _navigator; }
     bool isFirst() const;
 
@@ -83,6 +87,7 @@ signals:
     void phaseChanged();
     void currentChanged();
     void obscuredChanged();
+    void preparedChanged();
     void completed(const QVariant& result);
 
 private:
@@ -99,6 +104,7 @@ private:
     Phase _phase = Entering;
     bool _current = false;
     bool _obscured = false;
+    bool _prepared = false;
 };
 
 // Sees pushes and pops of one navigator.
@@ -128,6 +134,13 @@ public:
 
     // Replaces the top route with `route` (the old one completes with `result`).
     Route* pushReplacement(Route* route, const QVariant& result = {});
+
+    // Builds `route`'s page ahead (the navigator takes it): the view shows
+    // it under every other route, drawn but covered, without focus or
+    // input; it is not on the stack, and observers hear of it only when
+    // `pushRoute` or `pushReplacement` pushes it, which then shows the page
+    // already built, with the route's own entry transition.
+    void prepare(Route* route);
 
     // Pushes `route` (the navigator takes it) and completes with the result
     // it is popped with (an empty variant when popped without one).

@@ -11,6 +11,7 @@
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "services/stream_host_prewarm.h"
+#include "utils/startup_span.h"
 #include "utils/app_lifecycle.h"
 #include "utils/clock.h"
 
@@ -395,9 +396,11 @@ QCoro::Task<void> AppProvider::init()
         co_return;
     _prefsReady = true;
     {
+        StartupSpan span(QStringLiteral("init.favorites"));
         auto favorites = loadFavorites();
         co_await favorites;
     }
+    StartupSpan playlists(QStringLiteral("init.playlists"));
     if (_deps.installCheck)
         _deps.installCheck();
     if (_repo) {
@@ -410,6 +413,8 @@ QCoro::Task<void> AppProvider::init()
             return owner ? owner->_ownerScopeOf(url, byHost) : std::nullopt;
         });
     }
+    playlists.end();
+    StartupSpan record(QStringLiteral("init.record"));
     loadSavedLocale();
     readCachedRecord();
     _favorites->_onAccountMaybeChanged();
@@ -421,12 +426,20 @@ QCoro::Task<void> AppProvider::init()
         return self ? streamHostNameOf(self->_record) : std::nullopt;
     });
     StreamHostPrewarm::scheduleAfterStartup();
+    record.end();
     // The catalogue stored by the last run.
     try {
-        if (_deps.prepareStoredCatalog)
-            co_await _deps.prepareStoredCatalog();
-        co_await _loader->refreshStatuses(false);
+        {
+            StartupSpan span(QStringLiteral("init.prepare_catalog"));
+            if (_deps.prepareStoredCatalog)
+                co_await _deps.prepareStoredCatalog();
+        }
+        {
+            StartupSpan span(QStringLiteral("init.section_statuses"));
+            co_await _loader->refreshStatuses(false);
+        }
         if (_deps.readStoredCatalog) {
+            StartupSpan span(QStringLiteral("init.read_catalog"));
             PlaylistDataPtr stored = co_await _deps.readStoredCatalog();
             if (stored && !stored->isEmpty())
                 _loader->setCatalog(stored);
@@ -434,8 +447,10 @@ QCoro::Task<void> AppProvider::init()
     } catch (const std::exception& e) {
         qWarning().noquote() << "[AppProvider] stored catalogue not read:" << e.what();
     }
+    StartupSpan adopt(QStringLiteral("init.adopt_catalog"));
     adoptCatalog();
     onLoaderChanged();
+    adopt.end();
     if (hasCatalog())
         qDebug().noquote() << "[AppProvider] catalogue restored: live" << _playlistData->liveCount() << "movies"
                            << _loader->moviesCount() << "series" << _loader->seriesCount() << "radios"
@@ -443,6 +458,7 @@ QCoro::Task<void> AppProvider::init()
     if (auto m = _branding->sellerMapForUi())
         _sellerMap = *m;
     if (_deps.attachCloudSync) {
+        StartupSpan span(QStringLiteral("init.cloud_sync"));
         try {
             _deps.attachCloudSync(_cloudHost());
         } catch (const std::exception& e) {

@@ -298,7 +298,8 @@ void HomeScreen::start()
     loadResume();
     loadLastUpdated();
     rebuild();
-    if (syncIfStale)
+    // A home built ahead under the splash asks once it is on top.
+    if (syncIfStale && (!_route || _route->isCurrent()))
         syncIfStale(SyncReason::home);
 }
 

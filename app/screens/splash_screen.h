@@ -30,7 +30,11 @@ public:
     void start();
     bool isFinished() const { return _finished; }
 
+    bool isInitDone() const { return _initDone; }
+
 Q_SIGNALS:
+    // The init is done (the minimum may still run).
+    void initDone();
     void finished();
 
 private:
@@ -41,4 +45,5 @@ private:
     Wait _wait;
     bool _started = false;
     bool _finished = false;
+    bool _initDone = false;
 };

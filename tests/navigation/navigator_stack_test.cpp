@@ -7,6 +7,7 @@
 #include "utils/page_transitions.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -61,6 +62,66 @@ TEST(NavigatorStack, PushAndPopThroughTheQmlStack)
     ASSERT_TRUE(olvotest::waitUntil([&] { return !findItem(stack, QStringLiteral("pageA")); }, 30000))
         << "gone once its exit ended";
     EXPECT_TRUE(warnings.isEmpty()) << warnings.first().toString().toStdString();
+}
+
+struct PushCounter : NavigatorObserver {
+    int pushes = 0;
+    void didPush(Route*, Route*) override { ++pushes; }
+};
+
+// A page built ahead lies under the page on top, drawn but without focus
+// or input and unheard of by observers; pushing it replaces the top with
+// that very page (built once), which then enters as any pushed page.
+TEST(NavigatorStack, APreparedPageIsBuiltUnderTheTopAndShownAsBuiltWhenPushed)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QList<QQmlError> warnings;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& w) { warnings += w; });
+    QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
+    std::unique_ptr<QObject> root(c.create());
+    ASSERT_TRUE(root) << c.errorString().toStdString();
+    auto* stack = root->property("stack").value<QQuickItem*>();
+    Navigator nav;
+    PushCounter observer;
+    nav.addObserver(&observer);
+    stack->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&nav)));
+
+    // Both with an entry transition (the fade-in over 200 ms).
+    Route* top = nav.pushRoute(
+        new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SplashScreen.qml")), {}, PageTransitions::olvoRoute(false, false)));
+    const QUrl pageUrl = QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml"));
+    auto* ahead = new Route(pageUrl, {{QStringLiteral("greeting"), QStringLiteral("ahead")}}, PageTransitions::olvoRoute(false, false));
+    nav.prepare(ahead);
+
+    QPointer<QQuickItem> page = findItem(stack, QStringLiteral("pageA"));
+    ASSERT_TRUE(page) << "built at once";
+    QQuickItem* slot = page->parentItem()->parentItem();
+    EXPECT_FALSE(slot->isVisible()) << "not drawn while the top still fades in over it";
+    ASSERT_TRUE(olvotest::waitUntil([&] { return slot->isVisible(); }, 30000)) << "drawn, covered, once the top is in";
+    EXPECT_EQ(nav.depth(), 1);
+    EXPECT_EQ(nav.current(), top);
+    EXPECT_EQ(observer.pushes, 1);
+    EXPECT_TRUE(ahead->prepared());
+    EXPECT_FALSE(ahead->isCurrent());
+    EXPECT_FALSE(slot->isEnabled());
+    EXPECT_FALSE(slot->hasActiveFocus());
+    EXPECT_EQ(slot->opacity(), 1.0);
+    EXPECT_EQ(slot->z(), 0) << "under the top";
+
+    nav.pushReplacement(ahead);
+    EXPECT_EQ(findItem(stack, QStringLiteral("pageA")), page.data()) << "the page built ahead, not a second one";
+    EXPECT_EQ(page->property("greeting").toString(), QStringLiteral("ahead"));
+    EXPECT_EQ(nav.depth(), 1);
+    EXPECT_EQ(nav.current(), ahead);
+    EXPECT_EQ(observer.pushes, 2);
+    EXPECT_FALSE(ahead->prepared());
+    EXPECT_TRUE(ahead->isCurrent());
+    EXPECT_LT(slot->opacity(), 0.5) << "enters with its own transition";
+    ASSERT_TRUE(olvotest::waitUntil([&] { return slot->opacity() == 1.0 && ahead->phase() == Route::Settled; }, 30000));
+    EXPECT_TRUE(slot->isEnabled());
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.first().toString().toStdString();
+    nav.removeObserver(&observer);
 }
 
 } // namespace

@@ -267,6 +267,36 @@ static void holdKey(Display* dpy, Window w, const QByteArray& name, int ms)
     XFlush(dpy);
 }
 
+// One span of the player's performance log: "<name> <ms> ms" and fields
+// "key=value" (a value may hold spaces: words without "=" belong to the
+// value before them).
+static QJsonObject perfSpan(const QString& text, qint64 seenMs)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QJsonObject span{{QStringLiteral("name"), words.value(0)}, {QStringLiteral("ms"), words.value(1).toDouble()},
+                     {QStringLiteral("seen_ms"), double(seenMs)}};
+    QString key, value;
+    const auto flush = [&] {
+        if (key.isEmpty())
+            return;
+        bool number = false;
+        const double n = value.toDouble(&number);
+        span.insert(key, number ? QJsonValue(n) : QJsonValue(value));
+    };
+    for (qsizetype i = 3; i < words.size(); ++i) {
+        const qsizetype eq = words.at(i).indexOf(QLatin1Char('='));
+        if (eq > 0) {
+            flush();
+            key = words.at(i).left(eq);
+            value = words.at(i).mid(eq + 1);
+        } else if (!key.isEmpty()) {
+            value += QLatin1Char(' ') + words.at(i);
+        }
+    }
+    flush();
+    return span;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -285,9 +315,14 @@ int main(int argc, char** argv)
     cli.process(app);
 
     QJsonObject report;
+    // The player's performance spans ("[Perf] <name> <ms> ms key=value …",
+    // printed when OLVO_PERF_LOG is set), each with the time it was read.
+    QJsonArray perf;
     const auto finish = [&](const QString& failure) {
         if (!failure.isEmpty())
             report.insert(QStringLiteral("failure"), failure);
+        if (!perf.isEmpty())
+            report.insert(QStringLiteral("perf"), perf);
         std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
         return failure.isEmpty() ? 0 : 1;
     };
@@ -333,6 +368,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "player: %s\n", line.constData());
             if (line.startsWith("[AppProvider]"))
                 stateLines.append(QString::fromUtf8(line));
+            if (const qsizetype at = line.indexOf("[Perf] "); at >= 0)
+                perf.append(perfSpan(QString::fromUtf8(line.mid(at + 7)), clock.elapsed()));
         }
     };
     // Waits for a line holding `marker` among those printed from line
