@@ -145,6 +145,7 @@ FocusScope {
                 }
                 Text {
                     id: detailTime
+                    objectName: "guideDetailTime"
                     anchors.baseline: parent.children[0].baseline
                     text: root.ctl.detailTime
                     textFormat: Text.PlainText
@@ -737,28 +738,31 @@ FocusScope {
                                      : model.airing ? Theme.raisedSurface : Theme.surface
                                 border.width: cell.focused ? 2 : 1
                                 border.color: cell.focused ? Theme.accent : Theme.outline
-                                Column {
+                                // The title over the start time, placed
+                                // directly: a positioner per cell would
+                                // lay the pair out again on every change.
+                                Text {
+                                    id: cellTitle
                                     x: 8
                                     y: 5
                                     width: parent.width - 14
-                                    Text {
-                                        width: parent.width
-                                        visible: model.title !== ""
-                                        text: model.title
-                                        textFormat: Text.PlainText
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                        color: cell.focused ? Theme.text : model.past ? Theme.mutedText : Theme.softText
-                                        font.pixelSize: Theme.caption.pixelSize
-                                        font.bold: cell.focused
-                                    }
-                                    Text {
-                                        visible: model.start !== ""
-                                        text: model.start
-                                        textFormat: Text.PlainText
-                                        color: Theme.mutedText
-                                        font.pixelSize: Theme.caption.pixelSize - 2
-                                    }
+                                    visible: model.title !== ""
+                                    text: model.title
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    color: cell.focused ? Theme.text : model.past ? Theme.mutedText : Theme.softText
+                                    font.pixelSize: Theme.caption.pixelSize
+                                    font.bold: cell.focused
+                                }
+                                Text {
+                                    x: 8
+                                    y: cellTitle.visible ? 5 + cellTitle.height : 5
+                                    visible: model.start !== ""
+                                    text: model.start
+                                    textFormat: Text.PlainText
+                                    color: Theme.mutedText
+                                    font.pixelSize: Theme.caption.pixelSize - 2
                                 }
                                 Rectangle {
                                     visible: model.airing && cell.width >= 28

@@ -17,6 +17,7 @@
 #include <QCoroTimer>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QQmlEngine>
 
 #include <algorithm>
 #include <cmath>
@@ -112,7 +113,14 @@ AppLocalizations EpgGuideScreenState::strings() const
     return AppLocalizations::forLanguageCode(L10nQml::instance().language());
 }
 
-QTimeZone EpgGuideScreenState::zoneOf() const { return _deps.zone.value_or(QTimeZone::systemTimeZone()); }
+QTimeZone EpgGuideScreenState::zoneOf() const
+{
+    if (_deps.zone)
+        return *_deps.zone;
+    if (!_systemZone)
+        _systemZone = QTimeZone::systemTimeZone();
+    return *_systemZone;
+}
 
 void EpgGuideScreenState::afterFrame(std::function<void()> fn)
 {
@@ -149,6 +157,7 @@ void EpgGuideScreenState::start()
     if (!_deps.typing)
         _deps.typing = []() { return tvPrimaryFocusInsideEditableText(); };
     _open = true;
+    _garbage = 0;
 
     // 1–2.
     const qint64 now = _src->nowMs();
@@ -215,11 +224,18 @@ void EpgGuideScreenState::_tickNow()
     if (!_open)
         return;
     _nowN = _src->nowMs();
+    if (!_deps.zone) {
+        const QTimeZone system = QTimeZone::systemTimeZone();
+        if (_systemZone != system)
+            _startLabels.clear();
+        _systemZone = system;
+    }
     const qint64 clamped = guideClampViewStart(_viewStartN, _nowN, zoneOf());
     if (clamped != _viewStartN)
         _viewStartN = clamped;
     layoutMoved();
     emit headerChanged();
+    emit detailChanged();
 }
 
 void EpgGuideScreenState::_onEpg()
@@ -269,6 +285,7 @@ void EpgGuideScreenState::rebuild()
     refreshStagedBody();
     emit changed();
     emit headerChanged();
+    emit detailChanged();
 }
 
 bool EpgGuideScreenState::ready() const { return _index && !_index->cats.isEmpty(); }
@@ -802,7 +819,7 @@ void EpgGuideScreenState::_adoptIndex(GuideIndexPtr index, const QList<Channel>&
             _zone = GuideZone::gate;
         qDebug().noquote() << "[EpgGuide] index without categories";
         layoutMoved();
-        emit focusChanged();
+        focusMoved();
         return;
     }
     // 7.
@@ -840,7 +857,7 @@ void EpgGuideScreenState::_adoptIndex(GuideIndexPtr index, const QList<Channel>&
         _hdrReturn = GuideZone::rail;
     qDebug().noquote() << "[EpgGuide] index adopted:" << n << "categories," << rows.size() << "rows";
     layoutMoved();
-    emit focusChanged();
+    focusMoved();
     // 13.
     const int curRow = _cur.row;
     afterFrame([this, curRow] {
@@ -912,7 +929,25 @@ void EpgGuideScreenState::setRail(int r)
 void EpgGuideScreenState::focusMoved()
 {
     emit focusChanged();
-    emit headerChanged();
+    emit detailChanged();
+    _noteGarbage(1);
+}
+
+void EpgGuideScreenState::_noteGarbage(int weight)
+{
+    // A move rebinds a row or two; a move of the view rebinds every row.
+    // Either way well under what makes the engine collect by itself.
+    constexpr int kCollectAt = 8;
+    const bool scheduled = _garbage >= kCollectAt;
+    _garbage += weight;
+    if (scheduled || _garbage < kCollectAt)
+        return;
+    afterFrame([this] {
+        _garbage = 0;
+        QQmlEngine* engine = _keyNode ? qmlEngine(_keyNode) : qmlEngine(this);
+        if (engine)
+            engine->collectGarbage();
+    });
 }
 
 qint64 EpgGuideScreenState::_clampToView(qint64 t) const
@@ -1387,6 +1422,7 @@ void EpgGuideScreenState::layoutMoved()
 {
     ++_layoutRevision;
     emit rowsChanged();
+    _noteGarbage(4);
 }
 
 void EpgGuideScreenState::setGridWidth(double w)
@@ -1415,8 +1451,18 @@ QList<GuideCellView> EpgGuideScreenState::cellViews(int row) const
     out.reserve(cells.size());
     for (const GuideCell& c : cells) {
         const EpgEntry& p = P.at(c.prog);
-        out.append(GuideCellView{c, c.showTitle ? p.title : QString(),
-                                 c.showStart ? guideHm(guideStartMs(p), zone) : QString()});
+        QString start;
+        if (c.showStart) {
+            const qint64 at = guideStartMs(p);
+            auto it = _startLabels.constFind(at);
+            if (it == _startLabels.cend()) {
+                if (_startLabels.size() >= 4096)
+                    _startLabels.clear();
+                it = _startLabels.insert(at, guideHm(at, zone));
+            }
+            start = *it;
+        }
+        out.append(GuideCellView{c, c.showTitle ? p.title : QString(), start});
     }
     return out;
 }

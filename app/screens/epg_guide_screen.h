@@ -110,8 +110,8 @@ class EpgGuideScreenState : public QObject {
     Q_PROPERTY(QString updChipLabel READ updChipLabel NOTIFY headerChanged FINAL)
     Q_PROPERTY(QString caption READ caption NOTIFY headerChanged FINAL)
     Q_PROPERTY(bool captionStale READ captionStale NOTIFY headerChanged FINAL)
-    Q_PROPERTY(QString detailTitle READ detailTitle NOTIFY headerChanged FINAL)
-    Q_PROPERTY(QString detailTime READ detailTime NOTIFY headerChanged FINAL)
+    Q_PROPERTY(QString detailTitle READ detailTitle NOTIFY detailChanged FINAL)
+    Q_PROPERTY(QString detailTime READ detailTime NOTIFY detailChanged FINAL)
     Q_PROPERTY(QStringList railLabels READ railLabels NOTIFY changed FINAL)
     Q_PROPERTY(int catIdx READ catIdx NOTIFY changed FINAL)
     Q_PROPERTY(QVariantList rows READ rowsView NOTIFY rowListChanged FINAL)
@@ -127,11 +127,11 @@ class EpgGuideScreenState : public QObject {
     Q_PROPERTY(QString categoryLabel READ categoryLabel NOTIFY changed FINAL)
     Q_PROPERTY(int categoryCount READ categoryCount NOTIFY changed FINAL)
     Q_PROPERTY(QString noInfoText READ noInfoText NOTIFY changed FINAL)
-    Q_PROPERTY(bool detailAiring READ detailAiring NOTIFY headerChanged FINAL)
-    Q_PROPERTY(double detailProgress READ detailProgress NOTIFY headerChanged FINAL)
-    Q_PROPERTY(QString detailLine READ detailLine NOTIFY headerChanged FINAL)
-    Q_PROPERTY(QString detailDescription READ detailDescription NOTIFY headerChanged FINAL)
-    Q_PROPERTY(bool detailShown READ detailShown NOTIFY headerChanged FINAL)
+    Q_PROPERTY(bool detailAiring READ detailAiring NOTIFY detailChanged FINAL)
+    Q_PROPERTY(double detailProgress READ detailProgress NOTIFY detailChanged FINAL)
+    Q_PROPERTY(QString detailLine READ detailLine NOTIFY detailChanged FINAL)
+    Q_PROPERTY(QString detailDescription READ detailDescription NOTIFY detailChanged FINAL)
+    Q_PROPERTY(bool detailShown READ detailShown NOTIFY detailChanged FINAL)
     Q_PROPERTY(bool searchEnabled READ searchEnabled NOTIFY changed FINAL)
     Q_PROPERTY(OlvoTextController* searchTextController READ searchTextController CONSTANT FINAL)
     Q_PROPERTY(int searchPos READ searchPos NOTIFY searchChanged FINAL)
@@ -403,6 +403,9 @@ signals:
     void changed();
     void focusChanged();
     void headerChanged();
+    // The focused programme's details: each move of the focus, and whatever
+    // moves the header (the minute tick, a new index).
+    void detailChanged();
     void rowsChanged();
     // The committed category's rows were replaced.
     void rowListChanged();
@@ -522,4 +525,16 @@ private:
     bool _swallowOkUp = false;
     bool _watching = false;
     mutable std::optional<bool> _calm;
+    // The system zone, read again at each minute tick: reading it costs more
+    // than a key's whole handling may.
+    mutable std::optional<QTimeZone> _systemZone;
+    // The script heap's garbage is collected after a frame, once enough moves
+    // have made some, so the engine's own collection (a few milliseconds)
+    // does not fall inside a key's handling during a held key.
+    void _noteGarbage(int weight);
+    int _garbage = 0;
+    // Start labels ("HH:mm") by start time in the zone: programmes of many
+    // channels share their starts, and a row scrolled in reads its labels
+    // from here rather than converting each start again.
+    mutable QHash<qint64, QString> _startLabels;
 };

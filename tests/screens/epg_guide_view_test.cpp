@@ -249,8 +249,14 @@ TEST_F(EpgGuideViewTest, KeysAndClicksMoveThroughRailGridAndHeader)
     ASSERT_GE(cur.prog, 0);
     EXPECT_TRUE(shown(QStringLiteral("guideCell.%1.%2").arg(cur.row).arg(cur.prog)));
     EXPECT_TRUE(shown("guideNowLine"));
+    // The details above follow the focus as it moves down a row.
+    const QString timeBefore = findItem(view, QStringLiteral("guideDetailTime"))->property("text").toString();
     press(Qt::Key_Down);
-    EXPECT_EQ(state->cur().row, 1);
+    ASSERT_EQ(state->cur().row, 1);
+    const EpgEntry& focused = state->rows().at(1).programmes.at(state->cur().prog);
+    EXPECT_EQ(findItem(view, QStringLiteral("guideDetailTitle"))->property("text").toString(), focused.title);
+    EXPECT_EQ(findItem(view, QStringLiteral("guideDetailTime"))->property("text").toString(), focused.timeRange(kZone));
+    EXPECT_NE(focused.timeRange(kZone), timeBefore) << "the fixture's rows start apart";
     shoot(QStringLiteral("guide_grid_1280"));
 
     // A first click on a cell focuses it, a second plays the channel.
