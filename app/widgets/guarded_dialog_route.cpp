@@ -2,6 +2,11 @@
 
 #include "utils/clock.h"
 
+#include <QDebug>
+#include <QTimer>
+
+#include <chrono>
+
 GuardedDialogRoute::GuardedDialogRoute(QUrl source, QVariantMap properties, QColor barrier, QObject* parent)
     : Route(std::move(source), std::move(properties), RouteTransition{RouteTransition::Fade, 150, 150, false}, parent),
       _barrier(barrier), _startMs(Clock::instance().monotonicMs())
@@ -23,4 +28,12 @@ RoutePopDisposition GuardedDialogRoute::popDisposition() const
 KeyResult swallowBackKeyUp(const TvKeyEvent& e)
 {
     return e.isUp() && tvIsBackKey(e.logicalKey) ? KeyResult::handled : KeyResult::ignored;
+}
+
+void logWhenArmed(QObject* dialog, qint64 armMs, const char* name)
+{
+    // A precise timer never fires early; the millisecond after the guard
+    // covers the clock's rounding.
+    QTimer::singleShot(std::chrono::milliseconds(armMs + 1), Qt::PreciseTimer, dialog,
+                       [name] { qDebug().noquote() << "[Dialog]" << name << "armed"; });
 }

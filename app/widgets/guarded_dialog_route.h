@@ -31,3 +31,8 @@ enum class KeyResult { handled, ignored };
 // Handled for a key-up of Go Back or Escape, ignored for everything else.
 // Dialog key handlers call it first; they act on the key-down themselves.
 KeyResult swallowBackKeyUp(const TvKeyEvent& e);
+
+// Logs "[Dialog] <name> armed" once `armMs` have passed since now (the
+// moment the dialog counts its guard from), so a script driving the window
+// knows when the dialog takes its first activation. Bound to `dialog`.
+void logWhenArmed(QObject* dialog, qint64 armMs, const char* name);

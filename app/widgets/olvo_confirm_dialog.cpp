@@ -10,6 +10,7 @@ OlvoConfirmDialog::OlvoConfirmDialog(OlvoConfirmOptions options, QObject* parent
     : QObject(parent), _o(std::move(options)), _openedMs(Clock::instance().monotonicMs())
 {
     connect(&ThemeTokens::instance(), &ThemeTokens::brandChanged, this, &OlvoConfirmDialog::changed);
+    logWhenArmed(this, kArmMs, "confirm");
 }
 
 Route* OlvoConfirmDialog::makeRoute(OlvoConfirmOptions options)

@@ -5,6 +5,8 @@
 #include "utils/text_entry.h"
 #include "widgets/guarded_dialog_route.h"
 
+#include <QDebug>
+
 OlvoTextPrompt::OlvoTextPrompt(QObject* parent) : OlvoTextPrompt(OlvoTextPromptOptions{}, parent) {}
 
 OlvoTextPrompt::OlvoTextPrompt(OlvoTextPromptOptions options, QObject* parent)
@@ -12,6 +14,7 @@ OlvoTextPrompt::OlvoTextPrompt(OlvoTextPromptOptions options, QObject* parent)
 {
     // The caret after the last character, so typing appends.
     _text = new OlvoTextController(_o.initial, this);
+    logWhenArmed(this, kArmMs, "prompt");
 }
 
 Route* OlvoTextPrompt::makeRoute(OlvoTextPromptOptions options)
@@ -69,8 +72,11 @@ void OlvoTextPrompt::opened()
 {
     QPointer<OlvoTextPrompt> self(this);
     FrameScheduler::instance().addPostFrameCallback([self](qint64) {
-        if (self && !self->_closing && self->_field)
+        if (self && !self->_closing && self->_field) {
             self->_field->beginEdit();
+            if (self->_field->editing())
+                qDebug().noquote() << "[Dialog] prompt editing";
+        }
     });
     FrameScheduler::instance().scheduleFrame();
 }

@@ -16,6 +16,7 @@ SyncChoiceDialog::SyncChoiceDialog(QList<SyncChoice> choices, int focusIndex, QS
       _clock(clock ? clock : &Clock::instance()),
       _openedMs(_clock->monotonicMs())
 {
+    logWhenArmed(this, kArmMs, "choice");
 }
 
 Route* SyncChoiceDialog::makeRoute(SyncChoiceDialog* dialog)

@@ -1,5 +1,5 @@
-// Pairing against the sample backend on loopback (run under Xvfb with
-// QT_QPA_PLATFORM=xcb).
+// Pairing and the cloud-sync page against the sample backend on loopback
+// (run under Xvfb with QT_QPA_PLATFORM=xcb).
 //
 // BM_PairClaimToLinked: device A shows its code in the quick-pair screen of
 // a real window, on real timers (a tick a second, the device poll every
@@ -8,7 +8,15 @@
 // B's screen closing linked ("claim_side_ms") and to A's screen closing
 // linked ("show_side_ms", bounded by A's poll interval), and the round trip
 // of the device list the poll asks for ("poll_ms").
+//
+// BM_CloudSyncPageTenDevices: the cloud-sync page of a device in a group of
+// ten, from the push of its route to its first swapped frame
+// ("first_frame_ms") and to the first frame after the ten device rows came
+// over loopback ("rows_frame_ms"), each beside the UI thread's own processor
+// time over the same span ("..._cpu_ms"; on a loaded machine wall time also
+// holds the time other processes had the processor).
 #include "navigation/navigator.h"
+#include "screens/cloudsync_screen.h"
 #include "screens/quick_pair_screen.h"
 #include "services/backend_gate.h"
 #include "services/cloudsync/cloudsync_api.h"
@@ -25,9 +33,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QQuickItem>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -37,6 +47,25 @@ const QString kKey = QStringLiteral("bench-key");
 
 QCoro::Task<QList<LocalHistory>> noHistory() { co_return QList<LocalHistory>{}; }
 QCoro::Task<std::optional<QString>> macTask(QString mac) { co_return mac; }
+
+// The device rows' titles shown under `root`.
+int deviceTitles(QQuickItem* root)
+{
+    if (!root)
+        return 0;
+    const QString name = root->objectName();
+    int n = name.startsWith(QLatin1String("cloudsync-device-")) && name.endsWith(QLatin1String("-title")) && root->isVisible() ? 1 : 0;
+    for (QQuickItem* c : root->childItems())
+        n += deviceTitles(c);
+    return n;
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // The sample backend in a thread of its own (the UI loop stays free for
 // the screens), with a wire client.
@@ -168,5 +197,74 @@ void BM_PairClaimToLinked(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PairClaimToLinked)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_CloudSyncPageTenDevices(benchmark::State& state)
+{
+    Backend backend;
+    QTemporaryDir dir;
+    // A starts the group through its engine; nine more devices join it with
+    // codes of A's asked of the backend straight (A's engine keeps to six
+    // codes an hour).
+    const QString macA = macOf(1000);
+    Device a(dir.filePath(QStringLiteral("a.json")), backend.api, macA);
+    const PairStartResult first = olvobench::run(a.engine->startPairing());
+    for (int i = 1; i <= 9; ++i) {
+        const QString code =
+            i == 1 ? first.code : olvobench::run(backend.api->pairStart(QString(), macA, QStringLiteral("linux"))).code;
+        olvobench::run(backend.api->pairClaim(code, QStringLiteral("Device %1").arg(i), macOf(1000 + i), false,
+                                              i % 2 ? QStringLiteral("atv") : QStringLiteral("ios")));
+    }
+    a.engine->forgetPairingCode();
+    const int listed = int(olvobench::run(a.engine->loadDevices()).size());
+    if (listed != 10 || !a.engine->isPaired()) {
+        state.SkipWithError(QStringLiteral("the group holds %1 devices").arg(listed).toStdString().c_str());
+        return;
+    }
+    olvobench::StackWindow win;
+    win.open({1280, 820});
+    double firstSum = 0, rowsSum = 0, rowsWorst = 0, firstCpuSum = 0, rowsCpuSum = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        CloudSyncScreenDeps d;
+        d.engine = a.engine.get();
+        d.snack = [](const QString&, const QString&) {};
+        auto* screen = new CloudSyncScreen(d);
+        Route* route = olvobench::screenRoute(QStringLiteral("qrc:/Olvo/screens/CloudSyncScreen.qml"), screen);
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = threadCpuMs();
+        win.frames.arm();
+        win.nav.pushRoute(route);
+        screen->init();
+        const double firstMs = win.frames.wait(t, 5000);
+        const double firstCpu = threadCpuMs() - cpu0;
+        while ((!screen->devices() || screen->devices()->size() != 10) && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const double rowsMs = win.frames.next(t, 5000);
+        const double rowsCpu = threadCpuMs() - cpu0;
+        const int rows = deviceTitles(win.stack);
+        if (rows != 10) {
+            state.SkipWithError(QStringLiteral("%1 device rows shown").arg(rows).toStdString().c_str());
+            break;
+        }
+        state.SetIterationTime(rowsMs / 1000.0);
+        firstSum += firstMs;
+        rowsSum += rowsMs;
+        rowsWorst = std::max(rowsWorst, rowsMs);
+        firstCpuSum += firstCpu;
+        rowsCpuSum += rowsCpu;
+        ++runs;
+        win.nav.popRoute(route);
+        olvobench::runLoopFor(300); // the route's exit settles
+    }
+    if (runs > 0) {
+        state.counters["first_frame_ms"] = firstSum / runs;
+        state.counters["first_frame_cpu_ms"] = firstCpuSum / runs;
+        state.counters["rows_frame_ms"] = rowsSum / runs;
+        state.counters["rows_frame_cpu_ms"] = rowsCpuSum / runs;
+        state.counters["rows_frame_worst_ms"] = rowsWorst;
+    }
+}
+BENCHMARK(BM_CloudSyncPageTenDevices)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
