@@ -735,7 +735,7 @@ FocusScope {
                 anchors { left: parent.left; right: parent.right; top: dayDivider.bottom; bottom: parent.bottom; margins: 12 }
                 clip: true
                 // The first frame of a listing waits only for the rows in view.
-                cacheBuffer: root.ctl.progsBuffered ? 400 : 0
+                cacheBuffer: root.ctl.progsBuffer
                 boundsBehavior: Flickable.StopAtBounds
                 // Rows that scroll away wait in a pool for the rows that
                 // scroll in, so a jump within a day rebinds rows instead of

@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 namespace {
 // Listings longer than this are grouped into days on a worker.
 constexpr qsizetype kWorkerGroupProgrammes = 2000;
+QCoro::Task<void> yieldToLoop() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
 bool pageForward(int key) { return key == Qt::Key_PageDown || key == Qt::Key_ChannelUp; }
 bool pageBack(int key) { return key == Qt::Key_PageUp || key == Qt::Key_ChannelDown; }
 } // namespace
@@ -247,16 +249,18 @@ QCoro::Task<void> CatchupScreenState::loadRun(QPointer<CatchupScreenState> self,
             break;
         }
     }
-    // 11.
+    // 11. The day strip is made on this turn, while the pane still shows
+    // its loading face, and the rows on the next one: each turn stays short
+    // and the first frame of the ready pane has both.
     self->_dayN = day;
     self->_progN = initialProgIndex(self->_days.at(day), days, t);
     self->_nowSec = t;
-    if (self->_progsBuffered) {
-        self->_progsBuffered = false;
-        emit self->progsBufferedChanged();
-    }
-    self->_progs.reset();
     emit self->daysChanged();
+    co_await yieldToLoop();
+    if (!self || self->_isStale(g))
+        co_return;
+    self->setProgsBuffer(0);
+    self->_progs.reset();
     qDebug().noquote() << "[Catchup] programmes" << listing.programmes.size() << "in" << self->_days.size() << "days"
                        << (listing.limited ? "(limited)" : "");
     self->setPane(CatchupPaneKind::ready);
@@ -265,15 +269,27 @@ QCoro::Task<void> CatchupScreenState::loadRun(QPointer<CatchupScreenState> self,
     // focused programme and the list builds its rows there only once.
     emit self->revealRequested(3, self->_dayN);
     emit self->revealRequested(4, self->_progN);
-    // 12.
+    // 12. The rows around the view come after the first frame, half of
+    // them per frame.
     self->afterFrame([s = self.data(), g] {
         if (s->_loadGen != g)
             return;
         emit s->revealRequested(3, s->_dayN);
         emit s->revealRequested(4, s->_progN);
-        s->_progsBuffered = true;
-        emit s->progsBufferedChanged();
+        s->setProgsBuffer(kProgsBuffer / 2);
+        s->afterFrame([s, g] {
+            if (s->_loadGen == g)
+                s->setProgsBuffer(kProgsBuffer);
+        });
     });
+}
+
+void CatchupScreenState::setProgsBuffer(int px)
+{
+    if (_progsBuffer == px)
+        return;
+    _progsBuffer = px;
+    emit progsBufferChanged();
 }
 
 // ---------------------------------------------------------------- pane texts

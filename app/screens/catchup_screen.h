@@ -231,10 +231,10 @@ class CatchupScreenState : public QObject {
     Q_PROPERTY(int dayN READ dayN NOTIFY focusChanged FINAL)
     Q_PROPERTY(int progN READ progN NOTIFY focusChanged FINAL)
     Q_PROPERTY(QObject* progs READ progsObject CONSTANT FINAL)
-    // False from the moment a listing's rows are handed to the list until
-    // its first frame is drawn: the list then builds only the rows in view,
-    // and the rows around them a turn later.
-    Q_PROPERTY(bool progsBuffered READ progsBuffered NOTIFY progsBufferedChanged FINAL)
+    // The programme list's cache buffer (px): 0 from the moment a listing's
+    // rows are handed to the list, so that its first frame builds only the
+    // rows in view, then grown to `kProgsBuffer` over the next two frames.
+    Q_PROPERTY(int progsBuffer READ progsBuffer NOTIFY progsBufferChanged FINAL)
     Q_PROPERTY(QString searchText READ searchText NOTIFY searchChanged FINAL)
     Q_PROPERTY(bool searchEditing READ searchEditing NOTIFY searchChanged FINAL)
     Q_PROPERTY(int searchPos READ searchPos NOTIFY searchChanged FINAL)
@@ -248,6 +248,7 @@ public:
     static constexpr int kSwallowAfterPlayMs = 400;
     static constexpr int kPage = 8;
     static constexpr double kRailExtent = 45, kChipExtent = 140, kChannelExtent = 56;
+    static constexpr int kProgsBuffer = 400;
 
     explicit CatchupScreenState(QObject* parent = nullptr);
     ~CatchupScreenState() override;
@@ -359,7 +360,8 @@ public:
     QString paneMessage() const;
     QStringList dayLabels() const;
     QObject* progsObject() { return &_progs; }
-    bool progsBuffered() const { return _progsBuffered; }
+    int progsBuffer() const { return _progsBuffer; }
+    void setProgsBuffer(int px);
     const std::optional<qint64>& offsetSec() const { return _offsetSec; }
     QTimeZone timeZone() const { return _deps.zone.value_or(QTimeZone::systemTimeZone()); }
 
@@ -457,7 +459,7 @@ signals:
     void revealRequested(int list, int index);
     void leaveRequested();
     void daysChanged();
-    void progsBufferedChanged();
+    void progsBufferChanged();
     void searchChanged();
     // The view starts typing in the search field.
     void editRequested();
@@ -586,6 +588,6 @@ private:
     std::shared_ptr<PlayerTimer> _debounce;
     CatchupChannelModel _channels{this};
     CatchupProgModel _progs{this};
-    bool _progsBuffered = true;
+    int _progsBuffer = kProgsBuffer;
     CatchupRailModel _railModel{this};
 };

@@ -458,6 +458,37 @@ TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
     const QRectF focused = s.rectOf(QStringLiteral("catchup-ch-") + s.state->_chAt(s.state->chN()).id);
     EXPECT_TRUE(win.contains(focused));
     EXPECT_TRUE(s.shoot(QStringLiteral("arabic")));
+
+    // The programme rows mirror as well: the time starts the row on the
+    // right, the state icon ends it on the left, and the title lies between.
+    s.press(Qt::Key_Return);
+    ASSERT_TRUE(s.until([&] { return s.state->pane() == CatchupPaneKind::ready; }));
+    s.settle();
+    QQuickItem* row = s.item(QStringLiteral("catchup-prog-%1").arg(s.state->progN()));
+    ASSERT_TRUE(row);
+    const auto textRect = [&](const QString& text) {
+        std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* i) -> QQuickItem* {
+            for (QQuickItem* c : i->childItems()) {
+                if (c->isVisible() && c->property("text").toString() == text)
+                    return c;
+                if (QQuickItem* hit = find(c))
+                    return hit;
+            }
+            return nullptr;
+        };
+        QQuickItem* t = find(row);
+        return t ? t->mapRectToScene(QRectF(0, 0, t->width(), t->height())) : QRectF();
+    };
+    const QRectF rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+    const QRectF time = textRect(row->property("time").toString());
+    const QRectF title = textRect(row->property("heading").toString());
+    const QRectF icon = textRect(QStringLiteral("\u25B6"));
+    ASSERT_FALSE(time.isEmpty() || title.isEmpty() || icon.isEmpty());
+    EXPECT_TRUE(rowRect.contains(time) && rowRect.contains(title) && rowRect.contains(icon));
+    EXPECT_GT(time.left(), rowRect.center().x()) << "the time starts the row on the right";
+    EXPECT_LT(title.right(), time.left());
+    EXPECT_GT(title.left(), icon.right());
+    EXPECT_TRUE(s.shoot(QStringLiteral("arabic_programmes")));
 }
 
 TEST(CatchupScreenView, TypingInTheSearchStripShowsResultsInTheRail)

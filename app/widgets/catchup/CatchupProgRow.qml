@@ -2,9 +2,11 @@ import QtQuick
 import Olvo
 
 // One programme of a catch-up day: its time, title (and description), the
-// "Now" badge and progress of the one on air, and whether it can play. The
-// row is placed by anchors alone and the badge and progress exist only on
-// the row on air, since a day's list builds many rows at once.
+// "Now" badge and progress of the one on air, and whether it can play. A
+// day's list builds many rows at once, so the row stays light: the badge and
+// progress exist only on the row on air, and every text takes its width from
+// the row's own width through bindings (anchors only place them), so each is
+// laid out once, at its final width, when the row is made.
 Item {
     id: row
     property string time: ""
@@ -18,6 +20,10 @@ Item {
     signal tapped()
 
     readonly property bool dim: kind === 2 || kind === 3
+    // The state icon's column at the row's end, and the text column between
+    // the time and the icon.
+    readonly property real iconWidth: 20
+    readonly property real bodyWidth: Math.max(0, width - 12 - 104 - 8 - 8 - iconWidth - 14)
 
     Accessible.role: Accessible.Button
     Accessible.name: row.time + " " + row.heading
@@ -34,9 +40,10 @@ Item {
         id: timeText
         anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter; verticalCenterOffset: -2 }
         width: 104
+        // The time starts the row on either side of a mirrored layout.
+        horizontalAlignment: Text.AlignLeft
         text: row.time
         textFormat: Text.PlainText
-        LayoutMirroring.enabled: false
         color: row.dim ? Theme.mutedText : Theme.secondaryText
         font.pixelSize: 12
     }
@@ -46,15 +53,17 @@ Item {
         id: body
         anchors {
             left: timeText.right; leftMargin: 8
-            right: icon.left; rightMargin: 8
             verticalCenter: parent.verticalCenter; verticalCenterOffset: -2
         }
+        width: row.bodyWidth
         readonly property real lineHeight: Math.max(title.height, row.onAir ? 18 : 0)
         height: lineHeight + (description.visible ? 2 + description.height : 0) + (row.onAir ? 2 + 3 : 0)
         Text {
             id: title
             anchors { left: parent.left; verticalCenter: parent.top; verticalCenterOffset: body.lineHeight / 2 }
-            width: Math.min(implicitWidth, body.width - (row.onAir ? onAirParts.badgeWidth + 8 : 0))
+            // Only the row on air measures its title (for the badge after it).
+            width: row.onAir ? Math.min(implicitWidth, body.width - onAirParts.badgeWidth - 8) : body.width
+            horizontalAlignment: Text.AlignLeft
             text: row.heading
             textFormat: Text.PlainText
             elide: Text.ElideRight
@@ -66,7 +75,9 @@ Item {
         Text {
             id: description
             visible: row.detail.length > 0
-            anchors { left: parent.left; right: parent.right }
+            anchors.left: parent.left
+            width: body.width
+            horizontalAlignment: Text.AlignLeft
             y: body.lineHeight + 2
             text: row.detail
             textFormat: Text.PlainText
@@ -118,6 +129,8 @@ Item {
     Text {
         id: icon
         anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter; verticalCenterOffset: -2 }
+        width: row.iconWidth
+        horizontalAlignment: Text.AlignRight
         text: row.kind === 2 ? "\u25F7" : row.kind === 3 ? "\u{1F512}" : "\u25B6"
         textFormat: Text.PlainText
         color: row.focused ? Theme.accent : row.dim ? Theme.mutedText : Theme.secondaryText
