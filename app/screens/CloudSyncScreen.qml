@@ -73,9 +73,12 @@ FocusScope {
     }
     Connections {
         target: root.s
-        function onChanged() { Qt.callLater(root.keepFocus) }
-        function onEnsureFocus() { Qt.callLater(root.keepFocus) }
+        function onChanged() { focusRepair.restart() }
+        function onEnsureFocus() { focusRepair.restart() }
     }
+    // The repair runs a turn later, once the rows are rebuilt; the timer goes
+    // with the page, so a repair never runs on a page already taken down.
+    Timer { id: focusRepair; interval: 0; onTriggered: root.keepFocus() }
 
     Item {
         id: header
@@ -134,7 +137,7 @@ FocusScope {
             Repeater {
                 id: rowsRepeater
                 model: root.s ? root.s.rows : []
-                onCountChanged: Qt.callLater(root.keepFocus)
+                onCountChanged: focusRepair.restart()
                 Loader {
                     id: slot
                     required property var modelData
