@@ -7,6 +7,7 @@
 // the display left out); the median and the worst frame of each walk are
 // reported (counters in ms; a frame budget at 60 Hz is 16.7).
 #include "support/bench_support.h"
+#include "support/frame_clock.h"
 #include "support/quick_bench.h"
 
 #include "navigation/navigator.h"
@@ -28,38 +29,6 @@
 #include <memory>
 
 namespace {
-
-// Frame work times, written on the render thread.
-struct FrameClock {
-    QElapsedTimer clock;
-    QMutex lock;
-    qint64 syncStart = -1;
-    std::vector<double> framesMs;
-
-    void attach(QQuickWindow* w)
-    {
-        clock.start();
-        QObject::connect(w, &QQuickWindow::beforeSynchronizing, w, [this] {
-            QMutexLocker l(&lock);
-            syncStart = clock.nsecsElapsed();
-        }, Qt::DirectConnection);
-        QObject::connect(w, &QQuickWindow::afterRendering, w, [this] {
-            QMutexLocker l(&lock);
-            if (syncStart >= 0)
-                framesMs.push_back(double(clock.nsecsElapsed() - syncStart) / 1e6);
-            syncStart = -1;
-        }, Qt::DirectConnection);
-
-    }
-    // The frames since the last take.
-    std::vector<double> take()
-    {
-        QMutexLocker l(&lock);
-        std::vector<double> out;
-        out.swap(framesMs);
-        return out;
-    }
-};
 
 struct HomeFixture {
     HomeFixture() : prefs(dir.filePath(QStringLiteral("prefs.json"))), storage(&prefs)

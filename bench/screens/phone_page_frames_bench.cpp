@@ -21,6 +21,7 @@
 // view shows its item (the page reads are done), and late_pages 1 when that
 // took longer than 300 ms; items_passed how far the fling went.
 #include "support/bench_support.h"
+#include "support/frame_clock.h"
 #include "support/quick_bench.h"
 
 #include "core/build_settings.h"
@@ -65,36 +66,6 @@ namespace {
 constexpr QSize kWindow{1000, 800};
 constexpr double kFlingVelocity = 20000; // px/s, a hard thumb on a long list
 constexpr int kSettleCapMs = 5000;
-
-// Frame work times, written on the render thread.
-struct FrameClock {
-    QElapsedTimer clock;
-    QMutex lock;
-    qint64 syncStart = -1;
-    std::vector<double> framesMs;
-
-    void attach(QQuickWindow* w)
-    {
-        clock.start();
-        QObject::connect(w, &QQuickWindow::beforeSynchronizing, w, [this] {
-            QMutexLocker l(&lock);
-            syncStart = clock.nsecsElapsed();
-        }, Qt::DirectConnection);
-        QObject::connect(w, &QQuickWindow::afterRendering, w, [this] {
-            QMutexLocker l(&lock);
-            if (syncStart >= 0)
-                framesMs.push_back(double(clock.nsecsElapsed() - syncStart) / 1e6);
-            syncStart = -1;
-        }, Qt::DirectConnection);
-    }
-    std::vector<double> take()
-    {
-        QMutexLocker l(&lock);
-        std::vector<double> out;
-        out.swap(framesMs);
-        return out;
-    }
-};
 
 qint64 threadCpuNs()
 {
