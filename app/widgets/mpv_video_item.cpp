@@ -32,10 +32,6 @@ void* procAddress(void*, const char* name)
 } // namespace
 
 // Lives on the scene graph's render thread with the GL context current.
-// A new picture from libmpv is drawn by the render thread alone: the update
-// callback reaches the renderer through a receiver on that thread, and the
-// renderer asks for a repaint there, which needs no scene graph sync and so
-// never waits for the UI thread (busy or blocked behind a slow frame).
 class MpvVideoRenderer final : public QQuickFramebufferObject::Renderer {
 public:
     explicit MpvVideoRenderer(std::shared_ptr<MpvUpdateSink> sink) : _sink(std::move(sink)) {}
@@ -110,7 +106,7 @@ private:
             return;
         }
         // libmpv asks for a new frame from its own threads.
-        mpv_render_context_set_update_callback(_ctx, &MpvVideoRenderer::onUpdate, this);
+        mpv_render_context_set_update_callback(_ctx, &MpvVideoRenderer::onUpdate, _sink.get());
         QOpenGLContext* current = QOpenGLContext::currentContext();
         const auto* name = current ? current->functions()->glGetString(GL_RENDERER) : nullptr;
         const bool software = name && MpvVideoItem::isSoftwareRenderer(QByteArray(reinterpret_cast<const char*>(name)));
@@ -143,18 +139,15 @@ private:
         postToItem([](MpvVideoItem* item) { item->noteRenderReady(false); });
     }
 
-    // On a libmpv thread. The callback is cleared before the context is
-    // freed (libmpv returns from that only once no callback runs), and a
-    // call queued for the receiver goes with it, so the renderer is alive
-    // whenever the queued call runs.
     static void onUpdate(void* ctx)
     {
-        auto* self = static_cast<MpvVideoRenderer*>(ctx);
-        QMetaObject::invokeMethod(&self->_receiver, [self] { self->update(); }, Qt::QueuedConnection);
+        auto* sink = static_cast<MpvUpdateSink*>(ctx);
+        std::lock_guard<std::mutex> lock(sink->mutex);
+        if (sink->item)
+            QMetaObject::invokeMethod(sink->item, &QQuickItem::update, Qt::QueuedConnection);
     }
 
     std::shared_ptr<MpvUpdateSink> _sink; // the item, while it lives
-    QObject _receiver;                    // on the render thread, like the renderer
     quint64 _engineId = 0;           // the instance held, 0 for none
     MpvEngine::RenderHold _hold;     // keeps its core while the context lives
     mpv_handle* _handle = nullptr;
