@@ -406,6 +406,8 @@ void flingRun(benchmark::State& state, bool generated, ContentSection section, i
         p.frames.take();
         loop.start();
         bool flung = false;
+        double lastSeenY = -1;
+        int stillTicks = 0;
         QMetaObject::invokeMethod(v, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -kFlingVelocity));
         // A new fling each time the last one has slowed to a third.
         loop.onTick = [&] {
@@ -414,7 +416,13 @@ void flingRun(benchmark::State& state, bool generated, ContentSection section, i
             // pixel the margins leave).
             const double lastY = v->property("originY").toDouble() + v->property("contentHeight").toDouble()
                                  + v->property("bottomMargin").toDouble() - v->height();
-            const bool atEnd = y >= lastY - 1;
+            // Or where a new fling no longer moves it.
+            if (!v->property("moving").toBool() && std::abs(y - lastSeenY) < 0.5)
+                ++stillTicks;
+            else
+                stillTicks = 0;
+            lastSeenY = y;
+            const bool atEnd = y >= lastY - 1 || stillTicks > 200;
             if (y >= endY || atEnd) {
                 flung = true;
                 return;
