@@ -60,13 +60,6 @@ int deviceTitles(QQuickItem* root)
     return n;
 }
 
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // The sample backend in a thread of its own (the UI loop stays free for
 // the screens), with a wire client.
 struct Backend {
@@ -232,16 +225,16 @@ void BM_CloudSyncPageTenDevices(benchmark::State& state)
         Route* route = olvobench::screenRoute(QStringLiteral("qrc:/Olvo/screens/CloudSyncScreen.qml"), screen);
         QElapsedTimer t;
         t.start();
-        const double cpu0 = threadCpuMs();
+        const qint64 cpu0 = olvobench::threadCpuNs();
         win.frames.arm();
         win.nav.pushRoute(route);
         screen->init();
         const double firstMs = win.frames.wait(t, 5000);
-        const double firstCpu = threadCpuMs() - cpu0;
+        const double firstCpu = (olvobench::threadCpuNs() - cpu0) / 1e6;
         while ((!screen->devices() || screen->devices()->size() != 10) && t.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         const double rowsMs = win.frames.next(t, 5000);
-        const double rowsCpu = threadCpuMs() - cpu0;
+        const double rowsCpu = (olvobench::threadCpuNs() - cpu0) / 1e6;
         const int rows = deviceTitles(win.stack);
         if (rows != 10) {
             state.SkipWithError(QStringLiteral("%1 device rows shown").arg(rows).toStdString().c_str());

@@ -123,15 +123,6 @@ void buildMovies()
                                   QStringLiteral("movies"), 0);
 }
 
-// The UI thread's own processor time (on a loaded machine the wall time
-// also holds the time other processes had the processor).
-qint64 threadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 // Names, counts and the visible "all" list of the live section, from a
 // cold shared index, with the guard restricting.
 void BM_LiveNamesCountsAll(benchmark::State& state)
@@ -152,7 +143,7 @@ void BM_LiveNamesCountsAll(benchmark::State& state)
         ServicesPhoneBrowserBackend backend(p.sources(false));
         QElapsedTimer t;
         QElapsedTimer open;
-        const qint64 cpu0 = threadCpuNs();
+        const qint64 cpu0 = olvobench::threadCpuNs();
         open.start();
         backend.resetSlices();
         t.start();
@@ -173,7 +164,7 @@ void BM_LiveNamesCountsAll(benchmark::State& state)
             firstAll = t.nsecsElapsed() / 1e6;
             firstAllSlice = backend.longestSliceNs();
             firstOpen = open.nsecsElapsed() / 1e6;
-            firstOpenCpu = (threadCpuNs() - cpu0) / 1e6;
+            firstOpenCpu = (olvobench::threadCpuNs() - cpu0) / 1e6;
         }
         benchmark::DoNotOptimize(names.size() + counts.size() + all->total());
     }

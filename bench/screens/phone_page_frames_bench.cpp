@@ -67,13 +67,6 @@ constexpr QSize kWindow{1000, 800};
 constexpr double kFlingVelocity = 20000; // px/s, a hard thumb on a long list
 constexpr int kSettleCapMs = 5000;
 
-qint64 threadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 // A 1 ms tick on the UI loop: how often, and how long at most, it went
 // without one for more than 8 ms, in wall time and in the UI thread's own
 // processor time over the same gap (on a loaded machine the wall gap also
@@ -100,7 +93,7 @@ struct LoopWatch {
     void tick()
     {
         const qint64 now = since.nsecsElapsed();
-        const qint64 cpu = threadCpuNs();
+        const qint64 cpu = olvobench::threadCpuNs();
         if (lastNs >= 0) {
             const double gap = std::max(0.0, double(now - lastNs) / 1e6 - 1.0);
             const double cpuGap = double(cpu - lastCpuNs) / 1e6;

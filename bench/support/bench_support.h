@@ -25,6 +25,14 @@ inline QString sourcePath(const QString& rel) { return QStringLiteral(OLVO_SOURC
 long long residentBytes();
 // Peak resident set size of this process in bytes (VmHWM).
 long long peakResidentBytes();
+// The calling thread's own processor time in ns (on a loaded machine wall
+// time also holds the time other processes had the processor).
+inline qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 // The longest gap between two turns of the UI loop while it lives, in wall
 // time and in the UI thread's own processor time (on a loaded machine the
@@ -53,12 +61,6 @@ public:
     }
 
 private:
-    static qint64 threadCpuNs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-    }
     void tick()
     {
         _longest = std::max(_longest, _clock.restart());
