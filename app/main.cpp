@@ -303,6 +303,12 @@ QCoro::Task<void> applyImageCacheLimits(StartupContext& ctx)
 // neither: there is nothing to set on this platform.
 QCoro::Task<void> setOrientationsAndSystemUi(StartupContext&) { co_return; }
 
+void showWindow(StartupContext& ctx)
+{
+    if (ctx.window && !ctx.window->isVisible())
+        ctx.window->show();
+}
+
 // 12. The root object `OlvoPlayerApp`: it shows the splash screen, which
 // hands over to the home screen.
 QCoro::Task<void> runRootObject(StartupContext& ctx)
@@ -319,6 +325,10 @@ QCoro::Task<void> runRootObject(StartupContext& ctx)
     if (ctx.window && ctx.engine)
         ctx.root->attach(ctx.engine, ctx.window);
     ctx.root->start();
+    // The window opens with the splash in it. Shown any earlier, its first
+    // expose waits for the render thread to set up GL, and that wait
+    // would fall before the splash's minimum starts.
+    showWindow(ctx);
     co_return;
 }
 
@@ -401,6 +411,9 @@ QCoro::Task<void> runStartup(StartupContext& context, QList<StartupStep> steps, 
             qWarning().noquote() << "[Startup]" << step.name << "failed";
         }
     }
+    // The root's step shows the window; should it have failed before, the
+    // window still opens.
+    showWindow(context);
 }
 
 extern "C" Q_DECL_EXPORT int olvo_app_main(QQuickWindow* window, BinaryMessenger* messenger)

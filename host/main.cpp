@@ -39,6 +39,14 @@ int main(int argc, char** argv)
     // The media engine renders through OpenGL; the choice must precede the
     // first window.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // Without this the first QQuickWindow makes a throw-away GL context on
+    // this thread only to choose between the threaded and the basic render
+    // loop (it turns the threaded loop down for Mesa before 17 and for the
+    // old "Chromium" pass-through renderer). Loading the GL driver for that
+    // costs some 40 ms before the application even loads; skipped, the
+    // driver loads once, on the render thread, when the window first shows.
+    if (qEnvironmentVariableIsEmpty("QT_OPENGL_NO_SANITY_CHECK"))
+        qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
 
     HostSpan appSpan("host.application");
     QGuiApplication app(argc, argv);
@@ -68,9 +76,9 @@ int main(int argc, char** argv)
                          qPrintable(engine.errorText()));
             return status;
         }
-        HostSpan showSpan("host.show");
-        window.show();
-        showSpan.end();
+        // The application shows the window once its first view is in it
+        // (so the first expose, with the render thread's GL set-up, no
+        // longer holds back the start-up steps).
         status = app.exec();
     }
     return status;

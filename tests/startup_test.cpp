@@ -79,6 +79,29 @@ TEST(Startup, AFailingStepDoesNotStopTheRest)
     EXPECT_EQ(ran, (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
 }
 
+// The root's step opens the window; when that step breaks, the window
+// still opens once the steps are through, and never before.
+TEST(Startup, TheWindowOpensEvenWhenTheRootStepFails)
+{
+    QQuickWindow window;
+    window.resize(320, 200);
+    bool hiddenDuringSteps = true;
+    QList<StartupStep> steps = {
+        {QStringLiteral("OlvoPlayerApp"), true, [](StartupContext&) -> QCoro::Task<void> {
+             throw std::runtime_error("no root");
+             co_return;
+         }},
+        {QStringLiteral("after"), true, [&hiddenDuringSteps](StartupContext& ctx) -> QCoro::Task<void> {
+             hiddenDuringSteps = !ctx.window->isVisible();
+             co_return;
+         }},
+    };
+    StartupContext context{&window, nullptr, nullptr, nullptr};
+    olvotest::run(runStartup(context, steps));
+    EXPECT_TRUE(hiddenDuringSteps);
+    EXPECT_TRUE(window.isVisible());
+}
+
 // The root builds its views again when the language or the seller branding
 // moves, and only then; the views' texts follow the language.
 TEST(RootApp, RebuildsOnLanguageOrBrandingChange)

@@ -732,7 +732,13 @@ FocusScope {
                 id: progList
                 objectName: "catchup-progs"
                 visible: root.ctl.pane === 2
-                anchors { left: parent.left; right: parent.right; top: dayDivider.bottom; bottom: parent.bottom; margins: 12 }
+                anchors { left: parent.left; right: parent.right; top: dayDivider.bottom; margins: 12 }
+                // The list takes its height when the pane turns ready: the
+                // rows of a new listing, reset while the pane still loads,
+                // are then built where the list is placed (the focused
+                // programme), not first at the top of the day.
+                anchors.bottom: root.ctl.pane === 2 ? parent.bottom : undefined
+                height: 0
                 clip: true
                 // The first frame of a listing waits only for the rows in view.
                 cacheBuffer: root.ctl.progsBuffer
