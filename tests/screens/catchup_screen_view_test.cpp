@@ -415,6 +415,55 @@ TEST(CatchupScreenView, FocusedProgrammeInViewAtOnceAndReusedRowsShowTheirOwnPro
     ASSERT_TRUE(s.until([&] { return !s.played.isEmpty(); }));
 }
 
+// A day picked in the strip shows its focused programme with the same
+// turn that hands its rows to the list, before any frame: Today (at the
+// evening, its programme on air far down the day) after Yesterday.
+TEST(CatchupScreenView, ADayPickedInTheStripShowsItsFocusedProgrammeAtOnce)
+{
+    Stage s({1280, 560});
+    ASSERT_TRUE(s.window);
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(s.vt.nowMs());
+    QDateTime evening(local.date(), QTime(20, 30));
+    if (evening <= local)
+        evening = evening.addDays(1);
+    s.vt.advance(local.msecsTo(evening));
+    s.open();
+    s.press(Qt::Key_Right);
+    s.press(Qt::Key_Return);
+    ASSERT_TRUE(s.until([&] { return s.state->pane() == CatchupPaneKind::ready; }));
+    s.settle();
+    ASSERT_GE(s.state->days().size(), 2);
+    ASSERT_EQ(s.state->dayN(), 0) << "the strip starts with Today";
+    QQuickItem* list = s.item(QStringLiteral("catchup-progs"));
+    ASSERT_TRUE(list);
+    const auto focusedInView = [&] {
+        QQuickItem* row = s.item(QStringLiteral("catchup-prog-%1").arg(s.state->progN()));
+        if (!row || !row->isVisible())
+            return false;
+        const QRectF r = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        return r.top() >= -0.5 && r.bottom() <= list->height() + 0.5;
+    };
+    const auto sendKey = [&](int k) {
+        QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+        QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(s.window.get(), &down);
+        QCoreApplication::sendEvent(s.window.get(), &up);
+    };
+    s.press(Qt::Key_Home);
+    s.press(Qt::Key_Up);
+    ASSERT_EQ(s.state->zone(), CatchupZone::days);
+    s.press(Qt::Key_Right);
+    ASSERT_EQ(s.state->dayN(), 1);
+    EXPECT_TRUE(focusedInView());
+    sendKey(Qt::Key_Left);
+    ASSERT_EQ(s.state->dayN(), 0);
+    ASSERT_GT(s.state->progN(), 8) << "the programme on air must lie below the top of the day";
+    EXPECT_TRUE(focusedInView()) << s.state->progN();
+    s.settle();
+    EXPECT_TRUE(focusedInView()) << s.state->progN();
+    EXPECT_GT(list->height(), 0);
+}
+
 TEST(CatchupScreenView, NarrowWindowShowsChipsThenThePaneAlone)
 {
     Stage s({800, 600});
