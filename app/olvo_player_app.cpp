@@ -7,6 +7,7 @@
 #include "services/branding_service.h"
 #include "services/crash/crash_reporter.h"
 #include "navigation/app_navigation.h"
+#include "navigation/left_screen_trim.h"
 #include "screens/media3_screen_routes.h"
 #include "utils/page_transitions.h"
 #include "utils/startup_span.h"
@@ -65,6 +66,8 @@ bool OlvoPlayerApp::attach(QQmlEngine* engine, QQuickWindow* window)
     _shell = item;
     // Frames are swapped on the render thread; count them on ours.
     connect(window, &QQuickWindow::frameSwapped, this, &OlvoPlayerApp::onFrameSwapped, Qt::QueuedConnection);
+    // Back at the first route, what the screens that left used goes back.
+    new LeftScreenTrim(&_navigator, window, engine, this);
     return true;
 }
 

@@ -75,6 +75,11 @@ QCoro::Task<std::shared_ptr<PlayerEngine>> MpvPlayerEngine::createWith(PlayerEng
     o.extra.append({QStringLiteral("keep-open"), config.live ? QStringLiteral("no") : QStringLiteral("yes")});
     o.extra += MpvTuning::subtitleOptions();
     o.extra += MpvTuning::releaseOptions();
+    // The video item draws each picture as soon as it is handed over, so
+    // libmpv hands it over at its display time rather than 50 ms ahead (which
+    // made the render thread sleep inside the draw until that time).
+    if (item && o.vo == QLatin1String("libmpv"))
+        o.extra.append({QStringLiteral("video-timing-offset"), QStringLiteral("0")});
     auto creating = MpvEngine::create(o);
     std::unique_ptr<MpvEngine> mpv = co_await creating;
     if (!mpv)

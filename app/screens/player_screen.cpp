@@ -1194,6 +1194,7 @@ QCoro::Task<void> stopAndDispose(std::shared_ptr<PlayerEngine> engine, PlayerTim
     bounded::Sleep sleepFn = [timers](int ms) -> QCoro::Task<void> { co_await timers->sleep(ms); };
     auto stopped = std::make_shared<bounded::Latch>();
     bounded::Work stopWork = [engine, stopped]() -> QCoro::Task<void> {
+        OlvoPerfSpan span = OlvoPerf::begin(QStringLiteral("player.dispose_stop"));
         try {
             auto stopping = engine->stop();
             co_await stopping;
@@ -1305,6 +1306,7 @@ void PlayerController::dispose()
         return; // a wedged engine is left to the held lock
     PlayerTimers* timers = _deps.timers;
     PlayerEngineGate::registerDisposal([engine, timers]() -> QCoro::Task<void> {
+        OlvoPerfSpan span = OlvoPerf::begin(QStringLiteral("player.dispose"));
         auto releasing = stopAndDispose(engine, timers, true);
         co_await releasing;
     });

@@ -87,6 +87,24 @@ void ImageMemoryCache::clear()
     _bytes = 0;
 }
 
+qint64 ImageMemoryCache::dropUnused()
+{
+    QMutexLocker lock(&_mutex);
+    qint64 freed = 0;
+    for (auto it = _lru.begin(); it != _lru.end();) {
+        // Shared with a texture factory or an image item: still shown.
+        if (!it->second.isDetached()) {
+            ++it;
+            continue;
+        }
+        freed += it->second.sizeInBytes();
+        _index.remove(it->first);
+        it = _lru.erase(it);
+    }
+    _bytes -= freed;
+    return freed;
+}
+
 int ImageMemoryCache::count() const
 {
     QMutexLocker lock(&_mutex);

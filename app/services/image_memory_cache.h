@@ -28,6 +28,9 @@ public:
     bool contains(const QString& key) const;
     void put(const QString& key, const QImage& image);
     void clear();
+    // Drops the images nothing else holds (no view shows them); the ones
+    // in use stay for the next view that asks. The bytes freed.
+    qint64 dropUnused();
 
     int count() const;
     qint64 bytes() const;

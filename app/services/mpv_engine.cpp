@@ -2,6 +2,7 @@
 
 #include "services/mpv_safety.h"
 #include "utils/bounded_wait.h"
+#include "utils/olvo_perf.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -511,6 +512,7 @@ QCoro::Task<void> MpvEngine::dispose()
     // A render context must be freed before its engine (at most 2 s). It
     // is freed on the render thread, which says so through a queued call.
     if (renderHolds() > 0) {
+        OlvoPerfSpan span = OlvoPerf::begin(QStringLiteral("player.dispose_surface"));
         auto gone = std::make_shared<bounded::Latch>();
         const QMetaObject::Connection link = connect(this, &MpvEngine::renderUsersGone, this, [gone] { gone->fire(); });
         bounded::Work work = [gone]() -> QCoro::Task<void> {
@@ -527,6 +529,7 @@ QCoro::Task<void> MpvEngine::dispose()
     detach();
     if (leaveCoreToHolds())
         co_return;
+    OlvoPerfSpan coreSpan = OlvoPerf::begin(QStringLiteral("player.dispose_core"));
     auto pending = releaseUnderLock(_lock, _box);
     co_await pending;
 }

@@ -63,9 +63,15 @@ public:
         QOpenGLFramebufferObject* fbo = framebufferObject();
         mpv_opengl_fbo target{int(fbo->handle()), fbo->width(), fbo->height(), 0};
         int flip = 0;
+        // The frame is drawn at once: libmpv hands it over at its display
+        // time (the engine's "video-timing-offset" is 0), so a wait here for
+        // that time would only hold up the render thread, and with it every
+        // scene graph sync the UI thread waits on.
+        int block = 0;
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_OPENGL_FBO, &target},
             {MPV_RENDER_PARAM_FLIP_Y, &flip},
+            {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
         mpv_render_context_render(_ctx, params);

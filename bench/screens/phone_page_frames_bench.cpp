@@ -66,6 +66,9 @@ namespace {
 constexpr QSize kWindow{1000, 800};
 constexpr double kFlingVelocity = 20000; // px/s, a hard thumb on a long list
 constexpr int kSettleCapMs = 5000;
+constexpr int kFlingCapMs = 120000;
+// A list that has not moved for this long under a fling is at its end.
+constexpr int kStillMs = 1000;
 
 // A 1 ms tick on the UI loop: how often, and how long at most, it went
 // without one for more than 8 ms, in wall time and in the UI thread's own
@@ -399,37 +402,60 @@ void flingRun(benchmark::State& state, bool generated, ContentSection section, i
         p.frames.take();
         loop.start();
         bool flung = false;
-        double lastSeenY = -1;
-        int stillTicks = 0;
+        // Where the list last moved, when, and where the last fling began.
+        double movedY = v->property("contentY").toDouble();
+        QElapsedTimer sinceMoved;
+        sinceMoved.start();
+        double flingY = movedY;
         QMetaObject::invokeMethod(v, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -kFlingVelocity));
-        // A new fling each time the last one has slowed to a third.
+        // A new fling each time the last one has moved the list and slowed
+        // to a third. A fling given against the end of the list moves
+        // nothing and leaves the view "moving" at no speed: given again on
+        // every tick it would never end, so a list that has not moved for a
+        // while counts as at its end.
         loop.onTick = [&] {
             const double y = v->property("contentY").toDouble();
             // The end of the list (atYEnd misses it by the fraction of a
             // pixel the margins leave).
             const double lastY = v->property("originY").toDouble() + v->property("contentHeight").toDouble()
                                  + v->property("bottomMargin").toDouble() - v->height();
-            // Or where a new fling no longer moves it.
-            if (!v->property("moving").toBool() && std::abs(y - lastSeenY) < 0.5)
-                ++stillTicks;
-            else
-                stillTicks = 0;
-            lastSeenY = y;
-            const bool atEnd = y >= lastY - 1 || stillTicks > 200;
+            if (std::abs(y - movedY) >= 0.5) {
+                movedY = y;
+                sinceMoved.restart();
+            }
+            const bool atEnd = y >= lastY - 1 || sinceMoved.elapsed() > kStillMs;
             if (y >= endY || atEnd) {
                 flung = true;
                 return;
             }
-            if (std::abs(v->property("verticalVelocity").toDouble()) < kFlingVelocity / 3)
+            if (std::abs(y - flingY) >= 0.5
+                && std::abs(v->property("verticalVelocity").toDouble()) < kFlingVelocity / 3) {
+                flingY = y;
                 QMetaObject::invokeMethod(v, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -kFlingVelocity));
+            }
         };
         t.restart();
-        while (!flung && t.elapsed() < 120000)
+        while (!flung && t.elapsed() < kFlingCapMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         loop.onTick = {};
-        // Let the last fling run out, as a thumb lifted does.
-        while (v->property("moving").toBool() && t.elapsed() < 125000)
+        if (!flung) {
+            loop.stop();
+            state.SkipWithError("the fling stalled: the list neither moved on nor reached its end");
+            return;
+        }
+        // Let the last fling run out, as a thumb lifted does (one that has
+        // stopped against the end is let go).
+        while (v->property("moving").toBool() && t.elapsed() < kFlingCapMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            const double y = v->property("contentY").toDouble();
+            if (std::abs(y - movedY) >= 0.5) {
+                movedY = y;
+                sinceMoved.restart();
+            } else if (sinceMoved.elapsed() > kStillMs) {
+                QMetaObject::invokeMethod(v, "cancelFlick");
+                break;
+            }
+        }
         QElapsedTimer settle;
         settle.start();
         while (!p.inPlace() && settle.elapsed() < kSettleCapMs)

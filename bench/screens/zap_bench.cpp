@@ -4,7 +4,9 @@
 // its engine starts playing, with the player's set-up spans (route push,
 // resume lookup, engine slot with the previous engine's disposal, engine
 // creation, properties, render context and the wait for it, open) as counters: each step's
-// length and its end after the change began. Beside it, in the same run, the first frame of
+// length and its end after the change began. The previous engine's disposal
+// is split into its stop, the wait for its render context to go and the end
+// of its core; the moment the engine played and the draw after it close the list. Beside it, in the same run, the first frame of
 // the same URL with the same options through the mpv program and through
 // the engine layer alone. Then recovery, from the fault to the next drawn
 // frame after it heals: a live stall, a live channel answering 503 three
@@ -73,13 +75,16 @@ Channel channel(const QString& path, const QString& type, const QString& id)
     return c;
 }
 
-// Waits for the engine to play and the screen to draw a frame after that.
-bool waitDrawn(const Screen& s, int timeoutMs)
+// Waits for the engine to play and the screen to draw a frame after that;
+// `playingAt` (when given) takes the moment it played, in ms of `since`.
+bool waitDrawn(const Screen& s, int timeoutMs, const QElapsedTimer* since = nullptr, double* playingAt = nullptr)
 {
     if (!s.player || !s.video)
         return false;
     if (!olvobench::waitFor([&] { return s.player->playing(); }, timeoutMs))
         return false;
+    if (since && playingAt)
+        *playingAt = double(since->nsecsElapsed()) / 1e6;
     const int seen = s.video->framesRendered();
     return olvobench::waitFor([&] { return s.video->framesRendered() > seen; }, timeoutMs);
 }
@@ -152,9 +157,14 @@ void BM_Zap(benchmark::State& state)
             spans.start();
             sh.nav.pop();
             Route* next = PlayerRoute::push(sh.nav, channel(zapPath(stream, id), "live", QString::number(id)));
-            if (waitDrawn(playerScreenOf(next), 20000))
+            double playingAt = -1;
+            if (waitDrawn(playerScreenOf(next), 20000, &t, &playingAt))
                 secs = t.nsecsElapsed() / 1e9;
             spans.report(state);
+            // When the engine played, and how long the screen took to draw after that.
+            state.counters["playing_end_ms"] = playingAt;
+            if (secs >= 0)
+                state.counters["drawn_after_playing_ms"] = secs * 1e3 - playingAt;
         }
         if (secs < 0) {
             state.SkipWithError("no first frame");

@@ -174,3 +174,28 @@ TEST(ImageMemoryCacheBounds, DropsTheLeastRecentlyUsedByEntriesAndBytes)
     memory.setLimits(1, 1 << 20);
     EXPECT_EQ(memory.count(), 1);
 }
+
+TEST(ImageMemoryCacheBounds, DropUnusedKeepsTheImagesAViewStillHolds)
+{
+    ImageMemoryCache memory(10, 1 << 20);
+    QImage shown(100, 100, QImage::Format_ARGB32);
+    shown.fill(Qt::red);
+    memory.put(QStringLiteral("shown"), shown);
+    memory.put(QStringLiteral("left"), QImage(100, 100, QImage::Format_ARGB32));
+    memory.put(QStringLiteral("left2"), QImage(50, 50, QImage::Format_ARGB32));
+
+    EXPECT_EQ(memory.dropUnused(), 40000 + 10000);
+    EXPECT_EQ(memory.count(), 1);
+    EXPECT_EQ(memory.bytes(), 40000);
+    {
+        const std::optional<QImage> kept = memory.get(QStringLiteral("shown"));
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->pixel(0, 0), shown.pixel(0, 0));
+        shown = QImage();
+        EXPECT_EQ(memory.dropUnused(), 0) << "a copy handed out still holds it";
+    }
+    // Once nothing else holds it, the next drop takes it too.
+    EXPECT_EQ(memory.dropUnused(), 40000);
+    EXPECT_EQ(memory.count(), 0);
+    EXPECT_EQ(memory.bytes(), 0);
+}

@@ -23,7 +23,9 @@
 // there (window coordinates), "file:<path>" waits until a file exists there
 // (a test running two players lets one go on once the other got somewhere),
 // "mem:<name>" notes the player's resident and
-// anonymous memory under "mem" in the report. A player that exits during the
+// anonymous memory under "mem" in the report (with OLVO_E2E_SMAPS_DIR set,
+// its memory map with each mapping's figures goes to <name>.smaps there, to
+// see where the memory lies). A player that exits during the
 // script is not closed again.
 
 #include <QCommandLineParser>
@@ -503,6 +505,13 @@ int main(int argc, char** argv)
                 mem.insert(arg, QJsonObject{{QStringLiteral("rss_kb"), residentKb(proc.processId())},
                                             {QStringLiteral("anon_kb"), statusKb(proc.processId(), "RssAnon:")}});
                 report.insert(QStringLiteral("mem"), mem);
+                const QString smapsDir = qEnvironmentVariable("OLVO_E2E_SMAPS_DIR");
+                if (!smapsDir.isEmpty()) {
+                    QFile in(QStringLiteral("/proc/%1/smaps").arg(proc.processId()));
+                    QFile out(QDir(smapsDir).filePath(arg + QStringLiteral(".smaps")));
+                    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+                        out.write(in.readAll());
+                }
             }
             else if (kind == QLatin1String("file")) {
                 QElapsedTimer waited;
