@@ -1,5 +1,6 @@
 #include "services/prefs.h"
 #include "services/app_paths.h"
+#include "services/prefs_writer.h"
 #include "utils/quit_flush.h"
 
 #include "utils/ordered_json.h"
@@ -7,14 +8,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -87,17 +85,17 @@ QByteArray encodeEntry(const QString& key, const QJsonValue& value)
 // The file form {"v":1,"values":{...}} from the encoded members. Written by
 // hand from members encoded as they change, so that a write costs a copy of
 // the bytes rather than a new encoding of every value.
-QByteArray serialize(const QHash<QString, QByteArray>& encoded, qsizetype bytesHint)
+std::string serialize(const QHash<QString, QByteArray>& encoded, qsizetype bytesHint)
 {
-    QByteArray out;
-    out.reserve(bytesHint + 32);
+    std::string out;
+    out.reserve(size_t(bytesHint) + 32);
     out.append("{\"v\":1,\"values\":{");
     bool first = true;
     for (auto it = encoded.cbegin(); it != encoded.cend(); ++it) {
         if (!first)
-            out.append(',');
+            out.push_back(',');
         first = false;
-        out.append(it.value());
+        out.append(it.value().constData(), size_t(it.value().size()));
     }
     out.append("}}");
     return out;
@@ -105,7 +103,8 @@ QByteArray serialize(const QHash<QString, QByteArray>& encoded, qsizetype bytesH
 }
 
 
-Prefs::Prefs(QString filePath, QObject* parent) : QObject(parent), _path(std::move(filePath))
+Prefs::Prefs(QString filePath, QObject* parent)
+    : QObject(parent), _path(std::move(filePath)), _encodedPath(QFile::encodeName(_path).toStdString())
 {
     load();
     // The quit writes pending changes last, after everything that writes
@@ -133,6 +132,8 @@ void Prefs::installInstance(Prefs* prefs) { g_installed.store(prefs); }
 
 void Prefs::load()
 {
+    // A write of this file handed over by another store lands first.
+    PrefsWriter::shared().waitIdle(_encodedPath);
     QFile f(_path);
     if (!f.exists())
         return;
@@ -297,41 +298,60 @@ void Prefs::scheduleFlush()
         return;
     _flushScheduled = true;
     l.unlock();
-    QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { handOver(); }, Qt::QueuedConnection);
 }
 
-bool Prefs::flush()
+bool Prefs::handOver()
 {
-    QByteArray bytes;
+    QHash<QString, QByteArray> encoded;
     {
         QWriteLocker l(&_lock);
         _flushScheduled = false;
         if (!_dirty)
-            return true;
+            return false;
         if (_encoded.size() != _values.size()) {
             for (auto it = _values.cbegin(); it != _values.cend(); ++it)
                 if (!_encoded.contains(it.key()))
                     _encoded.insert(it.key(), encodeEntry(it.key(), it.value()));
         }
-        bytes = serialize(_encoded, _lastWriteBytes);
+        // Shared, not copied: the next change here copies it if the writer
+        // still holds it.
+        encoded = _encoded;
         _dirty = false;
+        // The file is made and written on the writer thread, from what the
+        // write holds alone.
+        const qint64 hint = _outcome->bytes.load();
+        _handedOver = PrefsWriter::shared().submit(
+            _encodedPath, [encoded = std::move(encoded), hint] { return serialize(encoded, hint); },
+            [outcome = _outcome](bool ok, std::size_t bytes) {
+                if (!ok)
+                    return;
+                outcome->bytes.store(qMax<qint64>(1, qint64(bytes)));
+                outcome->writes.fetch_add(1);
+            });
     }
-    QDir().mkpath(QFileInfo(_path).absolutePath());
-    QSaveFile f(_path);
-    f.setDirectWriteFallback(false);
-    bool ok = f.open(QIODevice::WriteOnly);
-    if (ok) {
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        ok = f.write(bytes) == bytes.size() && f.commit();
-    }
-    if (!ok) {
-        qWarning() << "[Prefs] write failed";
-        QWriteLocker l(&_lock);
-        _dirty = true;
-        return false;
-    }
-    QFile::setPermissions(_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    ++_writes;
-    _lastWriteBytes = bytes.size();
     return true;
+}
+
+bool Prefs::flush()
+{
+    // A write handed over earlier that failed is made again, once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool submitted = handOver();
+        std::uint64_t seq = 0;
+        {
+            QReadLocker l(&_lock);
+            seq = _handedOver;
+        }
+        if (seq == 0 || PrefsWriter::shared().wait(_encodedPath, seq))
+            return true;
+        {
+            QWriteLocker l(&_lock);
+            _dirty = true;
+        }
+        if (submitted)
+            break;
+    }
+    qWarning() << "[Prefs] write failed";
+    return false;
 }

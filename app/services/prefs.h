@@ -7,7 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
 // The key-value preferences store: strings, integers, booleans and string
 // lists under keys that are kept byte for byte (they hold "~", ":" and "/").
@@ -15,7 +19,8 @@
 // Reads are served from memory. Every change is written as a complete new
 // file that is renamed into place, so a crash between writes never leaves a
 // half-written store; writes made in one turn of the event loop are
-// coalesced into one file write. The file is readable by the user alone
+// coalesced into one file write, made on the preferences writer thread so
+// the loop never waits for the disk (`flush` waits for it). The file is readable by the user alone
 // because it holds provider credentials. A value stored with another type
 // reads as none; a damaged file is set aside and the store starts empty.
 class Prefs : public QObject {
@@ -55,13 +60,14 @@ public:
     void removeAll(const QStringList& keys);
     void clear();
 
-    // Writes pending changes now. Returns false when the file could not be
-    // written (the values stay in memory and the next change retries).
+    // Writes pending changes now and waits until they, and the writes
+    // handed over before, are on disk. Returns false when the file could not
+    // be written (the values stay in memory and the next change retries).
     bool flush();
     // Number of file writes so far (for benchmarks and tests).
-    int writeCount() const { return _writes; }
+    int writeCount() const { return _outcome->writes.load(); }
     // Bytes of the last file written.
-    qint64 lastWriteBytes() const { return _lastWriteBytes; }
+    qint64 lastWriteBytes() const { return _outcome->bytes.load(); }
     // When false (the default is true) every change writes the file at once
     // instead of at the end of the event-loop turn.
     void setCoalesceWrites(bool on) { _coalesce = on; }
@@ -73,6 +79,16 @@ private:
     void load();
     void put(const QString& key, const QJsonValue& value);
     void scheduleFlush();
+    // Hands the pending changes to the writer thread; false when there
+    // were none.
+    bool handOver();
+
+    // What the writer thread reports of this store's writes; shared with
+    // the writes on their way, so it outlives the store if need be.
+    struct Outcome {
+        std::atomic<int> writes{0};
+        std::atomic<qint64> bytes{0};
+    };
 
     QString _path;
     mutable QReadWriteLock _lock;
@@ -82,6 +98,7 @@ private:
     bool _flushScheduled = false;
     bool _coalesce = true;
     int _quitStep = 0;
-    int _writes = 0;
-    qint64 _lastWriteBytes = 0;
+    std::string _encodedPath; // the file name as the file system takes it
+    std::uint64_t _handedOver = 0; // the last write handed to the writer (under _lock)
+    std::shared_ptr<Outcome> _outcome = std::make_shared<Outcome>();
 };

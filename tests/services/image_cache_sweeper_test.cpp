@@ -308,9 +308,11 @@ TEST(AppLifecycleWindow, AHiddenMainWindowReportsTheAppHidden)
 {
     AppLifecycle& lifecycle = AppLifecycle::instance();
     lifecycle.setState(AppLifecycleState::resumed);
+    // Made before the window: the window's going hides it, and what that
+    // reports still lands here.
+    std::vector<AppLifecycleState> seen;
     QWindow window;
     lifecycle.watchWindow(&window);
-    std::vector<AppLifecycleState> seen;
     QObject::connect(&lifecycle, &AppLifecycle::stateChanged, &window, [&](AppLifecycleState s) { seen.push_back(s); });
     window.show();
     ASSERT_TRUE(olvotest::waitUntil([&] { return window.isVisible(); }));

@@ -1,4 +1,5 @@
 #include "services/prefs.h"
+#include "services/prefs_writer.h"
 #include "support/test_support.h"
 #include "utils/app_restart.h"
 
@@ -10,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <future>
+#include <string>
+
+#include <sys/stat.h>
 
 using olvotest::TempDir;
 
@@ -203,4 +209,64 @@ TEST(Prefs, PendingWritesAreFlushedAtQuitAndBeforeTheProcessEnds)
         },
         ::testing::KilledBySignal(SIGKILL), "");
     EXPECT_EQ(Prefs(killed).getString("last"), QString("words"));
+}
+
+// The writer thread: a write waiting behind a slow one is replaced by a
+// newer write of the same file, never written after it; the file and the
+// folders it needs are the user's alone.
+TEST(PrefsWriter, ANewerWriteReplacesTheOneWaitingAndTheFileIsTheUsersAlone)
+{
+    TempDir dir;
+    const std::string slow = QFile::encodeName(dir.file("slow.json")).toStdString();
+    const std::string path = QFile::encodeName(dir.file("a/b/prefs.json")).toStdString();
+    PrefsWriter writer;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    writer.submit(slow, [released] {
+        released.wait();
+        return std::string("slow");
+    });
+    std::atomic<int> made{0};
+    const auto older = writer.submit(path, [&] {
+        ++made;
+        return std::string("older");
+    });
+    const auto newer = writer.submit(path, [] { return std::string("newer"); });
+    release.set_value();
+    EXPECT_TRUE(writer.wait(path, older)); // released by the newer write
+    EXPECT_TRUE(writer.wait(path, newer));
+    EXPECT_EQ(made.load(), 0);
+    QFile f(QFile::decodeName(path.c_str()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("newer"));
+    EXPECT_EQ(f.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadOwner
+                                  | QFileDevice::WriteOwner),
+              QFileDevice::Permissions());
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("a").toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(QDir(dir.file("a/b")).entryList(QDir::Files | QDir::Hidden), QStringList({"prefs.json"}));
+}
+
+// A write that fails on the writer thread is made again by the next flush;
+// until then the values stay in memory.
+TEST(Prefs, AWriteThatFailedOffTheLoopIsMadeAgainByTheNextFlush)
+{
+    TempDir dir;
+    const QString blocker = dir.file("folder");
+    {
+        QFile f(blocker); // a file where the store's folder should be
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString path = dir.file("folder/prefs.json");
+    Prefs p(path);
+    p.setString("k", "v");
+    QCoreApplication::processEvents(); // hands the write over; it fails
+    EXPECT_FALSE(p.flush());
+    EXPECT_EQ(p.getString("k"), QString("v"));
+    EXPECT_EQ(p.writeCount(), 0);
+    ASSERT_TRUE(QFile::remove(blocker));
+    EXPECT_TRUE(p.flush());
+    EXPECT_EQ(p.writeCount(), 1);
+    EXPECT_EQ(Prefs(path).getString("k"), QString("v"));
 }
