@@ -668,6 +668,9 @@ FocusScope {
                         state: root.ctl
                         row: rowItem.index
                         focusProg: rowItem.focProg
+                        // Rows in the list's cache catch up after the frame.
+                        inView: !rowItem.pooled && rowItem.y + rowItem.height > rowsList.contentY
+                                && rowItem.y < rowsList.contentY + rowsList.height
                     }
                     Rectangle {
                         objectName: rowItem.pooled ? "" : "guideRowFlash"

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 GuideRowCells::GuideRowCells(QObject* parent) : QAbstractListModel(parent) {}
 
 int GuideRowCells::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_slots.size()); }
@@ -39,9 +41,9 @@ void GuideRowCells::setState(EpgGuideScreenState* s)
     disconnect(_conn);
     _state = s;
     if (s)
-        _conn = connect(s, &EpgGuideScreenState::rowsChanged, this, [this] { refresh(false); });
+        _conn = connect(s, &EpgGuideScreenState::rowsChanged, this, [this] { follow(false); });
     emit stateChanged();
-    refresh(true);
+    follow(true);
 }
 
 void GuideRowCells::setRow(int r)
@@ -50,7 +52,40 @@ void GuideRowCells::setRow(int r)
         return;
     _row = r;
     emit rowChanged();
-    refresh(true);
+    follow(true);
+}
+
+void GuideRowCells::setInView(bool v)
+{
+    if (v == _inView)
+        return;
+    _inView = v;
+    emit inViewChanged();
+    if (v && _stale)
+        refresh(_staleRow);
+}
+
+void GuideRowCells::follow(bool rowChanged)
+{
+    if (_inView || !_state) {
+        refresh(rowChanged || _staleRow);
+        return;
+    }
+    _stale = true;
+    _staleRow = _staleRow || rowChanged;
+    QPointer<GuideRowCells> self(this);
+    _state->queueAfterFrame(this, [self] {
+        if (self)
+            self->catchUp();
+    });
+}
+
+void GuideRowCells::catchUp()
+{
+    if (_stale)
+        refresh(_staleRow);
+    else
+        buildAhead();
 }
 
 void GuideRowCells::setFocusProg(int p)
@@ -117,61 +152,83 @@ QList<int> GuideRowCells::changedRoles(const Slot& was, const Slot& now)
     return roles;
 }
 
+void GuideRowCells::apply(size_t i, const Slot& next)
+{
+    const QList<int> roles = changedRoles(_slots[i], next);
+    _slots[i] = next;
+    if (!roles.isEmpty())
+        emit dataChanged(index(int(i)), index(int(i)), roles);
+}
+
 void GuideRowCells::refresh(bool rowChanged)
 {
-    const QList<GuideCellView> cells = _state && _row >= 0 ? _state->cellViews(_row) : QList<GuideCellView>{};
+    _stale = false;
+    _staleRow = false;
+    const bool live = _state && _row >= 0;
+    const QList<GuideCellView> cells = live ? _state->cellViews(_row) : QList<GuideCellView>{};
+    // The programmes a hidden slot may keep: those the row builds ahead.
+    std::vector<int> ahead;
+    if (live)
+        for (const GuideCellView& v : _state->cellViewsAround(_row))
+            ahead.push_back(v.cell.prog);
 
-    // Where each programme sits now; a new row keeps nothing, since a
-    // programme index names another programme there.
+    // Where each programme's texts are now; a new row keeps nothing, since
+    // a programme index names another programme there.
+    if (rowChanged)
+        for (Slot& s : _slots)
+            s.holds = -1;
     QHash<int, size_t> slotOf;
-    if (!rowChanged)
-        for (size_t i = 0; i < _slots.size(); ++i)
-            if (_slots[i].used)
-                slotOf.insert(_slots[i].view.cell.prog, i);
+    for (size_t i = 0; i < _slots.size(); ++i)
+        if (_slots[i].holds >= 0)
+            slotOf.insert(_slots[i].holds, i);
 
-    std::vector<Slot> next(_slots.size());
+    std::vector<Slot> next(_slots);
     std::vector<bool> taken(_slots.size(), false);
     std::vector<const GuideCellView*> homeless;
     for (const GuideCellView& v : cells) {
         const auto it = slotOf.constFind(v.cell.prog);
         if (it != slotOf.cend()) {
-            next[*it] = Slot{true, v};
+            next[*it] = Slot{true, v, v.cell.prog};
             taken[*it] = true;
         } else {
             homeless.push_back(&v);
         }
     }
-    size_t free = 0;
+    // A slot that leaves the view keeps its texts, hidden: it stays built
+    // ahead while its programme is near the view, and is free otherwise.
+    for (size_t i = 0; i < next.size(); ++i)
+        if (!taken[i]) {
+            next[i].used = false;
+            if (next[i].holds >= 0 && !std::binary_search(ahead.begin(), ahead.end(), next[i].holds))
+                next[i].holds = -1;
+        }
+    // A programme coming into view takes a free slot, else one built ahead
+    // for another programme, else a new one.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < next.size(); ++i)
+        if (!taken[i] && next[i].holds < 0)
+            order.push_back(i);
+    for (size_t i = 0; i < next.size(); ++i)
+        if (!taken[i] && next[i].holds >= 0)
+            order.push_back(i);
+    size_t o = 0;
     for (const GuideCellView* v : homeless) {
-        while (free < taken.size() && taken[free])
-            ++free;
-        if (free < taken.size()) {
-            next[free] = Slot{true, *v};
-            taken[free] = true;
+        if (o < order.size()) {
+            next[order[o]] = Slot{true, *v, v->cell.prog};
+            taken[order[o++]] = true;
         } else {
-            next.push_back(Slot{true, *v});
+            next.push_back(Slot{true, *v, v->cell.prog});
             taken.push_back(true);
         }
     }
-    // A freed slot keeps its texts (hidden), so nothing is laid out for it.
-    for (size_t i = 0; i < _slots.size(); ++i)
-        if (!taken[i]) {
-            next[i] = _slots[i];
-            next[i].used = false;
-        }
 
     const int oldFocusSlot = focusSlot();
     const double oldFx = focusX(), oldFw = focusWidth();
     const size_t old = _slots.size();
     // Each changed slot names the roles that changed, so a cell that only
     // moves (the view went on) re-evaluates its place and nothing else.
-    for (size_t i = 0; i < old; ++i) {
-        if (next[i] == _slots[i])
-            continue;
-        const QList<int> roles = changedRoles(_slots[i], next[i]);
-        _slots[i] = next[i];
-        emit dataChanged(index(int(i)), index(int(i)), roles);
-    }
+    for (size_t i = 0; i < old; ++i)
+        apply(i, next[i]);
     if (next.size() > old) {
         beginInsertRows(QModelIndex(), int(old), int(next.size()) - 1);
         _slots.insert(_slots.end(), next.begin() + qsizetype(old), next.end());
@@ -183,4 +240,45 @@ void GuideRowCells::refresh(bool rowChanged)
     }
     if (focusSlot() != oldFocusSlot || focusX() != oldFx || focusWidth() != oldFw)
         emit focusChanged();
+
+    std::vector<int> held;
+    for (const Slot& s : _slots)
+        if (s.holds >= 0)
+            held.push_back(s.holds);
+    std::sort(held.begin(), held.end());
+    if (!std::includes(held.begin(), held.end(), ahead.begin(), ahead.end())) {
+        QPointer<GuideRowCells> self(this);
+        _state->queueAfterFrame(this, [self] {
+            if (self)
+                self->catchUp();
+        });
+    }
+}
+
+void GuideRowCells::buildAhead()
+{
+    if (!_state || _row < 0)
+        return;
+    QHash<int, size_t> slotOf;
+    for (size_t i = 0; i < _slots.size(); ++i)
+        if (_slots[i].holds >= 0)
+            slotOf.insert(_slots[i].holds, i);
+    size_t free = 0;
+    std::vector<Slot> added;
+    for (const GuideCellView& v : _state->cellViewsAround(_row)) {
+        if (slotOf.contains(v.cell.prog))
+            continue;
+        while (free < _slots.size() && (_slots[free].used || _slots[free].holds >= 0))
+            ++free;
+        const Slot hidden{false, v, v.cell.prog};
+        if (free < _slots.size())
+            apply(free, hidden);
+        else
+            added.push_back(hidden);
+    }
+    if (!added.empty()) {
+        beginInsertRows(QModelIndex(), int(_slots.size()), int(_slots.size() + added.size()) - 1);
+        _slots.insert(_slots.end(), added.begin(), added.end());
+        endInsertRows();
+    }
 }

@@ -4,9 +4,15 @@
 // Repeater. The model is a pool of slots: a programme that stays in view
 // keeps its slot (and so its item and its texts) while the view moves, one
 // that comes into view takes a freed slot, and the pool only grows; a slot
-// without a programme is hidden. Once the pool is big enough, neither a move
-// of the view nor a row item reused for another row creates or destroys
-// cell items.
+// without a programme in view is hidden. Once the pool is big enough,
+// neither a move of the view nor a row item reused for another row creates
+// or destroys cell items.
+//
+// After a frame the row also builds, hidden, the cells of the programmes
+// within a span on either side of the view, so that when the view moves on
+// by up to a span its cells come into view with their texts laid out and
+// only take their places (a cell cut by the view's edge lays out its title
+// again for its width).
 
 #include "screens/epg_guide_screen.h"
 
@@ -28,6 +34,10 @@ class GuideRowCells : public QAbstractListModel {
     Q_PROPERTY(bool hasFocusCell READ hasFocusCell NOTIFY focusChanged FINAL)
     Q_PROPERTY(double focusX READ focusX NOTIFY focusChanged FINAL)
     Q_PROPERTY(double focusWidth READ focusWidth NOTIFY focusChanged FINAL)
+    // Whether the row lies in the list's viewport. A row out of it (in the
+    // list's cache or its pool) follows a move of the view or a new row
+    // after the frame, and at once when it comes into view.
+    Q_PROPERTY(bool inView READ inView WRITE setInView NOTIFY inViewChanged FINAL)
 public:
     enum Role { UsedRole = Qt::UserRole + 1, ProgRole, CellXRole, CellWidthRole, TitleRole, StartRole, AiringRole, PastRole, ProgressRole };
 
@@ -44,6 +54,8 @@ public:
     int shown() const { return _shown; }
     int focusProg() const { return _focusProg; }
     void setFocusProg(int p);
+    bool inView() const { return _inView; }
+    void setInView(bool v);
     bool hasFocusCell() const { return focusSlot() >= 0; }
     double focusX() const;
     double focusWidth() const;
@@ -56,14 +68,20 @@ signals:
     void rowChanged();
     void shownChanged();
     void focusChanged();
+    void inViewChanged();
 
 private:
     struct Slot {
-        bool used = false;
-        GuideCellView view;
-        bool operator==(const Slot&) const = default;
+        bool used = false; // shown: the cell of a programme in view
+        GuideCellView view; // what the slot's item holds, kept while hidden
+        int holds = -1;     // the programme whose texts the item has; -1: free
     };
     void refresh(bool rowChanged);
+    // Refreshes now in view, else after the frame.
+    void follow(bool rowChanged);
+    void catchUp();
+    void buildAhead();
+    void apply(size_t i, const Slot& next);
     static QList<int> changedRoles(const Slot& was, const Slot& now);
     int focusSlot() const;
 
@@ -72,5 +90,8 @@ private:
     int _row = -1;
     int _shown = 0;
     int _focusProg = -1;
+    bool _inView = true;
+    bool _stale = false;
+    bool _staleRow = false;
     std::vector<Slot> _slots;
 };

@@ -18,6 +18,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QQmlEngine>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -1440,14 +1441,21 @@ void EpgGuideScreenState::setRows(QList<GuideRow> rows)
     emit rowListChanged();
 }
 
-QList<GuideCellView> EpgGuideScreenState::cellViews(int row) const
+QList<GuideCellView> EpgGuideScreenState::cellViews(int row) const { return _cellViewsIn(row, _viewStartN, _spanMs); }
+
+QList<GuideCellView> EpgGuideScreenState::cellViewsAround(int row) const
+{
+    return _cellViewsIn(row, _viewStartN - _spanMs, 3 * _spanMs);
+}
+
+QList<GuideCellView> EpgGuideScreenState::_cellViewsIn(int row, qint64 from, qint64 span) const
 {
     QList<GuideCellView> out;
     if (row < 0 || row >= _rows.size())
         return out;
     const EpgSchedule& P = _rows.at(row).programmes;
     const QTimeZone zone = zoneOf();
-    const QList<GuideCell> cells = guideRowLayout(P, _viewStartN, _spanMs, pxPerMs(), _nowN);
+    const QList<GuideCell> cells = guideRowLayout(P, from, span, pxPerMs(), _nowN);
     out.reserve(cells.size());
     for (const GuideCell& c : cells) {
         const EpgEntry& p = P.at(c.prog);
@@ -1465,6 +1473,45 @@ QList<GuideCellView> EpgGuideScreenState::cellViews(int row) const
         out.append(GuideCellView{c, c.showTitle ? p.title : QString(), start});
     }
     return out;
+}
+
+void EpgGuideScreenState::queueAfterFrame(QObject* owner, std::function<void()> work)
+{
+    for (Piece& p : _pieces)
+        if (p.owner == owner) {
+            p.work = std::move(work);
+            return;
+        }
+    _pieces.push_back(Piece{owner, std::move(work)});
+    if (_piecesArmed || !_deps.frames)
+        return;
+    _piecesArmed = true;
+    // The change that queued the piece asks for the frame itself.
+    QPointer<EpgGuideScreenState> self(this);
+    _deps.frames->addPostFrameCallback([self](qint64) {
+        if (self)
+            self->_runPieces();
+    });
+}
+
+void EpgGuideScreenState::_runPieces()
+{
+    // A handful of rows' worth a turn: well inside a frame on a slow box,
+    // and the loop handles a key or a frame between two turns.
+    constexpr int kPerTurn = 4;
+    for (int n = 0; n < kPerTurn && !_pieces.empty();) {
+        Piece p = std::move(_pieces.front());
+        _pieces.pop_front();
+        if (!p.owner || !_open)
+            continue;
+        p.work();
+        ++n;
+    }
+    if (_pieces.empty()) {
+        _piecesArmed = false;
+        return;
+    }
+    QTimer::singleShot(0, this, &EpgGuideScreenState::_runPieces);
 }
 
 QVariantList EpgGuideScreenState::cellsOf(int row) const

@@ -31,6 +31,7 @@
 
 #include <QCoroTask>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -377,6 +378,14 @@ public:
     // airing, past, progress.
     Q_INVOKABLE QVariantList cellsOf(int row) const;
     QList<GuideCellView> cellViews(int row) const;
+    // The cells of a row over the view widened by one span on each side:
+    // what a row builds ahead, hidden, so that a move of the view within
+    // that margin shows cells whose texts are laid out already.
+    QList<GuideCellView> cellViewsAround(int row) const;
+    // Runs `work` after the next frame, a few pieces a turn of the loop so
+    // that no frame waits on all of them; a piece queued again for the same
+    // owner before it ran replaces the one queued.
+    void queueAfterFrame(QObject* owner, std::function<void()> work);
     // Glow on the focused cell and rail item, and the rail's fade on zone
     // changes: both off in calm mode (read once).
     bool calm() const;
@@ -537,4 +546,12 @@ private:
     // channels share their starts, and a row scrolled in reads its labels
     // from here rather than converting each start again.
     mutable QHash<qint64, QString> _startLabels;
+    QList<GuideCellView> _cellViewsIn(int row, qint64 from, qint64 span) const;
+    struct Piece {
+        QPointer<QObject> owner;
+        std::function<void()> work;
+    };
+    void _runPieces();
+    std::deque<Piece> _pieces;
+    bool _piecesArmed = false;
 };

@@ -895,6 +895,63 @@ TEST_F(GuideRowCellsTest, ViewMovesKeepProgrammesInTheirSlotsAndRowsReuseThePool
     EXPECT_EQ(inserted, m.rowCount()) << "slots are only ever added";
 }
 
+// After a frame a row builds, hidden, the programmes a span either side of
+// the view; a move of the view then brings them in with the texts they
+// already have, and a row out of the list's viewport follows the view after
+// the frame, or at once when it comes into view.
+TEST_F(GuideRowCellsTest, RowsBuildAheadOfTheViewAndRowsOutOfViewCatchUp)
+{
+    Grid g;
+    g.add("a", guideSlots(at(6, 0), 40, 30));
+    g.add("b", guideSlots(at(6, 10), 26, 45));
+    openGrid(g);
+    state->setGridWidth(148 + 932);
+
+    GuideRowCells m;
+    m.setState(state.get());
+    m.setRow(0);
+    settle();
+    expectShowsLayout(m, *state, 0);
+    // Every programme near the view has its texts in a slot.
+    for (const GuideCellView& v : state->cellViewsAround(0)) {
+        bool found = false;
+        for (int i = 0; i < m.rowCount() && !found; ++i)
+            found = m.data(m.index(i), GuideRowCells::TitleRole).toString() == v.title;
+        EXPECT_TRUE(found) << "programme " << v.cell.prog << " was not built ahead";
+    }
+
+    // Right until the view moves: the cells that come in set no new title,
+    // but for the one the view's edge cuts.
+    QList<int> retitled;
+    QObject::connect(&m, &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex&, const QList<int>& roles) {
+        if (roles.contains(GuideRowCells::TitleRole) && m.data(a, GuideRowCells::UsedRole).toBool())
+            retitled.append(a.row());
+    });
+    const int pool = m.rowCount();
+    const qint64 v0 = state->viewStart();
+    for (int i = 0; i < 20 && state->viewStart() == v0; ++i)
+        state->key(Qt::Key_Right);
+    ASSERT_NE(state->viewStart(), v0);
+    ASSERT_LT(state->viewStart() - v0, state->spanMs()) << "the move stays within what was built";
+    expectShowsLayout(m, *state, 0);
+    EXPECT_LE(retitled.size(), 2);
+    EXPECT_EQ(m.rowCount(), pool) << "no cell made while the view moved";
+
+    // Out of view: the row keeps what it showed until after the frame.
+    m.setInView(false);
+    m.setRow(1);
+    expectShowsLayout(m, *state, 0);
+    settle();
+    expectShowsLayout(m, *state, 1);
+    // It comes into view before the frame after a move: it follows at once.
+    const qint64 v1 = state->viewStart();
+    for (int i = 0; i < 20 && state->viewStart() == v1; ++i)
+        state->key(Qt::Key_Right);
+    ASSERT_NE(state->viewStart(), v1);
+    m.setInView(true);
+    expectShowsLayout(m, *state, 1);
+}
+
 // ---------------------------------------------------------------- search
 
 class GuideSearchTest : public EpgGuideStateTest {
