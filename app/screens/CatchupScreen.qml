@@ -733,11 +733,12 @@ FocusScope {
                 objectName: "catchup-progs"
                 visible: root.ctl.pane === 2
                 anchors { left: parent.left; right: parent.right; top: dayDivider.bottom; margins: 12 }
-                // The list takes its height when the pane turns ready: the
-                // rows of a new listing, reset while the pane still loads,
-                // are then built where the list is placed (the focused
-                // programme), not first at the top of the day.
-                anchors.bottom: root.ctl.pane === 2 ? parent.bottom : undefined
+                // The list takes its height when the pane turns ready and
+                // folds while the rows of a shown day are reset: the rows of
+                // a new listing or day are then built where the list is
+                // placed (the focused programme), not first at the top of
+                // the day.
+                anchors.bottom: root.ctl.pane === 2 && !root.ctl.progsPlacing ? parent.bottom : undefined
                 height: 0
                 clip: true
                 // The first frame of a listing waits only for the rows in view.

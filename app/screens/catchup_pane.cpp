@@ -284,6 +284,16 @@ QCoro::Task<void> CatchupScreenState::loadRun(QPointer<CatchupScreenState> self,
     });
 }
 
+void CatchupScreenState::resetProgsAt(int index)
+{
+    _progsPlacing = true;
+    emit progsPlacingChanged();
+    _progs.reset();
+    _progsPlacing = false;
+    emit progsPlacingChanged();
+    emit revealRequested(4, index);
+}
+
 void CatchupScreenState::setProgsBuffer(int px)
 {
     if (_progsBuffer == px)
@@ -354,11 +364,9 @@ void CatchupScreenState::_setDay(int index)
         return;
     _dayN = i;
     _progN = initialProgIndex(_days.at(i), _listingDays, wallSec());
-    _progs.reset();
     emit focusChanged();
-    emit revealRequested(4, -1);
+    resetProgsAt(_progN);
     emit revealRequested(3, i);
-    afterFrame([this] { emit revealRequested(4, _progN); });
 }
 
 void CatchupScreenState::_onDayTap(int index)

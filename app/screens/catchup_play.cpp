@@ -365,7 +365,7 @@ void CatchupScreenState::_negRemember(const Channel& channel, const CatchupProgr
     const bool missing = _neg.add(channel.id, p.startSec, now, empty);
     repo().saveNegative(_providerKey.value_or(QString()), _neg.encode(now));
     if (missing && _open) {
-        _progs.reset();
+        resetProgsAt(_progN);
         emit changed();
     }
 }

@@ -235,6 +235,10 @@ class CatchupScreenState : public QObject {
     // rows are handed to the list, so that its first frame builds only the
     // rows in view, then grown to `kProgsBuffer` over the next two frames.
     Q_PROPERTY(int progsBuffer READ progsBuffer NOTIFY progsBufferChanged FINAL)
+    // True while the rows of a shown day are reset: the list folds to no
+    // height meanwhile, so that it builds the new rows once, where it is
+    // placed next, instead of first at the top of the day.
+    Q_PROPERTY(bool progsPlacing READ progsPlacing NOTIFY progsPlacingChanged FINAL)
     Q_PROPERTY(QString searchText READ searchText NOTIFY searchChanged FINAL)
     Q_PROPERTY(bool searchEditing READ searchEditing NOTIFY searchChanged FINAL)
     Q_PROPERTY(int searchPos READ searchPos NOTIFY searchChanged FINAL)
@@ -361,7 +365,10 @@ public:
     QStringList dayLabels() const;
     QObject* progsObject() { return &_progs; }
     int progsBuffer() const { return _progsBuffer; }
+    bool progsPlacing() const { return _progsPlacing; }
     void setProgsBuffer(int px);
+    // Resets the rows of the shown day and places the list at row `index`.
+    void resetProgsAt(int index);
     const std::optional<qint64>& offsetSec() const { return _offsetSec; }
     QTimeZone timeZone() const { return _deps.zone.value_or(QTimeZone::systemTimeZone()); }
 
@@ -460,6 +467,7 @@ signals:
     void leaveRequested();
     void daysChanged();
     void progsBufferChanged();
+    void progsPlacingChanged();
     void searchChanged();
     // The view starts typing in the search field.
     void editRequested();
@@ -589,5 +597,6 @@ private:
     CatchupChannelModel _channels{this};
     CatchupProgModel _progs{this};
     int _progsBuffer = kProgsBuffer;
+    bool _progsPlacing = false;
     CatchupRailModel _railModel{this};
 };

@@ -606,7 +606,8 @@ int pinEveningZone()
 // An archive of 10,000 two-minute programmes ending now (14 days), in a zone
 // where it is evening: the time from the listing's hand-over to the first
 // swapped frame showing the first day's rows, and the longest UI-loop block
-// meanwhile (in wall time and in the UI thread's CPU time).
+// meanwhile (in wall time and in the UI thread's CPU time); then the longest
+// block (CPU time) of a change to Yesterday and back to Today in the strip.
 void BM_TenThousandProgrammesFirstDay(benchmark::State& state)
 {
     const QByteArray zoneBefore = qgetenv("TZ");
@@ -622,7 +623,7 @@ void BM_TenThousandProgrammesFirstDay(benchmark::State& state)
         p.description = QStringLiteral("An evening programme about nature, travel and the people met on the way; part %1").arg(n);
         big << p;
     }
-    double worst = 0, sum = 0, block = 0, blockCpu = 0;
+    double worst = 0, sum = 0, block = 0, blockCpu = 0, dayBlockCpu = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -644,6 +645,20 @@ void BM_TenThousandProgrammesFirstDay(benchmark::State& state)
         worst = std::max(worst, ms);
         sum += ms;
         ++runs;
+        // Up to the day strip, Right to Yesterday and Left back to Today:
+        // the longest block of the two day changes, each let draw its
+        // frames.
+        state.PauseTiming();
+        s->key(Qt::Key_Home);
+        s->key(Qt::Key_Up);
+        olvobench::runLoopFor(100);
+        for (int k : {Qt::Key_Right, Qt::Key_Left}) {
+            LoopWatch dayWatch;
+            s->key(k);
+            olvobench::runLoopFor(150);
+            dayBlockCpu = std::max(dayBlockCpu, dayWatch.worstCpuMs());
+        }
+        state.ResumeTiming();
         state.counters["days"] = s->state->days().size();
         state.counters["first_day_rows"] = s->state->days().at(s->state->dayN()).programmes.size();
         state.counters["first_row_shown"] = s->state->progN();
@@ -657,6 +672,7 @@ void BM_TenThousandProgrammesFirstDay(benchmark::State& state)
     state.counters["first_day_ms_worst"] = worst;
     state.counters["ui_block_max_ms"] = block;
     state.counters["ui_block_cpu_max_ms"] = blockCpu;
+    state.counters["day_change_block_cpu_max_ms"] = dayBlockCpu;
     if (zoneBefore.isNull())
         qunsetenv("TZ");
     else

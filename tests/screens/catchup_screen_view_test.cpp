@@ -204,6 +204,25 @@ struct Stage {
         });
     }
     QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
+    // Moves the clock on to the next time `at` of the local day.
+    void advanceToLocal(QTime at)
+    {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(vt.nowMs());
+        QDateTime next(local.date(), at);
+        if (next <= local)
+            next = next.addDays(1);
+        vt.advance(local.msecsTo(next));
+    }
+    // Whether the row of programme `index` is shown whole in the list.
+    bool progRowInView(int index)
+    {
+        QQuickItem* list = item(QStringLiteral("catchup-progs"));
+        QQuickItem* row = item(QStringLiteral("catchup-prog-%1").arg(index));
+        if (!list || !row || !row->isVisible())
+            return false;
+        const QRectF r = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        return r.top() >= -0.5 && r.bottom() <= list->height() + 0.5;
+    }
     void press(int k, bool repeat = false)
     {
         QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, QString(), repeat);
@@ -350,11 +369,7 @@ TEST(CatchupScreenView, FocusedProgrammeInViewAtOnceAndReusedRowsShowTheirOwnPro
     Stage s({1280, 560});
     ASSERT_TRUE(s.window);
     // Evening, and ten-minute programmes: the day holds all 33 of them.
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(s.vt.nowMs());
-    QDateTime evening(local.date(), QTime(20, 0));
-    if (evening <= local)
-        evening = evening.addDays(1);
-    s.vt.advance(local.msecsTo(evening));
+    s.advanceToLocal(QTime(20, 0));
     s.programmeSec = 600;
     s.open();
     s.press(Qt::Key_Right);
@@ -365,15 +380,8 @@ TEST(CatchupScreenView, FocusedProgrammeInViewAtOnceAndReusedRowsShowTheirOwnPro
     QCoreApplication::sendEvent(s.window.get(), &up);
     // No frame of the screen runs here, so nothing waiting for one is done.
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.state->pane() == CatchupPaneKind::ready; }));
-    QQuickItem* list = s.item(QStringLiteral("catchup-progs"));
-    ASSERT_TRUE(list);
-    const auto rowInView = [&](int index) {
-        QQuickItem* row = s.item(QStringLiteral("catchup-prog-%1").arg(index));
-        if (!row || !row->isVisible())
-            return false;
-        const QRectF r = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
-        return r.top() >= -0.5 && r.bottom() <= list->height() + 0.5;
-    };
+    ASSERT_TRUE(s.item(QStringLiteral("catchup-progs")));
+    const auto rowInView = [&](int index) { return s.progRowInView(index); };
     const int focused = s.state->progN();
     const QList<CatchupProgramme> items = s.state->_currentItems();
     ASSERT_GT(items.size(), 8) << "the day must not fit the list";
@@ -413,6 +421,45 @@ TEST(CatchupScreenView, FocusedProgrammeInViewAtOnceAndReusedRowsShowTheirOwnPro
     s.click(QStringLiteral("catchup-prog-1"));
     EXPECT_EQ(s.state->progN(), 1);
     ASSERT_TRUE(s.until([&] { return !s.played.isEmpty(); }));
+}
+
+// A day picked in the strip shows its focused programme with the same
+// turn that hands its rows to the list, before any frame: Today (at the
+// evening, its programme on air far down the day) after Yesterday.
+TEST(CatchupScreenView, ADayPickedInTheStripShowsItsFocusedProgrammeAtOnce)
+{
+    Stage s({1280, 560});
+    ASSERT_TRUE(s.window);
+    s.advanceToLocal(QTime(20, 30));
+    s.open();
+    s.press(Qt::Key_Right);
+    s.press(Qt::Key_Return);
+    ASSERT_TRUE(s.until([&] { return s.state->pane() == CatchupPaneKind::ready; }));
+    s.settle();
+    ASSERT_GE(s.state->days().size(), 2);
+    ASSERT_EQ(s.state->dayN(), 0) << "the strip starts with Today";
+    QQuickItem* list = s.item(QStringLiteral("catchup-progs"));
+    ASSERT_TRUE(list);
+    const auto focusedInView = [&] { return s.progRowInView(s.state->progN()); };
+    const auto sendKey = [&](int k) {
+        QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+        QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(s.window.get(), &down);
+        QCoreApplication::sendEvent(s.window.get(), &up);
+    };
+    s.press(Qt::Key_Home);
+    s.press(Qt::Key_Up);
+    ASSERT_EQ(s.state->zone(), CatchupZone::days);
+    s.press(Qt::Key_Right);
+    ASSERT_EQ(s.state->dayN(), 1);
+    EXPECT_TRUE(focusedInView());
+    sendKey(Qt::Key_Left);
+    ASSERT_EQ(s.state->dayN(), 0);
+    ASSERT_GT(s.state->progN(), 8) << "the programme on air must lie below the top of the day";
+    EXPECT_TRUE(focusedInView()) << s.state->progN();
+    s.settle();
+    EXPECT_TRUE(focusedInView()) << s.state->progN();
+    EXPECT_GT(list->height(), 0);
 }
 
 TEST(CatchupScreenView, NarrowWindowShowsChipsThenThePaneAlone)
