@@ -299,8 +299,12 @@ TEST(CloudSyncView, OnATvTheCodeIsTypedOnTheKeypadAndTheMergeQuestionIsAnsweredB
     Route* route = quickPairRoute(controller);
     controller->setParent(route);
     std::optional<bool> result;
+    // Read when the page closes: the pass that follows the link uploads the
+    // favourites over loopback and ends the flag soon after.
+    bool seedAtLink = false;
     controller->setOnClose([&](bool linked) {
         result = linked;
+        seedAtLink = CloudSyncStore(s.a->prefs).seedPending();
         s.nav.popRoute(route, linked);
     });
     s.nav.pushRoute(route);
@@ -342,7 +346,7 @@ TEST(CloudSyncView, OnATvTheCodeIsTypedOnTheKeypadAndTheMergeQuestionIsAnsweredB
     ASSERT_TRUE(olvotest::waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);
     EXPECT_EQ(CloudSyncStore(s.a->prefs).groupId(), code.syncGroupId);
-    EXPECT_TRUE(CloudSyncStore(s.a->prefs).seedPending()) << "merge: this device's favourites are uploaded";
+    EXPECT_TRUE(seedAtLink) << "merge: this device's favourites are uploaded";
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
 }
 
