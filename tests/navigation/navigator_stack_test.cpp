@@ -25,18 +25,35 @@ QCoro::Task<void> pushAndRemember(Navigator& nav, Route* r, QVariant* out, bool*
     *done = true;
 }
 
+// The test stack window and the QML warnings said while it lives; its
+// navigator is set with attach().
+struct QmlStack {
+    QQmlEngine engine;
+    QList<QQmlError> warnings;
+    std::unique_ptr<QObject> root;
+    QQuickItem* stack = nullptr;
+    QString error;
+    QmlStack()
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) { warnings += w; });
+        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
+        root.reset(c.create());
+        error = c.errorString();
+        if (root)
+            stack = root->property("stack").value<QQuickItem*>();
+    }
+    void attach(Navigator& nav) { stack->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&nav))); }
+};
+
 TEST(NavigatorStack, PushAndPopThroughTheQmlStack)
 {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QList<QQmlError> warnings;
-    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& w) { warnings += w; });
-    QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
-    std::unique_ptr<QObject> root(c.create());
-    ASSERT_TRUE(root) << c.errorString().toStdString();
-    auto* stack = root->property("stack").value<QQuickItem*>();
+    QmlStack qml;
+    ASSERT_TRUE(qml.stack) << qml.error.toStdString();
+    QQuickItem* stack = qml.stack;
+    const QList<QQmlError>& warnings = qml.warnings;
     Navigator nav;
-    stack->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&nav)));
+    qml.attach(nav);
 
     const QUrl pageUrl = QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml"));
     nav.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/HomeScreen.qml")), {}, PageTransitions::fadeSlideRoute()));
@@ -74,18 +91,14 @@ struct PushCounter : NavigatorObserver {
 // that very page (built once), which then enters as any pushed page.
 TEST(NavigatorStack, APreparedPageIsBuiltUnderTheTopAndShownAsBuiltWhenPushed)
 {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QList<QQmlError> warnings;
-    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& w) { warnings += w; });
-    QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
-    std::unique_ptr<QObject> root(c.create());
-    ASSERT_TRUE(root) << c.errorString().toStdString();
-    auto* stack = root->property("stack").value<QQuickItem*>();
+    QmlStack qml;
+    ASSERT_TRUE(qml.stack) << qml.error.toStdString();
+    QQuickItem* stack = qml.stack;
+    const QList<QQmlError>& warnings = qml.warnings;
     Navigator nav;
     PushCounter observer;
     nav.addObserver(&observer);
-    stack->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&nav)));
+    qml.attach(nav);
 
     // Both with an entry transition (the fade-in over 200 ms).
     Route* top = nav.pushRoute(
@@ -150,14 +163,11 @@ namespace {
 
 TEST(NavigatorStack, ThePlayerRouteStaysLeftToRightUnderArabic)
 {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
-    std::unique_ptr<QObject> root(c.create());
-    ASSERT_TRUE(root) << c.errorString().toStdString();
-    auto* stack = root->property("stack").value<QQuickItem*>();
+    QmlStack qml;
+    ASSERT_TRUE(qml.stack) << qml.error.toStdString();
+    QQuickItem* stack = qml.stack;
     Navigator nav;
-    stack->setProperty("navigator", QVariant::fromValue(static_cast<QObject*>(&nav)));
+    qml.attach(nav);
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     const QUrl pageUrl = QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml"));
     struct Row {
