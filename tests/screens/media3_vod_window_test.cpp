@@ -238,6 +238,9 @@ TEST(Media3VodWindow, ClicksAndTouchesActOnTheControls)
     s.click(QStringLiteral("media3vod-ctl-101-label"));
     EXPECT_EQ(s.screen().fitMode(), FitPolicy::next(FitPolicy::next(fit))) << "the visible label acts as its control";
 
+    // The touch lands once the view is at rest again after the clicks above
+    // (sent while it still changed, it missed the button now and then).
+    ASSERT_TRUE(s.settledView());
     s.touch(QStringLiteral("media3vod-ctl-3"));
     ASSERT_TRUE(s.rig->settle([&] { return !s.rig->seeks().isEmpty(); }, 5000)) << "a touch on forward 10";
     EXPECT_EQ(s.rig->seeks().last(), 70000);

@@ -308,7 +308,7 @@ int main(int argc, char** argv)
     const QCommandLineOption idle(QStringLiteral("idle-ms"), QStringLiteral("Idle time on home before measuring memory."), QStringLiteral("ms"), QStringLiteral("1000"));
     const QCommandLineOption timeout(QStringLiteral("timeout-ms"), QStringLiteral("Bound of every stage."), QStringLiteral("ms"), QStringLiteral("20000"));
     const QCommandLineOption waitLine(QStringLiteral("wait-line"),
-                                      QStringLiteral("A log line (its start) to wait for once home is shown."), QStringLiteral("text"));
+                                      QStringLiteral("A log line (its start) to wait for, printed before or after home is shown."), QStringLiteral("text"));
     const QCommandLineOption script(QStringLiteral("script"), QStringLiteral("Steps to run once home is shown."), QStringLiteral("steps"));
     const QCommandLineOption progress(QStringLiteral("progress"),
                                       QStringLiteral("Print the player's lines and each script step done to standard "
@@ -444,7 +444,10 @@ int main(int argc, char** argv)
     report.insert(QStringLiteral("home_ms"), clock.elapsed());
     shoot("home");
     if (cli.isSet(waitLine)) {
-        const bool seen = waitForLine(cli.value(waitLine).toUtf8());
+        // The line counts wherever it stands in the log: what the start-up
+        // prints as it goes (the catalogue, the archive channels) may come
+        // before the home's first frame as well as after it.
+        const bool seen = waitForLine(cli.value(waitLine).toUtf8(), 0);
         report.insert(QStringLiteral("state_log"), stateLines);
         if (!seen)
             return finish(QStringLiteral("no line \"%1\"; log:\n%2").arg(cli.value(waitLine), QString::fromUtf8(logTail)));
