@@ -8,6 +8,7 @@
 #include "services/catalog_database.h"
 #include "services/prepared/prepared_catalog_service.h"
 #include "utils/async_result.h"
+#include "utils/loop_yield.h"
 
 #include <QCoroTimer>
 
@@ -43,7 +44,7 @@ QCoro::Task<std::optional<T>> boundedBy(QCoro::Task<T> task, qint64 ms)
     co_return value;
 }
 
-inline QCoro::Task<void> yieldToLoop() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
+using ::yieldToLoop;
 
 inline QCoro::Task<QList<Channel>> dbChannels(CatalogDatabase* db, QStringList urls)
 {

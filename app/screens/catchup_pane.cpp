@@ -4,12 +4,12 @@
 #include "screens/catchup_screen.h"
 
 #include "models/text_sanitizer.h"
+#include "utils/loop_yield.h"
 
 #include <QDebug>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
-#include <QCoroTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,6 @@
 namespace {
 // Listings longer than this are grouped into days on a worker.
 constexpr qsizetype kWorkerGroupProgrammes = 2000;
-QCoro::Task<void> yieldToLoop() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
 bool pageForward(int key) { return key == Qt::Key_PageDown || key == Qt::Key_ChannelUp; }
 bool pageBack(int key) { return key == Qt::Key_PageUp || key == Qt::Key_ChannelDown; }
 } // namespace

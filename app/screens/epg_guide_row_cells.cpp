@@ -73,11 +73,7 @@ void GuideRowCells::follow(bool rowChanged)
     }
     _stale = true;
     _staleRow = _staleRow || rowChanged;
-    QPointer<GuideRowCells> self(this);
-    _state->queueAfterFrame(this, [self] {
-        if (self)
-            self->catchUp();
-    });
+    queueCatchUp();
 }
 
 void GuideRowCells::catchUp()
@@ -246,13 +242,14 @@ void GuideRowCells::refresh(bool rowChanged)
         if (s.holds >= 0)
             held.push_back(s.holds);
     std::sort(held.begin(), held.end());
-    if (!std::includes(held.begin(), held.end(), ahead.begin(), ahead.end())) {
-        QPointer<GuideRowCells> self(this);
-        _state->queueAfterFrame(this, [self] {
-            if (self)
-                self->catchUp();
-        });
-    }
+    if (!std::includes(held.begin(), held.end(), ahead.begin(), ahead.end()))
+        queueCatchUp();
+}
+
+void GuideRowCells::queueCatchUp()
+{
+    // The state drops the piece once this model is gone.
+    _state->queueAfterFrame(this, [this] { catchUp(); });
 }
 
 void GuideRowCells::buildAhead()

@@ -80,6 +80,9 @@ private:
     // Refreshes now in view, else after the frame.
     void follow(bool rowChanged);
     void catchUp();
+    // Catches up after the next frame (one piece per row: queued again, it
+    // replaces the one waiting).
+    void queueCatchUp();
     void buildAhead();
     void apply(size_t i, const Slot& next);
     static QList<int> changedRoles(const Slot& was, const Slot& now);

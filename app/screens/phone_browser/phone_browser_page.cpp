@@ -90,13 +90,19 @@ void PhonePageItems::refreshLater()
     }, Qt::QueuedConnection);
 }
 
-void PhonePageItems::refresh()
+bool PhonePageItems::deferredWhileReading()
 {
     _readRow = -1;
-    if (_reading > 0) {
-        refreshLater();
+    if (_reading == 0)
+        return false;
+    refreshLater();
+    return true;
+}
+
+void PhonePageItems::refresh()
+{
+    if (deferredWhileReading())
         return;
-    }
     const int n = _count ? _count() : 0;
     if (n != _rows) {
         beginResetModel();
@@ -110,11 +116,8 @@ void PhonePageItems::refresh()
 
 void PhonePageItems::refreshFavourites()
 {
-    _readRow = -1;
-    if (_reading > 0) {
-        refreshLater();
+    if (deferredWhileReading())
         return;
-    }
     if (_rows > 0)
         emit dataChanged(index(0), index(_rows - 1), {FavouriteRole});
 }

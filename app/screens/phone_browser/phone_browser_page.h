@@ -91,6 +91,9 @@ public:
 
 private:
     void refreshLater();
+    // Forgets the row read last; true when a row is being read, and the
+    // refresh is left to the next turn.
+    bool deferredWhileReading();
 
     std::function<int()> _count;
     std::function<QVariantMap(int)> _item;
