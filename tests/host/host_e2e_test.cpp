@@ -1,11 +1,14 @@
 // End to end: Vantu_Player under xvfb-run shows the splash, then the home
 // screen, in a 1280 × 820 window centred on the screen, and exits 0 when its
-// window is closed. Screenshots of both go to build/artifacts/.
+// window is closed. Screenshots of both go to build/artifacts/start/: every
+// driver run saves its own splash.png and home.png where it is told, and the
+// other end-to-end tests, running alongside, save theirs in build/artifacts/.
 #include "support/sample_provider_process.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
@@ -42,7 +45,8 @@ QJsonObject runDriver(const QProcessEnvironment& env, const QStringList& driverA
 TEST(HostEndToEnd, SplashThenHomeThenExitOnClose)
 {
     const QString bin = QStringLiteral(OLVO_BINARY_DIR "/bin");
-    const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
+    const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts/start");
+    ASSERT_TRUE(QDir().mkpath(artifacts));
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) << "xvfb-run is missing (scripts/setup)";
     ASSERT_TRUE(QFileInfo(bin + QStringLiteral("/e2e_driver")).isExecutable());
     QFile::remove(artifacts + QStringLiteral("/splash.png"));
