@@ -8,6 +8,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QQuickOpenGLUtils>
 #include <QQuickWindow>
+#include <QRunnable>
 #include <QtQml/qqml.h>
 
 #include <mpv/client.h>
@@ -15,12 +16,18 @@
 
 #include <mutex>
 
+class MpvVideoRenderer;
+
 // Where libmpv's update callback posts: the item while it lives. The
 // callback comes from libmpv's threads and can race the item's end, so the
 // item is read under a lock and cleared by the item's destructor.
 struct MpvUpdateSink {
     std::mutex mutex;
     MpvVideoItem* item = nullptr;
+    // The engine the item shows (its id, 0 for none), set on the item's thread.
+    std::atomic<quint64> wanted{0};
+    // The item's renderer, touched on the render thread only.
+    MpvVideoRenderer* renderer = nullptr;
 };
 
 namespace {
@@ -34,8 +41,30 @@ void* procAddress(void*, const char* name)
 // Lives on the scene graph's render thread with the GL context current.
 class MpvVideoRenderer final : public QQuickFramebufferObject::Renderer {
 public:
-    explicit MpvVideoRenderer(std::shared_ptr<MpvUpdateSink> sink) : _sink(std::move(sink)) {}
-    ~MpvVideoRenderer() override { release(); }
+    explicit MpvVideoRenderer(std::shared_ptr<MpvUpdateSink> sink) : _sink(std::move(sink)) { _sink->renderer = this; }
+    ~MpvVideoRenderer() override
+    {
+        release();
+        if (_sink->renderer == this)
+            _sink->renderer = nullptr;
+    }
+
+    // Makes the render context of a newly attached engine as soon as the
+    // render thread is between two frames, rather than in the item's next
+    // draw (a whole frame of the window later): the engine's first open waits
+    // for that context. Does nothing when the item has moved on to another
+    // engine since; `hold` was taken on the item's thread.
+    void adoptEarly(quint64 id, MpvEngine::RenderHold hold, mpv_handle* handle)
+    {
+        if (_engineId == id || _sink->wanted.load() != id)
+            return;
+        release();
+        _engineId = id;
+        _hold = std::move(hold);
+        _handle = handle;
+        create();
+        QQuickOpenGLUtils::resetOpenGLState();
+    }
 
     void synchronize(QQuickFramebufferObject* fbo) override
     {
@@ -160,6 +189,30 @@ private:
     mpv_render_context* _ctx = nullptr;
 };
 
+namespace {
+// A render-thread job that hands a newly attached engine to the item's
+// renderer (when it has one and the engine is still the item's).
+class EarlyContextJob final : public QRunnable {
+public:
+    EarlyContextJob(std::shared_ptr<MpvUpdateSink> sink, quint64 id, MpvEngine::RenderHold hold, mpv_handle* handle)
+        : _sink(std::move(sink)), _id(id), _hold(std::move(hold)), _handle(handle)
+    {
+    }
+    void run() override
+    {
+        // Without a current context the draw makes it, as before.
+        if (_sink->renderer && QOpenGLContext::currentContext())
+            _sink->renderer->adoptEarly(_id, std::move(_hold), _handle);
+    }
+
+private:
+    std::shared_ptr<MpvUpdateSink> _sink;
+    quint64 _id;
+    MpvEngine::RenderHold _hold; // let go with the job when not adopted
+    mpv_handle* _handle;
+};
+} // namespace
+
 MpvVideoItem::MpvVideoItem(QQuickItem* parent) : QQuickFramebufferObject(parent), _sink(std::make_shared<MpvUpdateSink>())
 {
     _sink->item = this;
@@ -180,9 +233,14 @@ void MpvVideoItem::setEngine(MpvEngine* engine)
     if (_engine)
         disconnect(_engine, nullptr, this, nullptr);
     _engine = engine;
+    _sink->wanted = engine && !engine->isDisposed() ? engine->id() : 0;
     if (engine)
         connect(engine, &MpvEngine::aboutToDispose, this, [this] { setEngine(nullptr); });
     update();
+    QQuickWindow* w = window();
+    if (engine && !engine->isDisposed() && w && w->isSceneGraphInitialized())
+        w->scheduleRenderJob(new EarlyContextJob(_sink, engine->id(), engine->holdForRender(), engine->handle()),
+                             QQuickWindow::NoStage);
 }
 
 QQuickFramebufferObject::Renderer* MpvVideoItem::createRenderer() const

@@ -2,7 +2,8 @@
 
 // The picture of an engine instance in Qt Quick, drawn through libmpv's
 // render API (OpenGL) into a framebuffer object. The engine must be created
-// with the video output "libmpv", and attached here before its first open.
+// with the video output "libmpv", and attached here before its first open;
+// attaching it has the render thread make its render context right away.
 
 #include <QPointer>
 #include <QQuickFramebufferObject>

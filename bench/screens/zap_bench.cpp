@@ -13,7 +13,7 @@
 // for about a second (a live playlist reader that has all the segments
 // sleeps in 100 ms steps and notices the stop only at the next one, so the
 // previous engine's end depends on where in that step the change falls: the
-// settled change is spread over five points of it). Then recovery, from the fault to the next drawn
+// settled change is spread over ten points of it). Then recovery, from the fault to the next drawn
 // frame after it heals: a live stall, a live channel answering 503 three
 // times, and a film answering 404 (to its error overlay).
 #include "support/bench_support.h"
@@ -158,9 +158,9 @@ void BM_Zap(benchmark::State& state)
                     return;
                 }
                 if (stream == 2) {
-                    // 1 s, then 0, 23, 46, 69 or 92 ms more in turn.
+                    // 1 s, then 0, 10, ... 90 ms more in turn.
                     static int settled = 0;
-                    const int ms = 1000 + 23 * (settled++ % 5);
+                    const int ms = 1000 + 10 * (settled++ % 10);
                     QElapsedTimer played;
                     played.start();
                     olvobench::waitFor([&] { return played.elapsed() >= ms; }, ms + 1000);
@@ -195,11 +195,18 @@ void BM_Zap(benchmark::State& state)
 }
 BENCHMARK(BM_Zap)
     ->ArgsProduct({{0, 1}, {0, 1, 2}})
-    ->Args({2, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+// The settled change once at each of its ten points.
+BENCHMARK(BM_Zap)
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
 // Args: 0 live stall (fault to the next drawn frame after healing),

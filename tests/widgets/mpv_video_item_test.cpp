@@ -6,6 +6,7 @@
 
 #include "fixture/fixture_server.h"
 #include "fixture/media_streams.h"
+#include "support/scene_waits.h"
 #include "support/test_support.h"
 #include "support/xvfb_child.h"
 
@@ -43,7 +44,7 @@ TEST(MpvVideoItemTest, DrawsTheStreamUnderXvfb)
     xvfb.waitForFinished(3000);
     ASSERT_TRUE(finished) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.right(4000).toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.right(4000).toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 3 tests")) << out.right(4000).toStdString();
 }
 
 TEST(MpvVideoItemTest, KnowsCpuRasterizersByTheirRendererName)
@@ -150,6 +151,65 @@ TEST(MpvVideoItemChild, DisposeWhileTheRenderContextIsHeldLeavesTheCoreToTheCont
     window.show();
     EXPECT_TRUE(waitUntil([&] { return !item->renderReady(); }, 10000));
     EXPECT_TRUE(waitUntil([&] { return MpvEngine::liveCores() == before; }, 10000));
+}
+
+// A newly attached engine gets its render context between frames, the
+// context of the engine shown before going first. An engine that is replaced
+// or disposed before that keeps none: its core goes at once, and the item
+// ends up with the context of the engine it shows.
+TEST(MpvVideoItemChild, AnEngineThatLeavesBeforeItsRenderContextIsMadeKeepsNone)
+{
+    if (qEnvironmentVariable("OLVO_RENDER_CHILD") != "1")
+        GTEST_SKIP() << "runs in the child process only";
+    MpvEngine::prepareProcess();
+
+    QQuickWindow window;
+    window.resize(160, 90);
+    auto* item = new MpvVideoItem(window.contentItem());
+    item->setSize(QSizeF(160, 90));
+    window.show();
+    ASSERT_TRUE(waitForFrame(&window)); // the item has its renderer
+
+    MpvEngineOptions o;
+    o.vo = "libmpv";
+    o.ao = "null";
+    const int before = MpvEngine::liveCores();
+    auto replaced = run(MpvEngine::create(o));
+    auto shown = run(MpvEngine::create(o));
+    auto next = run(MpvEngine::create(o));
+    auto gone = run(MpvEngine::create(o));
+    ASSERT_TRUE(replaced && shown && next && gone);
+
+    // Replaced in the same turn of the loop: only the second one is drawn.
+    item->setEngine(replaced.get());
+    item->setEngine(shown.get());
+    ASSERT_TRUE(waitUntil([&] { return item->renderReady(); }, 10000));
+    EXPECT_EQ(replaced->renderHolds(), 0);
+    EXPECT_EQ(shown->renderHolds(), 1);
+    run(replaced->dispose());
+    EXPECT_EQ(MpvEngine::liveCores(), before + 3);
+
+    // The next engine takes the item over: the shown one's context goes
+    // (libmpv aborts the process when a core goes under a live context).
+    item->setEngine(next.get());
+    ASSERT_TRUE(waitUntil([&] { return next->renderHolds() == 1 && shown->renderHolds() == 0; }, 10000));
+    run(shown->dispose());
+    EXPECT_EQ(MpvEngine::liveCores(), before + 2);
+
+    // Disposed in the same turn as it was attached.
+    item->setEngine(gone.get());
+    run(gone->dispose());
+    EXPECT_EQ(item->engine(), nullptr);
+    ASSERT_TRUE(waitForFrame(&window));
+    EXPECT_TRUE(waitUntil([&] { return MpvEngine::liveCores() == before + 1 && !item->renderReady(); }, 10000));
+    EXPECT_EQ(gone->renderHolds(), 0);
+
+    // The item draws an engine again afterwards.
+    item->setEngine(next.get());
+    EXPECT_TRUE(waitUntil([&] { return item->renderReady(); }, 10000));
+    run(next->dispose());
+    EXPECT_FALSE(item->renderReady());
+    EXPECT_EQ(MpvEngine::liveCores(), before);
 }
 
 } // namespace
