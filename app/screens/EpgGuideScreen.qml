@@ -725,10 +725,17 @@ FocusScope {
                             color: Theme.dim
                             font: Theme.caption
                         }
+                        // The cells' boxes first, then their words and bars in a
+                        // layer above: cells never overlap, so the picture is
+                        // the same, and the scene graph draws all the boxes,
+                        // all the titles and all the start times of the rows
+                        // in a few batches instead of a draw for each box and
+                        // each label in turn (which a software rasterizer pays
+                        // for on every frame).
                         Repeater {
                             model: cellsModel
                             Rectangle {
-                                id: cell
+                                id: box
                                 readonly property bool focused: model.used && model.prog === rowItem.focProg
                                 objectName: model.used && !rowItem.pooled ? "guideCell." + rowItem.index + "." + model.prog : ""
                                 visible: model.used
@@ -737,10 +744,23 @@ FocusScope {
                                 width: model.cellWidth
                                 height: 52 - 7
                                 radius: 8
-                                color: cell.focused ? Qt.tint(Theme.raisedSurface, Theme.alpha(Theme.accent, 0.16))
+                                color: box.focused ? Qt.tint(Theme.raisedSurface, Theme.alpha(Theme.accent, 0.16))
                                      : model.airing ? Theme.raisedSurface : Theme.surface
-                                border.width: cell.focused ? 2 : 1
-                                border.color: cell.focused ? Theme.accent : Theme.outline
+                                border.width: box.focused ? 2 : 1
+                                border.color: box.focused ? Theme.accent : Theme.outline
+                                MouseArea { anchors.fill: parent; onClicked: root.ctl.tapCell(rowItem.index, model.prog) }
+                            }
+                        }
+                        Repeater {
+                            model: cellsModel
+                            Item {
+                                id: cell
+                                readonly property bool focused: model.used && model.prog === rowItem.focProg
+                                visible: model.used
+                                x: model.cellX
+                                y: 3
+                                width: model.cellWidth
+                                height: 52 - 7
                                 // The title over the start time, placed
                                 // directly: a positioner per cell would
                                 // lay the pair out again on every change.
@@ -782,7 +802,6 @@ FocusScope {
                                         color: Theme.accent
                                     }
                                 }
-                                MouseArea { anchors.fill: parent; onClicked: root.ctl.tapCell(rowItem.index, model.prog) }
                             }
                         }
                     }

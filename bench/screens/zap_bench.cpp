@@ -8,7 +8,12 @@
 // is split into its stop, the wait for its render context to go and the end
 // of its core; the moment the engine played and the draw after it close the list. Beside it, in the same run, the first frame of
 // the same URL with the same options through the mpv program and through
-// the engine layer alone. Then recovery, from the fault to the next drawn
+// the engine layer alone. The HLS change runs twice: right after the
+// previous channel's first frame, and once the previous channel has played
+// for about a second (a live playlist reader that has all the segments
+// sleeps in 100 ms steps and notices the stop only at the next one, so the
+// previous engine's end depends on where in that step the change falls: the
+// settled change is spread over five points of it). Then recovery, from the fault to the next drawn
 // frame after it heals: a live stall, a live channel answering 503 three
 // times, and a film answering 404 (to its error overlay).
 #include "support/bench_support.h"
@@ -89,9 +94,11 @@ bool waitDrawn(const Screen& s, int timeoutMs, const QElapsedTimer* since = null
     return olvobench::waitFor([&] { return s.video->framesRendered() > seen; }, timeoutMs);
 }
 
+// Streams: 0 HLS live, 1 paced TS joined mid-GOP, 2 HLS live changed once
+// the previous channel has played for a while.
 QString zapPath(int stream, int id)
 {
-    return stream == 0 ? QStringLiteral("/live/b/b/%1.m3u8").arg(id) : QStringLiteral("/live/b/b/%1.ts?olv=ts").arg(id);
+    return stream != 1 ? QStringLiteral("/live/b/b/%1.m3u8").arg(id) : QStringLiteral("/live/b/b/%1.ts?olv=ts").arg(id);
 }
 
 // The player's set-up spans of one change: each span's end, in ms after the
@@ -123,7 +130,7 @@ struct ZapSpans {
     }
 };
 
-// Args: stream (0 HLS live, 1 paced TS joined mid-GOP), path (0 screen, 1 mpv program, 2 engine layer).
+// Args: stream (see `zapPath`), path (0 screen, 1 mpv program, 2 engine layer).
 void BM_Zap(benchmark::State& state)
 {
     if (!setUp()) {
@@ -150,6 +157,14 @@ void BM_Zap(benchmark::State& state)
                     state.SkipWithError("the first channel did not play");
                     return;
                 }
+                if (stream == 2) {
+                    // 1 s, then 0, 23, 46, 69 or 92 ms more in turn.
+                    static int settled = 0;
+                    const int ms = 1000 + 23 * (settled++ % 5);
+                    QElapsedTimer played;
+                    played.start();
+                    olvobench::waitFor([&] { return played.elapsed() >= ms; }, ms + 1000);
+                }
             }
             ZapSpans spans;
             QElapsedTimer t;
@@ -174,12 +189,13 @@ void BM_Zap(benchmark::State& state)
     }
     if (path == 0)
         playerShell().clear();
-    static const char* streams[] = {"hls_live", "ts_paced_mid_gop"};
+    static const char* streams[] = {"hls_live", "ts_paced_mid_gop", "hls_live_settled"};
     static const char* paths[] = {"player-screen", "mpv-program", "engine-layer"};
     state.SetLabel(std::string(streams[stream]) + " " + paths[path]);
 }
 BENCHMARK(BM_Zap)
     ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Args({2, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)
