@@ -1,8 +1,9 @@
 // The guide's grid in a real window (run it under xvfb-run): 5,000 channels
 // of 120 programmes each, ten categories of 500 rows. A held Down through
 // the 500 rows of one category and a held Right through the day, each key
-// sent to the window as the remote's auto-repeat does: the time from the key
-// to the next drawn frame (median, 99th percentile, worst), and the longest
+// sent to the window as the remote's auto-repeat does once the frame that
+// draws the key before it is on screen: the time from the key to the frame
+// that draws it (median, 99th percentile, worst), and the longest
 // block of the UI loop (lateness of a 1 ms timer), and the same split in
 // CPU time (the key's handling, the frame's polish and sync that hold the
 // UI loop, the render thread's drawing), which a busy machine does not
@@ -160,9 +161,43 @@ struct FrameCost {
     }
 };
 
+// The frame that draws a change. The first sync to start after the change
+// takes it into the scene graph, and the swap of that frame shows it. With
+// the threaded render loop the render thread may still be drawing the frame
+// of the key before when a key comes, so the first swap after the key is
+// most often that older frame's; a held key paced by it would come faster
+// than the frames are drawn and queue each sync behind the drawing of the
+// frame before (a remote repeats a held key every few tens of ms).
+class FrameOfChange {
+public:
+    void watch(QQuickWindow* w)
+    {
+        QObject::connect(w, &QQuickWindow::beforeSynchronizing, &_context, [this] { _syncing = ++_syncs; },
+                         Qt::DirectConnection);
+        QObject::connect(w, &QQuickWindow::frameSwapped, &_context, [this] { _swapped = _syncing.load(); },
+                         Qt::DirectConnection);
+    }
+    // Marks the change just made on the UI thread (no sync runs meanwhile:
+    // a sync holds the UI thread).
+    void changed() { _after = _syncs.load(); }
+    // Runs the loop until the frame of the change is swapped, or `since`
+    // reaches `capMs`; answers the milliseconds since `since`.
+    double wait(const QElapsedTimer& since, int capMs)
+    {
+        while (_swapped.load() <= _after && since.elapsed() < capMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return since.nsecsElapsed() / 1e6;
+    }
+
+private:
+    QObject _context; // the connections end with the watch
+    std::atomic<qint64> _syncs{0}, _syncing{0}, _swapped{0};
+    qint64 _after = 0;
+};
+
 // The guide screen over the grid's programmes, started and settled.
 struct GuideWindow : olvobench::GuideScreenWindow {
-    olvobench::SwapWatch swaps;
+    FrameOfChange swaps;
     FrameCost cost;
     std::vector<double> handleMs; // the key's own handling, bindings and list work
     std::vector<double> frameMs;  // the frame after it
@@ -183,12 +218,11 @@ struct GuideWindow : olvobench::GuideScreenWindow {
 };
 
 // Sends one key event (a press, or an auto-repeat press) and waits for
-// the frame that follows; answers the time from the key to that frame, or
+// the frame that draws it; answers the time from the key to that frame, or
 // -1 when the key moved nothing (the end of the row or of the reachable
 // time).
 double keyToFrame(GuideWindow& g, int key, bool repeat)
 {
-    g.swaps.arm();
     QElapsedTimer t;
     t.start();
     const double cpu0 = threadCpuMs();
@@ -199,6 +233,7 @@ double keyToFrame(GuideWindow& g, int key, bool repeat)
         return -1;
     g.handleMs.push_back(t.nsecsElapsed() / 1e6);
     g.handleCpuMs.push_back(threadCpuMs() - cpu0);
+    g.swaps.changed();
     g.window.update();
     const double ms = g.swaps.wait(t, 500);
     g.frameMs.push_back(g.cost.last);
@@ -381,7 +416,7 @@ void BM_PeerPlainListViewHeldDown(benchmark::State& st)
     list->setY(120);
     window.show();
     olvobench::runLoopFor(300);
-    olvobench::SwapWatch swaps;
+    FrameOfChange swaps;
     swaps.watch(&window);
     std::vector<double> keyMs;
     Lateness late;
@@ -396,10 +431,10 @@ void BM_PeerPlainListViewHeldDown(benchmark::State& st)
         QElapsedTimer cap;
         cap.start();
         for (int i = 0; i < kRowsPerCategory - 1 && cap.elapsed() < 60'000; ++i) {
-            swaps.arm();
             QElapsedTimer t;
             t.start();
             QMetaObject::invokeMethod(list, "incrementCurrentIndex");
+            swaps.changed();
             window.update();
             keyMs.push_back(swaps.wait(t, 500));
         }
