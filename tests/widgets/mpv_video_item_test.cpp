@@ -22,6 +22,39 @@ using namespace olvotest;
 
 namespace {
 
+// A shown window that holds one video item, for the drawing half.
+struct ItemWindow {
+    QQuickWindow window;
+    MpvVideoItem* item = nullptr;
+    explicit ItemWindow(QSize size)
+    {
+        window.resize(size);
+        item = new MpvVideoItem(window.contentItem());
+        item->setSize(QSizeF(size));
+        window.show();
+    }
+};
+
+// The drawing half, run in the child process on the test's own display.
+class MpvVideoItemChild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("OLVO_RENDER_CHILD") != "1")
+            GTEST_SKIP() << "runs in the child process only";
+        MpvEngine::prepareProcess();
+    }
+};
+
+// An instance that draws into a video item, without sound.
+MpvEngineOptions drawnEngineOptions()
+{
+    MpvEngineOptions o;
+    o.vo = "libmpv";
+    o.ao = "null";
+    return o;
+}
+
 TEST(MpvVideoItemTest, DrawsTheStreamUnderXvfb)
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
@@ -66,26 +99,19 @@ TEST(MpvVideoItemTest, KnowsCpuRasterizersByTheirRendererName)
         EXPECT_EQ(MpvVideoItem::isSoftwareRenderer(c.renderer), c.software) << c.renderer;
 }
 
-TEST(MpvVideoItemChild, RendersFramesAndReleasesBeforeDispose)
+TEST_F(MpvVideoItemChild, RendersFramesAndReleasesBeforeDispose)
 {
-    if (qEnvironmentVariable("OLVO_RENDER_CHILD") != "1")
-        GTEST_SKIP() << "runs in the child process only";
-    MpvEngine::prepareProcess();
     const auto media = MediaFixtures::ensure(QStringLiteral(OLVO_BINARY_DIR "/media/engine"));
     ASSERT_TRUE(media);
     FixtureServer server;
     ASSERT_TRUE(server.startInThread());
     installMediaRoutes(server, *media);
 
-    QQuickWindow window;
-    window.resize(320, 180);
-    auto* item = new MpvVideoItem(window.contentItem());
-    item->setSize(QSizeF(320, 180));
-    window.show();
+    ItemWindow view(QSize(320, 180));
+    QQuickWindow& window = view.window;
+    MpvVideoItem* item = view.item;
 
-    MpvEngineOptions o;
-    o.vo = "libmpv";
-    o.ao = "null";
+    const MpvEngineOptions o = drawnEngineOptions();
     auto engine = run(MpvEngine::create(o));
     ASSERT_TRUE(engine);
     item->setEngine(engine.get());
@@ -118,21 +144,14 @@ TEST(MpvVideoItemChild, RendersFramesAndReleasesBeforeDispose)
 // A window that draws no frame keeps its render context: disposing the
 // instance then must not destroy the core under it (libmpv aborts the
 // process when it is). The core goes once the context is freed.
-TEST(MpvVideoItemChild, DisposeWhileTheRenderContextIsHeldLeavesTheCoreToTheContext)
+TEST_F(MpvVideoItemChild, DisposeWhileTheRenderContextIsHeldLeavesTheCoreToTheContext)
 {
-    if (qEnvironmentVariable("OLVO_RENDER_CHILD") != "1")
-        GTEST_SKIP() << "runs in the child process only";
-    MpvEngine::prepareProcess();
 
-    QQuickWindow window;
-    window.resize(160, 90);
-    auto* item = new MpvVideoItem(window.contentItem());
-    item->setSize(QSizeF(160, 90));
-    window.show();
+    ItemWindow view(QSize(160, 90));
+    QQuickWindow& window = view.window;
+    MpvVideoItem* item = view.item;
 
-    MpvEngineOptions o;
-    o.vo = "libmpv";
-    o.ao = "null";
+    const MpvEngineOptions o = drawnEngineOptions();
     const int before = MpvEngine::liveCores();
     auto engine = run(MpvEngine::create(o));
     ASSERT_TRUE(engine);
@@ -157,22 +176,15 @@ TEST(MpvVideoItemChild, DisposeWhileTheRenderContextIsHeldLeavesTheCoreToTheCont
 // context of the engine shown before going first. An engine that is replaced
 // or disposed before that keeps none: its core goes at once, and the item
 // ends up with the context of the engine it shows.
-TEST(MpvVideoItemChild, AnEngineThatLeavesBeforeItsRenderContextIsMadeKeepsNone)
+TEST_F(MpvVideoItemChild, AnEngineThatLeavesBeforeItsRenderContextIsMadeKeepsNone)
 {
-    if (qEnvironmentVariable("OLVO_RENDER_CHILD") != "1")
-        GTEST_SKIP() << "runs in the child process only";
-    MpvEngine::prepareProcess();
 
-    QQuickWindow window;
-    window.resize(160, 90);
-    auto* item = new MpvVideoItem(window.contentItem());
-    item->setSize(QSizeF(160, 90));
-    window.show();
+    ItemWindow view(QSize(160, 90));
+    QQuickWindow& window = view.window;
+    MpvVideoItem* item = view.item;
     ASSERT_TRUE(waitForFrame(&window)); // the item has its renderer
 
-    MpvEngineOptions o;
-    o.vo = "libmpv";
-    o.ao = "null";
+    const MpvEngineOptions o = drawnEngineOptions();
     const int before = MpvEngine::liveCores();
     auto replaced = run(MpvEngine::create(o));
     auto shown = run(MpvEngine::create(o));
