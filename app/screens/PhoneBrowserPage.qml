@@ -67,13 +67,21 @@ FocusScope {
         root.listFocusPending = true
     }
     property bool listFocusPending: false
-    // The first item the list shows takes the focus the back button held for it.
+    // The first item the list shows takes the focus the back button held for
+    // it, once the list has placed its rows: cells tell of themselves while
+    // the list is still building or refilling them, in no set order, and a
+    // focus given then could go to a later row and scroll the list to it.
     function claimFirstFocus(tap) {
-        if (!root.listFocusPending || !tap.visible)
+        if (root.listFocusPending && tap.visible)
+            Qt.callLater(root.takeFirstFocus)
+    }
+    function takeFirstFocus() {
+        if (!root.listFocusPending)
             return
-        root.listFocusPending = false
-        if (backTap.activeFocus || !main.activeFocus)
-            tap.forceActiveFocus()
+        if (!backTap.activeFocus && main.activeFocus)
+            root.listFocusPending = false
+        else if (nav.focusFirstInList())
+            root.listFocusPending = false
     }
     function focusSearchField(edit) {
         const f = root.ctl.searchInBar ? barSearch : headerSearch
@@ -648,65 +656,78 @@ FocusScope {
 
     Component {
         id: liveComponent
-        GridView {
+        // Rows of `columns` cells: the list keeps the rows a fling leaves
+        // behind and gives them the next ones instead of building new cells.
+        ListView {
             id: live
             objectName: "phone.live"
             readonly property int columns: root.ctl.liveColumns(width)
             readonly property bool card: columns > 1
             readonly property real extent: root.ctl.liveRowExtent(width)
             readonly property real side: card ? 12 : 8
+            // A card keeps 8 free at its end.
+            readonly property real cellWidth: Math.floor((width - 2 * side) / columns)
+            readonly property real cellHeight: extent + (card ? 8 : 0)
             topMargin: root.ctl.headerExtent + (root.ctl.leftPanel ? 6 : 0)
             bottomMargin: root.bottomInset + 8
-            leftMargin: side
-            rightMargin: side
-            // The margins narrow the view's own width; a card keeps 8 free
-            // at its end.
-            cellWidth: Math.floor((width - 2 * side) / columns)
-            cellHeight: extent + (card ? 8 : 0)
             boundsBehavior: Flickable.StopAtBounds
-            // A fling passes thousands of rows: cells leaving the view are
-            // kept and given the next rows instead of being built anew.
             reuseItems: true
-            model: root.ctl.items
+            // Rows of the view's columns, once the view has its width.
+            model: width > 0 ? root.ctl.rowsOf(columns) : null
+            // The rows come in at the top, below the margin.
+            onModelChanged: contentY = originY - topMargin
             Component.onCompleted: contentY = -topMargin
             delegate: Item {
-                id: cell
+                id: row
                 required property int index
+                required property int first
+                required property int count
+                required property var cells
                 required property bool present
-                required property string name
-                required property string title
-                required property string streamUrl
-                required property string picture
-                required property string category
-                required property bool favourite
-                width: live.cellWidth
+                width: live.width
                 height: live.cellHeight
-                Component.onCompleted: if (present) root.claimFirstFocus(liveRow.tapTarget)
-                GridView.onReused: if (present) root.claimFirstFocus(liveRow.tapTarget)
-                onPresentChanged: if (present) root.claimFirstFocus(liveRow.tapTarget)
-                PhoneLiveRow {
-                    id: liveRow
-                    objectName: "phone.live." + cell.index
-                    visible: cell.present
-                    width: cell.width - (live.card ? 8 : 0)
-                    height: live.extent
-                    title: cell.title
-                    rawName: cell.name
-                    picture: cell.picture
-                    streamUrl: cell.streamUrl
-                    category: cell.category
-                    card: live.card
-                    showCategory: live.card
-                    onTapped: root.ctl.openItem(cell.index)
-                    onLongPressed: root.ctl.itemOptions(cell.index)
-                    tapTarget.onActiveFocusChanged: if (tapTarget.activeFocus) live.positionViewAtIndex(cell.index, GridView.Contain)
-                    PhoneHeart {
-                        objectName: "phone.live.heart." + cell.index
-                        anchors.verticalCenter: parent.verticalCenter
-                        navZone: 2
-                        isFavourite: cell.favourite
-                        label: cell.favourite ? L10n.s.text("removeFromFavorites") : L10n.s.text("addToFavorites")
-                        onTapped: root.ctl.toggleHeart(cell.index)
+                Repeater {
+                    model: row.count
+                    delegate: Item {
+                        id: cell
+                        required property int index
+                        readonly property var item: row.cells[index] || {}
+                        readonly property int itemIndex: row.first + index
+                        readonly property bool present: item.present === true
+                        // Mirrored from the right edge in a right-to-left layout.
+                        x: root.rtl ? live.width - live.side - (index + 1) * live.cellWidth + (live.card ? 8 : 0)
+                                    : live.side + index * live.cellWidth
+                        width: live.cellWidth
+                        height: live.cellHeight
+                        // A row given to other items (a new list, a reused row)
+                        // reads its cells anew.
+                        Component.onCompleted: if (present) root.claimFirstFocus(liveRow.tapTarget)
+                        onItemChanged: if (present) root.claimFirstFocus(liveRow.tapTarget)
+                        PhoneLiveRow {
+                            id: liveRow
+                            objectName: "phone.live." + cell.itemIndex
+                            visible: cell.present
+                            width: cell.width - (live.card ? 8 : 0)
+                            height: live.extent
+                            title: cell.item.title || ""
+                            rawName: cell.item.name || ""
+                            picture: cell.item.picture || ""
+                            streamUrl: cell.item.streamUrl || ""
+                            category: cell.item.category || ""
+                            card: live.card
+                            showCategory: live.card
+                            onTapped: root.ctl.openItem(cell.itemIndex)
+                            onLongPressed: root.ctl.itemOptions(cell.itemIndex)
+                            tapTarget.onActiveFocusChanged: if (tapTarget.activeFocus) live.positionViewAtIndex(row.index, ListView.Contain)
+                            PhoneHeart {
+                                objectName: "phone.live.heart." + cell.itemIndex
+                                anchors.verticalCenter: parent.verticalCenter
+                                navZone: 2
+                                isFavourite: cell.item.favourite === true
+                                label: isFavourite ? L10n.s.text("removeFromFavorites") : L10n.s.text("addToFavorites")
+                                onTapped: root.ctl.toggleHeart(cell.itemIndex)
+                            }
+                        }
                     }
                 }
             }
@@ -715,69 +736,83 @@ FocusScope {
 
     Component {
         id: gridComponent
-        GridView {
+        // Rows of posters, kept and reused through a fling as the live rows are.
+        ListView {
             id: grid
             objectName: "phone.grid"
             readonly property var metrics: root.ctl.gridMetrics(width)
+            readonly property int columns: Math.max(1, metrics.columns)
+            readonly property real cellWidth: metrics.cellWidth + 10
+            readonly property real cellHeight: metrics.cellHeight + 10
             topMargin: root.ctl.headerExtent + 4
             bottomMargin: root.bottomInset + 12
-            leftMargin: 16
-            // 16 at the end less the last cell's 10 of spacing, and half a
-            // pixel so rounding never drops a column.
-            rightMargin: 5.5
-            cellWidth: metrics.cellWidth + 10
-            cellHeight: metrics.cellHeight + 10
             boundsBehavior: Flickable.StopAtBounds
             reuseItems: true
-            model: root.ctl.items
+            // Rows of the view's columns, once the view has its width.
+            model: width > 0 ? root.ctl.rowsOf(columns) : null
+            // The rows come in at the top, below the margin.
+            onModelChanged: contentY = originY - topMargin
             Component.onCompleted: contentY = -topMargin
             delegate: Item {
-                id: pcell
+                id: row
                 required property int index
+                required property int first
+                required property int count
+                required property var cells
                 required property bool present
-                required property string name
-                required property string type
-                required property string picture
-                required property bool favourite
-                required property real progress
-                required property bool hidden
-                width: grid.cellWidth
+                width: grid.width
                 height: grid.cellHeight
-                PhonePosterPlaceholder {
-                    visible: !pcell.present
-                    width: grid.metrics.cellWidth
-                    height: grid.metrics.cellHeight
-                }
-                PhoneLockedPoster {
-                    objectName: "phone.poster.locked." + pcell.index
-                    visible: pcell.present && pcell.hidden
-                    width: grid.metrics.cellWidth
-                    height: grid.metrics.cellWidth * 1.5
-                    navZone: 2
-                    onTapped: root.ctl.openItem(pcell.index)
-                }
-                Component.onCompleted: if (present) root.claimFirstFocus(posterCell.tapTarget)
-                GridView.onReused: if (present) root.claimFirstFocus(posterCell.tapTarget)
-                onPresentChanged: if (present) root.claimFirstFocus(posterCell.tapTarget)
-                PhonePosterCell {
-                    id: posterCell
-                    objectName: "phone.poster." + pcell.index
-                    visible: pcell.present && !pcell.hidden
-                    width: grid.metrics.cellWidth
-                    height: grid.metrics.cellHeight
-                    rawName: pcell.name
-                    type: pcell.type
-                    picture: pcell.picture
-                    progress: pcell.progress
-                    showHeart: root.ctl.section === 1
-                    isFavourite: pcell.favourite
-                    titleSize: grid.metrics.titleSize
-                    captionSize: grid.metrics.captionSize
-                    onTapped: root.ctl.openItem(pcell.index)
-                    onLongPressed: root.ctl.itemOptions(pcell.index)
-                    onHeartTapped: root.ctl.toggleHeart(pcell.index)
-                    tapTarget.navZone: 2
-                    tapTarget.onActiveFocusChanged: if (tapTarget.activeFocus) grid.positionViewAtIndex(pcell.index, GridView.Contain)
+                Repeater {
+                    model: row.count
+                    delegate: Item {
+                        id: pcell
+                        required property int index
+                        readonly property var item: row.cells[index] || {}
+                        readonly property int itemIndex: row.first + index
+                        readonly property bool present: item.present === true
+                        readonly property bool hidden: item.hidden === true
+                        // 16 at the start; the cells' 10 of spacing follow each
+                        // (mirrored from the right edge in a right-to-left layout).
+                        x: root.rtl ? grid.width - 16 - (index + 1) * grid.cellWidth + 10
+                                    : 16 + index * grid.cellWidth
+                        width: grid.cellWidth
+                        height: grid.cellHeight
+                        PhonePosterPlaceholder {
+                            visible: !pcell.present
+                            width: grid.metrics.cellWidth
+                            height: grid.metrics.cellHeight
+                        }
+                        PhoneLockedPoster {
+                            objectName: "phone.poster.locked." + pcell.itemIndex
+                            visible: pcell.present && pcell.hidden
+                            width: grid.metrics.cellWidth
+                            height: grid.metrics.cellWidth * 1.5
+                            navZone: 2
+                            onTapped: root.ctl.openItem(pcell.itemIndex)
+                        }
+                        Component.onCompleted: if (present) root.claimFirstFocus(posterCell.tapTarget)
+                        onItemChanged: if (present) root.claimFirstFocus(posterCell.tapTarget)
+                        PhonePosterCell {
+                            id: posterCell
+                            objectName: "phone.poster." + pcell.itemIndex
+                            visible: pcell.present && !pcell.hidden
+                            width: grid.metrics.cellWidth
+                            height: grid.metrics.cellHeight
+                            rawName: pcell.item.name || ""
+                            type: pcell.item.type || ""
+                            picture: pcell.item.picture || ""
+                            progress: pcell.item.progress === undefined ? -1 : pcell.item.progress
+                            showHeart: root.ctl.section === 1
+                            isFavourite: pcell.item.favourite === true
+                            titleSize: grid.metrics.titleSize
+                            captionSize: grid.metrics.captionSize
+                            onTapped: root.ctl.openItem(pcell.itemIndex)
+                            onLongPressed: root.ctl.itemOptions(pcell.itemIndex)
+                            onHeartTapped: root.ctl.toggleHeart(pcell.itemIndex)
+                            tapTarget.navZone: 2
+                            tapTarget.onActiveFocusChanged: if (tapTarget.activeFocus) grid.positionViewAtIndex(row.index, ListView.Contain)
+                        }
+                    }
                 }
             }
         }

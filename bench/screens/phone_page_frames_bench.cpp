@@ -392,9 +392,8 @@ void flingRun(benchmark::State& state, bool generated, ContentSection section, i
         const int count = p.state->items()->rowCount();
         const int target = std::min(items, count);
         const double cellH = v->property("cellHeight").toDouble();
-        const double cellW = v->property("cellWidth").toDouble();
-        const int columns = std::max(1, int((v->width() - v->property("leftMargin").toDouble()
-                                             - v->property("rightMargin").toDouble()) / cellW));
+        // The views are lists of rows of `columns` cells.
+        const int columns = std::max(1, v->property("columns").toInt());
         const double endY = v->property("originY").toDouble() - v->property("topMargin").toDouble()
                             + double(target / columns) * cellH;
 

@@ -21,6 +21,7 @@
 #include <QDebug>
 #include <QQuickItem>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -159,10 +160,98 @@ QHash<int, QByteArray> PhonePageItems::roleNames() const
             {HiddenRole, "hidden"}};
 }
 
+// ------------------------------------------------------------ rows
+
+PhonePageRows::PhonePageRows(QAbstractItemModel* items, QObject* parent) : QAbstractListModel(parent), _items(items)
+{
+    const QHash<int, QByteArray> names = _items->roleNames();
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        _roles.append({it.key(), QString::fromLatin1(it.value())});
+    _rows = rowsOf(_items->rowCount());
+    connect(_items, &QAbstractItemModel::modelReset, this, &PhonePageRows::reset);
+    connect(_items, &QAbstractItemModel::rowsInserted, this, &PhonePageRows::reset);
+    connect(_items, &QAbstractItemModel::rowsRemoved, this, &PhonePageRows::reset);
+    connect(_items, &QAbstractItemModel::dataChanged, this, &PhonePageRows::itemsChanged);
+}
+
+void PhonePageRows::setColumns(int columns)
+{
+    columns = std::max(1, columns);
+    if (columns == _columns)
+        return;
+    beginResetModel();
+    _columns = columns;
+    _rows = rowsOf(_items->rowCount());
+    _readRow = -1;
+    endResetModel();
+    emit columnsChanged();
+}
+
+void PhonePageRows::reset()
+{
+    beginResetModel();
+    _rows = rowsOf(_items->rowCount());
+    _readRow = -1;
+    endResetModel();
+}
+
+void PhonePageRows::itemsChanged(const QModelIndex& from, const QModelIndex& to)
+{
+    _readRow = -1;
+    if (_rows <= 0 || !from.isValid() || !to.isValid())
+        return;
+    const int first = std::min(from.row() / _columns, _rows - 1);
+    const int last = std::min(to.row() / _columns, _rows - 1);
+    emit dataChanged(index(first), index(last), {CellsRole, PresentRole});
+}
+
+int PhonePageRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : _rows; }
+
+QVariant PhonePageRows::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= _rows)
+        return {};
+    const int first = index.row() * _columns;
+    const int count = std::min(_columns, _items->rowCount() - first);
+    switch (role) {
+    case FirstRole: return first;
+    case CountRole: return std::max(0, count);
+    default: break;
+    }
+    if (_readRow != index.row()) {
+        QVariantList cells;
+        bool present = count > 0;
+        for (int i = first; i < first + count; ++i) {
+            const QModelIndex at = _items->index(i, 0);
+            QVariantMap cell{{QStringLiteral("index"), i}};
+            for (const auto& [r, name] : _roles) {
+                const QVariant v = _items->data(at, r);
+                // A role the section leaves out reads as an empty text.
+                cell.insert(name, v.isValid() ? v : QVariant(QString()));
+            }
+            present = present && cell.value(QStringLiteral("present")).toBool();
+            cells.append(cell);
+        }
+        _cells = std::move(cells);
+        _present = present;
+        _readRow = index.row();
+    }
+    switch (role) {
+    case CellsRole: return _cells;
+    case PresentRole: return _present;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> PhonePageRows::roleNames() const
+{
+    return {{FirstRole, "first"}, {CountRole, "count"}, {CellsRole, "cells"}, {PresentRole, "present"}};
+}
+
 // ------------------------------------------------------------ life
 
 PhoneBrowserPageState::PhoneBrowserPageState(QObject* parent)
-    : QObject(parent), _items(this), _searchText(new OlvoTextController(this)), _sheetText(new OlvoTextController(this))
+    : QObject(parent), _items(this), _itemRows(&_items, this), _searchText(new OlvoTextController(this)), _sheetText(new OlvoTextController(this))
 {
 }
 
@@ -376,6 +465,7 @@ void PhoneBrowserPageState::_onControllerChanged()
     if (!_c)
         return;
     _items.forgetRead();
+    _itemRows.forgetRead();
     if (_c->query().isEmpty() && !_searchText->text().isEmpty())
         _searchText->setText(QString());
     const PhonePageLayout next = phonePageLayout(_size, _c->namesLoaded(), _textScale);

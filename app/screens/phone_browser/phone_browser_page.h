@@ -105,6 +105,44 @@ private:
     bool _refreshQueued = false;
 };
 
+// The same items in rows of `columns`, for a list view that keeps the rows
+// a fling leaves behind and gives them the next rows (the views of this Qt
+// reuse the delegates of a list, not those of a grid). Row r holds the items
+// r × columns up to `count` of them; `cells` are their roles by name, with
+// `index` the item's own index; `present` is true when every item of the
+// row has been read.
+class PhonePageRows : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int columns READ columns WRITE setColumns NOTIFY columnsChanged FINAL)
+public:
+    enum Roles { FirstRole = Qt::UserRole + 1, CountRole, CellsRole, PresentRole };
+    explicit PhonePageRows(QAbstractItemModel* items, QObject* parent = nullptr);
+    int columns() const { return _columns; }
+    void setColumns(int columns);
+    // Forgets the row read last (what it shows may have changed unnoticed).
+    void forgetRead() { _readRow = -1; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void columnsChanged();
+
+private:
+    int rowsOf(int items) const { return items <= 0 ? 0 : (items + _columns - 1) / _columns; }
+    void reset();
+    void itemsChanged(const QModelIndex& from, const QModelIndex& to);
+
+    QAbstractItemModel* _items;
+    QList<QPair<int, QString>> _roles;
+    int _columns = 1;
+    int _rows = 0;
+    // The row read last: a delegate reads its roles one after another.
+    mutable int _readRow = -1;
+    mutable QVariantList _cells;
+    mutable bool _present = false;
+};
+
 class PhoneBrowserPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -248,6 +286,13 @@ public:
     bool sheetOpen() const { return bool(_sheet); }
     QVariantList sheetRows() const;
     QAbstractItemModel* items() { return &_items; }
+    PhonePageRows* rows() { return &_itemRows; }
+    // The items in rows of `columns` (the one row model, set to them).
+    Q_INVOKABLE QAbstractItemModel* rowsOf(int columns)
+    {
+        _itemRows.setColumns(columns);
+        return &_itemRows;
+    }
     OlvoTextController* searchText() const { return _searchText; }
     OlvoTextController* sheetText() const { return _sheetText; }
     bool rtl() const { return _rtl; }
@@ -288,6 +333,7 @@ private:
     std::unique_ptr<PhoneBrowserController> _c;
     QPointer<Route> _route;
     PhonePageItems _items;
+    PhonePageRows _itemRows;
     OlvoTextController* _searchText = nullptr;
     OlvoTextController* _sheetText = nullptr;
     QSizeF _size{360, 640};

@@ -19,6 +19,7 @@
 #include "phone_browser_fakes.h"
 
 #include <QQmlComponent>
+#include <QSet>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -598,4 +599,102 @@ TEST(PhoneBrowserPage, RightToLeftPanelRowsLeadFromTheRight)
         EXPECT_GE(icon.left(), label.right() - 1) << name;
     }
     EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+}
+
+// The items in rows of the view's columns: the rows' bounds, the cells'
+// roles, a page that comes in, and new columns.
+TEST(PhonePageRows, GroupsTheItemsAndFollowsTheirChanges)
+{
+    int count = 7;
+    QSet<int> read;
+    PhonePageItems items;
+    items.setSource([&] { return count; },
+                    [&](int i) {
+                        if (!read.contains(i))
+                            return QVariantMap{{"present", false}};
+                        return QVariantMap{{"present", true}, {"name", QStringLiteral("n%1").arg(i)}};
+                    });
+    PhonePageRows rows(&items);
+    rows.setColumns(3);
+    const auto at = [&](int row, int role) { return rows.data(rows.index(row), role); };
+    struct Case {
+        int row;
+        int first;
+        int cells;
+    };
+    ASSERT_EQ(rows.rowCount(), 3);
+    for (const Case& c : {Case{0, 0, 3}, Case{1, 3, 3}, Case{2, 6, 1}}) {
+        EXPECT_EQ(at(c.row, PhonePageRows::FirstRole).toInt(), c.first) << c.row;
+        EXPECT_EQ(at(c.row, PhonePageRows::CountRole).toInt(), c.cells) << c.row;
+        EXPECT_EQ(at(c.row, PhonePageRows::CellsRole).toList().size(), c.cells) << c.row;
+        EXPECT_FALSE(at(c.row, PhonePageRows::PresentRole).toBool()) << c.row;
+    }
+
+    // A page of the second row comes in: that row changes and is present.
+    QList<QPair<int, int>> changed;
+    QObject::connect(&rows, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) { changed.append({a.row(), b.row()}); });
+    read = {3, 4, 5};
+    emit items.dataChanged(items.index(3), items.index(5));
+    EXPECT_EQ(changed, (QList<QPair<int, int>>{{1, 1}}));
+    EXPECT_TRUE(at(1, PhonePageRows::PresentRole).toBool());
+    const QVariantMap cell = at(1, PhonePageRows::CellsRole).toList().at(2).toMap();
+    EXPECT_EQ(cell.value("index").toInt(), 5);
+    EXPECT_EQ(cell.value("name").toString(), QStringLiteral("n5"));
+    // A role the items leave out reads as an empty text, not undefined.
+    EXPECT_TRUE(cell.value("title").isValid());
+    EXPECT_EQ(cell.value("title").toString(), QString());
+
+    // More items, then two columns: the rows are counted again.
+    count = 8;
+    items.refresh();
+    EXPECT_EQ(rows.rowCount(), 3);
+    rows.setColumns(2);
+    EXPECT_EQ(rows.rowCount(), 4);
+    EXPECT_EQ(at(3, PhonePageRows::FirstRole).toInt(), 6);
+    EXPECT_EQ(at(3, PhonePageRows::CountRole).toInt(), 2);
+    count = 0;
+    items.refresh();
+    EXPECT_EQ(rows.rowCount(), 0);
+}
+
+// A list that opens over items already read shows its first row right below
+// the header, and its first item takes the focus the back button held: the
+// cells that tell of themselves while the list builds its rows do not pull
+// the focus, and the list, to a later row.
+TEST(PhoneBrowserPage, AListOpensAtItsStartWithItsFirstItemFocused)
+{
+    struct Case {
+        ContentSection section;
+        QSize size;
+        const char* view;
+        const char* first;
+    };
+    for (const Case& c : {Case{ContentSection::live, QSize(800, 1000), "phone.live", "phone.live.0"},
+                          Case{ContentSection::live, QSize(599, 900), "phone.live", "phone.live.0"},
+                          Case{ContentSection::movies, QSize(800, 1000), "phone.grid", "phone.poster.0"}}) {
+        Page p(c.section, c.size);
+        ASSERT_TRUE(p.page);
+        p.backend.names = categories({"News", "Sport"});
+        QList<Channel> all;
+        for (int i = 0; i < 31; ++i)
+            all << item(QStringLiteral("Chan %1").arg(i), i % 2 ? "Sport" : "News", "live");
+        p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(all));
+        p.backend.listings.insert(PhoneCat::category("News"), films("News", 60));
+        // The page waits on the back button for the list.
+        p.backend.holdListings = true;
+        p.start();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return !p.backend.heldListings.isEmpty(); }));
+        p.backend.releaseListing(0);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return !p.focusedName().isEmpty(); })) << c.first;
+        EXPECT_EQ(p.focusedName(), c.first);
+        QQuickItem* view = p.find(c.view);
+        ASSERT_TRUE(view);
+        EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(),
+                         view->property("originY").toDouble() - view->property("topMargin").toDouble())
+            << c.first;
+        const double top = p.rectOf(p.find("phone.list")).top() + view->property("topMargin").toDouble();
+        EXPECT_DOUBLE_EQ(p.rectOf(p.find(c.first)).top(), top) << c.first;
+        EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+    }
 }
