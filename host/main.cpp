@@ -4,6 +4,7 @@
 #include "host_span.h"
 #include "main_window.h"
 #include "plugin_registry.h"
+#include "scene_graph_memory.h"
 
 #include "channels/binary_messenger.h"
 
@@ -28,14 +29,7 @@ int main(int argc, char** argv)
     // pictures of a closed screen then stay in the heap as free space.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
-    // Qt Quick's texture atlas is made at full size (2048 x 1024, 8 MB) for
-    // the first small picture, and under a software renderer it lives in
-    // main memory; the home shows a handful of icons. A smaller atlas keeps
-    // that to 1 MB; pictures that do not fit get textures of their own.
-    if (qEnvironmentVariableIsEmpty("QSG_ATLAS_WIDTH") && qEnvironmentVariableIsEmpty("QSG_ATLAS_HEIGHT")) {
-        qputenv("QSG_ATLAS_WIDTH", "512");
-        qputenv("QSG_ATLAS_HEIGHT", "512");
-    }
+    applyLeanSceneGraphDefaults();
     // The media engine renders through OpenGL; the choice must precede the
     // first window.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);

@@ -1,8 +1,8 @@
 import QtQuick
 import Olvo
 
-// A painted gradient focus ring; the framed content lifts and scales at
-// full motion only.
+// A focus ring: a thin outline at rest, a gradient band with a glow when
+// focused; the framed content lifts and scales at full motion only.
 Item {
     id: root
     default property alias content: inner.data
@@ -13,6 +13,9 @@ Item {
     property real lift: 0
     property real focusScale: 1.0
     property bool glow: true
+    // Clips the framed content to the frame; off where the content keeps
+    // inside it by itself (each clip draws its content apart from the rest).
+    property bool clipContent: true
     property int level: Motion.level
 
     readonly property var motion: FocusLooks.frame(level, lift, focusScale)
@@ -27,7 +30,7 @@ Item {
     Item {
         id: inner
         anchors.fill: parent
-        clip: true
+        clip: root.clipContent
         transform: [
             Scale {
                 origin.x: inner.width / 2
@@ -38,12 +41,27 @@ Item {
             Translate { y: -root.motion.lift * root.progress }
         ]
     }
+    // The resting outline is a border of plain geometry, nothing inside it
+    // to fill; the painted band and glow (a picture the size of the frame)
+    // are there only while the frame is lit. Their alphas grow in
+    // proportion to the progress, so the picture is painted once, fully lit,
+    // and fades with the progress instead of being painted anew each frame.
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        radius: root.radius
+        border.width: 1
+        border.color: Theme.outline
+    }
     OlvoFocusRingPainter {
+        visible: root.progress > 0
+        opacity: root.progress
+        baseOutline: false
         x: -bleed
         y: -bleed
         width: root.width + 2 * bleed
         height: root.height + 2 * bleed
-        progress: root.progress
+        progress: 1
         color: root.color
         radius: root.radius
         ringWidth: root.ringWidth

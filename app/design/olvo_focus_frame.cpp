@@ -46,6 +46,7 @@ OLVO_PAINT_PROP(setColor, _color, const QColor&)
 OLVO_PAINT_PROP(setRadius, _radius, double)
 OLVO_PAINT_PROP(setRingWidth, _ringWidth, double)
 OLVO_PAINT_PROP(setGlow, _glow, bool)
+OLVO_PAINT_PROP(setBaseOutline, _baseOutline, bool)
 #undef OLVO_PAINT_PROP
 
 static QPainterPath rounded(const QRectF& r, double radius)
@@ -70,9 +71,11 @@ void OlvoFocusRingPainter::paint(QPainter* painter)
     const FocusRingPlan plan = focusRingPlan(_progress, _glow);
     painter->setRenderHint(QPainter::Antialiasing);
 
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(Palette::outline, 1));
-    painter->drawPath(rounded(box.adjusted(0.5, 0.5, -0.5, -0.5), _radius - 0.5));
+    if (_baseOutline && plan.baseOutline) {
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(Palette::outline, 1));
+        painter->drawPath(rounded(box.adjusted(0.5, 0.5, -0.5, -0.5), _radius - 0.5));
+    }
     if (!plan.band)
         return;
 

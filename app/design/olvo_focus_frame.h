@@ -37,6 +37,9 @@ class OlvoFocusRingPainter : public QQuickPaintedItem {
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY changed FINAL)
     Q_PROPERTY(double ringWidth READ ringWidth WRITE setRingWidth NOTIFY changed FINAL)
     Q_PROPERTY(bool glow READ glow WRITE setGlow NOTIFY changed FINAL)
+    // Whether it paints the 1-unit outline too (off where the outline is
+    // drawn by other means and only the lit ring is painted).
+    Q_PROPERTY(bool baseOutline READ baseOutline WRITE setBaseOutline NOTIFY changed FINAL)
     // Room around the box for the glow strokes (they lie outside it).
     Q_PROPERTY(double bleed READ bleed CONSTANT FINAL)
 public:
@@ -52,6 +55,8 @@ public:
     void setRingWidth(double w);
     bool glow() const { return _glow; }
     void setGlow(bool g);
+    bool baseOutline() const { return _baseOutline; }
+    void setBaseOutline(bool on);
     double bleed() const { return 6; }
 
     void paint(QPainter* painter) override;
@@ -65,4 +70,5 @@ private:
     double _radius = 12;
     double _ringWidth = 2;
     bool _glow = true;
+    bool _baseOutline = true;
 };

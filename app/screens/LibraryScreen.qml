@@ -125,6 +125,10 @@ FocusScope {
                 height: modelData.h
                 active: y + height >= grid.contentY - grid.cacheExtent
                         && y <= grid.contentY + grid.height + grid.cacheExtent
+                // Rows kept built beyond the viewport are not drawn: the
+                // clip would hide them, yet each frame would still send
+                // them all to the renderer.
+                visible: y + height > grid.contentY && y < grid.contentY + grid.height
                 sourceComponent: modelData.kind === 0 ? sectionHeader : tileRow
                 property var row: modelData
             }

@@ -943,12 +943,20 @@ void EpgGuideScreenState::_noteGarbage(int weight)
     _garbage += weight;
     if (scheduled || _garbage < kCollectAt)
         return;
-    afterFrame([this] {
-        _garbage = 0;
-        QQmlEngine* engine = _keyNode ? qmlEngine(_keyNode) : qmlEngine(this);
+    // Collected while the render thread draws the frame of the move: after
+    // the swap it would stand between that frame and the next key.
+    if (!_deps.frames)
+        return;
+    QPointer<EpgGuideScreenState> self(this);
+    _deps.frames->addPostSyncCallback([self](qint64) {
+        if (!self || !self->_open)
+            return;
+        self->_garbage = 0;
+        QQmlEngine* engine = self->_keyNode ? qmlEngine(self->_keyNode) : qmlEngine(self.data());
         if (engine)
             engine->collectGarbage();
     });
+    _deps.frames->scheduleFrame();
 }
 
 qint64 EpgGuideScreenState::_clampToView(qint64 t) const

@@ -537,9 +537,10 @@ private:
     // The system zone, read again at each minute tick: reading it costs more
     // than a key's whole handling may.
     mutable std::optional<QTimeZone> _systemZone;
-    // The script heap's garbage is collected after a frame, once enough moves
-    // have made some, so the engine's own collection (a few milliseconds)
-    // does not fall inside a key's handling during a held key.
+    // The script heap's garbage is collected once enough moves have made
+    // some, while the render thread draws a move's frame, so the engine's
+    // own collection (a few milliseconds) does not fall inside a key's
+    // handling during a held key, nor right before the next key.
     void _noteGarbage(int weight);
     int _garbage = 0;
     // Start labels ("HH:mm") by start time in the zone: programmes of many

@@ -40,6 +40,15 @@ void WindowFrameScheduler::setWindow(QQuickWindow* window)
     if (window) {
         // frameSwapped may come from the render thread; run on ours.
         connect(window, &QQuickWindow::frameSwapped, this, &WindowFrameScheduler::runFrame, Qt::QueuedConnection);
+        // Counted on the render thread while the sync holds the UI thread;
+        // the callbacks run on ours once it is let go.
+        connect(
+            window, &QQuickWindow::afterSynchronizing, this,
+            [this] {
+                ++_syncs;
+                QMetaObject::invokeMethod(this, &WindowFrameScheduler::runSynced, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
     }
 }
 
@@ -50,12 +59,38 @@ void WindowFrameScheduler::addPostFrameCallback(Callback cb)
         _fallback->start();
 }
 
+void WindowFrameScheduler::addPostSyncCallback(Callback cb)
+{
+    if (!_window || !_window->isExposed()) {
+        addPostFrameCallback(std::move(cb));
+        return;
+    }
+    _pendingSync.emplace_back(_syncs.load(), std::move(cb));
+}
+
 void WindowFrameScheduler::scheduleFrame()
 {
     if (_window && _window->isExposed())
         _window->update();
     else
         _fallback->start();
+}
+
+void WindowFrameScheduler::runSynced()
+{
+    const quint64 synced = _syncs.load();
+    std::vector<Callback> now;
+    for (auto it = _pendingSync.begin(); it != _pendingSync.end();) {
+        if (it->first < synced) {
+            now.push_back(std::move(it->second));
+            it = _pendingSync.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const qint64 at = monotonicUs();
+    for (auto& cb : now)
+        cb(at);
 }
 
 void WindowFrameScheduler::runFrame()

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -20,6 +21,13 @@ public:
     virtual ~FrameScheduler() = default;
     // Runs `cb` once after the next frame that is drawn; does not ask for one.
     virtual void addPostFrameCallback(Callback cb) = 0;
+    // Runs `cb` once on the UI thread as soon as the next frame's items are
+    // synchronized into the scene graph: with a render thread, while that
+    // thread draws the frame and the UI thread would otherwise wait for the
+    // swap. Work that need not be in the frame but should not stand between
+    // its swap and the next input goes here. Does not ask for a frame.
+    // Schedulers without a sync run it after the frame.
+    virtual void addPostSyncCallback(Callback cb) { addPostFrameCallback(std::move(cb)); }
     // Asks for a frame to be drawn soon.
     virtual void scheduleFrame() = 0;
 
@@ -36,14 +44,20 @@ public:
     explicit WindowFrameScheduler(QObject* parent = nullptr);
     void setWindow(QQuickWindow* window);
     void addPostFrameCallback(Callback cb) override;
+    void addPostSyncCallback(Callback cb) override;
     void scheduleFrame() override;
 
 private:
     void runFrame();
+    void runSynced();
     QPointer<QQuickWindow> _window;
     QTimer* _fallback;
     std::vector<Callback> _pending;
     std::vector<Callback> _running;
+    // Post-sync callbacks with the count of syncs done when each came: a
+    // sync's queued notice may still be waiting when one is added.
+    std::vector<std::pair<quint64, Callback>> _pendingSync;
+    std::atomic<quint64> _syncs{0};
 };
 
 // A scheduler driven by hand: `frame(timeUs)` plays one frame.

@@ -9,6 +9,7 @@
 #include "support/bench_support.h"
 #include "support/name_corpus.h"
 #include "support/quick_bench.h"
+#include "support/render_cpu.h"
 
 #include "providers/app_favorites.h"
 #include "providers/app_provider.h"
@@ -31,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -129,6 +131,14 @@ void BM_LibraryFirstFrame(benchmark::State& state)
     qint64 stall = 0, afterStall = 0;
     double afterCpu = 0;
     int tiles = 0;
+    // The frames drawn after the first one, and the drawing threads' time
+    // for them (the UI thread waits at each frame's sync for the drawing
+    // of the one before).
+    std::atomic<int> swapped{0};
+    QObject::connect(stage.window.get(), &QQuickWindow::frameSwapped, stage.window.get(), [&swapped] { ++swapped; },
+                     Qt::DirectConnection);
+    int afterFrames = 0;
+    olvobench::DrawingCpu afterDrawing;
     for (auto _ : state) {
         olvobench::StallMeter meter;
         QElapsedTimer since;
@@ -145,9 +155,15 @@ void BM_LibraryFirstFrame(benchmark::State& state)
             // What runs after the first frame (name matching, the deferred
             // refreshes) in the next 1.5 s.
             olvobench::StallMeter after;
+            const olvobench::DrawingCpuMeter drawing;
+            const int frames0 = swapped;
             olvobench::runLoopFor(1500);
             afterStall = std::max(afterStall, after.longestMs());
             afterCpu = std::max(afterCpu, after.longestCpuMs());
+            afterFrames += swapped - frames0;
+            const olvobench::DrawingCpu d = drawing.take();
+            afterDrawing.renderMs += d.renderMs;
+            afterDrawing.rasterMs += d.rasterMs;
         }
         stage.nav.pop();
         olvobench::runLoopFor(300);
@@ -159,6 +175,12 @@ void BM_LibraryFirstFrame(benchmark::State& state)
     state.counters["longest_stall_ms"] = double(stall);
     state.counters["stall_after_frame_ms"] = double(afterStall);
     state.counters["stall_after_frame_cpu_ms"] = afterCpu;
+    const int iterations = std::max<int>(1, int(state.iterations()));
+    state.counters["frames_after"] = double(afterFrames) / iterations;
+    if (afterFrames > 0) {
+        state.counters["after_render_cpu_ms_per_frame"] = afterDrawing.renderMs / afterFrames;
+        state.counters["after_raster_cpu_ms_per_frame"] = afterDrawing.rasterMs / afterFrames;
+    }
 }
 
 void BM_LibrarySortChange(benchmark::State& state)

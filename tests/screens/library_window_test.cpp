@@ -273,6 +273,50 @@ TEST(LibraryWindow, RightToLeftMirrorsTheGridAndTheHeader)
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
 }
 
+// Rows built ahead of the scroll stay out of the drawn scene until they
+// scroll into the viewport, and leave it again when scrolled away.
+TEST(LibraryWindow, RowsBeyondTheViewportAreBuiltButDrawnOnlyWhenScrolledIn)
+{
+    QList<Channel> films;
+    for (int i = 0; i < 63; ++i)
+        films << ch(QString::number(100 + i), QStringLiteral("Film %1").arg(i, 2, 10, QLatin1Char('0')), "movie");
+    Stage s;
+    s.open(films);
+    QWindow* w = s.window.get();
+    ASSERT_TRUE(olvotest::waitForRest(s.window.get(), s.stack));
+    const int columns = s.screen->metricsValue().posterColumns;
+    ASSERT_GT(columns, 0);
+    const auto onScreen = [&](QQuickItem* t) {
+        const QRectF r = t->mapRectToScene(QRectF(0, 0, t->width(), t->height()));
+        return r.bottom() > 0 && r.top() < w->height();
+    };
+    // The first row below the window that is built.
+    int below = -1;
+    for (int row = 1; row * columns < films.size() && below < 0; ++row) {
+        QQuickItem* t = s.tile(row * columns);
+        if (t && !onScreen(t))
+            below = row;
+    }
+    ASSERT_GT(below, 0) << "no row built beyond the viewport";
+    EXPECT_FALSE(s.tile(below * columns)->isVisible());
+    EXPECT_TRUE(s.tile(0)->isVisible());
+
+    for (int i = 0; i < below + 2; ++i)
+        olvotest::tapKey(w, Qt::Key_Down);
+    ASSERT_EQ(s.screen->tileFocus(), (below + 2) * columns);
+    ASSERT_TRUE(olvotest::waitForRest(s.window.get(), s.stack));
+    QQuickItem* focused = s.tile((below + 2) * columns);
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(onScreen(focused));
+    EXPECT_TRUE(focused->isVisible());
+    EXPECT_TRUE(s.tile(below * columns)->isVisible());
+    QQuickItem* first = s.tile(0);
+    if (first && !onScreen(first)) {
+        EXPECT_FALSE(first->isVisible());
+    }
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
 void screenshots()
 {
     {

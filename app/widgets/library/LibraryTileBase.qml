@@ -29,6 +29,7 @@ Item {
         ringWidth: tile.metrics.focusRingWidth || 2
         lift: tile.metrics.focusLift || 0
         focusScale: tile.metrics.focusScale || 1
+        clipContent: false
     }
     MouseArea {
         anchors.fill: parent
