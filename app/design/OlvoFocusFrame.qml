@@ -43,9 +43,10 @@ Item {
     }
     // The resting outline is a border of plain geometry, nothing inside it
     // to fill; the painted band and glow (a picture the size of the frame)
-    // are there only while the frame is lit. Their alphas grow in
-    // proportion to the progress, so the picture is painted once, fully lit,
-    // and fades with the progress instead of being painted anew each frame.
+    // exist only while the frame is lit (a painted item paints and uploads
+    // its picture even while hidden). Their alphas grow in proportion to the
+    // progress, so the picture is painted once, fully lit, and fades with
+    // the progress instead of being painted anew each frame.
     Rectangle {
         anchors.fill: parent
         color: "transparent"
@@ -53,18 +54,21 @@ Item {
         border.width: 1
         border.color: Theme.outline
     }
-    OlvoFocusRingPainter {
-        visible: root.progress > 0
-        opacity: root.progress
-        baseOutline: false
+    Loader {
+        readonly property real bleed: 6 // the painter's room for its glow
+        active: root.progress > 0
         x: -bleed
         y: -bleed
         width: root.width + 2 * bleed
         height: root.height + 2 * bleed
-        progress: 1
-        color: root.color
-        radius: root.radius
-        ringWidth: root.ringWidth
-        glow: root.glow
+        opacity: root.progress
+        sourceComponent: OlvoFocusRingPainter {
+            baseOutline: false
+            progress: 1
+            color: root.color
+            radius: root.radius
+            ringWidth: root.ringWidth
+            glow: root.glow
+        }
     }
 }

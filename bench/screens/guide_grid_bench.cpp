@@ -4,7 +4,8 @@
 // sent to the window as the remote's auto-repeat does once the frame that
 // draws the key before it is on screen: the time from the key to the frame
 // that draws it (median, 99th percentile, worst), and the longest
-// block of the UI loop (lateness of a 1 ms timer), and the same split in
+// block of the UI loop (lateness of a 1 ms timer) with the UI thread's own
+// processor time inside it (the rest it waited), and the same split in
 // CPU time (the key's handling, the frame's polish and sync that hold the
 // UI loop, the render thread's drawing), which a busy machine does not
 // stretch the way it stretches wall time when it takes the core away
@@ -251,9 +252,10 @@ void release(QQuickWindow& window, int key)
     QCoreApplication::processEvents();
 }
 
-void report(benchmark::State& st, const std::vector<double>& keyMs, double block)
+void report(benchmark::State& st, const std::vector<double>& keyMs, double block, double blockCpu)
 {
     const Stats s = statsOf(keyMs);
+    st.counters["ui_block_cpu_ms"] = blockCpu;
     st.counters["key_to_frame_median_ms"] = s.median;
     st.counters["key_to_frame_p99_ms"] = s.p99;
     st.counters["key_to_frame_worst_ms"] = s.worst;
@@ -320,7 +322,7 @@ void BM_GuideHeldDown500Rows(benchmark::State& st)
         block = std::max(block, late.stop());
     }
     st.counters["last_row"] = g.state->cur().row;
-    report(st, keyMs, block);
+    report(st, keyMs, block, late.worstCpu());
     reportSplit(st, g, made);
 }
 BENCHMARK(BM_GuideHeldDown500Rows)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -346,7 +348,7 @@ void BM_GuideHeldRightThroughTheDay(benchmark::State& st)
         release(g.window, Qt::Key_Right);
         block = std::max(block, late.stop());
     }
-    report(st, keyMs, block);
+    report(st, keyMs, block, late.worstCpu());
     reportSplit(st, g, made);
 }
 BENCHMARK(BM_GuideHeldRightThroughTheDay)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -442,7 +444,7 @@ void BM_PeerPlainListViewHeldDown(benchmark::State& st)
     }
     st.counters["objects_made"] = double(objectsMade() - made);
     delete list;
-    report(st, keyMs, block);
+    report(st, keyMs, block, late.worstCpu());
 }
 BENCHMARK(BM_PeerPlainListViewHeldDown)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -76,7 +77,9 @@ private:
 
 // How late a 1 ms timer fires at worst: the longest block of the UI loop,
 // counted only while `counting` holds (when set) when the timer fires;
-// all() is the worst of every firing.
+// all() is the worst of every firing. worstCpu() is the UI thread's own
+// processor time inside that longest block: the rest of it the thread
+// waited (for the render thread at a sync, or for a core on a busy machine).
 class Lateness {
 public:
     Lateness()
@@ -85,10 +88,14 @@ public:
         _timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&_timer, &QTimer::timeout, [this] {
             const double late = _since.nsecsElapsed() / 1e6 - 1.0;
+            const double cpu = uiCpuMs();
             _all = std::max(_all, late);
-            if (!counting || counting())
-                _worst = std::max(_worst, late);
+            if ((!counting || counting()) && late > _worst) {
+                _worst = late;
+                _worstCpu = cpu - _cpuSince;
+            }
             _since.start();
+            _cpuSince = cpu;
         });
     }
     std::function<bool()> counting;
@@ -96,10 +103,13 @@ public:
     void start()
     {
         _worst = 0;
+        _worstCpu = 0;
         _all = 0;
         _since.start();
+        _cpuSince = uiCpuMs();
         _timer.start();
     }
+    double worstCpu() const { return std::max(0.0, _worstCpu); }
     double stop()
     {
         _timer.stop();
@@ -107,9 +117,17 @@ public:
     }
 
 private:
+    static double uiCpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    }
     QTimer _timer;
     QElapsedTimer _since;
     double _worst = 0;
+    double _worstCpu = 0;
+    double _cpuSince = 0;
     double _all = 0;
 };
 
