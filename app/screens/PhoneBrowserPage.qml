@@ -450,6 +450,8 @@ FocusScope {
                 Loader {
                     id: bodyLoader
                     anchors.fill: parent
+                    // Every body opens at its start.
+                    onLoaded: header.lastOffset = 0
                     sourceComponent: {
                         switch (root.ctl.body) {
                         case 1: return masterComponent
@@ -463,6 +465,15 @@ FocusScope {
                     target: bodyLoader.item
                     ignoreUnknownSignals: true
                     function onContentYChanged() { root.onListMoved() }
+                    // A list at its start stays there when the header above
+                    // it changes (a turned window drops or brings back the
+                    // chips); otherwise its first row would sit under the
+                    // header, or below a gap.
+                    function onTopMarginChanged() {
+                        const v = bodyLoader.item
+                        if (header.lastOffset <= 0)
+                            v.contentY = v.originY - v.topMargin
+                    }
                 }
 
             }

@@ -4,7 +4,9 @@
 // name matching left to run after it, the longest stall of the UI loop up
 // to that frame (resolution and the view's build) and in the 1.5 s after
 // it (also as the UI thread's processor time, which a loaded machine does
-// not inflate). Also the arrangement alone (a sort change over 1,000 items).
+// not inflate, and over the openings after the first); the frames drawn in
+// that time and the drawing threads' processor time per frame. Also the
+// arrangement alone (a sort change over 1,000 items).
 
 #include "support/bench_support.h"
 #include "support/name_corpus.h"
@@ -129,6 +131,10 @@ void BM_LibraryFirstFrame(benchmark::State& state)
     olvobench::StackWindow stage;
     stage.open({1280, 820});
     qint64 stall = 0, afterStall = 0;
+    // The same after the first opening: the first frames of the first one
+    // also build the renderer's caches (glyphs, pipelines) for the screen.
+    qint64 afterStallWarm = 0;
+    bool firstOpening = true;
     double afterCpu = 0;
     int tiles = 0;
     // The frames drawn after the first one, and the drawing threads' time
@@ -158,7 +164,11 @@ void BM_LibraryFirstFrame(benchmark::State& state)
             const olvobench::DrawingCpuMeter drawing;
             const int frames0 = swapped;
             olvobench::runLoopFor(1500);
-            afterStall = std::max(afterStall, after.longestMs());
+            const qint64 longest = after.longestMs();
+            afterStall = std::max(afterStall, longest);
+            if (!firstOpening)
+                afterStallWarm = std::max(afterStallWarm, longest);
+            firstOpening = false;
             afterCpu = std::max(afterCpu, after.longestCpuMs());
             afterFrames += swapped - frames0;
             const olvobench::DrawingCpu d = drawing.take();
@@ -175,6 +185,7 @@ void BM_LibraryFirstFrame(benchmark::State& state)
     state.counters["longest_stall_ms"] = double(stall);
     state.counters["stall_after_frame_ms"] = double(afterStall);
     state.counters["stall_after_frame_cpu_ms"] = afterCpu;
+    state.counters["stall_after_frame_warm_ms"] = double(afterStallWarm);
     const int iterations = std::max<int>(1, int(state.iterations()));
     state.counters["frames_after"] = double(afterFrames) / iterations;
     if (afterFrames > 0) {

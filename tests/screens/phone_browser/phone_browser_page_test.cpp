@@ -698,3 +698,46 @@ TEST(PhoneBrowserPage, AListOpensAtItsStartWithItsFirstItemFocused)
         EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
     }
 }
+
+// A list at its start stays there when a turned window brings back the
+// header (or drops it): its first row right below the header, not under it.
+TEST(PhoneBrowserPage, AListAtItsStartStaysThereWhenTheWindowTurns)
+{
+    struct Case {
+        ContentSection section;
+        const char* view;
+        const char* first;
+    };
+    for (const Case& c : {Case{ContentSection::movies, "phone.grid", "phone.poster.0"},
+                          Case{ContentSection::live, "phone.live", "phone.live.0"}}) {
+        Page p(c.section, QSize(1000, 800));
+        ASSERT_TRUE(p.page);
+        p.backend.names = categories({"News", "Sport"});
+        QList<Channel> all;
+        for (int i = 0; i < 40; ++i)
+            all << item(QStringLiteral("Chan %1").arg(i), "News", "live");
+        p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(all));
+        p.backend.listings.insert(PhoneCat::category("News"), films("News", 60));
+        p.start();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf(c.first) && p.tapOf(c.first)->isVisible(); })) << c.first;
+        // The first row's top: the list's top and its margin below the header.
+        const auto firstBelowHeader = [&] {
+            QQuickItem* v = p.find(c.view);
+            QQuickItem* first = p.find(c.first);
+            return v && first
+                   && p.rectOf(first).top() == p.rectOf(p.find("phone.list")).top() + v->property("topMargin").toDouble();
+        };
+        ASSERT_TRUE(firstBelowHeader()) << c.first;
+        for (const QSize size : {QSize(800, 1000), QSize(1000, 800)}) {
+            p.window.resize(size);
+            p.page->setSize(size);
+            ASSERT_EQ(p.state->leftPanel(), size.width() > size.height());
+            EXPECT_TRUE(olvotest::waitUntil(firstBelowHeader)) << c.first << " " << size.width();
+            QQuickItem* v = p.find(c.view);
+            EXPECT_DOUBLE_EQ(v->property("contentY").toDouble(),
+                             v->property("originY").toDouble() - v->property("topMargin").toDouble())
+                << c.first << " " << size.width();
+        }
+        EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+    }
+}
