@@ -5,15 +5,25 @@
 // rectangle, one text) idle as long: the floor of the stack the player is
 // built on. Resident and anonymous memory, medians over the runs.
 //
+// Qt keeps the GL programs it links, and Mesa the shaders it compiles, in
+// caches under the user's cache folder; on any start but a machine's very
+// first both are warm. The two processes share one such pair of caches of
+// the benchmark's own, warmed by a run of each that is not measured, so
+// neither is measured compiling what the other loads (the player's own
+// folders are new for each run: each run is still its first start).
+//
 // OLVO_IDLE_RUNS (default 5) and OLVO_IDLE_MS (default 10000) shorten the
 // run for a smoke test.
 #include "support/bench_support.h"
 #include "support/sample_provider_process.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -34,6 +44,27 @@ int envInt(const char* name, int fallback)
 const int kRuns = envInt("OLVO_IDLE_RUNS", 5);
 const int kIdleMs = envInt("OLVO_IDLE_MS", 10000);
 
+// The GL program and shader caches both processes use.
+const QTemporaryDir& shaderCaches()
+{
+    static const QTemporaryDir dir;
+    return dir;
+}
+
+// Points `env` at the shared caches: Qt's program binaries stand under the
+// generic cache folder, Mesa's shaders where MESA_SHADER_CACHE_DIR says.
+void useShaderCaches(QProcessEnvironment& env, const QString& cacheHome)
+{
+    const QString shared = shaderCaches().path();
+    const QString qtCache = QStringLiteral("qtshadercache-") + QSysInfo::buildAbi();
+    QDir(shared).mkpath(qtCache);
+    QDir().mkpath(cacheHome);
+    if (QDir(cacheHome) != QDir(shared))
+        QFile::link(QDir(shared).filePath(qtCache), QDir(cacheHome).filePath(qtCache));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
+    env.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), QDir(shared).filePath(QStringLiteral("mesa")));
+}
+
 // The bare window's {rss_kb, anon_kb}, empty on failure.
 QJsonObject bareWindow()
 {
@@ -41,6 +72,7 @@ QJsonObject bareWindow()
     // On the X display as the player is (the benchmark itself runs offscreen).
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    useShaderCaches(env, shaderCaches().path());
     xvfb.setProcessEnvironment(env);
     xvfb.start(QStringLiteral("xvfb-run"),
                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
@@ -58,6 +90,7 @@ QJsonObject playerRun(const QString& base, const QString& key)
     QTemporaryDir home;
     QProcessEnvironment env = olvotest::playerEnvironment(home.path(), base, key);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    useShaderCaches(env, env.value(QStringLiteral("XDG_CACHE_HOME")));
     const QString idle = QStringLiteral("sleep:%1;").arg(kIdleMs);
     // Home's focus starts on Live TV; Right moves it to Movies, then Series.
     const QString script =
@@ -94,6 +127,11 @@ void BM_IdleMemory(benchmark::State& state)
     const olvotest::SampleProviderProcess provider(key);
     if (provider.base.isEmpty()) {
         state.SkipWithError("the sample provider did not start");
+        return;
+    }
+    // The caches' warm-up: a run of each, not measured.
+    if (bareWindow().isEmpty() || playerRun(provider.base, key).isEmpty()) {
+        state.SkipWithError("a run failed");
         return;
     }
     std::map<std::string, std::vector<double>> mb;
