@@ -39,7 +39,7 @@ TEST(HomeEndToEnd, KeysOpenTheSectionsReturnAndExit)
         "sleep:200;key:Right;line:[Home] focus 2;key:Return;line:[Home] open series;sleep:1500;"
         "key:Escape;line:[Home] back on home;sleep:1000;"
         "key:Escape;line:[Home] exit dialog;sleep:600;shot:home_keys_exit_dialog;"
-        "key:Return;line:[Home] exit");
+        "key:Return;line:[Home] exit;ended");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script), 120000);
     ASSERT_TRUE(run.finished) << run.log();

@@ -17,7 +17,11 @@
 // "seen:<text>" for one printed at any time (at start-up, say), "shot:<name>" saves
 // a screenshot, "still:<name>" saves one once the picture has stopped
 // changing (two grabs in a row, 200 ms apart, show the same picture; one
-// that keeps changing for the whole time bound fails the run), "resize:<W>x<H>"
+// that keeps changing for the whole time bound fails the run),
+// "changed:<name>" the same once the picture also differs from the last
+// screenshot's, "ended" waits for the player to quit by itself (it fails the
+// run if it does not within the time bound; the steps after it are not
+// run), "resize:<W>x<H>"
 // moves the window to the screen's origin at
 // that size, "click:<X>,<Y>" presses and releases the left mouse button
 // there (window coordinates), "file:<path>" waits until a file exists there
@@ -410,11 +414,13 @@ int main(int argc, char** argv)
         }
     };
 
+    QImage lastSaved; // the picture of the last screenshot
     const auto shoot = [&](const char* name) -> std::optional<Window> {
         const auto w = findWindow(dpy, DefaultRootWindow(dpy), "OlvoPlayer");
         if (!w)
             return std::nullopt;
         const QImage image = grab(dpy, *w);
+        lastSaved = image;
         if (!outDir.isEmpty())
             image.save(outDir + QStringLiteral("/%1.png").arg(QLatin1String(name)));
         return w;
@@ -456,8 +462,11 @@ int main(int argc, char** argv)
     }
 
     // Grabs the window until two grabs in a row show the same picture (no
-    // fade, scroll or repaint under way), then saves the last one.
-    const auto shootStill = [&](Window w, const QString& name) -> bool {
+    // fade, scroll or repaint under way), then saves the last one. With
+    // `from`, a picture still the same as `from` does not count: a player
+    // that a busy machine keeps from drawing shows the picture before the
+    // change as still as the one after it.
+    const auto shootStill = [&](Window w, const QString& name, const QImage& from = QImage()) -> bool {
         constexpr int kGapMs = 200;
         QElapsedTimer waited;
         waited.start();
@@ -465,7 +474,8 @@ int main(int argc, char** argv)
         while (waited.elapsed() < bound && proc.state() != QProcess::NotRunning) {
             drain(kGapMs);
             const QImage next = grab(dpy, w);
-            if (samePicture(last, next)) {
+            if (samePicture(last, next) && (from.isNull() || !samePicture(from, next))) {
+                lastSaved = next;
                 if (!outDir.isEmpty())
                     next.save(outDir + QStringLiteral("/%1.png").arg(name));
                 return true;
@@ -502,6 +512,26 @@ int main(int argc, char** argv)
                 report.insert(QStringLiteral("script_done"), done);
                 return finish(QStringLiteral("script: the picture for \"%1\" did not stop changing; log:\n%2")
                                   .arg(arg, QString::fromUtf8(logTail)));
+            }
+            else if (kind == QLatin1String("changed") && !shootStill(*window, arg, lastSaved)) {
+                report.insert(QStringLiteral("script_done"), done);
+                return finish(QStringLiteral("script: the picture for \"%1\" did not change from the last one and stop; log:\n%2")
+                                  .arg(arg, QString::fromUtf8(logTail)));
+            }
+            else if (kind == QLatin1String("ended")) {
+                // The player quits by itself (its exit flushes what it still
+                // has to write, which a busy machine makes slow).
+                QElapsedTimer waited;
+                waited.start();
+                while (proc.state() != QProcess::NotRunning && waited.elapsed() < bound)
+                    drain(50);
+                if (proc.state() != QProcess::NotRunning) {
+                    report.insert(QStringLiteral("script_done"), done);
+                    return finish(QStringLiteral("script: the player did not end by itself; log:\n%1").arg(QString::fromUtf8(logTail)));
+                }
+                exitedInScript = true;
+                done.append(step);
+                break;
             }
             else if (kind == QLatin1String("mem")) {
                 QJsonObject mem = report.value(QStringLiteral("mem")).toObject();
