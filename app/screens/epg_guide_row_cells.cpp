@@ -173,10 +173,7 @@ void GuideRowCells::refresh(bool rowChanged)
     if (rowChanged)
         for (Slot& s : _slots)
             s.holds = -1;
-    QHash<int, size_t> slotOf;
-    for (size_t i = 0; i < _slots.size(); ++i)
-        if (_slots[i].holds >= 0)
-            slotOf.insert(_slots[i].holds, i);
+    const QHash<int, size_t> slotOf = slotsByProgramme();
 
     std::vector<Slot> next(_slots);
     std::vector<bool> taken(_slots.size(), false);
@@ -246,6 +243,15 @@ void GuideRowCells::refresh(bool rowChanged)
         queueCatchUp();
 }
 
+QHash<int, size_t> GuideRowCells::slotsByProgramme() const
+{
+    QHash<int, size_t> slotOf;
+    for (size_t i = 0; i < _slots.size(); ++i)
+        if (_slots[i].holds >= 0)
+            slotOf.insert(_slots[i].holds, i);
+    return slotOf;
+}
+
 void GuideRowCells::queueCatchUp()
 {
     // The state drops the piece once this model is gone.
@@ -256,10 +262,7 @@ void GuideRowCells::buildAhead()
 {
     if (!_state || _row < 0)
         return;
-    QHash<int, size_t> slotOf;
-    for (size_t i = 0; i < _slots.size(); ++i)
-        if (_slots[i].holds >= 0)
-            slotOf.insert(_slots[i].holds, i);
+    const QHash<int, size_t> slotOf = slotsByProgramme();
     size_t free = 0;
     std::vector<Slot> added;
     for (const GuideCellView& v : _state->cellViewsAround(_row)) {

@@ -17,6 +17,7 @@
 #include "screens/epg_guide_screen.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
@@ -85,6 +86,8 @@ private:
     void queueCatchUp();
     void buildAhead();
     void apply(size_t i, const Slot& next);
+    // The slot whose item holds each programme's texts.
+    QHash<int, size_t> slotsByProgramme() const;
     static QList<int> changedRoles(const Slot& was, const Slot& now);
     int focusSlot() const;
 

@@ -162,43 +162,9 @@ struct FrameCost {
     }
 };
 
-// The frame that draws a change. The first sync to start after the change
-// takes it into the scene graph, and the swap of that frame shows it. With
-// the threaded render loop the render thread may still be drawing the frame
-// of the key before when a key comes, so the first swap after the key is
-// most often that older frame's; a held key paced by it would come faster
-// than the frames are drawn and queue each sync behind the drawing of the
-// frame before (a remote repeats a held key every few tens of ms).
-class FrameOfChange {
-public:
-    void watch(QQuickWindow* w)
-    {
-        QObject::connect(w, &QQuickWindow::beforeSynchronizing, &_context, [this] { _syncing = ++_syncs; },
-                         Qt::DirectConnection);
-        QObject::connect(w, &QQuickWindow::frameSwapped, &_context, [this] { _swapped = _syncing.load(); },
-                         Qt::DirectConnection);
-    }
-    // Marks the change just made on the UI thread (no sync runs meanwhile:
-    // a sync holds the UI thread).
-    void changed() { _after = _syncs.load(); }
-    // Runs the loop until the frame of the change is swapped, or `since`
-    // reaches `capMs`; answers the milliseconds since `since`.
-    double wait(const QElapsedTimer& since, int capMs)
-    {
-        while (_swapped.load() <= _after && since.elapsed() < capMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        return since.nsecsElapsed() / 1e6;
-    }
-
-private:
-    QObject _context; // the connections end with the watch
-    std::atomic<qint64> _syncs{0}, _syncing{0}, _swapped{0};
-    qint64 _after = 0;
-};
-
 // The guide screen over the grid's programmes, started and settled.
 struct GuideWindow : olvobench::GuideScreenWindow {
-    FrameOfChange swaps;
+    olvobench::SwapWatch swaps;
     FrameCost cost;
     std::vector<double> handleMs; // the key's own handling, bindings and list work
     std::vector<double> frameMs;  // the frame after it
@@ -236,7 +202,7 @@ double keyToFrame(GuideWindow& g, int key, bool repeat)
     g.handleCpuMs.push_back(threadCpuMs() - cpu0);
     g.swaps.changed();
     g.window.update();
-    const double ms = g.swaps.wait(t, 500);
+    const double ms = g.swaps.waitForChange(t, 500);
     g.frameMs.push_back(g.cost.last);
     g.polishCpuMs.push_back(g.cost.polishCpu);
     g.syncCpuMs.push_back(g.cost.syncCpu);
@@ -418,7 +384,7 @@ void BM_PeerPlainListViewHeldDown(benchmark::State& st)
     list->setY(120);
     window.show();
     olvobench::runLoopFor(300);
-    FrameOfChange swaps;
+    olvobench::SwapWatch swaps;
     swaps.watch(&window);
     std::vector<double> keyMs;
     Lateness late;
@@ -438,7 +404,7 @@ void BM_PeerPlainListViewHeldDown(benchmark::State& st)
             QMetaObject::invokeMethod(list, "incrementCurrentIndex");
             swaps.changed();
             window.update();
-            keyMs.push_back(swaps.wait(t, 500));
+            keyMs.push_back(swaps.waitForChange(t, 500));
         }
         block = std::max(block, late.stop());
     }

@@ -126,21 +126,21 @@ void BM_LiveScreenZapKeys(benchmark::State& state)
         const int k = (n++ % 2) ? Qt::Key_ChannelDown : Qt::Key_ChannelUp;
         QElapsedTimer t;
         t.start();
-        stage.frames.arm();
         key(w, true, k);
         key(w, false, k);
+        stage.frames.changed();
         handleMs.push_back(t.nsecsElapsed() / 1e6);
-        frameMs.push_back(stage.frames.wait(t, 500));
+        frameMs.push_back(stage.frames.waitForChange(t, 500));
         if (!screen->controlsVisible())
             state.SkipWithError("the key did not show the controls");
         // An arrow over the shown controls moves the focus.
         QElapsedTimer a;
         a.start();
-        stage.frames.arm();
         key(w, true, Qt::Key_Right);
         key(w, false, Qt::Key_Right);
+        stage.frames.changed();
         handleMs.push_back(a.nsecsElapsed() / 1e6);
-        frameMs.push_back(stage.frames.wait(a, 500));
+        frameMs.push_back(stage.frames.waitForChange(a, 500));
     }
     state.counters["key_handled_ms_p50"] = percentile(handleMs, 0.5);
     state.counters["key_handled_ms_p99"] = percentile(handleMs, 0.99);

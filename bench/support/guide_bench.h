@@ -6,6 +6,7 @@
 #include "screens/epg_guide_screen.h"
 #include "services/parental_service.h"
 #include "services/prefs.h"
+#include "support/bench_support.h"
 #include "support/quick_bench.h"
 #include "utils/clock.h"
 #include "utils/frame_scheduler.h"
@@ -20,7 +21,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -117,12 +117,7 @@ public:
     }
 
 private:
-    static double uiCpuMs()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-    }
+    static double uiCpuMs() { return olvobench::threadCpuNs() / 1e6; }
     QTimer _timer;
     QElapsedTimer _since;
     double _worst = 0;

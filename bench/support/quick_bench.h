@@ -82,13 +82,21 @@ inline int countPrefixed(QQuickItem* root, const QString& prefix)
 }
 
 // Notes each swapped frame of a window (on the render thread), so a
-// benchmark can run the loop up to the next frame after a step.
+// benchmark can run the loop up to the next frame after a step, or up to
+// the frame that draws a change. With the threaded render loop the render
+// thread may still be drawing an older frame when a change is made, so the
+// first swap after it is most often that older frame's: the frame of the
+// change is the first one whose sync starts after it.
 class SwapWatch {
 public:
     void watch(QQuickWindow* window)
     {
-        QObject::connect(window, &QQuickWindow::frameSwapped, &_context, [this] { _swapped = true; },
+        QObject::connect(window, &QQuickWindow::beforeSynchronizing, &_context, [this] { _syncing = ++_syncs; },
                          Qt::DirectConnection);
+        QObject::connect(window, &QQuickWindow::frameSwapped, &_context, [this] {
+            _swapped = true;
+            _swappedSync = _syncing.load();
+        }, Qt::DirectConnection);
     }
     // Forgets the frames so far: wait() waits for one after this.
     void arm() { _swapped = false; }
@@ -105,10 +113,23 @@ public:
         arm();
         return wait(since, capMs);
     }
+    // Marks a change just made on the UI thread (no sync runs meanwhile: a
+    // sync holds the UI thread).
+    void changed() { _changedAt = _syncs.load(); }
+    // Runs the loop until the frame that draws the last change is swapped,
+    // or `since` reaches `capMs`; answers the milliseconds since `since`.
+    double waitForChange(const QElapsedTimer& since, int capMs)
+    {
+        while (_swappedSync.load() <= _changedAt && since.elapsed() < capMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return since.nsecsElapsed() / 1e6;
+    }
 
 private:
-    QObject _context; // the connection ends with the watch
+    QObject _context; // the connections end with the watch
     std::atomic<bool> _swapped{false};
+    std::atomic<qint64> _syncs{0}, _syncing{0}, _swappedSync{0};
+    qint64 _changedAt = 0;
 };
 
 // The app's route stack filling a window, `nav` as the navigator root over

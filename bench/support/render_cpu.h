@@ -43,8 +43,7 @@ inline DrawingCpu drawingCpuNow()
     return out;
 }
 
-// The drawing threads' processor time and the frames swapped between its
-// start and take().
+// The drawing threads' processor time between its start and take().
 class DrawingCpuMeter {
 public:
     DrawingCpuMeter() : _start(drawingCpuNow()) {}

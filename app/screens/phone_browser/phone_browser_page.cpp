@@ -179,11 +179,8 @@ void PhonePageRows::setColumns(int columns)
     columns = std::max(1, columns);
     if (columns == _columns)
         return;
-    beginResetModel();
     _columns = columns;
-    _rows = rowsOf(_items->rowCount());
-    _readRow = -1;
-    endResetModel();
+    reset();
     emit columnsChanged();
 }
 

@@ -286,7 +286,6 @@ public:
     bool sheetOpen() const { return bool(_sheet); }
     QVariantList sheetRows() const;
     QAbstractItemModel* items() { return &_items; }
-    PhonePageRows* rows() { return &_itemRows; }
     // The items in rows of `columns` (the one row model, set to them).
     Q_INVOKABLE QAbstractItemModel* rowsOf(int columns)
     {
