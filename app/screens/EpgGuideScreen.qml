@@ -731,7 +731,15 @@ FocusScope {
                         // all the titles and all the start times of the rows
                         // in a few batches instead of a draw for each box and
                         // each label in turn (which a software rasterizer pays
-                        // for on every frame).
+                        // for on every frame). One delegate makes both, its
+                        // words placed in the layer, so a change of a slot
+                        // reaches one item of the row, not one per layer.
+                        Item {
+                            id: cellWords
+                            z: 1
+                            width: parent.width
+                            height: parent.height
+                        }
                         Repeater {
                             model: cellsModel
                             Rectangle {
@@ -749,57 +757,54 @@ FocusScope {
                                 border.width: box.focused ? 2 : 1
                                 border.color: box.focused ? Theme.accent : Theme.outline
                                 MouseArea { anchors.fill: parent; onClicked: root.ctl.tapCell(rowItem.index, model.prog) }
-                            }
-                        }
-                        Repeater {
-                            model: cellsModel
-                            Item {
-                                id: cell
-                                readonly property bool focused: model.used && model.prog === rowItem.focProg
-                                visible: model.used
-                                x: model.cellX
-                                y: 3
-                                width: model.cellWidth
-                                height: 52 - 7
-                                // The title over the start time, placed
-                                // directly: a positioner per cell would
-                                // lay the pair out again on every change.
-                                Text {
-                                    id: cellTitle
-                                    x: 8
-                                    y: 5
-                                    width: parent.width - 14
-                                    visible: model.title !== ""
-                                    text: model.title
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                    color: cell.focused ? Theme.text : model.past ? Theme.mutedText : Theme.softText
-                                    font.pixelSize: Theme.caption.pixelSize
-                                    font.bold: cell.focused
-                                }
-                                Text {
-                                    x: 8
-                                    y: cellTitle.visible ? 5 + cellTitle.height : 5
-                                    visible: model.start !== ""
-                                    text: model.start
-                                    textFormat: Text.PlainText
-                                    color: Theme.mutedText
-                                    font.pixelSize: Theme.caption.pixelSize - 2
-                                }
-                                Rectangle {
-                                    visible: model.airing && cell.width >= 28
-                                    x: 6
-                                    y: parent.height - 6
-                                    width: parent.width - 12
-                                    height: 3
-                                    radius: 1.5
-                                    color: Theme.dim
+                                Item {
+                                    id: cell
+                                    parent: cellWords
+                                    visible: box.visible
+                                    x: box.x
+                                    y: box.y
+                                    width: box.width
+                                    height: box.height
+                                    // The title over the start time, placed
+                                    // directly: a positioner per cell would
+                                    // lay the pair out again on every change.
+                                    Text {
+                                        id: cellTitle
+                                        x: 8
+                                        y: 5
+                                        width: parent.width - 14
+                                        visible: model.title !== ""
+                                        text: model.title
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                        color: box.focused ? Theme.text : model.past ? Theme.mutedText : Theme.softText
+                                        font.pixelSize: Theme.caption.pixelSize
+                                        font.bold: box.focused
+                                    }
+                                    Text {
+                                        x: 8
+                                        y: cellTitle.visible ? 5 + cellTitle.height : 5
+                                        visible: model.start !== ""
+                                        text: model.start
+                                        textFormat: Text.PlainText
+                                        color: Theme.mutedText
+                                        font.pixelSize: Theme.caption.pixelSize - 2
+                                    }
                                     Rectangle {
-                                        width: parent.width * Math.max(0.02, Math.min(1, model.progress))
-                                        height: parent.height
+                                        visible: model.airing && cell.width >= 28
+                                        x: 6
+                                        y: parent.height - 6
+                                        width: parent.width - 12
+                                        height: 3
                                         radius: 1.5
-                                        color: Theme.accent
+                                        color: Theme.dim
+                                        Rectangle {
+                                            width: parent.width * Math.max(0.02, Math.min(1, model.progress))
+                                            height: parent.height
+                                            radius: 1.5
+                                            color: Theme.accent
+                                        }
                                     }
                                 }
                             }

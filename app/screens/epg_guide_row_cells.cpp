@@ -15,7 +15,7 @@ QVariant GuideRowCells::data(const QModelIndex& index, int role) const
     const Slot& s = _slots[size_t(index.row())];
     switch (role) {
     case UsedRole: return s.used;
-    case ProgRole: return s.used ? s.view.cell.prog : -1;
+    case ProgRole: return s.view.cell.prog;
     case CellXRole: return s.view.cell.x;
     case CellWidthRole: return s.view.cell.width;
     case TitleRole: return s.view.title;
@@ -129,7 +129,7 @@ QList<int> GuideRowCells::changedRoles(const Slot& was, const Slot& now)
     QList<int> roles;
     if (was.used != now.used)
         roles << UsedRole;
-    if (was.used != now.used || a.cell.prog != b.cell.prog)
+    if (a.cell.prog != b.cell.prog)
         roles << ProgRole;
     if (a.cell.x != b.cell.x)
         roles << CellXRole;

@@ -40,6 +40,9 @@ class GuideRowCells : public QAbstractListModel {
     // after the frame, and at once when it comes into view.
     Q_PROPERTY(bool inView READ inView WRITE setInView NOTIFY inViewChanged FINAL)
 public:
+    // ProgRole is the programme the slot's item was last given: a hidden
+    // slot keeps it, so hiding a cell (or showing one built ahead) changes
+    // `used` and its place, not the item's programme and what hangs on it.
     enum Role { UsedRole = Qt::UserRole + 1, ProgRole, CellXRole, CellWidthRole, TitleRole, StartRole, AiringRole, PastRole, ProgressRole };
 
     explicit GuideRowCells(QObject* parent = nullptr);

@@ -20,6 +20,8 @@
 #include <QQmlEngine>
 #include <QTimer>
 
+#include <ctime>
+
 #include <algorithm>
 #include <cmath>
 #include <chrono>
@@ -114,6 +116,15 @@ AppLocalizations EpgGuideScreenState::strings() const
     return AppLocalizations::forLanguageCode(L10nQml::instance().language());
 }
 
+namespace {
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+} // namespace
+
 QTimeZone EpgGuideScreenState::zoneOf() const
 {
     if (_deps.zone)
@@ -203,6 +214,7 @@ void EpgGuideScreenState::dispose()
     cancel(_debounce);
     cancel(_soonTimer);
     cancel(_flashTimer);
+    cancel(_piecesTimer);
     if (_field)
         disconnect(_field, nullptr, this, nullptr);
     if (_glideTimer)
@@ -1193,7 +1205,20 @@ QCoro::Task<void> EpgGuideScreenState::playRun(QPointer<EpgGuideScreenState> sel
 bool EpgGuideScreenState::onKey(int type, int key, quint32 nativeScanCode)
 {
     const auto t = type == 1 ? TvKeyEvent::Up : type == 2 ? TvKeyEvent::Repeat : TvKeyEvent::Down;
-    return _onKey(TvKeyEvent::make(t, key, nativeScanCode));
+    const qint64 cpu0 = threadCpuNs();
+    const bool handled = _onKey(TvKeyEvent::make(t, key, nativeScanCode));
+    // Pieces waiting since an earlier frame go into this key's frame, as
+    // far as the key's own work (the thread's processor time, which a busy
+    // machine does not stretch) left room for them in it.
+    constexpr qint64 kKeyShareNs = 3'000'000;
+    if (!_pieces.empty() && _piecesArmed) {
+        _runPiecesWhile([&] { return threadCpuNs() - cpu0 < kKeyShareNs; });
+        if (_pieces.empty()) {
+            _piecesArmed = false;
+            cancel(_piecesTimer);
+        }
+    }
+    return handled;
 }
 
 bool EpgGuideScreenState::key(int qtKey)
@@ -1491,35 +1516,54 @@ void EpgGuideScreenState::queueAfterFrame(QObject* owner, std::function<void()> 
             return;
         }
     _pieces.push_back(Piece{owner, std::move(work)});
+    _armPieces();
+}
+
+void EpgGuideScreenState::_armPieces()
+{
     if (_piecesArmed || !_deps.frames)
         return;
     _piecesArmed = true;
-    // The change that queued the piece asks for the frame itself.
+    // After the next frame, and then only once no key has come for a short
+    // while: a held key takes them along instead (see onKey), so that what
+    // they change is drawn in the key's frame rather than in a frame of
+    // their own that the key's frame would wait for.
     QPointer<EpgGuideScreenState> self(this);
     _deps.frames->addPostFrameCallback([self](qint64) {
-        if (self)
+        if (!self)
+            return;
+        if (self->_deps.piecesIdleMs <= 0) {
             self->_runPieces();
+            return;
+        }
+        cancel(self->_piecesTimer);
+        self->_piecesTimer = self->_deps.timers->start(self->_deps.piecesIdleMs, false, [self] {
+            if (self)
+                self->_runPieces();
+        });
     });
 }
 
 void EpgGuideScreenState::_runPieces()
 {
-    // A handful of rows' worth a turn: well inside a frame on a slow box,
-    // and the loop handles a key or a frame between two turns.
+    _piecesArmed = false;
+    // A handful of rows' worth at a time: well inside a frame on a slow box.
     constexpr int kPerTurn = 4;
-    for (int n = 0; n < kPerTurn && !_pieces.empty();) {
+    _runPiecesWhile([n = 0]() mutable { return n++ < kPerTurn; });
+    if (!_pieces.empty()) {
+        _armPieces();
+        _deps.frames->scheduleFrame();
+    }
+}
+
+void EpgGuideScreenState::_runPiecesWhile(const std::function<bool()>& more)
+{
+    while (!_pieces.empty() && more()) {
         Piece p = std::move(_pieces.front());
         _pieces.pop_front();
-        if (!p.owner || !_open)
-            continue;
-        p.work();
-        ++n;
+        if (p.owner && _open)
+            p.work();
     }
-    if (_pieces.empty()) {
-        _piecesArmed = false;
-        return;
-    }
-    QTimer::singleShot(0, this, &EpgGuideScreenState::_runPieces);
 }
 
 QVariantList EpgGuideScreenState::cellsOf(int row) const

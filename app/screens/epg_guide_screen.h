@@ -72,6 +72,10 @@ struct EpgGuideDeps {
     std::optional<QTimeZone> zone;             // the device's when unset
     int debounceMs = 0;                        // by the device tier when 0
     std::optional<bool> calmUi;                // the device's calm flag when unset
+    // How long a row's after-frame work waits for a key to take it along
+    // into the key's frame before it runs on its own; 0: right after the
+    // frame.
+    int piecesIdleMs = 40;
 };
 
 // One programme cell as the view draws it: the layout's cell with the
@@ -382,9 +386,11 @@ public:
     // what a row builds ahead, hidden, so that a move of the view within
     // that margin shows cells whose texts are laid out already.
     QList<GuideCellView> cellViewsAround(int row) const;
-    // Runs `work` after the next frame, a few pieces a turn of the loop so
-    // that no frame waits on all of them; a piece queued again for the same
-    // owner before it ran replaces the one queued.
+    // Runs `work` after the next frame: with the keys that come soon after
+    // it, as far as each leaves room in its frame, else a few pieces at a
+    // time once the keys pause, so that no frame waits on all of them. A
+    // piece queued again for the same owner before it ran replaces the one
+    // queued.
     void queueAfterFrame(QObject* owner, std::function<void()> work);
     // Glow on the focused cell and rail item, and the rail's fade on zone
     // changes: both off in calm mode (read once).
@@ -552,7 +558,11 @@ private:
         QPointer<QObject> owner;
         std::function<void()> work;
     };
+    void _armPieces();
     void _runPieces();
+    void _runPiecesWhile(const std::function<bool()>& more);
+    std::shared_ptr<PlayerTimer> _piecesTimer;
     std::deque<Piece> _pieces;
     bool _piecesArmed = false;
+
 };

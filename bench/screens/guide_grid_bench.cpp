@@ -211,6 +211,10 @@ double keyToFrame(GuideWindow& g, int key, bool repeat)
     return ms;
 }
 
+// A held key repeats once the remote's repeat delay has passed: the move
+// into the grid and its fade of the rail are over by then.
+void settleBeforeHolding() { olvobench::runLoopFor(400); }
+
 void release(QQuickWindow& window, int key)
 {
     QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
@@ -276,6 +280,7 @@ void BM_GuideHeldDown500Rows(benchmark::State& st)
     qint64 made = 0;
     for (auto _ : st) {
         g.state->key(Qt::Key_Home);
+        settleBeforeHolding();
         made = objectsMade();
         late.start();
         for (int i = 0; i < kRowsPerCategory - 1; ++i) {
@@ -303,6 +308,7 @@ void BM_GuideHeldRightThroughTheDay(benchmark::State& st)
     qint64 made = 0;
     for (auto _ : st) {
         g.state->_jumpToNow();
+        settleBeforeHolding();
         made = objectsMade();
         late.start();
         for (int i = 0; i < 48; ++i) { // 24 h of half-hour programmes, as far as the view may go

@@ -203,10 +203,13 @@ protected:
         d.languageCode = QStringLiteral("en");
         d.zone = kZone;
         d.debounceMs = 180;
+        d.piecesIdleMs = piecesIdleMs;
         state = std::make_unique<EpgGuideScreenState>();
         state->setDeps(d);
         state->start();
     }
+    // The rows catch up right after each frame unless a test says.
+    int piecesIdleMs = 0;
     // Plays frames and lets the posted work and the sliced builds run until
     // nothing changes.
     void settle()
@@ -853,6 +856,9 @@ TEST_F(GuideRowCellsTest, ViewMovesKeepProgrammesInTheirSlotsAndRowsReuseThePool
     m.setState(state.get());
     m.setRow(0);
     expectShowsLayout(m, *state, 0);
+    // With what the row builds ahead after the frame (a key would take that
+    // work along otherwise).
+    settle();
     const int pool = m.rowCount();
     ASSERT_GE(pool, 6);
 
@@ -950,6 +956,41 @@ TEST_F(GuideRowCellsTest, RowsBuildAheadOfTheViewAndRowsOutOfViewCatchUp)
     ASSERT_NE(state->viewStart(), v1);
     m.setInView(true);
     expectShowsLayout(m, *state, 1);
+}
+
+// A row out of view catches up after the frame with the next key, so that
+// its changes are drawn in that key's frame and not in one of their own
+// that the key's frame would wait for; without keys, once they pause.
+TEST_F(GuideRowCellsTest, RowsCatchUpWithTheNextKeyOrOnceTheKeysPause)
+{
+    piecesIdleMs = 40;
+    Grid g;
+    g.add("a", guideSlots(at(6, 0), 40, 30));
+    g.add("b", guideSlots(at(6, 10), 26, 45));
+    g.add("c", guideSlots(at(6, 20), 13, 90));
+    openGrid(g);
+    state->setGridWidth(148 + 932);
+    settle();
+    ASSERT_NE(state->cellViews(1).size(), state->cellViews(2).size());
+
+    GuideRowCells m;
+    m.setState(state.get());
+    m.setInView(false);
+    m.setRow(1);
+    frames.frame(0);
+    EXPECT_EQ(m.shown(), 0) << "nothing before a key or the pause";
+    state->key(Qt::Key_Down);
+    expectShowsLayout(m, *state, 1);
+
+    // No key: the pause.
+    m.setRow(2);
+    frames.frame(0);
+    time.advance(39);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m.shown(), int(state->cellViews(1).size())) << "still the row before";
+    time.advance(1);
+    QCoreApplication::processEvents();
+    expectShowsLayout(m, *state, 2);
 }
 
 // ---------------------------------------------------------------- search

@@ -76,6 +76,7 @@ protected:
         d.languageCode = language;
         d.zone = kZone;
         d.debounceMs = 180;
+        d.piecesIdleMs = 0; // the rows catch up right after each frame
         d.calmUi = calm;
         state = std::make_unique<EpgGuideScreenState>();
         state->setDeps(d);
