@@ -644,7 +644,11 @@ FocusScope {
                 height: parent.height - 28
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                cacheBuffer: root.ctl.rowsCacheBuffer
+                // No rows kept beyond the view: a row that scrolls in comes
+                // from the pool inside the frame of the key that moved the
+                // view, where a cache would be topped up by a frame of its
+                // own that the next key's frame waits behind.
+                cacheBuffer: 0
                 // Row items go back to a pool when they scroll away and come
                 // back for the rows that scroll in, cells and all.
                 reuseItems: true
@@ -668,7 +672,7 @@ FocusScope {
                         state: root.ctl
                         row: rowItem.index
                         focusProg: rowItem.focProg
-                        // Rows in the list's cache catch up after the frame.
+                        // A pooled row, or one the view has left, catches up after the frame.
                         inView: !rowItem.pooled && rowItem.y + rowItem.height > rowsList.contentY
                                 && rowItem.y < rowsList.contentY + rowsList.height
                     }

@@ -1591,11 +1591,6 @@ bool EpgGuideScreenState::calm() const
     return *_calm;
 }
 
-int EpgGuideScreenState::rowsCacheBuffer() const
-{
-    return DevicePerformance::instance().tier() == DeviceTier::low ? 104 : 260;
-}
-
 QVariantList EpgGuideScreenState::guideGlowRings(double blur, double opacity)
 {
     // Rings of 3 px from the edge out to the blur, fading as a soft shadow

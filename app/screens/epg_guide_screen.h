@@ -149,7 +149,6 @@ class EpgGuideScreenState : public QObject {
     Q_PROPERTY(int flashRow READ flashRow NOTIFY searchChanged FINAL)
     Q_PROPERTY(bool glow READ glow CONSTANT FINAL)
     Q_PROPERTY(int railFadeMs READ railFadeMs CONSTANT FINAL)
-    Q_PROPERTY(int rowsCacheBuffer READ rowsCacheBuffer CONSTANT FINAL)
     Q_PROPERTY(QVariantList glowRings READ glowRings CONSTANT FINAL)
 public:
     static constexpr int kTickMs = 30'000;
@@ -397,7 +396,6 @@ public:
     bool calm() const;
     bool glow() const { return !calm(); }
     int railFadeMs() const { return calm() ? 0 : kRailFadeMs; }
-    int rowsCacheBuffer() const;
     // The rings that draw a glow around a box: outset and width in px,
     // opacity; from the box's edge out to the blur.
     QVariantList glowRings() const { return guideGlowRings(kGlowBlur, kGlowOpacity); }
