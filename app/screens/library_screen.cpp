@@ -219,12 +219,16 @@ void LibraryScreen::start()
     }
     if (_keyDown())
         _cancelGesture();
+    // The tiles the arrangement makes are made with the first one focused:
+    // focused after they exist, it would light up over the frames that
+    // follow the first one, each waiting for the last to be drawn.
+    _tileFocus = 0;
     _recompute();
     qDebug().noquote() << "[Library] open" << _src.size() << "items";
     if (_arranged.isEmpty()) {
+        _tileFocus = -1;
         _headerFocus = _visible.isEmpty() ? 0 : int(_tab) + 1;
     } else {
-        _tileFocus = 0;
         _remembered.insert(int(_tab), _arranged.first().streamUrl);
     }
     emit focusChanged();

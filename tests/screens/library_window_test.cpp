@@ -205,6 +205,15 @@ int visibleScrims(QQuickItem* root)
     }
     return n;
 }
+
+// How far the focus frame inside a tile is lit (0 to 1).
+double focusLight(QQuickItem* tile)
+{
+    for (QQuickItem* c : tile ? tile->childItems() : QList<QQuickItem*>{})
+        if (c->property("focused").isValid() && c->property("progress").isValid())
+            return c->property("progress").toDouble();
+    return -1;
+}
 } // namespace
 
 // At full motion the first eight tiles rise in turn out of the background
@@ -230,6 +239,10 @@ TEST(LibraryWindow, TheFirstTilesRiseInTurnUnlessTheDeviceIsCalm)
         if (!calm) {
             // At its start the first eight tiles are covered, the others never.
             EXPECT_EQ(visibleScrims(group), 8);
+            // The first tile is made focused: lit in the first frame, not
+            // lighting up over the frames after it.
+            EXPECT_EQ(focusLight(s.tile(0)), 1.0);
+            EXPECT_EQ(focusLight(s.tile(1)), 0.0);
             ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("libraryKeys")); }));
             olvotest::tapKey(s.window.get(), Qt::Key_Right);
             EXPECT_EQ(s.screen->tileFocus(), 1);
