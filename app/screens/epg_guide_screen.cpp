@@ -1,5 +1,6 @@
 #include "screens/epg_guide_screen.h"
 
+#include "engine/process_clock.h"
 #include "l10n/l10n_qml.h"
 #include "navigation/route_of_item.h"
 #include "providers/app_provider.h"
@@ -19,8 +20,6 @@
 #include <QElapsedTimer>
 #include <QQmlEngine>
 #include <QTimer>
-
-#include <ctime>
 
 #include <algorithm>
 #include <cmath>
@@ -115,15 +114,6 @@ AppLocalizations EpgGuideScreenState::strings() const
         return app->strings();
     return AppLocalizations::forLanguageCode(L10nQml::instance().language());
 }
-
-namespace {
-qint64 threadCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-} // namespace
 
 QTimeZone EpgGuideScreenState::zoneOf() const
 {
@@ -1205,9 +1195,10 @@ QCoro::Task<void> EpgGuideScreenState::playRun(QPointer<EpgGuideScreenState> sel
 bool EpgGuideScreenState::onKey(int type, int key, quint32 nativeScanCode)
 {
     const auto t = type == 1 ? TvKeyEvent::Up : type == 2 ? TvKeyEvent::Repeat : TvKeyEvent::Down;
+    const auto threadCpuNs = [] { return ProcessClock::nowNs(CLOCK_THREAD_CPUTIME_ID); };
     const qint64 cpu0 = threadCpuNs();
     const bool handled = _onKey(TvKeyEvent::make(t, key, nativeScanCode));
-    // Pieces waiting since an earlier frame go into this key's frame, as
+    // Pieces waiting for the keys to pause go into this key's frame, as
     // far as the key's own work (the thread's processor time, which a busy
     // machine does not stretch) left room for them in it.
     constexpr qint64 kKeyShareNs = 3'000'000;

@@ -562,5 +562,4 @@ private:
     std::shared_ptr<PlayerTimer> _piecesTimer;
     std::deque<Piece> _pieces;
     bool _piecesArmed = false;
-
 };
