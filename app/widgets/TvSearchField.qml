@@ -88,7 +88,10 @@ FocusScope {
         anchors.verticalCenter: parent.verticalCenter
         clip: true
         readOnly: ctl.readOnly
-        activeFocusOnTab: ctl.inputFocusable
+        // Qt keeps an item that holds the focus reachable by Tab (and
+        // refuses the change with a warning): the rule takes hold as the
+        // focus leaves, when an exit ends the editing.
+        activeFocusOnTab: ctl.inputFocusable || activeFocus
         cursorVisible: ctl.caretShown && activeFocus
         selectByMouse: ctl.caretShown
         persistentSelection: false
