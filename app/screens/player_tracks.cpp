@@ -9,6 +9,7 @@
 #include "services/subtitle_prefs.h"
 #include "utils/audio_memory_policy.h"
 #include "utils/compat_subtitle_policy.h"
+#include "utils/frame_scheduler.h"
 
 #include <QHash>
 #include <QPointer>
@@ -264,6 +265,17 @@ void PlayerController::showTrackPicker()
     _qualityPickerOpen = false;
     _trackPickerOpen = true;
     emit pickerChanged();
+    logPickerShown(QStringLiteral("tracks"));
+}
+
+void PlayerController::logPickerShown(const QString& which) const
+{
+    // Said once a frame that holds the picker has been drawn.
+    const std::function<void(const QString&)> say = _deps.log;
+    if (!say)
+        return;
+    const QString line = QStringLiteral("PLAYER picker ") + which + QStringLiteral(" shown");
+    FrameScheduler::instance().addAfterChangeDrawnCallback([say, line](qint64) { say(line); });
 }
 
 void PlayerController::pickTrackRow(int order)
@@ -298,6 +310,7 @@ void PlayerController::dismissPicker()
     _trackPickerOpen = _qualityPickerOpen = false;
     _trackRows.clear();
     _pickerTracks.clear();
+    log(QStringLiteral("PLAYER picker closed"));
     emit pickerChanged();
 }
 
@@ -337,6 +350,7 @@ void PlayerController::showQualityPicker()
     _pickerTracks.clear();
     _qualityPickerOpen = true;
     emit pickerChanged();
+    logPickerShown(QStringLiteral("quality"));
 }
 
 void PlayerController::pickQualityRow(int order)
