@@ -1,6 +1,7 @@
 #include "utils/bidi_text.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QTextLayout>
 
@@ -13,7 +14,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace {
 
 const QString kArabicWatch = QStringLiteral("شاهد ");
-const QString kTitle = QStringLiteral("Sport TV (HD)");
+const QString kTitle = QStringLiteral("Who Wants to Be a Millionaire?");
+const QString kArabicNow = QStringLiteral(" الآن");
 
 // Where the glyph of the character at `pos` of `text` is drawn, from the
 // left, in a paragraph of `dir`.
@@ -27,10 +29,10 @@ double drawnX(const QString& text, int pos, Qt::LayoutDirection dir)
     QTextLine line = layout.createLine();
     line.setLineWidth(2000);
     layout.endLayout();
-    // The cursor before a character of a left-to-right run stands at its
-    // left edge, and at its right edge in a right-to-left run; the midpoint
-    // of the cursors before and after it is its middle either way.
-    return (line.cursorToX(pos) + line.cursorToX(pos + 1)) / 2;
+    const QList<QGlyphRun> runs = line.glyphRuns(pos, 1);
+    if (runs.isEmpty() || runs.first().positions().isEmpty())
+        return -1;
+    return runs.first().positions().first().x();
 }
 
 } // namespace
@@ -43,7 +45,7 @@ TEST(BidiText, IsolatesARunOnce)
     };
     const Case cases[] = {
         {QString(), QString()},
-        {kTitle, u"\u2068Sport TV (HD)\u2069"_qs},
+        {u"Sport TV (HD)"_qs, u"\u2068Sport TV (HD)\u2069"_qs},
         {u"\u2068قناة\u2069"_qs, u"\u2068قناة\u2069"_qs},   // already one isolate
         {u"\u2067x\u2069"_qs, u"\u2067x\u2069"_qs},          // a right-to-left isolate too
         {u"\u2068a\u2069 \u2068b\u2069"_qs, u"\u2068\u2068a\u2069 \u2068b\u2069\u2069"_qs}, // two, not one
@@ -54,21 +56,21 @@ TEST(BidiText, IsolatesARunOnce)
 }
 
 // The marks do what they are for in Qt's own layout: an isolated Latin
-// title keeps its closing parenthesis after "HD" inside an Arabic
+// title keeps its question mark after its last word inside an Arabic
 // sentence, and a directed line takes the interface's direction whatever
 // its first word is.
 TEST(BidiText, IsolatedAndDirectedTextsReadInOrderInQtsLayout)
 {
-    const QString plain = kArabicWatch + kTitle;
-    const QString isolated = kArabicWatch + bidi::isolated(kTitle);
-    const int closing = int(plain.size()) - 1;
-    const int h = int(plain.indexOf(u'H'));
-    // Without the isolate the parenthesis takes the sentence's direction
-    // and is drawn at the far left of the title.
-    EXPECT_LT(drawnX(plain, closing, Qt::RightToLeft), drawnX(plain, h, Qt::RightToLeft));
-    EXPECT_GT(drawnX(isolated, closing + 1, Qt::RightToLeft), drawnX(isolated, h + 1, Qt::RightToLeft));
+    const QString plain = kArabicWatch + kTitle + kArabicNow;
+    const QString isolated = kArabicWatch + bidi::isolated(kTitle) + kArabicNow;
+    const int mark = int(plain.indexOf(u'?'));
+    const int last = mark - 1; // the title's last letter
+    // Without the isolate the question mark takes the sentence's direction
+    // and is drawn before the title's first word.
+    EXPECT_LT(drawnX(plain, mark, Qt::RightToLeft), drawnX(plain, last, Qt::RightToLeft));
+    EXPECT_GT(drawnX(isolated, mark + 1, Qt::RightToLeft), drawnX(isolated, last + 1, Qt::RightToLeft));
     // The title as a whole stays left of the Arabic word that comes first.
-    EXPECT_LT(drawnX(isolated, closing + 1, Qt::RightToLeft), drawnX(isolated, 0, Qt::RightToLeft));
+    EXPECT_LT(drawnX(isolated, mark + 1, Qt::RightToLeft), drawnX(isolated, 0, Qt::RightToLeft));
 
     const QString hint = QStringLiteral("OK: تشغيل");
     EXPECT_FALSE(hint.isRightToLeft());
