@@ -88,15 +88,14 @@ GlowFocusCard {
             ltr: tile.row.ltr === true
             mono: tile.row.mono === true
         }
-        Text {
+        OlvoIcon {
             id: trail
-            visible: text !== ""
+            objectName: (tile.row.key || "") + "-trailing"
+            visible: icon !== ""
             anchors.verticalCenter: parent.verticalCenter
-            textFormat: Text.PlainText
-            text: tile.row.trailing || ""
+            icon: tile.row.trailing || ""
             color: Theme.mutedText
-            font.family: Theme.label.family
-            font.pixelSize: 20
+            size: 20
         }
     }
 }
