@@ -162,6 +162,7 @@ FocusScope {
                 width: parent.width
                 spacing: 10
                 Text {
+                    objectName: "guideDetailLine"
                     width: Math.min(implicitWidth, parent.width - 220)
                     text: root.ctl.detailLine
                     textFormat: Text.PlainText
@@ -205,6 +206,8 @@ FocusScope {
             }
             Text {
                 width: parent.width
+                // Starts at the reading side whatever its own direction.
+                horizontalAlignment: Text.AlignLeft
                 text: root.ctl.detailDescription
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -936,6 +939,7 @@ FocusScope {
                         id: bannerText
                         objectName: "guideSearchBannerText"
                         width: parent.width - 24
+                        horizontalAlignment: Text.AlignLeft
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.ctl.bannerText
                         textFormat: Text.PlainText
@@ -988,8 +992,10 @@ FocusScope {
                             width: parent.width - 50 - 48
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 2
+                            // Names start beside the logo in either direction.
                             Text {
                                 width: parent.width
+                                horizontalAlignment: Text.AlignLeft
                                 text: res.modelData.name
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
@@ -999,6 +1005,7 @@ FocusScope {
                             }
                             Text {
                                 width: parent.width
+                                horizontalAlignment: Text.AlignLeft
                                 text: res.modelData.category
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight

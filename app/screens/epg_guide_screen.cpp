@@ -8,6 +8,7 @@
 #include "services/parental_service.h"
 #include "services/xtream_client.h"
 #include "utils/app_snackbar.h"
+#include "utils/bidi_text.h"
 #include "utils/channel_sort.h"
 #include "utils/dpad_direction.h"
 #include "utils/frame_scheduler.h"
@@ -1679,7 +1680,10 @@ QString EpgGuideScreenState::detailLine() const
 {
     if (!detailShown())
         return {};
-    return _rows.at(_cur.row).name() + QStringLiteral("  \u00B7  ") + categoryLabel();
+    // Either name may be written in the other direction: each keeps its
+    // place, and the line reads in the interface's direction.
+    return bidi::directed(bidi::isolated(_rows.at(_cur.row).name()) + QStringLiteral("  \u00B7  ") + bidi::isolated(categoryLabel()),
+                          _dir == Qt::RightToLeft);
 }
 
 QString EpgGuideScreenState::detailDescription() const

@@ -9,6 +9,8 @@
 #include "screens/epg_guide_screen.h"
 #include "services/parental_service.h"
 #include "services/prefs.h"
+#include "support/drawn_text.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/stack_window.h"
 #include "support/test_support.h"
@@ -242,6 +244,96 @@ TEST_F(EpgGuideViewTest, GateFacesAndTheStagedDownload)
 // Without live channels (none loaded, or the provider still starting with
 // no guide address yet) the header stands over the gate with Back and Now
 // and no update chip; a click on Back leaves the guide.
+// Every face the guide draws, opened in English and in Arabic at both window
+// sizes, leaves every text room and every control a size, and keeps the
+// focus in view: the gates, the staged download, the rail, the grid with the
+// focused programme's details, the header's chips and the search results.
+TEST_F(EpgGuideViewTest, EveryFaceIsLaidOutSoundlyInBothDirectionsAndSizes)
+{
+    const QList<Channel> channels = src.live;
+    bool rtl = false;
+    struct Face {
+        const char* name;
+        std::function<void()> prepare; // the source before the guide opens
+        std::function<void()> reach;   // from the opened guide to the face
+    };
+    const auto ready = [&] {
+        src.hasData = true;
+        src.info = GuideCacheInfo{QDateTime::fromMSecsSinceEpoch(src.now - 3'600'000), true, 4 * 1048576};
+    };
+    const auto waitReady = [&] {
+        ASSERT_TRUE(olvotest::waitUntil([&] {
+            frames.frame(0);
+            return state->ready();
+        }));
+        settle();
+    };
+    const auto staged = [&] {
+        src.pendingRestore->complete(false);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return src.updates_ == 1; }));
+        state->stagedBody()->stopTimer();
+        src.setProgress(GuideUpdateProgress{GuideUpdateStage::downloading, 7 * 1048576, 18 * 1048576, std::nullopt});
+        settle();
+    };
+    const std::vector<Face> faces = {
+        {"needs_live", [&] { src.live.clear(); }, [] {}},
+        {"connecting", [&] { src.live.clear(); src.url.reset(); src.restoring = true; }, [] {}},
+        {"preparing", [] {}, [] {}},
+        {"staged", [] {}, staged},
+        {"failed", [] {}, [&] {
+             staged();
+             src.finishUpdate(GuideUpdateResult::failed);
+             ASSERT_TRUE(olvotest::waitUntil([&] { return !state->updating(); }));
+             settle();
+         }},
+        {"expired", [&] {
+             src.hasData = true;
+             src.info = GuideCacheInfo{QDateTime::fromMSecsSinceEpoch(src.now - 3 * 86'400'000LL), false, 5 * 1048576};
+         }, [] {}},
+        {"rail", ready, waitReady},
+        {"grid", ready, [&] { waitReady(); press(Qt::Key_Right); }},
+        {"header", ready, [&] {
+             waitReady();
+             press(Qt::Key_Up);
+             press(Qt::Key_Up);
+             press(rtl ? Qt::Key_Left : Qt::Key_Right); // to Now
+         }},
+        {"search", ready, [&] {
+             waitReady();
+             press(Qt::Key_Up);
+             press(Qt::Key_Return);
+             ASSERT_TRUE(olvotest::waitUntil([&] { return state->editing(); }));
+             for (QChar ch : QStringLiteral("channel"))
+                 QTest::keyClick(window.get(), ch.toLatin1());
+             time.advance(200);
+             ASSERT_TRUE(olvotest::waitUntil([&] {
+                 settle();
+                 return state->searchView().kind == GuideSearchKind::results;
+             }));
+         }},
+    };
+    for (const Face& face : faces) {
+        for (const olvotest::LayoutPass& pass : olvotest::layoutPasses()) {
+            SCOPED_TRACE(std::string(face.name) + " " + pass.name());
+            rtl = pass.language == QLatin1String("ar");
+            src.live = channels;
+            src.url = QStringLiteral("http://127.0.0.1:1/xmltv.php");
+            src.restoring = false;
+            src.hasData = false;
+            src.info.reset();
+            src.progress.reset();
+            src.updates_ = 0;
+            face.prepare();
+            open(pass.language, pass.size);
+            face.reach();
+            EXPECT_TRUE(olvotest::layoutSound(*window));
+            shoot(QStringLiteral("guide_layout_%1_%2_%3").arg(QLatin1String(face.name), pass.language).arg(pass.size.width()));
+            close();
+            GuideIndexCache::forget();
+        }
+    }
+}
+
 TEST_F(EpgGuideViewTest, GatesWithoutLiveChannelsKeepBackAndNowInTheHeader)
 {
     struct Case {
@@ -411,6 +503,45 @@ TEST_F(EpgGuideViewTest, ArabicMirrorsTheHeaderAndKeepsTheGridLeftToRight)
     press(Qt::Key_Right);
     EXPECT_EQ(state->headerItem(), 1);
     shoot(QStringLiteral("guide_arabic_header"));
+}
+
+// The detail line names the channel, then its category, in the interface's
+// reading order, whichever direction each name is written in.
+TEST_F(EpgGuideViewTest, TheDetailLineReadsChannelThenCategoryInEitherLanguage)
+{
+    struct Case {
+        QString language;
+        QString channel;
+        QString category;
+    };
+    const Case cases[] = {
+        {QStringLiteral("en"), QStringLiteral("قناة الرياضة"), QStringLiteral("Sport")},
+        {QStringLiteral("ar"), QStringLiteral("Sport TV (HD)"), QStringLiteral("رياضة")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        const Channel channel = guideChannel(QStringLiteral("1"), c.channel, c.category);
+        src.live = {channel};
+        src.schedules = {{channel.id, guideSlots(local(6, 0), 20, 45, QStringLiteral("Show"))}};
+        openReady(c.language);
+        press(Qt::Key_Right);
+        ASSERT_EQ(state->zone(), GuideZone::grid);
+        QQuickItem* line = findItem(view, QStringLiteral("guideDetailLine"));
+        ASSERT_TRUE(line && line->isVisible());
+        const QString text = line->property("text").toString();
+        const qsizetype at = text.indexOf(c.channel);
+        const qsizetype catAt = text.indexOf(c.category, at + c.channel.size());
+        ASSERT_GE(at, 0);
+        ASSERT_GT(catAt, at);
+        const double channelX = olvotest::drawnX(text, int(at), Qt::LayoutDirectionAuto);
+        const double categoryX = olvotest::drawnX(text, int(catAt), Qt::LayoutDirectionAuto);
+        if (c.language == QLatin1String("ar"))
+            EXPECT_GT(channelX, categoryX) << "the channel reads first, from the right";
+        else
+            EXPECT_LT(channelX, categoryX) << "the channel reads first, from the left";
+        shoot(QStringLiteral("guide_detail_line_") + c.language);
+        close();
+    }
 }
 
 TEST_F(EpgGuideViewTest, SearchByKeysAndClicksInTheWindow)
