@@ -1,9 +1,8 @@
 #include "utils/bidi_text.h"
 
-#include <QFont>
-#include <QGlyphRun>
+#include "support/drawn_text.h"
+
 #include <QGuiApplication>
-#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -11,29 +10,13 @@
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
+using olvotest::drawnX;
+
 namespace {
 
 const QString kArabicWatch = QStringLiteral("شاهد ");
 const QString kTitle = QStringLiteral("Who Wants to Be a Millionaire?");
 const QString kArabicNow = QStringLiteral(" الآن");
-
-// Where the glyph of the character at `pos` of `text` is drawn, from the
-// left, in a paragraph of `dir`.
-double drawnX(const QString& text, int pos, Qt::LayoutDirection dir)
-{
-    QTextLayout layout(text, QFont());
-    QTextOption option;
-    option.setTextDirection(dir);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(2000);
-    layout.endLayout();
-    const QList<QGlyphRun> runs = line.glyphRuns(pos, 1);
-    if (runs.isEmpty() || runs.first().positions().isEmpty())
-        return -1;
-    return runs.first().positions().first().x();
-}
 
 } // namespace
 
