@@ -47,6 +47,8 @@ GlowFocusCard {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                // Set from the reading side also when the title is Latin.
+                horizontalAlignment: Text.AlignLeft
                 text: tile.row.title || ""
                 color: Theme.text
                 font: Theme.label
@@ -72,6 +74,7 @@ GlowFocusCard {
                 maximumLineCount: 3
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 text: tile.row.hint || ""
                 color: Theme.mutedText
                 font: Theme.caption
@@ -91,6 +94,7 @@ GlowFocusCard {
         OlvoIcon {
             id: trail
             objectName: (tile.row.key || "") + "-trailing"
+            // A chevron points the reading way (the icon turns itself).
             visible: icon !== ""
             anchors.verticalCenter: parent.verticalCenter
             icon: tile.row.trailing || ""
