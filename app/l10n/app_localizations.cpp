@@ -1,5 +1,7 @@
 #include "l10n/app_localizations.h"
 
+#include "utils/bidi_text.h"
+
 using namespace TranslationTables;
 
 namespace {
@@ -166,9 +168,8 @@ QString AppLocalizations::playlistSwitched(const QString& name) const { return f
 QString AppLocalizations::playlistChangedNotice(const QString& name) const { return fill1(L10nKey::playlistChangedNotice, u"name", name); }
 QString AppLocalizations::favSimilarConfirmBody(const QString& name) const
 {
-    // First strong isolate … pop directional isolate: the title keeps its
-    // own direction inside a sentence of either direction.
-    return fill1(L10nKey::favSimilarConfirmBody, u"name", QChar(0x2068) + name + QChar(0x2069));
+    // The title keeps its own direction inside a sentence of either direction.
+    return fill1(L10nKey::favSimilarConfirmBody, u"name", bidi::isolated(name));
 }
 
 

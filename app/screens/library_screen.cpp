@@ -743,9 +743,7 @@ QCoro::Task<void> LibraryScreen::_offerSimilar(Channel item, Channel offer, bool
     const AppLocalizations l = strings();
     OlvoConfirmOptions o;
     o.title = l.favSimilarConfirmTitle();
-    // The offered name is isolated so a right-to-left title cannot reorder
-    // the sentence around it.
-    o.body = l.favSimilarConfirmBody(QStringLiteral("\u2068") + TextSanitizer::clean(offer.name) + QStringLiteral("\u2069"));
+    o.body = l.favSimilarConfirmBody(TextSanitizer::clean(offer.name));
     o.confirm = l.favSimilarUse();
     o.cancel = l.cancel();
     o.icon = kLinkIcon;
