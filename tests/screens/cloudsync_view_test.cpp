@@ -17,6 +17,7 @@
 #include "support/cloudsync_rig.h"
 #include "support/tv_profile.h"
 #include "support/xvfb_child.h"
+#include "utils/bidi_text.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 #include "widgets/sync_choice_dialog.h"
@@ -225,10 +226,10 @@ TEST(CloudSyncView, ShowCodePairsAnotherDeviceThenUnlinkAndLeaveByKeysAndClicks)
     EXPECT_EQ(s.text(CloudSyncScreen::deviceKey(idB) + "-title"), "Linux computer 99AA");
     EXPECT_EQ(s.text(CloudSyncScreen::deviceKey(idA) + "-pill"), "This device");
     // This desktop is sent and shown as a computer, the other as a TV.
-    EXPECT_TRUE(s.text(CloudSyncScreen::deviceKey(idA) + "-hint").startsWith("Linux"))
+    EXPECT_TRUE(s.text(CloudSyncScreen::deviceKey(idA) + "-hint").contains(bidi::isolated("Linux")))
         << s.text(CloudSyncScreen::deviceKey(idA) + "-hint").toStdString();
     EXPECT_EQ(s.item(CloudSyncScreen::deviceKey(idA) + "-icon")->property("icon").toString(), QStringLiteral("\U0001F4BB"));
-    EXPECT_TRUE(s.text(CloudSyncScreen::deviceKey(idB) + "-hint").startsWith("Android TV"));
+    EXPECT_TRUE(s.text(CloudSyncScreen::deviceKey(idB) + "-hint").contains(bidi::isolated("Android TV")));
     EXPECT_EQ(s.item(CloudSyncScreen::deviceKey(idB) + "-icon")->property("icon").toString(), QStringLiteral("\U0001F4FA"));
 
     // Two quick clicks on a device row open one dialog; OK within 400 ms
