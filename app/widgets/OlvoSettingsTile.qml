@@ -13,10 +13,9 @@ GlowFocusCard {
     borderRadius: 16
     focusedScale: 1.02
     accent: row.glow !== undefined ? row.glow : Theme.brandAccent
-    // Focused, the card is opaque: the glow around it stays outside and the
-    // words and the badge read on the card's own dark face, whatever the
-    // seller's accent.
-    background: focused ? Qt.tint(Theme.raisedSurface, Theme.alpha(Theme.text, 0.08)) : Theme.alpha(Theme.text, 0.04)
+    // Lighter while focused, and opaque then: the glow behind the card
+    // shows round it, not through it.
+    background: focused ? Qt.tint(Theme.brandBackground, Theme.alpha(Theme.text, 0.08)) : Theme.alpha(Theme.text, 0.04)
     RepeatInertFocus.enabled: true
     layer.enabled: true
     Accessible.role: Accessible.Button
