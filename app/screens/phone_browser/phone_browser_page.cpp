@@ -8,7 +8,7 @@
 #include "providers/app_provider.h"
 #include "screens/phone_browser/phone_browser_backend.h"
 #include "screens/phone_browser/phone_browser_policy.h"
-#include "screens/phone_browser/title_split.h"
+#include "services/title_split.h"
 #include "services/parental_service.h"
 #include "services/stream_host_prewarm.h"
 #include "utils/app_snackbar.h"

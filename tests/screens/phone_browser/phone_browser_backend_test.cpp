@@ -13,6 +13,7 @@
 #include "services/prepared/prepared_store_reader.h"
 #include "support/test_support.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/clock.h"
 
 #include <gtest/gtest.h>
