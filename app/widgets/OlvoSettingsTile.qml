@@ -91,21 +91,15 @@ GlowFocusCard {
             ltr: tile.row.ltr === true
             mono: tile.row.mono === true
         }
-        Text {
+        OlvoIcon {
             id: trail
             objectName: (tile.row.key || "") + "-trailing"
-            visible: text !== ""
+            // A chevron points the reading way (the icon turns itself).
+            visible: icon !== ""
             anchors.verticalCenter: parent.verticalCenter
-            // The chevron points the reading way.
-            transform: Scale {
-                origin.x: trail.width / 2
-                xScale: tile.row.chevron === true && tile.LayoutMirroring.enabled ? -1 : 1
-            }
-            textFormat: Text.PlainText
-            text: tile.row.trailing || ""
+            icon: tile.row.trailing || ""
             color: Theme.mutedText
-            font.family: Theme.label.family
-            font.pixelSize: 20
+            size: 20
         }
     }
 }

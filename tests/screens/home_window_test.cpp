@@ -267,6 +267,36 @@ TEST(HomeWindow, AHeldBackIsOneBack)
     EXPECT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 1; }, 2000)) << "its own Back closes it";
 }
 
+// On a real X server a held Back now and then gives a repeat as a plain
+// release and press at one timestamp (4 of 57 in a 3 s hold): those pairs
+// are repeats too, so holding Escape on the playlist manager pops it and
+// asks nothing more; a press well after a release is a Back of its own.
+TEST(HomeWindow, AHeldBackWithX11sUnflaggedRepeatPairsIsOneBack)
+{
+    HomeStage s;
+    ASSERT_TRUE(s.home);
+    s.twoPlaylists();
+    s.home->setFocused(chip);
+    s.clock.advance(1000);
+    tapKey(s.window.get(), Qt::Key_Return);
+    ASSERT_EQ(s.nav.depth(), 2);
+    olvotest::waitUntil([&] { return s.item(QStringLiteral("pageA")) != nullptr; }, 2000);
+    s.clock.advance(1000);
+    olvotest::holdKeyOnX11(s.window.get(), Qt::Key_Escape, olvotest::kX11Escape, 90, {8, 30, 31, 70},
+                           [&](int ms) { s.clock.advance(ms); });
+    EXPECT_EQ(s.nav.depth(), 1) << "the manager popped and no exit dialog opened";
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOnHome(); }, 2000));
+
+    // A new press 120 ms after the release, past the home's return guard.
+    s.clock.advance(1000);
+    olvotest::x11Time() += 120;
+    olvotest::x11Key(s.window.get(), true, Qt::Key_Escape, olvotest::kX11Escape);
+    EXPECT_TRUE(s.exitDialogOpen()) << "depth " << s.nav.depth();
+    olvotest::x11Time() += 80;
+    olvotest::x11Key(s.window.get(), false, Qt::Key_Escape, olvotest::kX11Escape);
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+}
+
 // The playlist manager leaves by Back or by a switch's return to the first
 // route: either way a Back within 700 ms of the return does nothing, the
 // keys are the home's again, and a later Back asks whether to exit.
