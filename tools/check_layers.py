@@ -51,13 +51,9 @@ SCANNED = ["app", "host", "platform"]
 # Folders searched for an include, after the including file's own folder.
 INCLUDE_ROOTS = ["app", ".", "platform", "host"]
 
-# (including file, included file) -> why it still points up.
-EXCEPTIONS = {
-    ("app/utils/app_snackbar.cpp", "app/design/motion_policy.h"):
-        "the snackbar's slide time follows the motion level of the view",
-    ("app/utils/app_snackbar.cpp", "app/design/olvo_tokens.h"):
-        "the snackbar's default accent is the brand accent",
-}
+# (including file, included file) -> why it still points up. None is left:
+# a lower layer that must reach up takes an interface installed from above.
+EXCEPTIONS = {}
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 SOURCE_EXTS = (".h", ".hpp", ".cpp", ".cc")
