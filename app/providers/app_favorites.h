@@ -125,8 +125,9 @@ public:
     // The set, in order (the end holds the newest).
     const OrderedUrlSet& favoriteIds() const { return _ids; }
     int count() const { return int(_ids.size()); }
-    Q_INVOKABLE bool isFavoriteUrl(const QString& streamUrl) const { return _ids.contains(streamUrl); }
-    bool isFavorite(const Channel& channel) const { return _ids.contains(channel.streamUrl); }
+    // By the channel's own address (a playing TS stream's marker stripped).
+    Q_INVOKABLE bool isFavoriteUrl(const QString& streamUrl) const;
+    bool isFavorite(const Channel& channel) const { return isFavoriteUrl(channel.streamUrl); }
 
     // Replaces the set by the stored list and notifies.
     QCoro::Task<void> loadFavorites();

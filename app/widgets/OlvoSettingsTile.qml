@@ -29,6 +29,7 @@ GlowFocusCard {
         spacing: 14
         OlvoIconBadge {
             id: badge
+            objectName: (tile.row.key || "") + "-icon"
             size: tile.row.compact ? 40 : 44
             icon: tile.row.icon || ""
             tone: tile.row.tone || "brand"
@@ -68,6 +69,7 @@ GlowFocusCard {
                 font: tile.row.mono ? Theme.mono : Theme.body
             }
             Text {
+                objectName: (tile.row.key || "") + "-hint"
                 visible: text !== ""
                 width: parent.width
                 wrapMode: Text.Wrap
