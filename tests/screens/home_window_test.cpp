@@ -19,6 +19,7 @@
 #include "support/window_frames.h"
 #include "support/window_keys.h"
 #include "utils/app_snackbar.h"
+#include "widgets/app_status_bar.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 #include "widgets/home_v2/home_v2_data.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
+#include <QRegularExpression>
 #include <QQmlEngine>
 #include <QTest>
 #include <QQuickItem>
@@ -295,6 +297,34 @@ TEST(HomeWindow, AHeldBackWithX11sUnflaggedRepeatPairsIsOneBack)
     olvotest::x11Time() += 80;
     olvotest::x11Key(s.window.get(), false, Qt::Key_Escape, olvotest::kX11Escape);
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+}
+
+// The home's clock follows a language switch at once, in the language's
+// own format: 12 hours with "AM"/"PM" in English, 24 hours in German, the
+// Arabic period words in Arabic, as every clock of the app shows it.
+TEST(HomeWindow, TheClockFollowsALanguageSwitchAtOnce)
+{
+    HomeStage s;
+    ASSERT_TRUE(s.home);
+    QQuickItem* clock = nullptr;
+    ASSERT_TRUE(olvotest::waitUntil([&] { return (clock = s.shownItem(QStringLiteral("homeV2.clock"))) != nullptr; }));
+    struct Case {
+        const char* language;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {"en", "^\\d{1,2}:\\d\\d (AM|PM)$"},
+        {"de", "^\\d\\d:\\d\\d$"},
+        {"ar", "(\u0635|\u0645)"},
+        {"en", "^\\d{1,2}:\\d\\d (AM|PM)$"},
+    };
+    for (const Case& c : cases) {
+        L10nQml::instance().setLanguage(QString::fromLatin1(c.language));
+        const QString text = clock->property("text").toString();
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.pattern)).match(text).hasMatch()) << c.language << ": " << text.toStdString();
+        AppClockTextController shared;
+        EXPECT_EQ(text, shared.text()) << c.language << ": the app's one clock format";
+    }
 }
 
 // The playlist manager leaves by Back or by a switch's return to the first
