@@ -49,7 +49,7 @@ QString displayTitleOf(const Channel& c, const AppLocalizations& l10n, QString* 
                                                 [&l10n](int s, int e) { return l10n.homeSeasonEpisode(s, e); });
     if (tag && parts.tag)
         *tag = *parts.tag;
-    return parts.lineWithYear();
+    return parts.readingLine(l10n.isRightToLeft());
 }
 
 } // namespace
