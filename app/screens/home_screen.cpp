@@ -556,6 +556,11 @@ void HomeScreen::loadResume()
         (void)store->_removeContinueWatchingIn(id, store->scope());
     const int oldLen = int(_resume.size());
     const bool keepSeeAll = HomeV2::anyFor(_size) && oldLen > 0 && _focused == rail(oldLen);
+    // A focused entry keeps the focus by what it is, not by where it stood:
+    // the one that just played comes back at the front.
+    QString focusedEntry;
+    if (_focused < 0 && railPos(_focused) < oldLen)
+        focusedEntry = ContinueWatchingScreen::tileKey(_resume[railPos(_focused)]);
     _resume = read.entries;
     _progress = read.progress;
     _timeLeft = read.timeLeft;
@@ -563,8 +568,12 @@ void HomeScreen::loadResume()
     _resumeLoaded = true;
     const int n = int(_resume.size());
     qDebug().noquote() << "[Home] resume" << n;
+    const auto same = std::find_if(_resume.begin(), _resume.end(),
+                                   [&](const Channel& c) { return !focusedEntry.isEmpty() && ContinueWatchingScreen::tileKey(c) == focusedEntry; });
     if (keepSeeAll && n > 0) {
         _focused = rail(n);
+    } else if (same != _resume.end()) {
+        _focused = rail(int(same - _resume.begin()));
     } else if (_focused < 0 && railPos(_focused) >= n) {
         if (n > 0) {
             _focused = rail(n - 1);
