@@ -13,7 +13,7 @@
 #include "services/stream_host_prewarm.h"
 #include "utils/app_snackbar.h"
 #include "utils/page_transitions.h"
-#include "utils/poster_art.h"
+#include "services/poster_art.h"
 #include "utils/tv_key_release.h"
 #include "widgets/movie_details_dialog.h"
 #include "widgets/phone_browser/phone_cells.h"
