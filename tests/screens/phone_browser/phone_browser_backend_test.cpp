@@ -15,6 +15,7 @@
 #include "services/storage_service.h"
 #include "support/test_support.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/clock.h"
 
 #include <QSemaphore>
