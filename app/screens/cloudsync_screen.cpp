@@ -1,6 +1,7 @@
 #include "screens/cloudsync_screen.h"
 
 #include "l10n/l10n_qml.h"
+#include "utils/bidi_text.h"
 #include "navigation/navigator.h"
 #include "screens/quick_pair_screen.h"
 #include "utils/app_snackbar.h"
@@ -96,6 +97,15 @@ QString cloudSyncPlatformLabel(const QString& platform)
 bool cloudSyncIsComputer(const QString& platform)
 {
     return platform == QLatin1String("linux") || platform == QLatin1String("macos") || platform == QLatin1String("windows");
+}
+
+QString cloudSyncDeviceIcon(const QString& platform)
+{
+    if (platform == QLatin1String("atv"))
+        return QStringLiteral("\U0001F4FA");
+    if (cloudSyncIsComputer(platform))
+        return QStringLiteral("\U0001F4BB");
+    return QStringLiteral("\U0001F4F1");
 }
 
 QString cloudSyncDeviceName(const AppLocalizations& l, const SyncDevice& device)
@@ -236,19 +246,24 @@ QVariantList CloudSyncScreen::deviceRows() const
     const AppLocalizations& l = strings();
     const QDateTime n = now();
     for (const SyncDevice& d : *_devices) {
+        // The platform (a Latin name) and the last-seen phrase, each
+        // isolated, read in the interface's direction.
         QStringList hint;
         const QString label = cloudSyncPlatformLabel(d.platform);
         if (!label.isEmpty())
-            hint << label;
+            hint << bidi::isolated(label);
         if (d.lastSeenAt && d.lastSeenAt->toMSecsSinceEpoch() > 0)
-            hint << l.fill(QStringLiteral("cloudSyncLastSeen"), {{QStringLiteral("time"), cloudSyncAgo(l, *d.lastSeenAt, n)}});
+            hint << bidi::isolated(
+                l.fill(QStringLiteral("cloudSyncLastSeen"), {{QStringLiteral("time"), cloudSyncAgo(l, *d.lastSeenAt, n)}}));
         out << QVariantMap{{QStringLiteral("key"), deviceKey(d.id)},
                            {QStringLiteral("id"), d.id},
                            {QStringLiteral("title"), cloudSyncDeviceName(l, d)},
-                           {QStringLiteral("hint"), hint.join(QStringLiteral(" \u00B7 "))},
+                           {QStringLiteral("hint"), hint.isEmpty() ? QString()
+                                                                   : bidi::directed(hint.join(QStringLiteral(" \u00B7 ")),
+                                                                                    L10nQml::instance().rightToLeft())},
                            {QStringLiteral("own"), isOwn(d)},
                            {QStringLiteral("tv"), d.platform == QLatin1String("atv")},
-                           {QStringLiteral("computer"), cloudSyncIsComputer(d.platform)}};
+                           {QStringLiteral("icon"), cloudSyncDeviceIcon(d.platform)}};
     }
     return out;
 }
@@ -374,7 +389,7 @@ QCoro::Task<void> CloudSyncScreen::_openDevice(SyncDevice device, bool own)
         auto ask = _d.choice(choices, name);
         picked = co_await ask;
     } else {
-        auto ask = showSyncChoice(choices, int(choices.size()) - 1, QStringLiteral("\U0001F4F1"), name);
+        auto ask = showSyncChoice(choices, int(choices.size()) - 1, cloudSyncDeviceIcon(device.platform), name);
         picked = co_await ask;
     }
     if (!self)
@@ -652,10 +667,8 @@ QVariantList CloudSyncScreen::rows() const
     } else {
         for (const QVariant& v : deviceRows()) {
             const QVariantMap d = v.toMap();
-            const QString icon = d.value(QStringLiteral("tv")).toBool()         ? QStringLiteral("\U0001F4FA")
-                                 : d.value(QStringLiteral("computer")).toBool() ? QStringLiteral("\U0001F4BB")
-                                                                                : QStringLiteral("\U0001F4F1");
-            OlvoSettingsTile t = tile(d.value(QStringLiteral("key")).toString(), d.value(QStringLiteral("title")).toString(), icon);
+            OlvoSettingsTile t = tile(d.value(QStringLiteral("key")).toString(), d.value(QStringLiteral("title")).toString(),
+                                      d.value(QStringLiteral("icon")).toString());
             t.tone = OlvoTone::info;
             const QString hint = d.value(QStringLiteral("hint")).toString();
             if (!hint.isEmpty())

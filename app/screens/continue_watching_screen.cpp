@@ -12,7 +12,7 @@
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 #include "utils/page_transitions.h"
-#include "utils/poster_art.h"
+#include "services/poster_art.h"
 #include "utils/resume_policy.h"
 #include "widgets/home_v2/home_v2_config.h"
 

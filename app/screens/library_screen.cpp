@@ -15,7 +15,7 @@
 #include "utils/app_snackbar.h"
 #include "utils/bidi_text.h"
 #include "utils/page_transitions.h"
-#include "utils/poster_art.h"
+#include "services/poster_art.h"
 #include "utils/return_key_guard.h"
 #include "widgets/phone_browser/phone_cells.h"
 

@@ -5,7 +5,6 @@
 #include "models/text_sanitizer.h"
 #include "utils/bidi_text.h"
 #include "utils/text_classes.h"
-#include "widgets/home_v2/home_v2_data.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -148,7 +147,7 @@ bool usable(const QString& s) { return !s.isEmpty() && hasWord(s); }
 
 std::optional<QString> episodeTitleRule(const QString& e, const NameParts& n)
 {
-    const QString u = trimmed(HomeV2Data::ownEpisodeTitle(e));
+    const QString u = trimmed(TitleCleanups::ownEpisodeTitle(e));
     if (!usable(u))
         return std::nullopt;
     const QString k = FavMatch::titleKey(n.name);
@@ -164,7 +163,7 @@ std::optional<QString> episodeTitleRule(const QString& e, const NameParts& n)
         const QString after = trimmed(u.mid(m.capturedEnd()));
         if (!usable(after))
             return std::nullopt;
-        const QString own = trimmed(HomeV2Data::ownEpisodeTitle(after));
+        const QString own = trimmed(TitleCleanups::ownEpisodeTitle(after));
         return usable(own) ? std::optional<QString>(own) : std::nullopt;
     }
     return u;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/phone_browser/title_split.h"
+#include "services/title_split.h"
 
 #include <QString>
 #include <QStringList>

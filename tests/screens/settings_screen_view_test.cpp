@@ -25,6 +25,7 @@
 #include "support/test_support.h"
 #include "support/xvfb_child.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 #include "widgets/pin_pad.h"
