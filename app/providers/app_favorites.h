@@ -206,6 +206,9 @@ public:
     std::optional<Channel> similarOfferFor(const QString& url) const;
     QCoro::Task<std::optional<Channel>> adoptSimilarFavorite(QString url, Channel offer);
     int hiddenFavoriteDuplicates() const { return _hiddenFavoriteDuplicates; }
+    // The favourites the last library resolution left to another of this
+    // device's playlists.
+    int otherLineFavorites() const { return _otherLineFavorites; }
     // How long the library waits for the matcher (ms; 0: it does not wait).
     void setLibraryMatchWaitMs(int ms) { _libraryMatchWaitMs = ms; }
     // Whether a parental PIN is set (default: the parental guard's answer).
@@ -323,6 +326,7 @@ private:
     std::map<QString, std::unique_ptr<SqliteMasterSearchBackend>> _titleSearchBackends;
     LinkedMap<Offer> _similarOffers;
     int _hiddenFavoriteDuplicates = 0;
+    int _otherLineFavorites = 0;
     int _libraryMatchWaitMs = 1500;
     std::function<bool()> _pinSetCheck;
 };

@@ -168,6 +168,7 @@ QCoro::Task<LibraryFavorites> AppFavorites::resolveFavoritesForLibrary(int limit
         out.found = co_await std::move(found);
     }
     _hiddenFavoriteDuplicates = 0;
+    _otherLineFavorites = 0;
     FavLinkStore* links = _links();
     if (!_ids.isEmpty() && links) {
         try {
@@ -187,13 +188,19 @@ QCoro::Task<LibraryFavorites> AppFavorites::resolveFavoritesForLibrary(int limit
         if (!foundUrls.contains(u))
             missing.append(u);
     }
+    // A favourite of another of this device's playlists belongs there: it is
+    // neither listed nor counted as missing here.
+    const Lines lines = _syncLines();
+    for (const QString& u : missing) {
+        if (FavMatch::lineState(u, lines.all, lines.active) == FavLine::ownOther)
+            ++_otherLineFavorites;
+    }
     if (missing.isEmpty() || !links)
         co_return out;
 
     // The most recently added missing favourites first.
     // A favourite made here whose URL names no provider account (a
     // tokenised link) cannot be matched; it is still listed, as absent.
-    const Lines lines = _syncLines();
     QList<FavRef> refs;
     QList<FavRef> all;
     QSet<QString> unmatchable;

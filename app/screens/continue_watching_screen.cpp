@@ -25,7 +25,9 @@
 
 namespace {
 
-const QString kHistoryIcon = QStringLiteral("\U0001F552");
+// A text glyph, so it takes the colour it is drawn in (a clock emoji keeps
+// its own).
+const QString kHistoryIcon = QStringLiteral("\u21BA");
 const QString kHistoryOffIcon = QStringLiteral("\U0001F6AB");
 
 bool anyOkKeyDown()
@@ -116,6 +118,8 @@ double ContinueWatchingScreen::phoneCwRailHeight(double textScale, double tileWi
     const auto scaled = [textScale](double size) { return size * textScale; };
     return tileWidth * 9.0 / 16.0 + 8 + 2 * 1.2 * scaled(12.5) + 2 + 1.5 * scaled(11) + 6;
 }
+
+QString ContinueWatchingScreen::historyIcon() { return kHistoryIcon; }
 
 QString ContinueWatchingScreen::caption(const QString& label, std::optional<double> progress)
 {

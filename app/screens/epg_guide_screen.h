@@ -180,7 +180,7 @@ public:
     Q_INVOKABLE void dispose();
     bool isOpen() const { return _open; }
 
-    // ---- lifecycle (Part of the screen's state) ----
+    // ---- lifecycle: the clock tick, guide and guard changes, the index ----
     void _tickNow();
     void _onEpg();
     void _onGuardChanged();

@@ -155,6 +155,7 @@ LibrarySources LibrarySources::fromApp(AppProvider* provider)
     s.rederiveSimilarOffer = [app](QString url) { return rederiveVia(app, std::move(url)); };
     s.adoptSimilarFavorite = [app](QString url, Channel offer) { return adoptVia(app, std::move(url), std::move(offer)); };
     s.hiddenDuplicates = [app]() { return app ? app->favorites().hiddenFavoriteDuplicates() : 0; };
+    s.otherPlaylists = [app]() { return app ? app->favorites().otherLineFavorites() : 0; };
     s.notifier = provider;
     s.guard = &ParentalGuard::instance();
     s.timers = &PlayerTimers::real();
@@ -1146,7 +1147,8 @@ QString LibraryScreen::caption() const
 {
     if (!_s.hasProvider || !_s.favorites)
         return {};
-    const int m = int(_s.favorites().size()) - (_s.hiddenDuplicates ? _s.hiddenDuplicates() : 0);
+    const int m = int(_s.favorites().size()) - (_s.hiddenDuplicates ? _s.hiddenDuplicates() : 0)
+        - (_s.otherPlaylists ? _s.otherPlaylists() : 0);
     const int n = int(_src.size());
     return n < m ? strings().libraryShowing(n, m) : QString();
 }

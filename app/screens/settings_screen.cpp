@@ -235,8 +235,10 @@ QVariantList rows(const SettingsFacts& f, const AppLocalizations& l, const QColo
         t.trailingIcon = QStringLiteral("\u2197");
         add(t);
     }
-    header("settingsGroupPlayback");
+    // The Playback group has no rows but the engine rows; without them no
+    // header stands over an empty group.
     if (f.engineChoice) {
+        header("settingsGroupPlayback");
         OlvoSettingsTile live = tile(f, QStringLiteral("tile-live-engine"), l.text("liveEngineTitle"), l.text("settingsLiveEngineHint"), QStringLiteral("\u21C4"));
         live.value = liveEngineLabel(f.liveEngine, l);
         add(live);

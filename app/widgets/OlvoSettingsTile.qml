@@ -47,6 +47,8 @@ GlowFocusCard {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                // Set from the reading side also when the title is Latin.
+                horizontalAlignment: Text.AlignLeft
                 text: tile.row.title || ""
                 color: Theme.text
                 font: Theme.label
@@ -72,6 +74,7 @@ GlowFocusCard {
                 maximumLineCount: 3
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 text: tile.row.hint || ""
                 color: Theme.mutedText
                 font: Theme.caption
@@ -90,8 +93,14 @@ GlowFocusCard {
         }
         Text {
             id: trail
+            objectName: (tile.row.key || "") + "-trailing"
             visible: text !== ""
             anchors.verticalCenter: parent.verticalCenter
+            // The chevron points the reading way.
+            transform: Scale {
+                origin.x: trail.width / 2
+                xScale: tile.row.chevron === true && tile.LayoutMirroring.enabled ? -1 : 1
+            }
             textFormat: Text.PlainText
             text: tile.row.trailing || ""
             color: Theme.mutedText

@@ -82,6 +82,7 @@ FocusScope {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                         textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignLeft
                         text: root.picker.title
                         color: Theme.text
                         font: Theme.title
@@ -110,10 +111,15 @@ FocusScope {
                             Accessible.name: modelData.label
                             Accessible.onPressAction: root.picker.choose(index)
                             onTapped: root.picker.choose(index)
+                            // A chip centres its label (with the check mark
+                            // when it is the current one); a card starts at
+                            // its reading side.
                             Row {
-                                x: 14
+                                anchors.left: root.chips ? undefined : parent.left
+                                anchors.leftMargin: 14
+                                anchors.horizontalCenter: root.chips ? parent.horizontalCenter : undefined
                                 anchors.verticalCenter: parent.verticalCenter
-                                spacing: 10
+                                spacing: root.chips ? 6 : 10
                                 Text {
                                     visible: text !== ""
                                     anchors.verticalCenter: parent.verticalCenter
@@ -126,9 +132,12 @@ FocusScope {
                                 Column {
                                     id: texts
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: option.width - 28 - (option.modelData.icon !== "" ? 28 : 0) - (option.modelData.isSwitch ? 50 : 0) - (option.modelData.marked ? 24 : 0)
+                                    readonly property real room: option.width - 28 - (option.modelData.icon !== "" ? 28 : 0) - (option.modelData.isSwitch ? 50 : 0) - (option.modelData.marked ? (root.chips ? 20 : 24) : 0)
+                                    width: root.chips ? Math.min(label.implicitWidth, room) : room
                                     spacing: 2
                                     Text {
+                                        id: label
+                                        objectName: option.modelData.key + "-label"
                                         width: parent.width
                                         elide: Text.ElideRight
                                         maximumLineCount: root.chips ? 1 : 2
@@ -144,18 +153,20 @@ FocusScope {
                                         width: parent.width
                                         wrapMode: Text.Wrap
                                         textFormat: Text.PlainText
+                                        horizontalAlignment: Text.AlignLeft
                                         text: option.modelData.hint
                                         color: Theme.mutedText
                                         font: Theme.caption
                                     }
                                 }
                                 Text {
-                                    visible: option.modelData.marked && !root.chips
+                                    objectName: option.modelData.key + "-check"
+                                    visible: option.modelData.marked
                                     anchors.verticalCenter: parent.verticalCenter
                                     textFormat: Text.PlainText
                                     text: "\u2713"
                                     color: Theme.brandAccent
-                                    font.pixelSize: 18
+                                    font.pixelSize: root.chips ? 14 : 18
                                 }
                                 // The switch indicator: a 40 × 24 track with a 16 knob.
                                 Rectangle {

@@ -6,7 +6,10 @@
 // captions; removal with its focus fallback and a tile hidden for good; a
 // locked guard hiding identity-only rows until unlocked; an older load
 // never setting the rows last; right-to-left geometry; under Xvfb,
-// screenshots of the rows, the empty page and Arabic.
+// screenshots of the rows, the empty page, Arabic and a seller's theme (its
+// colours checked in the picture).
+#include "branding/brand_theme.h"
+#include "design/olvo_tokens.h"
 #include "l10n/l10n_qml.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
@@ -25,6 +28,7 @@
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 
+#include <QImage>
 #include <QJsonDocument>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -32,6 +36,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -427,8 +434,60 @@ TEST(ContinueWatchingScreen, PhoneRowsGrowWithTheTextScale)
 }
 
 namespace {
+
+// How far `c` lies from the blends of `from` into `to` (0: it is one), and
+// how far along that blend it is (0 at `from`, 1 at `to`).
+std::pair<double, double> offBlend(const QColor& c, const QColor& from, const QColor& to)
+{
+    const double d[3] = {double(to.red() - from.red()), double(to.green() - from.green()), double(to.blue() - from.blue())};
+    const double p[3] = {double(c.red() - from.red()), double(c.green() - from.green()), double(c.blue() - from.blue())};
+    const double len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const double t = std::clamp((p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / len2, 0.0, 1.0);
+    double off = 0;
+    for (int i = 0; i < 3; ++i)
+        off = std::max(off, std::abs(p[i] - t * d[i]));
+    return {off, t};
+}
+
+// Under a seller's theme the page is drawn in the seller's colours: its
+// base, its glows and its history icon (a text glyph in the accent, where a
+// clock emoji kept its own colours).
+void sellerThemeShot()
+{
+    const BrandTheme seller{QColor(0x12, 0xB8, 0x6A), QColor(0x04, 0x14, 0x22), QColor(0x0A, 0x24, 0x36), false};
+    ThemeTokens::instance().setBrand(seller);
+    {
+        Stage s;
+        s.open();
+        ASSERT_TRUE(s.shoot("seller_theme"));
+        const QImage shot = s.window->grabWindow();
+        EXPECT_EQ(shot.pixelColor(shot.width() - 8, shot.height() - 8), seller.background) << "the base, clear of the glows";
+        // The top glow's middle: the base with a tenth of the accent.
+        const auto [offGlow, alongGlow] = offBlend(shot.pixelColor(shot.width() / 2, 130), seller.background, seller.accent);
+        EXPECT_LE(offGlow, 3);
+        EXPECT_GT(alongGlow, 0.05);
+        QQuickItem* icon = olvotest::findItem(s.stack, "cw-history-icon");
+        ASSERT_NE(icon, nullptr);
+        const QRect r = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height())).toAlignedRect() & shot.rect();
+        int inked = 0;
+        double worst = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const auto [off, along] = offBlend(shot.pixelColor(x, y), seller.background, seller.accent);
+                worst = std::max(worst, off);
+                if (along > 0.6)
+                    ++inked;
+            }
+        }
+        EXPECT_GT(inked, 10) << "the icon is drawn in the accent";
+        EXPECT_LE(worst, 40) << "and in nothing else";
+    }
+    ThemeTokens::instance().setBrand(BrandTheme::defaults());
+}
+
 void drawShots()
 {
+    sellerThemeShot();
     {
         Stage s;
         s.seed({kFilmA, kFilmB, kEpisode}, {kNews});
@@ -461,5 +520,5 @@ void drawShots()
 TEST(ContinueWatchingScreen, XvfbScreenshots)
 {
     olvotest::shotsUnderXvfb(drawShots, QStringLiteral("ContinueWatchingScreen.XvfbScreenshots"), 180'000,
-                             QStringLiteral("continue_watching_"), {"rows", "empty", "arabic", "phone"});
+                             QStringLiteral("continue_watching_"), {"rows", "empty", "arabic", "phone", "seller_theme"});
 }

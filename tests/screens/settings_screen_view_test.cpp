@@ -37,6 +37,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,29 @@ struct Stage {
             return false;
         return olvotest::saveShot(*window, QStringLiteral("settings_") + name + QStringLiteral(".png"));
     }
+    // The marked language chip shows its check mark, and its label and mark
+    // sit in the middle of the chip.
+    void expectMarkedChip(const QString& code)
+    {
+        const QString key = QStringLiteral("language-") + code;
+        QQuickItem* chip = item(key);
+        QQuickItem* label = item(key + QStringLiteral("-label"));
+        QQuickItem* check = item(key + QStringLiteral("-check"));
+        ASSERT_TRUE(chip && label && check) << key.toStdString();
+        EXPECT_TRUE(check->isVisible()) << key.toStdString();
+        const QRectF c = chip->mapRectToScene(QRectF(0, 0, chip->width(), chip->height()));
+        const QRectF l = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+        const QRectF m = check->mapRectToScene(QRectF(0, 0, check->width(), check->height()));
+        const QRectF both = l.united(m);
+        EXPECT_NEAR(both.center().x(), c.center().x(), 1.0) << key.toStdString();
+        EXPECT_TRUE(c.contains(both)) << key.toStdString();
+        for (const QVariant& o : QVariantList{QStringLiteral("de"), QStringLiteral("fi")}) {
+            if (o.toString() == code)
+                continue;
+            QQuickItem* other = item(QStringLiteral("language-") + o.toString() + QStringLiteral("-check"));
+            EXPECT_TRUE(other && !other->isVisible()) << "only the current language is marked";
+        }
+    }
     QString rowText(const QString& key, const QString& field)
     {
         for (const QVariant& v : screen->rows())
@@ -248,6 +272,7 @@ TEST(SettingsScreenView, ClicksPickArabicAndTheScreenMirrors)
     s.click(QStringLiteral("tile-language"));
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("language-picker")) != nullptr; }));
     EXPECT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("language-en")); }, 2000)) << "the current language first";
+    s.expectMarkedChip(QStringLiteral("en"));
     // A tap outside the card dismisses it and changes nothing.
     QTest::mouseClick(s.window.get(), Qt::LeftButton, {}, QPoint(8, 8));
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("language-picker")) == nullptr; }));
@@ -275,6 +300,39 @@ TEST(SettingsScreenView, ClicksPickArabicAndTheScreenMirrors)
     ASSERT_TRUE(focused);
     const QRectF r = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
     EXPECT_TRUE(QRectF(0, 0, s.window->width(), s.window->height()).contains(r)) << focused->objectName().toStdString();
+    // The rows' chevrons point the reading way: the glyph is drawn turned.
+    QQuickItem* chevron = s.item(QStringLiteral("tile-language-trailing"));
+    ASSERT_TRUE(chevron);
+    EXPECT_LT(chevron->mapToScene(QPointF(chevron->width(), 0)).x(), chevron->mapToScene(QPointF(0, 0)).x()) << "mirrored";
+    // A Latin title ("Vantu CloudSync") starts at the reading side, by its badge.
+    QQuickItem* latin = s.item(QStringLiteral("tile-cloudsync-title"));
+    ASSERT_TRUE(latin);
+    EXPECT_EQ(latin->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
+    EXPECT_EQ(s.item(QStringLiteral("tile-mac-title"))->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
+    // In Arabic the picker marks Arabic the same way.
+    s.click(QStringLiteral("tile-language"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("language-ar")); }, 2000)) << s.focusName().toStdString();
+    s.expectMarkedChip(QStringLiteral("ar"));
+    s.key(Qt::Key_Escape);
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+// A playlist switch started from the settings ends on the first page: the
+// playlists change under the settings and both routes leave in one turn.
+TEST(SettingsScreenView, ASwitchThatClosesTheScreenLeavesNoScriptError)
+{
+    Stage s;
+    s.open();
+    s.nav.pushRoute(new Route(QUrl::fromLocalFile(olvotest::sourcePath(QStringLiteral("tests/fixtures/qml/PageA.qml"))), {},
+                              RouteTransition{}));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return olvotest::routesAtRest(s.stack); }));
+    olvotest::run(s.repo.setActive(QStringLiteral("p2")));
+    s.nav.popToFirst();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("settings-list")) == nullptr; }));
+    // The turn after the page went, where anything it left queued would run.
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(olvotest::waitUntil([&] { return turned; }));
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
 }
 
