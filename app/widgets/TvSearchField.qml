@@ -113,6 +113,9 @@ FocusScope {
             verticalAlignment: Text.AlignVCenter
             visible: input.text === ""
             elide: Text.ElideRight
+            // An elided right-to-left hint can come out a pixel or two wider
+            // than its box: it stays inside it.
+            clip: true
             textFormat: Text.PlainText
             color: ctl.hintColor
             font: input.font
