@@ -88,7 +88,9 @@ FocusScope {
         anchors.verticalCenter: parent.verticalCenter
         clip: true
         readOnly: ctl.readOnly
-        activeFocusOnTab: ctl.inputFocusable
+        // Qt keeps an item that holds the focus in the tab chain (and warns
+        // when told otherwise): it leaves the chain once the focus has gone.
+        activeFocusOnTab: ctl.inputFocusable || activeFocus
         cursorVisible: ctl.caretShown && activeFocus
         selectByMouse: ctl.caretShown
         persistentSelection: false
