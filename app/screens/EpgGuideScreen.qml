@@ -288,7 +288,6 @@ FocusScope {
                 spacing: 2
                 AppClockChip {
                     visible: root.ctl.clockChip
-                    force24h: true
                     anchors.right: parent.right
                 }
                 Text {
@@ -298,7 +297,7 @@ FocusScope {
                     textFormat: Text.PlainText
                     color: Theme.text
                     font: Theme.label
-                    AppClockTextController { id: clockText; force24h: true }
+                    AppClockTextController { id: clockText }
                 }
                 Text {
                     objectName: "guideCaption"

@@ -29,7 +29,9 @@ QString unlinkTitle(const AppLocalizations& l, const QString& name)
     return l.fill(QStringLiteral("cloudSyncUnlinkTitle"), {{QStringLiteral("name"), name}});
 }
 
-QList<SyncChoice> deviceChoices(const AppLocalizations& l, bool own)
+} // namespace
+
+QList<SyncChoice> cloudSyncDeviceChoices(const AppLocalizations& l, bool own)
 {
     QList<SyncChoice> choices;
     choices << SyncChoice{QVariant(int(DeviceAct::rename)), QStringLiteral("\u270E"), l.text("actionRename"), std::nullopt,
@@ -44,8 +46,6 @@ QList<SyncChoice> deviceChoices(const AppLocalizations& l, bool own)
                           QStringLiteral("cloudsync-dev-cancel")};
     return choices;
 }
-
-} // namespace
 
 QString cloudSyncAgo(const AppLocalizations& l, const QDateTime& then, const QDateTime& now)
 {
@@ -88,8 +88,14 @@ QString cloudSyncPlatformLabel(const QString& platform)
         {QStringLiteral("ios"), QStringLiteral("iOS")},         {QStringLiteral("macos"), QStringLiteral("macOS")},
         {QStringLiteral("android"), QStringLiteral("Android")}, {QStringLiteral("atv"), QStringLiteral("Android TV")},
         {QStringLiteral("firetv"), QStringLiteral("Fire TV")},  {QStringLiteral("windows"), QStringLiteral("Windows")},
+        {QStringLiteral("linux"), QStringLiteral("Linux")},
     };
     return labels.value(platform);
+}
+
+bool cloudSyncIsComputer(const QString& platform)
+{
+    return platform == QLatin1String("linux") || platform == QLatin1String("macos") || platform == QLatin1String("windows");
 }
 
 QString cloudSyncDeviceName(const AppLocalizations& l, const SyncDevice& device)
@@ -98,7 +104,11 @@ QString cloudSyncDeviceName(const AppLocalizations& l, const SyncDevice& device)
     if (!name.isEmpty())
         return name;
     const QString id = CloudSyncService::alnumId(device.mac).right(4);
-    return device.platform == QLatin1String("atv") ? l.cloudSyncDeviceDefaultTv(id) : l.cloudSyncDeviceDefaultPhone(id);
+    if (device.platform == QLatin1String("atv"))
+        return l.cloudSyncDeviceDefaultTv(id);
+    if (device.platform == QLatin1String("linux"))
+        return l.cloudSyncDeviceDefaultDesktop(id);
+    return l.cloudSyncDeviceDefaultPhone(id);
 }
 
 // ---------------------------------------------------------------- screen
@@ -237,7 +247,8 @@ QVariantList CloudSyncScreen::deviceRows() const
                            {QStringLiteral("title"), cloudSyncDeviceName(l, d)},
                            {QStringLiteral("hint"), hint.join(QStringLiteral(" \u00B7 "))},
                            {QStringLiteral("own"), isOwn(d)},
-                           {QStringLiteral("tv"), d.platform == QLatin1String("atv")}};
+                           {QStringLiteral("tv"), d.platform == QLatin1String("atv")},
+                           {QStringLiteral("computer"), cloudSyncIsComputer(d.platform)}};
     }
     return out;
 }
@@ -356,7 +367,7 @@ QCoro::Task<void> CloudSyncScreen::_openDevice(SyncDevice device, bool own)
     emit changed();
     const AppLocalizations& l = strings();
     const QString name = cloudSyncDeviceName(l, device);
-    const QList<SyncChoice> choices = deviceChoices(l, own);
+    const QList<SyncChoice> choices = cloudSyncDeviceChoices(l, own);
     QPointer<CloudSyncScreen> self(this);
     std::optional<QVariant> picked;
     if (_d.choice) {
@@ -641,8 +652,10 @@ QVariantList CloudSyncScreen::rows() const
     } else {
         for (const QVariant& v : deviceRows()) {
             const QVariantMap d = v.toMap();
-            OlvoSettingsTile t = tile(d.value(QStringLiteral("key")).toString(), d.value(QStringLiteral("title")).toString(),
-                                      d.value(QStringLiteral("tv")).toBool() ? QStringLiteral("\U0001F4FA") : QStringLiteral("\U0001F4F1"));
+            const QString icon = d.value(QStringLiteral("tv")).toBool()         ? QStringLiteral("\U0001F4FA")
+                                 : d.value(QStringLiteral("computer")).toBool() ? QStringLiteral("\U0001F4BB")
+                                                                                : QStringLiteral("\U0001F4F1");
+            OlvoSettingsTile t = tile(d.value(QStringLiteral("key")).toString(), d.value(QStringLiteral("title")).toString(), icon);
             t.tone = OlvoTone::info;
             const QString hint = d.value(QStringLiteral("hint")).toString();
             if (!hint.isEmpty())

@@ -29,6 +29,7 @@ GlowFocusCard {
         spacing: 14
         OlvoIconBadge {
             id: badge
+            objectName: (tile.row.key || "") + "-icon"
             size: tile.row.compact ? 40 : 44
             icon: tile.row.icon || ""
             tone: tile.row.tone || "brand"
@@ -68,6 +69,7 @@ GlowFocusCard {
                 font: tile.row.mono ? Theme.mono : Theme.body
             }
             Text {
+                objectName: (tile.row.key || "") + "-hint"
                 visible: text !== ""
                 width: parent.width
                 wrapMode: Text.Wrap
@@ -91,21 +93,15 @@ GlowFocusCard {
             ltr: tile.row.ltr === true
             mono: tile.row.mono === true
         }
-        Text {
+        OlvoIcon {
             id: trail
             objectName: (tile.row.key || "") + "-trailing"
-            visible: text !== ""
+            // A chevron points the reading way (the icon turns itself).
+            visible: icon !== ""
             anchors.verticalCenter: parent.verticalCenter
-            // The chevron points the reading way.
-            transform: Scale {
-                origin.x: trail.width / 2
-                xScale: tile.row.chevron === true && tile.LayoutMirroring.enabled ? -1 : 1
-            }
-            textFormat: Text.PlainText
-            text: tile.row.trailing || ""
+            icon: tile.row.trailing || ""
             color: Theme.mutedText
-            font.family: Theme.label.family
-            font.pixelSize: 20
+            size: 20
         }
     }
 }

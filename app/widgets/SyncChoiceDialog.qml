@@ -20,28 +20,28 @@ FocusScope {
         id: card
         anchors.centerIn: parent
         width: Math.min(480, root.width - 48)
-        height: Math.min(root.height - 48, content.implicitHeight + 48)
+        height: Math.min(root.height - 48, choicesColumn.implicitHeight + 48)
         radius: 20
         color: Theme.surface
         border.width: 1
         border.color: Theme.outline
 
         Flickable {
-            x: 24
-            y: 24
-            width: card.width - 48
-            height: card.height - 48
-            contentHeight: content.implicitHeight
+            anchors.fill: parent
+            anchors.margins: 24
+            contentHeight: choicesColumn.implicitHeight
             clip: true
             interactive: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
+            // Not named `content`: inside a card that name is the card's own
+            // content alias, and a card as wide as that is a sliver.
             Column {
-                id: content
+                id: choicesColumn
                 width: parent.width
                 spacing: 14
                 Row {
                     spacing: 14
-                    width: content.width
+                    width: choicesColumn.width
                     OlvoIconBadge {
                         size: 48
                         icon: root.dialog ? root.dialog.icon : ""
@@ -51,7 +51,7 @@ FocusScope {
                     Text {
                         objectName: "sync-choice-title"
                         anchors.verticalCenter: parent.verticalCenter
-                        width: content.width - 62
+                        width: choicesColumn.width - 62
                         wrapMode: Text.Wrap
                         maximumLineCount: 3
                         elide: Text.ElideRight
@@ -64,7 +64,7 @@ FocusScope {
                 Text {
                     objectName: "sync-choice-body"
                     visible: root.dialog !== null && root.dialog.body !== ""
-                    width: content.width
+                    width: choicesColumn.width
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     color: Theme.secondaryText
@@ -79,7 +79,7 @@ FocusScope {
                         required property var modelData
                         required property int index
                         objectName: modelData.key
-                        width: content.width
+                        width: choicesColumn.width
                         height: 56
                         borderRadius: 14
                         focus: root.dialog && index === root.dialog.focusIndex
@@ -93,17 +93,22 @@ FocusScope {
                         KeyNavigation.down: index < cards.count - 1 ? cards.itemAt(index + 1) : null
                         onTapped: root.dialog.activate(index)
                         Row {
-                            x: 16
+                            anchors.left: parent.left
+                            anchors.leftMargin: 16
+                            anchors.right: parent.right
+                            anchors.rightMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 12
                             Text {
+                                id: choiceIcon
                                 textFormat: Text.PlainText
                                 text: choiceCard.modelData.icon
                                 color: choiceCard.modelData.hasColor ? choiceCard.modelData.color : Theme.secondaryText
                                 font: Theme.label
                             }
                             Text {
-                                width: choiceCard.width - 64
+                                objectName: choiceCard.modelData.key + "-label"
+                                width: parent.width - choiceIcon.width - parent.spacing
                                 maximumLineCount: 2
                                 wrapMode: Text.Wrap
                                 elide: Text.ElideRight

@@ -220,6 +220,12 @@ TEST(CloudSyncView, ShowCodePairsAnotherDeviceThenUnlinkAndLeaveByKeysAndClicks)
     EXPECT_EQ(s.text(CloudSyncScreen::deviceKey(idA) + "-title"), "Linux computer 4455");
     EXPECT_EQ(s.text(CloudSyncScreen::deviceKey(idB) + "-title"), "Linux computer 99AA");
     EXPECT_EQ(s.text(CloudSyncScreen::deviceKey(idA) + "-pill"), "This device");
+    // This desktop is sent and shown as a computer, the other as a TV.
+    EXPECT_TRUE(s.text(CloudSyncScreen::deviceKey(idA) + "-hint").startsWith("Linux"))
+        << s.text(CloudSyncScreen::deviceKey(idA) + "-hint").toStdString();
+    EXPECT_EQ(s.item(CloudSyncScreen::deviceKey(idA) + "-icon")->property("icon").toString(), QStringLiteral("\U0001F4BB"));
+    EXPECT_TRUE(s.text(CloudSyncScreen::deviceKey(idB) + "-hint").startsWith("Android TV"));
+    EXPECT_EQ(s.item(CloudSyncScreen::deviceKey(idB) + "-icon")->property("icon").toString(), QStringLiteral("\U0001F4FA"));
 
     // Two quick clicks on a device row open one dialog; OK within 400 ms
     // does nothing; Escape closes it.
@@ -348,6 +354,99 @@ TEST(CloudSyncView, OnATvTheCodeIsTypedOnTheKeypadAndTheMergeQuestionIsAnsweredB
     EXPECT_EQ(CloudSyncStore(s.a->prefs).groupId(), code.syncGroupId);
     EXPECT_TRUE(seedAtLink) << "merge: this device's favourites are uploaded";
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+namespace {
+
+QRectF boxOf(QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); }
+
+enum class Act { click, touch, ok };
+
+// Opens the choice dialog over the page, checks that every card's label is
+// drawn whole inside its card and the window, then answers with card
+// `index` by `act`; the dialog's answer.
+std::optional<QVariant> answerChoice(Stage& s, const QList<SyncChoice>& choices, int focusIndex, int index, Act act)
+{
+    auto* dialog = new SyncChoiceDialog(choices, focusIndex, QStringLiteral("\u21C4"), QStringLiteral("Question"), {});
+    std::optional<std::optional<QVariant>> answer;
+    dialog->setOnClose([&](std::optional<QVariant> v) { answer = v; });
+    Route* route = SyncChoiceDialog::makeRoute(dialog);
+    s.nav.pushRoute(route);
+    const QString focusKey = choices.at(focusIndex).cardKey;
+    EXPECT_TRUE(olvotest::waitUntil([&] { return route->phase() == Route::Settled && s.focusedOn(focusKey); }));
+    const QRectF win(0, 0, s.window->width(), s.window->height());
+    for (const SyncChoice& c : choices) {
+        QQuickItem* card = s.item(c.cardKey);
+        QQuickItem* label = s.item(c.cardKey + "-label");
+        if (!card || !label) {
+            ADD_FAILURE() << "no card " << c.cardKey.toStdString();
+            return std::nullopt;
+        }
+        EXPECT_EQ(label->property("text").toString(), c.label);
+        EXPECT_GE(card->width(), 300) << c.cardKey.toStdString();
+        const double painted = label->property("contentWidth").toDouble();
+        EXPECT_GT(painted, 10) << c.cardKey.toStdString();
+        EXPECT_GE(label->width(), painted - 0.5) << c.cardKey.toStdString() << " is elided";
+        EXPECT_TRUE(boxOf(card).contains(boxOf(label))) << c.cardKey.toStdString();
+        EXPECT_TRUE(win.contains(boxOf(card))) << c.cardKey.toStdString();
+    }
+    s.arm();
+    const QString key = choices.at(index).cardKey;
+    switch (act) {
+    case Act::click: s.click(key); break;
+    case Act::touch: {
+        static QPointingDevice* screen = QTest::createTouchDevice();
+        const QPoint c = boxOf(s.item(key)).center().toPoint();
+        QTest::touchEvent(s.window.get(), screen).press(0, c);
+        QTest::touchEvent(s.window.get(), screen).release(0, c);
+        break;
+    }
+    case Act::ok:
+        for (int i = focusIndex; i < index; ++i)
+            s.key(Qt::Key_Down);
+        for (int i = focusIndex; i > index; --i)
+            s.key(Qt::Key_Up);
+        EXPECT_TRUE(s.focusedOn(key)) << key.toStdString();
+        s.key(Qt::Key_Return);
+        break;
+    }
+    EXPECT_TRUE(olvotest::waitUntil([&] { return answer.has_value(); })) << key.toStdString();
+    EXPECT_TRUE(olvotest::waitUntil([&] { return s.top() != route; }));
+    return answer.value_or(std::nullopt);
+}
+
+} // namespace
+
+// The merge question and a device's menu draw each choice as a card across
+// the dialog with its whole label, in English and Arabic; a click, a tap or
+// OK on a card answers with that card's choice (a blind pick can no longer
+// replace the device's lists).
+TEST(CloudSyncView, EveryChoiceOfTheChoiceDialogIsReadableAndAnswersAsLabelled)
+{
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        Stage s;
+        ASSERT_TRUE(s.window);
+        L10nQml::instance().setLanguage(QString::fromLatin1(language));
+        const QList<SyncChoice> merge = quickPairMergeChoices();
+        const QList<SyncChoice> other = cloudSyncDeviceChoices(L10nQml::instance().strings(), false);
+        const QList<SyncChoice> own = cloudSyncDeviceChoices(L10nQml::instance().strings(), true);
+        for (const auto& [choices, focus] : {std::pair{merge, 0}, std::pair{other, int(other.size()) - 1},
+                                             std::pair{own, int(own.size()) - 1}}) {
+            for (int i = 0; i < choices.size(); ++i) {
+                for (const Act act : {Act::click, Act::touch, Act::ok}) {
+                    SCOPED_TRACE(choices.at(i).cardKey.toStdString() + " by " + std::to_string(int(act)));
+                    const std::optional<QVariant> got = answerChoice(s, choices, focus, i, act);
+                    const QVariant want = choices.at(i).value;
+                    EXPECT_EQ(got.has_value(), want.isValid());
+                    if (got && want.isValid()) {
+                        EXPECT_EQ(got->toInt(), want.toInt());
+                    }
+                }
+            }
+        }
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+    }
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "support/window_frames.h"
 #include "support/window_keys.h"
 #include "utils/app_snackbar.h"
+#include "widgets/app_status_bar.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 #include "widgets/home_v2/home_v2_data.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
+#include <QRegularExpression>
 #include <QQmlEngine>
 #include <QTest>
 #include <QQuickItem>
@@ -265,6 +267,64 @@ TEST(HomeWindow, AHeldBackIsOneBack)
     s.clock.advance(500); // past its guard
     tapKey(s.window.get(), Qt::Key_Escape);
     EXPECT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 1; }, 2000)) << "its own Back closes it";
+}
+
+// On a real X server a held Back now and then gives a repeat as a plain
+// release and press at one timestamp (4 of 57 in a 3 s hold): those pairs
+// are repeats too, so holding Escape on the playlist manager pops it and
+// asks nothing more; a press well after a release is a Back of its own.
+TEST(HomeWindow, AHeldBackWithX11sUnflaggedRepeatPairsIsOneBack)
+{
+    HomeStage s;
+    ASSERT_TRUE(s.home);
+    s.twoPlaylists();
+    s.home->setFocused(chip);
+    s.clock.advance(1000);
+    tapKey(s.window.get(), Qt::Key_Return);
+    ASSERT_EQ(s.nav.depth(), 2);
+    olvotest::waitUntil([&] { return s.item(QStringLiteral("pageA")) != nullptr; }, 2000);
+    s.clock.advance(1000);
+    olvotest::holdKeyOnX11(s.window.get(), Qt::Key_Escape, olvotest::kX11Escape, 90, {8, 30, 31, 70},
+                           [&](int ms) { s.clock.advance(ms); });
+    EXPECT_EQ(s.nav.depth(), 1) << "the manager popped and no exit dialog opened";
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOnHome(); }, 2000));
+
+    // A new press 120 ms after the release, past the home's return guard.
+    s.clock.advance(1000);
+    olvotest::x11Time() += 120;
+    olvotest::x11Key(s.window.get(), true, Qt::Key_Escape, olvotest::kX11Escape);
+    EXPECT_TRUE(s.exitDialogOpen()) << "depth " << s.nav.depth();
+    olvotest::x11Time() += 80;
+    olvotest::x11Key(s.window.get(), false, Qt::Key_Escape, olvotest::kX11Escape);
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+}
+
+// The home's clock follows a language switch at once, in the language's
+// own format: 12 hours with "AM"/"PM" in English, 24 hours in German, the
+// Arabic period words in Arabic, as every clock of the app shows it.
+TEST(HomeWindow, TheClockFollowsALanguageSwitchAtOnce)
+{
+    HomeStage s;
+    ASSERT_TRUE(s.home);
+    QQuickItem* clock = nullptr;
+    ASSERT_TRUE(olvotest::waitUntil([&] { return (clock = s.shownItem(QStringLiteral("homeV2.clock"))) != nullptr; }));
+    struct Case {
+        const char* language;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {"en", "^\\d{1,2}:\\d\\d (AM|PM)$"},
+        {"de", "^\\d\\d:\\d\\d$"},
+        {"ar", "(\u0635|\u0645)"},
+        {"en", "^\\d{1,2}:\\d\\d (AM|PM)$"},
+    };
+    for (const Case& c : cases) {
+        L10nQml::instance().setLanguage(QString::fromLatin1(c.language));
+        const QString text = clock->property("text").toString();
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.pattern)).match(text).hasMatch()) << c.language << ": " << text.toStdString();
+        AppClockTextController shared;
+        EXPECT_EQ(text, shared.text()) << c.language << ": the app's one clock format";
+    }
 }
 
 // The playlist manager leaves by Back or by a switch's return to the first

@@ -300,10 +300,11 @@ TEST(SettingsScreenView, ClicksPickArabicAndTheScreenMirrors)
     ASSERT_TRUE(focused);
     const QRectF r = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
     EXPECT_TRUE(QRectF(0, 0, s.window->width(), s.window->height()).contains(r)) << focused->objectName().toStdString();
-    // The rows' chevrons point the reading way: the glyph is drawn turned.
+    // The rows' chevrons point the reading way: the drawn chevron turns.
     QQuickItem* chevron = s.item(QStringLiteral("tile-language-trailing"));
     ASSERT_TRUE(chevron);
-    EXPECT_LT(chevron->mapToScene(QPointF(chevron->width(), 0)).x(), chevron->mapToScene(QPointF(0, 0)).x()) << "mirrored";
+    EXPECT_TRUE(chevron->property("drawn").toBool());
+    EXPECT_TRUE(chevron->property("layoutMirrored").toBool()) << "mirrored";
     // A Latin title ("Vantu CloudSync") starts at the reading side, by its badge.
     QQuickItem* latin = s.item(QStringLiteral("tile-cloudsync-title"));
     ASSERT_TRUE(latin);

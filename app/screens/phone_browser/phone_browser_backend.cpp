@@ -535,6 +535,8 @@ QCoro::Task<PhoneListingPtr> ServicesPhoneBrowserBackend::vodCategory(ContentSec
             co_return std::make_shared<PhoneListListing>();
         auto ht = self->applyHide(section, reader);
         co_await ht;
+        if (!self)
+            co_return std::make_shared<PhoneListListing>();
         int index = -1;
         const auto& cats = reader->categories();
         for (int c = 0; c < cats.size(); ++c)

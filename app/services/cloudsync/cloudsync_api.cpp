@@ -45,8 +45,9 @@ QString nonEmptyText(const QJsonObject& o, QStringView key)
 
 const QStringList& knownPlatforms()
 {
-    static const QStringList list = {QStringLiteral("ios"),     QStringLiteral("macos"),  QStringLiteral("android"),
-                                     QStringLiteral("firetv"), QStringLiteral("atv"),    QStringLiteral("windows")};
+    static const QStringList list = {QStringLiteral("ios"),    QStringLiteral("macos"), QStringLiteral("android"),
+                                     QStringLiteral("firetv"), QStringLiteral("atv"),   QStringLiteral("windows"),
+                                     QStringLiteral("linux")};
     return list;
 }
 } // namespace

@@ -188,8 +188,8 @@ public:
     bool isPaired();
     // The letters and digits of a device identity, upper-cased.
     static QString alnumId(const QString& mac);
-    // "atv" on a TV; otherwise this build's platform ("linux" is not one the
-    // backend lists, so the wire client leaves it out).
+    // "atv" on a TV; otherwise this build's platform (a desktop is "linux",
+    // "macos" or "windows").
     QString platformText() const;
 
     // ---- SyncSink: local changes become queued operations

@@ -151,7 +151,7 @@ TEST_F(CloudSyncApiTest, TwoDevicesPairPushPullAndManageTheGroup)
     EXPECT_EQ(startBody.value("app_version").toString(), QStringLiteral("1.0.0"));
 
     const PairClaimResult claim =
-        olvotest::run(api.pairClaim(start.code.toLower() + " ", QStringLiteral("Phone"), kMacB, false, QStringLiteral("linux")));
+        olvotest::run(api.pairClaim(start.code.toLower() + " ", QStringLiteral("Phone"), kMacB, false, QStringLiteral("plan9")));
     EXPECT_EQ(claim.syncGroupId, start.syncGroupId);
     const QJsonObject claimBody = QJsonDocument::fromJson(server.requests().last().body).object();
     EXPECT_EQ(claimBody.value("code").toString(), start.code);
