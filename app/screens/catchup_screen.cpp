@@ -179,6 +179,11 @@ ParentalGuard& CatchupScreenState::guard() const { return _deps.guard ? *_deps.g
 FrameScheduler& CatchupScreenState::frames() const { return _deps.frames ? *_deps.frames : FrameScheduler::instance(); }
 PlayerTimers& CatchupScreenState::timers() const { return _deps.timers ? *_deps.timers : PlayerTimers::real(); }
 
+GuideSearchTuning CatchupScreenState::searchTuning() const
+{
+    return guideSearchTuning(_deps.tier ? *_deps.tier : DevicePerformance::instance().tier());
+}
+
 void CatchupScreenState::afterFrame(std::function<void()> fn)
 {
     QPointer<CatchupScreenState> self(this);

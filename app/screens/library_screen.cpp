@@ -12,7 +12,6 @@
 #include "services/live_engine_router.h"
 #include "services/mpv_safety.h"
 #include "services/parental_service.h"
-#include "services/xtream_client.h"
 #include "utils/app_snackbar.h"
 #include "utils/page_transitions.h"
 #include "utils/poster_art.h"
@@ -56,10 +55,6 @@ std::optional<LibraryDir> dirOf(int key)
     default: return std::nullopt;
     }
 }
-
-// A link the engine may be handed: a well-formed stream URL on a network
-// scheme (favourites can come from other devices).
-bool playableUrl(const QString& url) { return XtreamClient::isValidStreamUrl(url) && MpvSafety::isAllowedUrl(url); }
 
 } // namespace
 
@@ -596,7 +591,7 @@ QCoro::Task<void> LibraryScreen::_play(Channel item)
 {
     // A stored or synced link reaches the engine only when it is a
     // well-formed network stream URL.
-    if (!playableUrl(item.streamUrl)) {
+    if (!MpvSafety::isPlayableStreamUrl(item.streamUrl)) {
         qWarning().noquote() << "[Library] link not playable";
         _unavailableSnack(false);
         co_return;

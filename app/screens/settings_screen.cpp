@@ -660,7 +660,9 @@ QCoro::Task<void> SettingsScreen::refresh()
         stop();
         co_return;
     }
-    o.revisionChanged = loader.revision() != revisionBefore;
+    // The loader's revision moves only when a load stored new data: a
+    // reload that brought the same channel list has refreshed all the same.
+    o.revisionChanged = loader.revision() != revisionBefore || *ran;
     o.lastError = loader.lastError();
     o.loadRan = *ran;
     o.liveHasData = loader.statusOf(CatalogSection::live).hasData;

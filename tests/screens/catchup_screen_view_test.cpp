@@ -656,7 +656,7 @@ TEST(CatchupScreenView, TypingInTheSearchStripShowsResultsInTheRail)
         QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, QString(ch));
         QCoreApplication::sendEvent(s.window.get(), &up);
     }
-    s.vt.advance(200); // past the search debounce
+    s.vt.advance(250); // past the search pause (the longest, the low tier's)
     ASSERT_TRUE(s.until([&] { return s.state->hitCount() > 0; }));
     EXPECT_EQ(s.state->railItems().first().kind, CatchupRailItem::search);
     EXPECT_TRUE(s.item(QStringLiteral("catchup-rail-0"))->isVisible());

@@ -288,6 +288,30 @@ TEST(CloudSyncView, FocusStaysOnItsRowWhileTheEngineSyncs)
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
 }
 
+// A change the backend refused was dropped on the way: the status card says
+// when the sync went through and, beside it, that not all of it did.
+TEST(CloudSyncView, AChangeTheBackendRefusedShowsBesideTheSyncedStatus)
+{
+    Stage s;
+    ASSERT_TRUE(s.window);
+    const PairStartResult code = run(s.a->engine->startPairing());
+    run(s.b->engine->claimCode(code.code, std::nullopt));
+    Channel film;
+    film.id = QStringLiteral("1");
+    film.name = QStringLiteral("Heat");
+    film.type = QStringLiteral("movie");
+    film.streamUrl = QStringLiteral("http://panel.example/movie/me/pw/1.mp4");
+    s.controls->script(QStringLiteral("sync-state-push"), FixtureResponse::json(R"({"error":"forbidden"})", 403));
+    s.a->engine->onFavorite(film, true);
+    run(s.a->engine->syncNow());
+    EXPECT_TRUE(s.a->engine->queue().isEmpty()) << "the refused change was dropped";
+    s.open();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("cloudsync-status-detail")) != nullptr; }));
+    EXPECT_EQ(s.screen->statusTitle(), QStringLiteral("Synced just now"));
+    EXPECT_EQ(s.text(QStringLiteral("cloudsync-status-detail")), QStringLiteral("Something went wrong. Try again."));
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
 TEST(CloudSyncView, OnATvTheCodeIsTypedOnTheKeypadAndTheMergeQuestionIsAnsweredByKeys)
 {
     olvotest::TvProfile tv;

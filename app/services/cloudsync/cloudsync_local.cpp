@@ -528,6 +528,7 @@ QCoro::Task<bool> CloudSyncService::_flush(quint64 epoch, QString groupId, QStri
                 // Refused on its own: it can never be sent; drop it and say so.
                 _queue.ack(ops);
                 ++_dropped;
+                _droppedThisPass = true;
                 qWarning().noquote() << QStringLiteral("[CloudSync] the backend refused a %1 operation; dropped (%2 so far)")
                                             .arg(QLatin1String(SyncOp::typeTag(ops.first().type)))
                                             .arg(_dropped);

@@ -478,6 +478,9 @@ private:
     qint64 _clockOffsetMs = 0;
     Backoff _slowBackoff;
     int _dropped = 0;
+    // The running pass dropped a change the backend refused: its success
+    // still reports the refusal.
+    bool _droppedThisPass = false;
     QList<SyncDevice> _devices;
     std::optional<PairStartResult> _pairCode;
     qint64 _pairCodeExpiresAt = 0;
