@@ -612,11 +612,17 @@ TEST(CatchupScreenView, EveryFaceIsLaidOutSoundlyInBothDirectionsAndSizes)
              s.press(Qt::Key_Return);
              ASSERT_TRUE(s.state->searchEditing());
              for (const QChar ch : QStringLiteral("news")) {
-                 QKeyEvent down(QEvent::KeyPress, Qt::Key_A + (ch.toUpper().unicode() - 'A'), Qt::NoModifier, QString(ch));
+                 const int k = Qt::Key_A + (ch.toUpper().unicode() - 'A');
+                 QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, QString(ch));
                  QCoreApplication::sendEvent(s.window.get(), &down);
+                 QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, QString(ch));
+                 QCoreApplication::sendEvent(s.window.get(), &up);
              }
-             s.vt.advance(200);
-             ASSERT_TRUE(s.until([&] { return s.state->hitCount() > 0; }));
+             // The typing pause goes by on the screen's clock.
+             ASSERT_TRUE(s.until([&] {
+                 s.vt.advance(50);
+                 return s.state->hitCount() > 0;
+             }));
              s.press(Qt::Key_Return);
          }},
     };
