@@ -4,6 +4,7 @@
 #include "services/device_performance.h"
 #include "services/subtitle_prefs.h"
 #include "utils/audio_memory_policy.h"
+#include "services/audio_title_key.h"
 #include "utils/engine_op_trace.h"
 #include "utils/player_timers.h"
 #include "utils/subtitle_policy.h"

@@ -106,7 +106,8 @@ FocusScope {
                 width: page.width - 2 * page.side
                 visible: page.s.hintShown
                 horizontalAlignment: Text.AlignLeft
-                text: L10n.s.text("libraryHintOptions")
+                // "OK: …" opens with a Latin word: the line still reads as its language does.
+                text: L10n.s.directed(L10n.s.text("libraryHintOptions"))
                 color: Theme.mutedText
                 font: Theme.caption
             }

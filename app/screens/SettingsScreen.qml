@@ -43,8 +43,13 @@ FocusScope {
             }
             function focusRow() {
                 const it = page.itemFor(page.s.focusKey)
-                if (it)
-                    it.forceActiveFocus()
+                if (!it)
+                    return
+                // Rows made by a rebuild (a narrow window's compact rows, a
+                // value that changed) are placed first, so that the row
+                // scrolls to where it stands.
+                column.forceLayout()
+                it.forceActiveFocus()
             }
             Connections {
                 target: page.s

@@ -13,6 +13,7 @@
 #include "models/text_sanitizer.h"
 #include "utils/app_snackbar.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/clock.h"
 #include "utils/exception_text.h"
 #include "utils/frame_scheduler.h"

@@ -10,6 +10,7 @@
 #include "models/text_sanitizer.h"
 #include "utils/app_clock.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/clock.h"
 #include "utils/frame_scheduler.h"
 #include "utils/page_transitions.h"

@@ -1,6 +1,7 @@
 #include "screens/cloudsync_screen.h"
 
 #include "l10n/l10n_qml.h"
+#include "utils/bidi_text.h"
 #include "navigation/navigator.h"
 #include "screens/quick_pair_screen.h"
 #include "utils/app_snackbar.h"
@@ -236,16 +237,21 @@ QVariantList CloudSyncScreen::deviceRows() const
     const AppLocalizations& l = strings();
     const QDateTime n = now();
     for (const SyncDevice& d : *_devices) {
+        // The platform (a Latin name) and the last-seen phrase, each
+        // isolated, read in the interface's direction.
         QStringList hint;
         const QString label = cloudSyncPlatformLabel(d.platform);
         if (!label.isEmpty())
-            hint << label;
+            hint << bidi::isolated(label);
         if (d.lastSeenAt && d.lastSeenAt->toMSecsSinceEpoch() > 0)
-            hint << l.fill(QStringLiteral("cloudSyncLastSeen"), {{QStringLiteral("time"), cloudSyncAgo(l, *d.lastSeenAt, n)}});
+            hint << bidi::isolated(
+                l.fill(QStringLiteral("cloudSyncLastSeen"), {{QStringLiteral("time"), cloudSyncAgo(l, *d.lastSeenAt, n)}}));
         out << QVariantMap{{QStringLiteral("key"), deviceKey(d.id)},
                            {QStringLiteral("id"), d.id},
                            {QStringLiteral("title"), cloudSyncDeviceName(l, d)},
-                           {QStringLiteral("hint"), hint.join(QStringLiteral(" \u00B7 "))},
+                           {QStringLiteral("hint"), hint.isEmpty() ? QString()
+                                                                   : bidi::directed(hint.join(QStringLiteral(" \u00B7 ")),
+                                                                                    L10nQml::instance().rightToLeft())},
                            {QStringLiteral("own"), isOwn(d)},
                            {QStringLiteral("tv"), d.platform == QLatin1String("atv")},
                            {QStringLiteral("computer"), cloudSyncIsComputer(d.platform)}};

@@ -12,7 +12,7 @@
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 #include "utils/page_transitions.h"
-#include "utils/poster_art.h"
+#include "services/poster_art.h"
 #include "utils/resume_policy.h"
 #include "widgets/home_v2/home_v2_config.h"
 
@@ -49,7 +49,7 @@ QString displayTitleOf(const Channel& c, const AppLocalizations& l10n, QString* 
                                                 [&l10n](int s, int e) { return l10n.homeSeasonEpisode(s, e); });
     if (tag && parts.tag)
         *tag = *parts.tag;
-    return parts.lineWithYear();
+    return parts.readingLine(l10n.isRightToLeft());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "utils/app_snackbar.h"
 #include "utils/bidi_text.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/dpad_direction.h"
 #include "utils/frame_scheduler.h"
 #include "utils/guide_nav.h"

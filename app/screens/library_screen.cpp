@@ -13,8 +13,9 @@
 #include "services/mpv_safety.h"
 #include "services/parental_service.h"
 #include "utils/app_snackbar.h"
+#include "utils/bidi_text.h"
 #include "utils/page_transitions.h"
-#include "utils/poster_art.h"
+#include "services/poster_art.h"
 #include "utils/return_key_guard.h"
 #include "widgets/phone_browser/phone_cells.h"
 
@@ -1181,7 +1182,9 @@ QString LibraryScreen::footerCaption() const
 QString LibraryScreen::footerHint() const
 {
     const bool show = (_metrics.tv || _body.width() >= 600) && (!_metrics.phone || _body.height() >= 500);
-    return show ? strings().libraryHintOptions() : QString();
+    const AppLocalizations l = strings();
+    // "OK: …" opens with a Latin word: the line still reads as its language does.
+    return show ? bidi::directed(l.libraryHintOptions(), l.isRightToLeft()) : QString();
 }
 
 bool LibraryScreen::footerShown() const

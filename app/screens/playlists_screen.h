@@ -11,7 +11,7 @@
 
 #include "services/app_playlists_host.h"
 #include "services/playlist_subscription.h"
-#include "utils/playlist_policy.h"
+#include "services/playlist_policy.h"
 #include "utils/tv_remote_keys.h"
 #include "widgets/section_loading_panel.h"
 

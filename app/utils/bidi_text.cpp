@@ -45,10 +45,9 @@ QString isolated(const QString& run)
 
 QString directed(const QString& line, bool rightToLeft)
 {
-    const QChar mark(rightToLeft ? kRlm : kLrm);
-    if (line.isEmpty() || line.front() == mark)
+    if (line.isEmpty() || line.isRightToLeft() == rightToLeft)
         return line;
-    return mark + line;
+    return QChar(rightToLeft ? kRlm : kLrm) + line;
 }
 
 } // namespace bidi

@@ -19,10 +19,12 @@ namespace bidi {
 QString isolated(const QString& run);
 
 // `line` as a paragraph of the interface's direction: a line that starts
-// with a Latin word ("OK: …") in an Arabic interface still reads from the
-// right, and one that starts with an Arabic name in a left-to-right
-// interface from the left. A zero-width mark (U+200F or U+200E) in front;
-// an empty line stays empty.
+// with a Latin word ("OK: …", "Vantu Player …") in an Arabic interface
+// still reads from the right, and one that starts with an Arabic name in a
+// left-to-right interface from the left. A zero-width mark (U+200F or
+// U+200E) goes in front only when the line's own first strong letter
+// (isolates skipped) would read it the other way; a line that already
+// reads the right way, and an empty one, stay as they are.
 QString directed(const QString& line, bool rightToLeft);
 
 } // namespace bidi

@@ -13,7 +13,9 @@ GlowFocusCard {
     borderRadius: 16
     focusedScale: 1.02
     accent: row.glow !== undefined ? row.glow : Theme.brandAccent
-    background: focused ? Theme.alpha(Theme.text, 0.08) : Theme.alpha(Theme.text, 0.04)
+    // Lighter while focused, and opaque then: the glow behind the card
+    // shows round it, not through it.
+    background: focused ? Qt.tint(Theme.brandBackground, Theme.alpha(Theme.text, 0.08)) : Theme.alpha(Theme.text, 0.04)
     RepeatInertFocus.enabled: true
     layer.enabled: true
     Accessible.role: Accessible.Button

@@ -14,6 +14,7 @@ FocusScope {
     readonly property bool chips: picker.kind === SettingsPickerController.Language
     readonly property real cardWidth: Math.min(picker.maxWidth, width - 48)
     readonly property real chipWidth: 128
+    readonly property real focusRoom: 6
 
     Keys.onPressed: (e) => { e.accepted = root.picker.keyPressed(e.key, e.nativeScanCode, e.isAutoRepeat) }
     Keys.onReleased: (e) => { e.accepted = root.picker.keyReleased(e.key, e.nativeScanCode, e.isAutoRepeat) }
@@ -52,10 +53,16 @@ FocusScope {
         border.color: Theme.outline
         MouseArea { anchors.fill: parent }
 
+        // The options scroll inside the card's padding; a focused option
+        // grows a little and keeps its ring inside the view.
         Flickable {
             objectName: root.picker.kind === SettingsPickerController.Order ? "order-picker-scroll" : ""
             anchors.fill: parent
-            anchors.margins: 20
+            anchors.margins: 20 - root.focusRoom
+            leftMargin: root.focusRoom
+            rightMargin: root.focusRoom
+            topMargin: root.focusRoom
+            bottomMargin: root.focusRoom
             contentHeight: column.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
@@ -176,10 +183,14 @@ FocusScope {
                                     width: 40; height: 24; radius: 12
                                     color: option.modelData.on ? Theme.brandAccent : Theme.alpha(Theme.text, 0.25)
                                     Accessible.ignored: true
+                                    // The knob at the end when on, at the start when off.
                                     Rectangle {
+                                        objectName: option.modelData.key + "-knob"
                                         width: 16; height: 16; radius: 8
                                         anchors.verticalCenter: parent.verticalCenter
-                                        x: option.modelData.on ? parent.width - width - 4 : 4
+                                        anchors.left: option.modelData.on ? undefined : parent.left
+                                        anchors.right: option.modelData.on ? parent.right : undefined
+                                        anchors.margins: 4
                                         color: Theme.text
                                     }
                                 }

@@ -20,15 +20,20 @@ FocusScope {
         id: card
         anchors.centerIn: parent
         width: Math.min(480, root.width - 48)
-        height: Math.min(root.height - 48, choicesColumn.implicitHeight + 48)
+        height: Math.min(root.height - 48, choicesColumn.implicitHeight + 40)
         radius: 20
         color: Theme.surface
         border.width: 1
         border.color: Theme.outline
 
+        // The column keeps room on every side inside the scrolled area: a
+        // focused card grows a little and is not cut at its edges.
         Flickable {
             anchors.fill: parent
-            anchors.margins: 24
+            anchors.topMargin: 20
+            anchors.bottomMargin: 20
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
             contentHeight: choicesColumn.implicitHeight
             clip: true
             interactive: contentHeight > height
@@ -37,7 +42,12 @@ FocusScope {
             // content alias, and a card as wide as that is a sliver.
             Column {
                 id: choicesColumn
-                width: parent.width
+                anchors.left: parent.left
+                anchors.leftMargin: 12
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                topPadding: 4
+                bottomPadding: 4
                 spacing: 14
                 Row {
                     spacing: 14

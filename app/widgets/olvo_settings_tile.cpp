@@ -78,7 +78,6 @@ QVariantMap olvoTileMap(const OlvoSettingsTile& t, const QColor& brandAccent)
         {QStringLiteral("destructive"), t.destructive},
         {QStringLiteral("enabled"), look.enabled},
         {QStringLiteral("trailing"), look.trailing ? t.trailingIcon : QString()},
-        {QStringLiteral("chevron"), t.trailingIcon == kOlvoChevron},
         {QStringLiteral("compact"), t.compact},
         {QStringLiteral("tall"), t.tall},
         {QStringLiteral("autofocus"), t.autofocus},

@@ -134,7 +134,7 @@ QtObject {
 )qml");
     ASSERT_TRUE(o);
     EXPECT_EQ(o->property("name").toString(), QStringLiteral("\u2068Sport TV (HD)\u2069"));
-    EXPECT_EQ(o->property("hint").toString(), QStringLiteral("\u200EOK: \u2068x\u2069"));
+    EXPECT_EQ(o->property("hint").toString(), QStringLiteral("OK: \u2068x\u2069")) << "reads left to right already";
     L10nQml::instance().setLanguage(QStringLiteral("ar"));
     EXPECT_EQ(o->property("hint").toString(), QStringLiteral("\u200FOK: \u2068x\u2069"));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();

@@ -20,6 +20,7 @@
 #include "support/screenshots.h"
 #include "support/test_support.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/clock.h"
 #include "utils/frame_scheduler.h"
 

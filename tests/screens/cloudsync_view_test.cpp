@@ -4,17 +4,20 @@
 // and mouse clicks go to the window through the key router. The countdown
 // and polls run on virtual timers; the dialogs' arming runs on a manual
 // clock.
+#include "branding/brand_theme.h"
 #include "design/olvo_tokens.h"
 #include "l10n/l10n_qml.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
 #include "screens/cloudsync_screen.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/stack_window.h"
 #include "support/cloudsync_rig.h"
 #include "support/tv_profile.h"
 #include "support/xvfb_child.h"
+#include "utils/bidi_text.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 #include "widgets/sync_choice_dialog.h"
@@ -27,6 +30,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace olvotest;
 
@@ -221,10 +226,10 @@ TEST(CloudSyncView, ShowCodePairsAnotherDeviceThenUnlinkAndLeaveByKeysAndClicks)
     EXPECT_EQ(s.text(CloudSyncScreen::deviceKey(idB) + "-title"), "Linux computer 99AA");
     EXPECT_EQ(s.text(CloudSyncScreen::deviceKey(idA) + "-pill"), "This device");
     // This desktop is sent and shown as a computer, the other as a TV.
-    EXPECT_TRUE(s.text(CloudSyncScreen::deviceKey(idA) + "-hint").startsWith("Linux"))
+    EXPECT_TRUE(s.text(CloudSyncScreen::deviceKey(idA) + "-hint").contains(bidi::isolated("Linux")))
         << s.text(CloudSyncScreen::deviceKey(idA) + "-hint").toStdString();
     EXPECT_EQ(s.item(CloudSyncScreen::deviceKey(idA) + "-icon")->property("icon").toString(), QStringLiteral("\U0001F4BB"));
-    EXPECT_TRUE(s.text(CloudSyncScreen::deviceKey(idB) + "-hint").startsWith("Android TV"));
+    EXPECT_TRUE(s.text(CloudSyncScreen::deviceKey(idB) + "-hint").contains(bidi::isolated("Android TV")));
     EXPECT_EQ(s.item(CloudSyncScreen::deviceKey(idB) + "-icon")->property("icon").toString(), QStringLiteral("\U0001F4FA"));
 
     // Two quick clicks on a device row open one dialog; OK within 400 ms
@@ -590,6 +595,107 @@ TEST(CloudSyncView, TheCodeFieldPageFollowsTheAvailableHeightTheKeyboardAndTheTe
 
 namespace {
 
+// Pushes the quick-pair screen in one of its modes over the page.
+QuickPairController* openQuickPair(Stage& s, bool showCode, bool tv)
+{
+    QuickPairDeps d;
+    d.engine = s.a->engine.get();
+    d.clock = &s.vt;
+    d.timers = &s.vt;
+    d.isTv = tv;
+    d.animations = false;
+    auto* controller = new QuickPairController(showCode, d);
+    Route* route = quickPairRoute(controller);
+    controller->setParent(route);
+    controller->setOnClose([&s, route](bool linked) { s.nav.popRoute(route, linked); });
+    s.nav.pushRoute(route);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return route->phase() == Route::Settled; }));
+    return controller;
+}
+
+} // namespace
+
+// Every face of cloud sync and quick pair is laid out soundly (the layout
+// check) in English and Arabic at 1280×820 and 1920×1080: the unpaired
+// explanation with the privacy notice, the code shown, the code field and
+// the TV keypad, the merge question, the paired status with the device
+// list and a device's menu, offline and paused.
+TEST(CloudSyncView, EveryCloudSyncAndQuickPairFaceIsLaidOutSoundly)
+{
+    {
+        Stage s;
+        ASSERT_TRUE(s.window);
+        s.open();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-show-code")); }));
+        EXPECT_TRUE(s.item(QStringLiteral("cloudsync-privacy")));
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "unpaired";
+
+        run(s.a->engine->ackPrivacy());
+        openQuickPair(s, true, false);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.text(QStringLiteral("quickpair-countdown")).startsWith("Expires"); }));
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "show code";
+        s.key(Qt::Key_Escape);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("CloudSyncScreen.qml"); }));
+
+        openQuickPair(s, false, false);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn("quickpair-code-field"); }));
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "enter code";
+    }
+    {
+        olvotest::TvProfile tv;
+        Stage s;
+        ASSERT_TRUE(s.window);
+        openQuickPair(s, false, true);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("code-keypad")); }));
+        s.arm();
+        s.key(Qt::Key_A, "a");
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "code keypad";
+        auto* merge = new SyncChoiceDialog(quickPairMergeChoices(), 0, QStringLiteral("\u21C4"),
+                                           L10nQml::instance().strings().text("quickPairMergeTitle"),
+                                           L10nQml::instance().strings().text("quickPairMergeBody"));
+        Route* route = SyncChoiceDialog::makeRoute(merge);
+        s.nav.pushRoute(route);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return route->phase() == Route::Settled && s.focusedOn("quickpair-merge-yes"); }));
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "merge question";
+    }
+    {
+        Stage s;
+        ASSERT_TRUE(s.window);
+        const PairStartResult code = run(s.a->engine->startPairing());
+        run(s.b->engine->claimCode(code.code, std::nullopt));
+        s.open();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.screen->devices() && s.screen->devices()->size() == 2; }));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-sync-now")); }));
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "paired with two devices";
+
+        const QString other = CloudSyncScreen::deviceKey(s.screen->devices()->last().id);
+        s.click(other);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("SyncChoiceDialog.qml") && s.focusedOn(QStringLiteral("cloudsync-dev-cancel")); }));
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "device menu";
+        s.key(Qt::Key_Escape);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("CloudSyncScreen.qml"); }));
+
+        s.controls->script("sync-state-pull", FixtureResponse::json(R"({"error":"down"})", 503));
+        run(s.a->engine->syncNow());
+        ASSERT_EQ(s.a->engine->status().phase, CloudSyncPhase::offline);
+        const auto statusTitle = [&] {
+            QQuickItem* it = s.item(QStringLiteral("cloudsync-status"));
+            return it ? it->property("row").toMap().value(QStringLiteral("title")).toString() : QString();
+        };
+        ASSERT_TRUE(olvotest::waitUntil([&] { return statusTitle().startsWith("Offline"); })) << statusTitle().toStdString();
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "offline";
+
+        s.controls->script("sync-state-pull", FixtureResponse::json(QByteArray(9 * 1024 * 1024, ' ')));
+        run(s.a->engine->syncNow());
+        ASSERT_EQ(s.a->engine->status().phase, CloudSyncPhase::paused);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return statusTitle().startsWith("Sync paused"); })) << statusTitle().toStdString();
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "paused";
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+    }
+}
+
+namespace {
+
 // Every item from `name` up to the window is fully opaque (fades ended).
 bool opaque(Stage& s, const QString& name)
 {
@@ -668,6 +774,43 @@ void cloudSyncShots()
         ASSERT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("cloudsync_load_error.png")));
     }
     {
+        // A focused row under a light accent (a green seller) reads: its
+        // title stands out from the card around it.
+        ThemeTokens::instance().setBrand(BrandTheme{QColor(0x22, 0xC5, 0x5E), BrandTheme::defaults().background,
+                                                    BrandTheme::defaults().surface, false});
+        Stage s;
+        ASSERT_TRUE(s.window);
+        s.open();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-show-code")) && opaque(s, "cloudsync-show-code"); }));
+        QQuickItem* tile = s.item(QStringLiteral("cloudsync-show-code"));
+        QQuickItem* title = s.item(QStringLiteral("cloudsync-show-code-title"));
+        ASSERT_TRUE(tile && title);
+        // The card's face has taken its focused colour (it fades in).
+        QObject* look = tile->property("controller").value<QObject*>();
+        QQuickItem* face = nullptr;
+        for (QQuickItem* c : tile->childItems())
+            if (!face && c->inherits("QQuickRectangle") && c->isVisible())
+                face = c;
+        ASSERT_TRUE(look && face);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return face->property("color").value<QColor>() == look->property("fill").value<QColor>(); }));
+        QImage shot;
+        ASSERT_TRUE(olvotest::waitUntil([&] { return !(shot = s.window->grabWindow()).isNull(); }));
+        const QRectF t = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+        // The card just before the title (the gap after the badge), against
+        // the title's own colour.
+        const QColor card = shot.pixelColor(QPoint(int(t.left()) - 5, int(t.center().y())));
+        const QColor text = title->property("color").value<QColor>();
+        const auto luminance = [](const QColor& c) {
+            const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+        };
+        const double a = luminance(card), b = luminance(text);
+        const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        EXPECT_GE(contrast, 7.0) << "card " << card.name().toStdString() << " text " << text.name().toStdString();
+        ASSERT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("cloudsync_focused_green.png")));
+        ThemeTokens::instance().setBrand(BrandTheme::defaults());
+    }
+    {
         // Arabic: mirrored, inside the window, the focused row visible.
         Stage s;
         ASSERT_TRUE(s.window);
@@ -691,5 +834,5 @@ void cloudSyncShots()
 TEST(CloudSyncView, XvfbScreenshots)
 {
     olvotest::shotsUnderXvfb(cloudSyncShots, QStringLiteral("CloudSyncView.XvfbScreenshots"), 180'000, QStringLiteral("cloudsync_"),
-                             {"tv_keypad_8", "tv_keypad_6", "paired_three", "merge_question", "load_error", "arabic"});
+                             {"tv_keypad_8", "tv_keypad_6", "paired_three", "merge_question", "load_error", "focused_green", "arabic"});
 }

@@ -17,6 +17,8 @@
 #include "services/parental_service.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
+#include "support/drawn_text.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/route_stack.h"
 #include "support/scene_waits.h"
@@ -74,6 +76,8 @@ struct Stage {
     QStringList played;
     QStringList snacks;
     int optionsAsked = 0;
+    // The app's own options sheet instead of an answer the test gives.
+    bool realOptions = false;
     std::shared_ptr<AsyncResult<std::optional<LibraryOption>>> choice;
 
     explicit Stage(QSize size = {1280, 820}, const QString& language = "en")
@@ -131,10 +135,12 @@ struct Stage {
             played << ContinueWatchingScreen::tileKey(c);
             co_return;
         };
-        d.options = [this](Channel) -> QCoro::Task<std::optional<LibraryOption>> {
-            ++optionsAsked;
-            return AsyncResult<std::optional<LibraryOption>>::wait(choice);
-        };
+        if (!realOptions) {
+            d.options = [this](Channel) -> QCoro::Task<std::optional<LibraryOption>> {
+                ++optionsAsked;
+                return AsyncResult<std::optional<LibraryOption>>::wait(choice);
+            };
+        }
         d.snack = [this](const QString& m) { snacks << m; };
         return d;
     }
@@ -422,6 +428,58 @@ TEST(ContinueWatchingScreen, RightToLeftMirrorsTheRowsInsideTheWindow)
     EXPECT_EQ(s.screen->focusKey(), "movie|4712");
     QQuickItem* back = olvotest::findItem(s.stack, "cw-back");
     EXPECT_GT(back->mapToScene(QPointF(0, 0)).x(), s.window->width() / 2);
+}
+
+// Every face of the page is drawn readably, in English and Arabic at both
+// window sizes and in the phone shape: the rows, the options sheet over
+// them and the empty page; and the Arabic hint reads from the right.
+TEST(ContinueWatchingScreen, EveryFaceIsLaidOutInBothDirectionsAndSizes)
+{
+    struct Face {
+        const char* name;
+        bool rows;
+        bool options;
+    };
+    std::vector<olvotest::LayoutPass> passes = olvotest::layoutPasses();
+    passes.push_back({QStringLiteral("en"), QSize(412, 860)});
+    passes.push_back({QStringLiteral("ar"), QSize(412, 860)});
+    for (const Face face : {Face{"rows", true, false}, Face{"options", true, true}, Face{"empty", false, false}}) {
+        for (const olvotest::LayoutPass& pass : passes) {
+            SCOPED_TRACE(std::string(face.name) + " " + pass.name());
+            Stage s(pass.size, pass.language);
+            if (face.rows) {
+                s.seed({kFilmA, kFilmB, kEpisode}, {kNews});
+                s.position("4711", 2'400'000, 6'000'000);
+            }
+            s.realOptions = face.options;
+            s.open();
+            if (face.options) {
+                s.screen->optionsFor("movie|4711");
+                ASSERT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 3 && olvotest::routesAtRest(s.stack); }));
+                // The sheet's Latin title starts at the reading side, by its badge.
+                QQuickItem* title = olvotest::findItem(s.stack, "library-opt-title");
+                ASSERT_TRUE(title);
+                EXPECT_EQ(title->property("effectiveHorizontalAlignment").toInt(),
+                          int(pass.language == QLatin1String("ar") ? Qt::AlignRight : Qt::AlignLeft));
+            }
+            EXPECT_TRUE(olvotest::layoutSound(*s.window));
+            if (face.rows && !face.options && pass.language == QLatin1String("ar")) {
+                QQuickItem* hint = olvotest::findItem(s.stack, "cw-hint");
+                ASSERT_TRUE(hint);
+                const QString text = hint->property("text").toString();
+                const qsizetype ok = text.indexOf(QStringLiteral("OK"));
+                const qsizetype play = text.indexOf(QStringLiteral("تشغيل"));
+                ASSERT_GE(ok, 0);
+                ASSERT_GT(play, ok);
+                EXPECT_GT(olvotest::drawnX(text, int(ok), Qt::LayoutDirectionAuto),
+                          olvotest::drawnX(text, int(play), Qt::LayoutDirectionAuto))
+                    << "the first OK at the right end";
+            }
+            if (pass.language == QLatin1String("ar") && pass.size.width() != 1920)
+                s.shoot(QStringLiteral("layout_%1_%2").arg(QLatin1String(face.name)).arg(pass.size.width()).toLatin1().constData());
+            EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+        }
+    }
 }
 
 TEST(ContinueWatchingScreen, PhoneRowsGrowWithTheTextScale)

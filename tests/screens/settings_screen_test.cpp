@@ -12,6 +12,7 @@
 #include "services/storage_service.h"
 #include "support/test_support.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "widgets/olvo_confirm_dialog.h"
 #include "widgets/olvo_settings_tile.h"
 

@@ -131,7 +131,7 @@ bool labelsAsControl(const QQuickItem* item)
 struct Context {
     double opacity = 1;
     std::optional<QRectF> clip;     // the clipping ancestors' boxes, intersected
-    std::optional<QRectF> flickView; // the nearest Flickable's view
+    std::vector<QRectF> flickViews; // the views of the Flickables it scrolls in
     const QQuickItem* control = nullptr;
     QRectF controlRect;
     // The Rows an item stands in, each with the child of it that holds the item.
@@ -170,7 +170,7 @@ public:
         if (it->clip())
             ctx.clip = ctx.clip ? ctx.clip->intersected(box) : box;
         if (it->inherits("QQuickFlickable"))
-            ctx.flickView = box;
+            ctx.flickViews.push_back(box);
         if (labelsAsControl(it)) {
             ctx.control = it;
             ctx.controlRect = box;
@@ -237,12 +237,14 @@ private:
         const QRectF seen = drawn.intersected(room);
         if (seen.isEmpty()) {
             // Scrolled out of a list, or inside a box that hides it: not drawn.
-            if (!ctx.clip && !ctx.flickView)
+            if (!ctx.clip && ctx.flickViews.empty())
                 add(LayoutFault::textOffWindow, it);
             return;
         }
         if (!within(drawn, room)) {
-            const bool scrolled = ctx.flickView && !within(drawn, *ctx.flickView);
+            // Cut where a list it scrolls in ends: a row scrolled half out.
+            const bool scrolled = std::any_of(ctx.flickViews.begin(), ctx.flickViews.end(),
+                                              [&](const QRectF& view) { return !within(drawn, view); });
             if (!scrolled)
                 add(LayoutFault::textCut, it, nullptr,
                     within(drawn, _window) ? QStringLiteral("by its clipping box") : QStringLiteral("by the window's edge"));

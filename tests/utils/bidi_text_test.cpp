@@ -62,5 +62,12 @@ TEST(BidiText, IsolatedAndDirectedTextsReadInOrderInQtsLayout)
     EXPECT_TRUE(detail.isRightToLeft());
     EXPECT_FALSE(bidi::directed(detail, false).isRightToLeft());
     EXPECT_EQ(bidi::directed(bidi::directed(hint, true), true), bidi::directed(hint, true)) << "one mark";
+    // A line that reads the interface's way already is left as it is.
+    EXPECT_EQ(bidi::directed(hint, false), hint);
+    EXPECT_EQ(bidi::directed(detail, true), detail);
     EXPECT_EQ(bidi::directed(QString(), true), QString());
+    // Isolated names alone set no direction: the mark gives the Arabic one.
+    const QString isolates = bidi::isolated(QStringLiteral("News")) + QStringLiteral(" · ") + bidi::isolated(QStringLiteral("قناة"));
+    EXPECT_TRUE(bidi::directed(isolates, true).isRightToLeft());
+    EXPECT_EQ(bidi::directed(isolates, false), isolates);
 }

@@ -9,6 +9,7 @@
 #include "services/prepared/prepared_store_reader.h"
 #include "services/storage_service.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/olvo_perf.h"
 
 #include <QCoroTimer>

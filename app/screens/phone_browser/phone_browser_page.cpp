@@ -8,12 +8,13 @@
 #include "providers/app_provider.h"
 #include "screens/phone_browser/phone_browser_backend.h"
 #include "screens/phone_browser/phone_browser_policy.h"
-#include "screens/phone_browser/title_split.h"
+#include "services/title_split.h"
 #include "services/parental_service.h"
 #include "services/stream_host_prewarm.h"
 #include "utils/app_snackbar.h"
+#include "utils/bidi_text.h"
 #include "utils/page_transitions.h"
-#include "utils/poster_art.h"
+#include "services/poster_art.h"
 #include "utils/tv_key_release.h"
 #include "widgets/movie_details_dialog.h"
 #include "widgets/phone_browser/phone_cells.h"
@@ -650,15 +651,18 @@ QVariantList PhoneBrowserPageState::hits() const
     for (const MasterHit& h : m->hits()) {
         const QString cat = h.categoryName == Channel::kUncategorized ? l.text("uncategorized") : h.categoryName;
         const PhoneTitleParts p = splitTitleForRow(TextSanitizer::clean(h.channel.name), cat);
+        // Year, quality and category, each isolated: an Arabic category beside
+        // a Latin quality keeps its place in the line.
         QStringList caption;
         if (p.year)
-            caption << *p.year;
+            caption << bidi::isolated(*p.year);
         if (const auto q = phoneQualityLabel(h.channel.name))
-            caption << *q;
+            caption << bidi::isolated(*q);
         if (!cat.isEmpty())
-            caption << cat;
+            caption << bidi::isolated(cat);
         out.append(QVariantMap{{"title", p.name},
-                               {"caption", caption.join(QStringLiteral(" · "))},
+                               {"caption", caption.isEmpty() ? QString()
+                                                             : bidi::directed(caption.join(QStringLiteral(" · ")), _rtl)},
                                {"picture", poster_art::channelThumbUrl(h.channel)},
                                {"headers", poster_art::channelThumbHeaders(h.channel).value_or(QVariantMap())},
                                {"type", h.channel.type},

@@ -15,7 +15,12 @@
 #include "services/storage_service.h"
 #include "support/test_support.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/clock.h"
+
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -367,6 +372,39 @@ TEST_F(PhoneBackendTest, PreparedPagesKeepTheirPositions)
         ASSERT_EQ(ctl.itemAt(i)->name, QStringLiteral("T%1").arg(149 - i, 3, 10, QLatin1Char('0')));
 }
 
+namespace {
+
+// Every thread of the global pool held until `release`: work handed to the
+// pool meanwhile waits, so a read that hands it work waits there too.
+struct HeldPool {
+    QSemaphore started;
+    QSemaphore go;
+    QList<QFuture<void>> jobs;
+    bool released = false;
+    HeldPool()
+    {
+        const int n = QThreadPool::globalInstance()->maxThreadCount();
+        for (int i = 0; i < n; ++i)
+            jobs << QtConcurrent::run([this] {
+                started.release();
+                go.acquire();
+            });
+        started.acquire(n);
+    }
+    void release()
+    {
+        if (released)
+            return;
+        released = true;
+        go.release(int(jobs.size()));
+        for (QFuture<void>& j : jobs)
+            j.waitForFinished();
+    }
+    ~HeldPool() { release(); }
+};
+
+} // namespace
+
 // A page closed while a category of its prepared section waits on the
 // hide-Arabic step: the read ends with an empty listing, never touching the
 // backend that went with the page.
@@ -375,13 +413,15 @@ TEST_F(PhoneBackendTest, AListingWhosePageClosedDuringTheHideStepEndsEmpty)
     writePrepared(prepDir.path(), QStringLiteral("movies"), {{"Big", {"A", "B", "C"}}, {"أفلام عربية", {"D"}}});
     sectionCounts["movies"] = 4;
     olvotest::run(loader.refreshStatuses());
-    // The reader is open, so the read's first step answers at once and the
-    // next one (the hide flags, worked out in a worker) is where it waits.
+    // The reader and the names are there, so the read's first step answers
+    // at once and the next one (the hide flags) is where it waits.
     ASSERT_TRUE(olvotest::run(store.reader(QStringLiteral("movies"), loader.revision())));
     olvotest::run(store.ensureNamesIndex(QStringLiteral("movies"), loader.revision()));
     auto b = backend(true, ChannelSortMode::az, /*hideArabic=*/true);
+    HeldPool pool; // the hide flags are worked out in the pool
     QCoro::Task<PhoneListingPtr> reading = b->listing(ContentSection::movies, PhoneCat::category("Big"));
     b.reset();
+    pool.release();
     const PhoneListingPtr closed = olvotest::run(std::move(reading));
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->total(), 0);

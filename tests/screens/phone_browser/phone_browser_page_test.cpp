@@ -12,6 +12,8 @@
 #include "widgets/tv_search_field.h"
 #include "services/parental_service.h"
 #include "services/prefs.h"
+#include "support/layout_check.h"
+#include "support/screenshots.h"
 #include "support/quick_items.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
@@ -1097,4 +1099,111 @@ TEST(PhoneBrowserPage, ArabicRowsCardsAndMasterResultsShowTheirTexts)
         }
         EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
     }
+}
+
+// What the page draws in each of its states is readable and reachable (the
+// layout check), in English and Arabic, in a portrait phone window and in a
+// wide landscape one with the panel: live rows or cards, posters, master
+// results, the category sheet and the lock card.
+TEST(PhoneBrowserPage, EveryStateIsLaidOutSoundlyInBothDirectionsAndShapes)
+{
+    for (const char* language : {"en", "ar"}) {
+        for (const QSize size : {QSize(450, 900), QSize(1000, 800)}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            {
+                Page p(ContentSection::live, size, QString::fromLatin1(language));
+                ASSERT_TRUE(p.page);
+                p.backend.names = categories({"News", "أخبار عربية", "Sport"});
+                QList<Channel> all = liveChannels(12);
+                all[1].name = QStringLiteral("قناة الرياضة HD");
+                all[2].name = QStringLiteral("Sky Sports Main Event 4K UHD with a very long name that wraps");
+                p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(all));
+                p.start();
+                ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.live.2") && p.tapOf("phone.live.2")->isVisible(); }));
+                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "live " << (size.width() > size.height() ? "cards" : "rows");
+            }
+            {
+                Page p(ContentSection::movies, size, QString::fromLatin1(language));
+                ASSERT_TRUE(p.page);
+                p.parental.setPin(QStringLiteral("1234"));
+                p.parental.setLockedGroups({QStringLiteral("Adult")});
+                p.backend.names = categories({"Drama", "أفلام عربية", "Adult"});
+                QList<Channel> films;
+                for (int i = 0; i < 12; ++i)
+                    films << item(i % 3 ? QStringLiteral("Film %1 (2019) FHD").arg(i) : QStringLiteral("فيلم %1 2020").arg(i), "Drama");
+                p.backend.listings.insert(PhoneCat::category("Drama"), std::make_shared<PhoneListListing>(films));
+                p.backend.masterHits = QVector<MasterHit>{{films.at(0), "Drama", 0}, {films.at(1), "أفلام عربية", 1}};
+                p.start();
+                ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.poster.2") && p.tapOf("phone.poster.2")->isVisible(); }));
+                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "posters";
+
+                p.state->setQuery(QStringLiteral("fi"));
+                p.vt.advance(300);
+                ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.master.1") && p.find("phone.master.1")->isVisible(); }));
+                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "master results";
+                p.state->clearSearch();
+
+                p.state->openAllCategories();
+                ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.sheet.row.3") && p.focusInside(p.find("phone.sheet.search")); }));
+                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "sheet";
+                p.state->closeSheet();
+
+                p.ctl().select(PhoneCat::category("Adult"));
+                ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.lockCard") && p.find("phone.lockCard")->isVisible(); }));
+                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "lock card";
+                EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+            }
+        }
+    }
+}
+
+namespace {
+
+// The Arabic page as a person sees it: live rows in a portrait window, live
+// cards beside the panel in a wide one, and master results.
+void arabicPhoneShots()
+{
+    const auto settled = [](Page& p) {
+        return olvotest::layoutSound(p.window);
+    };
+    for (const QSize size : {QSize(450, 900), QSize(1000, 800)}) {
+        Page p(ContentSection::live, size, QStringLiteral("ar"));
+        ASSERT_TRUE(p.page);
+        p.backend.names = categories({"أخبار", "رياضة", "Sport"});
+        QList<Channel> all;
+        const char* names[] = {"الجزيرة الإخبارية HD", "beIN Sports 1 FHD", "قناة الرياضة", "MBC 1", "العربية",
+                               "Sky News Arabia", "روتانا سينما 4K", "Al Jazeera Documentary"};
+        for (int i = 0; i < 8; ++i)
+            all << item(QString::fromUtf8(names[i]), i % 2 ? "رياضة" : "أخبار", "live");
+        p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(all));
+        p.start();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.live.3") && p.tapOf("phone.live.3")->isVisible(); }));
+        EXPECT_TRUE(settled(p));
+        ASSERT_TRUE(olvotest::saveShot(p.window, size.width() < size.height() ? QStringLiteral("phone_ar_live_rows.png")
+                                                                             : QStringLiteral("phone_ar_live_cards.png")));
+    }
+    Page p(ContentSection::movies, QSize(450, 900), QStringLiteral("ar"));
+    ASSERT_TRUE(p.page);
+    p.backend.names = categories({"أفلام عربية", "Drama"});
+    p.backend.listings.insert(PhoneCat::category("Drama"), films("Drama", 6));
+    QVector<MasterHit> hits;
+    const char* titles[] = {"الرسالة (1976)", "The Message 1976 FHD", "صلاح الدين الأيوبي", "Omar Mukhtar 4K"};
+    for (int i = 0; i < 4; ++i)
+        hits.append({item(QString::fromUtf8(titles[i]), i % 2 ? "Drama" : "أفلام عربية"), i % 2 ? "Drama" : "أفلام عربية", i});
+    p.backend.masterHits = hits;
+    p.start();
+    p.state->setQuery(QStringLiteral("الر"));
+    p.vt.advance(300);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.master.3") && p.find("phone.master.3")->isVisible(); }));
+    EXPECT_TRUE(settled(p));
+    ASSERT_TRUE(olvotest::saveShot(p.window, QStringLiteral("phone_ar_master.png")));
+}
+
+} // namespace
+
+TEST(PhoneBrowserPage, XvfbScreenshots)
+{
+    olvotest::shotsUnderXvfb(arabicPhoneShots, QStringLiteral("PhoneBrowserPage.XvfbScreenshots"), 180'000,
+                             QStringLiteral("phone_ar_"), {"live_rows", "live_cards", "master"},
+                             QStringLiteral("1280x1024x24"));
 }
