@@ -99,6 +99,15 @@ bool cloudSyncIsComputer(const QString& platform)
     return platform == QLatin1String("linux") || platform == QLatin1String("macos") || platform == QLatin1String("windows");
 }
 
+QString cloudSyncDeviceIcon(const QString& platform)
+{
+    if (platform == QLatin1String("atv"))
+        return QStringLiteral("\U0001F4FA");
+    if (cloudSyncIsComputer(platform))
+        return QStringLiteral("\U0001F4BB");
+    return QStringLiteral("\U0001F4F1");
+}
+
 QString cloudSyncDeviceName(const AppLocalizations& l, const SyncDevice& device)
 {
     const QString name = device.name.trimmed();
@@ -254,7 +263,7 @@ QVariantList CloudSyncScreen::deviceRows() const
                                                                                     L10nQml::instance().rightToLeft())},
                            {QStringLiteral("own"), isOwn(d)},
                            {QStringLiteral("tv"), d.platform == QLatin1String("atv")},
-                           {QStringLiteral("computer"), cloudSyncIsComputer(d.platform)}};
+                           {QStringLiteral("icon"), cloudSyncDeviceIcon(d.platform)}};
     }
     return out;
 }
@@ -380,7 +389,7 @@ QCoro::Task<void> CloudSyncScreen::_openDevice(SyncDevice device, bool own)
         auto ask = _d.choice(choices, name);
         picked = co_await ask;
     } else {
-        auto ask = showSyncChoice(choices, int(choices.size()) - 1, QStringLiteral("\U0001F4F1"), name);
+        auto ask = showSyncChoice(choices, int(choices.size()) - 1, cloudSyncDeviceIcon(device.platform), name);
         picked = co_await ask;
     }
     if (!self)
@@ -658,10 +667,8 @@ QVariantList CloudSyncScreen::rows() const
     } else {
         for (const QVariant& v : deviceRows()) {
             const QVariantMap d = v.toMap();
-            const QString icon = d.value(QStringLiteral("tv")).toBool()         ? QStringLiteral("\U0001F4FA")
-                                 : d.value(QStringLiteral("computer")).toBool() ? QStringLiteral("\U0001F4BB")
-                                                                                : QStringLiteral("\U0001F4F1");
-            OlvoSettingsTile t = tile(d.value(QStringLiteral("key")).toString(), d.value(QStringLiteral("title")).toString(), icon);
+            OlvoSettingsTile t = tile(d.value(QStringLiteral("key")).toString(), d.value(QStringLiteral("title")).toString(),
+                                      d.value(QStringLiteral("icon")).toString());
             t.tone = OlvoTone::info;
             const QString hint = d.value(QStringLiteral("hint")).toString();
             if (!hint.isEmpty())
