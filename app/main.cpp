@@ -59,7 +59,8 @@
 #include "utils/quit_signals.h"
 #include "utils/app_lifecycle.h"
 #include "utils/channel_sort.h"
-#include "utils/player_lab.h"
+#include "services/content_order_pref.h"
+#include "services/player_lab.h"
 #include "utils/startup_span.h"
 #include "widgets/mpv_video_item.h"
 

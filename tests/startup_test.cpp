@@ -1,3 +1,4 @@
+#include "services/content_order_pref.h"
 #include "main.h"
 #include "olvo_player_app.h"
 #include "l10n/l10n_qml.h"

@@ -51,33 +51,9 @@ SCANNED = ["app", "host", "platform"]
 # Folders searched for an include, after the including file's own folder.
 INCLUDE_ROOTS = ["app", ".", "platform", "host"]
 
-# (including file, included file) -> why it still points up.
-EXCEPTIONS = {
-    ("app/services/display_title.cpp", "app/widgets/home_v2/home_v2_data.h"):
-        "display titles use the home data's own-episode-title rule, which has its file there",
-    ("app/services/display_title.h", "app/screens/phone_browser/title_split.h"):
-        "display titles build on the tag, year and qualifier split, whose file sits with the phone browser",
-    ("app/utils/app_snackbar.cpp", "app/design/motion_policy.h"):
-        "the snackbar's slide time follows the motion level of the view",
-    ("app/utils/app_snackbar.cpp", "app/design/olvo_tokens.h"):
-        "the snackbar's default accent is the brand accent",
-    ("app/utils/audio_memory_policy.cpp", "app/services/cloudsync/fav_match.h"):
-        "remembered audio is keyed by the same series and title keys as favourites",
-    ("app/utils/channel_sort.cpp", "app/services/prefs.h"):
-        "the content order is read from and written to the preferences store",
-    ("app/utils/image_cache_sizes.h", "app/services/image_caches.h"):
-        "decode sizes follow the device's poster size class",
-    ("app/utils/player_lab.cpp", "app/services/storage_service.h"):
-        "the lab switches are loaded from the storage service",
-    ("app/utils/playlist_policy.cpp", "app/l10n/app_localizations.h"):
-        "playlist error texts are filled from the localisations",
-    ("app/utils/poster_art.cpp", "app/services/image_caches.h"):
-        "art URLs and headers are the image caches' tiered ones",
-    ("app/utils/user_error_map.cpp", "app/l10n/app_localizations.h"):
-        "user error texts are filled from the localisations",
-    ("app/utils/user_error_map.cpp", "app/services/http_client.h"):
-        "user errors are classified from the HTTP client's responses",
-}
+# (including file, included file) -> why it still points up. None is left:
+# a lower layer that must reach up takes an interface installed from above.
+EXCEPTIONS = {}
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 SOURCE_EXTS = (".h", ".hpp", ".cpp", ".cc")

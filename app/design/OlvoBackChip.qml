@@ -9,7 +9,7 @@ Rectangle {
     property bool hasTap: false
     property string semanticLabel: ""
     property real cornerRadius: -1
-    property string icon: "\u2190"
+    property string icon: "back"
     signal tapped()
 
     OlvoBackChipController {
@@ -31,13 +31,12 @@ Rectangle {
     Keys.onPressed: (e) => { e.accepted = ctl.keyPressed(e.key, e.nativeScanCode, e.isAutoRepeat) }
     Keys.onReleased: (e) => { e.accepted = ctl.keyReleased(e.key, e.nativeScanCode, e.isAutoRepeat) }
 
-    Text {
+    OlvoIcon {
+        objectName: "backChip.icon"
         anchors.centerIn: parent
-        text: chip.icon
-        textFormat: Text.PlainText
+        icon: chip.icon
         color: Theme.softText
-        font.pixelSize: chip.size / 2
-        font.family: "Noto Sans Symbols"
+        size: chip.size / 2
     }
     MouseArea {
         anchors.fill: parent

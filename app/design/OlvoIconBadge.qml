@@ -31,11 +31,11 @@ Item {
         border.width: 0.5
         border.color: Theme.alpha(badge.c, 0.35)
     }
-    Text {
+    OlvoIcon {
+        objectName: "iconBadge.icon"
         anchors.centerIn: parent
-        text: badge.icon
-        textFormat: Text.PlainText
+        icon: badge.icon
         color: badge.c
-        font.pixelSize: badge.size / 2
+        size: badge.size / 2
     }
 }

@@ -1,5 +1,7 @@
 #include "l10n/l10n_qml.h"
 
+#include "utils/bidi_text.h"
+
 #include <QDebug>
 
 #include <QJSEngine>
@@ -118,6 +120,10 @@ void L10nQml::setLanguage(const QString& code)
     qDebug().noquote() << "[L10n] language" << _strings.languageCode();
     emit languageChanged();
 }
+
+QString L10nQml::isolated(const QString& run) const { return bidi::isolated(run); }
+
+QString L10nQml::directed(const QString& line) const { return bidi::directed(line, rightToLeft()); }
 
 QString L10nQml::fill(const QString& key, const QVariant& values) const
 {

@@ -5,6 +5,7 @@
 //   Text { text: L10n.s.text("liveTv") }                    // re-renders on a language change
 //   Text { text: L10n.s.fill("homeMinLeft", { m: 5 }) }
 //   LayoutMirroring.enabled: L10n.rightToLeft
+//   Text { text: L10n.s.directed(L10n.isolated(channel) + " · " + L10n.isolated(category)) }
 //
 // Reading `s` (or `language`) inside a binding ties it to the language, so
 // every such binding is evaluated again when the language changes.
@@ -50,6 +51,13 @@ public:
     // [name, value] pairs filled in that order. Whole numbers are written
     // as plain digits.
     Q_INVOKABLE QString fill(const QString& key, const QVariant& values) const;
+    // A name or title of either direction set inside a text (see
+    // utils/bidi_text.h): `L10n.isolated(name)`.
+    Q_INVOKABLE QString isolated(const QString& run) const;
+    // A whole line read in the current language's direction (a mark in
+    // front only where its first letter would read it the other way): bind it as
+    // `L10n.s.directed(line)` so it follows a language switch.
+    Q_INVOKABLE QString directed(const QString& line) const;
     Q_INVOKABLE QString nativeLanguageLabel(const QString& code) const
     {
         return AppLocalizations::nativeLanguageLabel(code);

@@ -1,8 +1,53 @@
 #include "media3/media3_engine_ops.h"
 
+#include "services/live_engine_router.h"
+#include "services/player_engine_gate.h"
+#include "services/stream_host_prewarm.h"
+#include "utils/clock.h"
+#include "utils/player_diag.h"
+
 #include <QUrl>
 
+void Media3EngineDeps::fillDefaults()
+{
+    if (!bridge)
+        bridge = &MethodChannelMedia3Bridge::instance();
+    if (!clock)
+        clock = &Clock::instance();
+    if (!timers)
+        timers = &PlayerTimers::real();
+    if (!wedged)
+        wedged = [] { return PlayerEngineGate::wedged(); };
+    if (!markUnavailable)
+        markUnavailable = [](const QString& reason) { LiveEngineRouter::markMedia3Unavailable(reason); };
+}
+
 namespace Media3Ops {
+
+qint64 nowMs(const Clock& clock)
+{
+    return kClockBaseMs + clock.monotonicMs();
+}
+
+const QString& streamUserAgent()
+{
+    static const QString agent =
+        QStringLiteral("Mozilla/5.0 (Linux; Android 11) AppleWebKit/537.36 Chrome/120.0.0.0 Safari/537.36");
+    return agent;
+}
+
+Media3OpenArgs openArgs(int sessionId, int openId, const Media3Attempt& attempt, bool muted)
+{
+    Media3OpenArgs args;
+    args.sessionId = sessionId;
+    args.openId = openId;
+    args.url = attempt.url;
+    args.userAgent = streamUserAgent();
+    args.headers = LiveHttpIdentity::headersFor(attempt.url);
+    args.mediaType = attempt.mediaType;
+    args.muted = muted;
+    return args;
+}
 
 QString urlForLog(const QString& url)
 {
@@ -18,6 +63,18 @@ QCoro::Task<bool> asBool(QCoro::Task<void> task)
     co_return true;
 }
 
+QCoro::Task<CallEnd> boundedCall(PlayerTimers& timers, std::function<QCoro::Task<bool>()> call, int boundMs)
+{
+    CallEnd end;
+    try {
+        auto task = EngineOpTrace::runOn<bool>(timers, std::move(call), boundMs);
+        co_await task;
+    } catch (...) {
+        end.error = std::current_exception();
+    }
+    co_return end;
+}
+
 void releaseDetached(MethodChannelMedia3Bridge* bridge, int sessionId)
 {
     swallow(bridge->dispose(sessionId));
@@ -27,6 +84,127 @@ Media3Failure failureOf(Media3ErrorCategory category, const QString& codeName, c
 {
     return Media3Failure{
         .category = category, .code = 0, .codeName = codeName, .httpStatus = std::nullopt, .reason = reason, .step = step};
+}
+
+namespace {
+
+// The code of a failed create or open: the native side's code, else the
+// error's type.
+QString errorToken(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Media3VodException& e) {
+        return media3Token(e.code(), 24);
+    } catch (const Media3PlatformError& e) {
+        return media3Token(e.code(), 24);
+    } catch (const EngineOpTimeout&) {
+        return PlayerDiag::token(QStringLiteral("EngineOpTimeout"), 24);
+    } catch (const std::exception&) {
+        return PlayerDiag::token(QStringLiteral("Exception"), 24);
+    } catch (...) {
+        return PlayerDiag::token(QStringLiteral("Unknown"), 24);
+    }
+}
+
+} // namespace
+
+Fault faultOf(std::exception_ptr error, const QString& op, int step)
+{
+    Fault fault;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Media3Unavailable& e) {
+        fault.unavailable = e.reason();
+        return fault;
+    } catch (const EngineOpTimeout&) {
+        const QString name = op + QStringLiteral("-timeout");
+        fault.timedOut = true;
+        fault.failure = failureOf(Media3ErrorCategory::timeout, name, name, step);
+        return fault;
+    } catch (...) {
+    }
+    const QString reason = op + QStringLiteral("-failed");
+    const QString code = errorToken(error);
+    fault.failure = failureOf(Media3ErrorCategory::unknown, code.isEmpty() ? reason : code, reason, step);
+    return fault;
+}
+
+Media3Failure givenUp(const std::optional<Media3ErrorEvent>& error, const Media3Decision& decision, int step)
+{
+    Media3Failure f;
+    f.category = error ? error->category : Media3ErrorCategory::unknown;
+    f.code = error ? error->code : 0;
+    f.codeName = PlayerDiag::token(error ? error->codeName : decision.reason, 48);
+    f.httpStatus = error ? error->httpStatus : std::nullopt;
+    f.reason = decision.reason;
+    f.step = step;
+    return f;
+}
+
+std::optional<QSizeF> displaySize(const Media3VideoSize& v)
+{
+    if (v.width <= 0 || v.height <= 0)
+        return std::nullopt;
+    const double ratio = v.par > 0 ? v.par : 1.0;
+    const int rotation = ((v.rotation % 360) + 360) % 360;
+    return rotation == 90 || rotation == 270 ? QSizeF(v.height, v.width * ratio) : QSizeF(v.width * ratio, v.height);
+}
+
+bool ofSession(int sessionId, int eventOpenId, const std::optional<int>& session, int openId)
+{
+    return session && sessionId == *session && (eventOpenId == 0 || eventOpenId >= openId);
+}
+
+bool concerns(const Media3Event& e, const std::optional<int>& session, int openId)
+{
+    if (e.is<Media3Hello>() || e.is<Media3Teardown>() || e.is<Media3HostStopped>())
+        return false;
+    return ofSession(e.sessionId, e.openId, session, openId);
+}
+
+bool PlayWatch::take(const Media3StateEvent& e, bool pictureUp, qint64 now, Media3HealthMonitor& monitor)
+{
+    const Media3PlayState before = state;
+    state = e.state;
+    playing = e.isPlaying;
+    const bool buffering = state == Media3PlayState::buffering;
+    monitor.onState(buffering, now, readyPlaying());
+    if (buffering) {
+        if (before != Media3PlayState::buffering && pictureUp)
+            monitor.onDiscontinuity();
+        if (pictureUp && !bufferingSince)
+            bufferingSince = now;
+    } else {
+        bufferingSince.reset();
+    }
+    return buffering;
+}
+
+std::optional<Media3Phase> phaseAfterState(bool firstFrame, Media3Phase phase, bool buffering)
+{
+    if (firstFrame || (phase != Media3Phase::opening && phase != Media3Phase::buffering))
+        return std::nullopt;
+    return buffering ? Media3Phase::buffering : Media3Phase::opening;
+}
+
+void CoverTimer::follow(bool due, int openId, PlayerTimers& timers, int ms, std::weak_ptr<bool> alive,
+                        std::function<void()> fire)
+{
+    if (!due) {
+        cancel();
+        return;
+    }
+    if (_timer && _timer->active() && _openId == openId)
+        return;
+    _openId = openId;
+    _timer = startWhileAlive(timers, ms, false, std::move(alive), std::move(fire));
+}
+
+void CoverTimer::cancel()
+{
+    if (_timer)
+        _timer->cancel();
 }
 
 QCoro::Task<void> quietStop(MethodChannelMedia3Bridge* bridge, PlayerTimers& timers, int sessionId, int boundMs)
@@ -39,16 +217,6 @@ QCoro::Task<void> quietDispose(MethodChannelMedia3Bridge* bridge, PlayerTimers& 
 {
     auto task = quietBounded<Media3TeardownInfo>(timers, [bridge, sessionId]() { return bridge->dispose(sessionId); }, boundMs);
     co_await task;
-}
-
-QCoro::Task<bool> disposeWhileAlive(MethodChannelMedia3Bridge* bridge, PlayerTimers& timers, std::optional<int> sessionId,
-                                    int boundMs, std::weak_ptr<bool> alive)
-{
-    if (sessionId) {
-        auto task = quietDispose(bridge, timers, *sessionId, boundMs);
-        co_await task;
-    }
-    co_return !alive.expired();
 }
 
 QCoro::Task<void> quietVolume(MethodChannelMedia3Bridge* bridge, PlayerTimers& timers, int sessionId, bool muted,
@@ -90,6 +258,39 @@ QCoro::Task<CreateOutcome> boundedCreate(MethodChannelMedia3Bridge* bridge, Play
         out.error = std::current_exception();
     }
     co_return out;
+}
+
+QCoro::Task<OwnedCreate> createFor(MethodChannelMedia3Bridge* bridge, PlayerTimers& timers, EncodableMap args, int boundMs,
+                                   std::function<bool()> gone)
+{
+    auto task = boundedCreate(bridge, timers, std::move(args), boundMs);
+    const CreateOutcome outcome = co_await task;
+    OwnedCreate out;
+    if (gone()) {
+        if (outcome.created)
+            releaseDetached(bridge, outcome.created->sessionId);
+        co_return out;
+    }
+    out.created = outcome.created;
+    if (!outcome.created)
+        out.fault = faultOf(outcome.error, QStringLiteral("create"), 0);
+    co_return out;
+}
+
+QCoro::Task<void> releaseLast(MethodChannelMedia3Bridge* bridge, PlayerTimers& timers, std::optional<int> sessionId, int boundMs,
+                              std::weak_ptr<bool> alive, std::function<void()> done)
+{
+    if (sessionId) {
+        auto task = quietDispose(bridge, timers, *sessionId, boundMs);
+        co_await task;
+    }
+    if (!alive.expired())
+        done();
+}
+
+bool sameTitle(const Channel& a, const Channel& b)
+{
+    return a.id == b.id && a.streamUrl == b.streamUrl;
 }
 
 struct SerialQueue::Tail {

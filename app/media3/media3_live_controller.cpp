@@ -1,21 +1,12 @@
 #include "media3/media3_live_controller.h"
 
 #include "services/device_performance.h"
-#include "services/live_engine_router.h"
-#include "services/player_engine_gate.h"
-#include "services/stream_host_prewarm.h"
-#include "utils/clock.h"
 #include "utils/engine_op_trace.h"
-#include "utils/player_diag.h"
 #include "utils/player_timers.h"
 
 #include <QDebug>
-#include <QUrl>
 
 #include <exception>
-
-const QString Media3LiveController::kUserAgent =
-    QStringLiteral("Mozilla/5.0 (Linux; Android 11) AppleWebKit/537.36 Chrome/120.0.0.0 Safari/537.36");
 
 Media3Snapshot Media3Snapshot::copy(const Media3SnapshotPatch& p) const
 {
@@ -74,26 +65,7 @@ namespace {
 
 using Media3Ops::asBool;
 using Media3Ops::failureOf;
-using Media3Ops::releaseDetached;
 using Media3Ops::urlForLog;
-
-// The failure code of a create or open error: a platform error's code, or
-// the error's type for anything else.
-QString failureCodeName(std::exception_ptr error, const QString& fallbackName)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Media3PlatformError& e) {
-        const QString code = media3Token(e.code(), 24);
-        return code.isEmpty() ? fallbackName : code;
-    } catch (const EngineOpTimeout&) {
-        return PlayerDiag::token(QStringLiteral("EngineOpTimeout"), 24);
-    } catch (const std::exception&) {
-        return PlayerDiag::token(QStringLiteral("Exception"), 24);
-    } catch (...) {
-        return PlayerDiag::token(QStringLiteral("Unknown"), 24);
-    }
-}
 
 } // namespace
 
@@ -102,16 +74,7 @@ Media3LiveController::Media3LiveController(Media3LiveDeps deps, AllowFallback al
     : QObject(parent), _deps(std::move(deps)), _allowFallback(std::move(allowFallback)), _fixedTuning(std::move(fixedTuning)),
       _play(false), _err(false), _alive(std::make_shared<bool>(true))
 {
-    if (!_deps.bridge)
-        _deps.bridge = &MethodChannelMedia3Bridge::instance();
-    if (!_deps.clock)
-        _deps.clock = &Clock::instance();
-    if (!_deps.timers)
-        _deps.timers = &PlayerTimers::real();
-    if (!_deps.wedged)
-        _deps.wedged = [] { return PlayerEngineGate::wedged(); };
-    if (!_deps.markUnavailable)
-        _deps.markUnavailable = [](const QString& reason) { LiveEngineRouter::markMedia3Unavailable(reason); };
+    _deps.fillDefaults();
     if (_deps.lowTier) {
         _lowTier = *_deps.lowTier;
     } else {
@@ -133,7 +96,7 @@ Media3LiveController::~Media3LiveController()
 
 qint64 Media3LiveController::nowMs() const
 {
-    return kClockBaseMs + _deps.clock->monotonicMs();
+    return Media3Ops::nowMs(*_deps.clock);
 }
 
 Media3Tuning Media3LiveController::chooseTuning() const
@@ -181,16 +144,13 @@ void Media3LiveController::resetLadder()
 
 void Media3LiveController::resetObservation()
 {
-    _playState = Media3PlayState::idle;
-    _playing = false;
-    _bufferingSince.reset();
+    _watch = {};
     _positionChangedAt.reset();
     _lastPosition = -1;
     _positionFlowing = false;
     _audioOnly = false;
     _audioOnlyPlaying = false;
-    if (_cover)
-        _cover->cancel();
+    _cover.cancel();
     _play.reset();
     _err.reset();
     _bufferedKnown = false;
@@ -199,7 +159,8 @@ void Media3LiveController::resetObservation()
 
 void Media3LiveController::cancelTimers()
 {
-    Media3Ops::cancelEach({&_watchdog, &_reconnect, &_cover});
+    Media3Ops::cancelEach({&_watchdog, &_reconnect});
+    _cover.cancel();
 }
 
 QCoro::Task<void> Media3LiveController::open(Media3Request request)
@@ -207,8 +168,7 @@ QCoro::Task<void> Media3LiveController::open(Media3Request request)
     if (_disposed)
         co_return;
     const int ticket = ++_ticket;
-    const bool sameTitle = _request && _request->channel.id == request.channel.id && _request->channel.streamUrl == request.channel.streamUrl;
-    if (!sameTitle) {
+    if (!_request || !Media3Ops::sameTitle(_request->channel, request.channel)) {
         _play.resetTitle();
         _err.resetTitle();
         _videoMime.reset();
@@ -219,8 +179,7 @@ QCoro::Task<void> Media3LiveController::open(Media3Request request)
     resetLadder();
     resetObservation();
     _fellBack = false;
-    _askedAt.clear();
-    _refusedWhileWedged.clear();
+    _offers.clear();
     _opened = false;
     if (_watchdog)
         _watchdog->cancel();
@@ -268,44 +227,20 @@ QCoro::Task<bool> Media3LiveController::createSession(int ticket)
     std::weak_ptr<bool> alive = _alive;
     const Media3Tuning tuning = chooseTuning();
     const bool uhd = _request && _request->uhd;
-    MethodChannelMedia3Bridge* bridge = _deps.bridge;
-    const EncodableMap args = tuning.toCreateArgs();
-    auto task = Media3Ops::boundedCreate(bridge, *_deps.timers, args, kCreateBoundMs);
-    const Media3Ops::CreateOutcome outcome = co_await task;
-    const std::optional<Media3Created>& created = outcome.created;
-    const std::exception_ptr& error = outcome.error;
-    if (alive.expired()) {
-        if (created)
-            releaseDetached(bridge, created->sessionId);
-        co_return false;
-    }
-    if (created) {
-        if (_disposed) {
-            releaseDetached(bridge, created->sessionId);
-            co_return false;
-        }
-        _session = created->sessionId;
+    auto task = Media3Ops::createFor(_deps.bridge, *_deps.timers, tuning.toCreateArgs(), kCreateBoundMs,
+                                     [this, alive] { return alive.expired() || _disposed; });
+    const Media3Ops::OwnedCreate made = co_await task;
+    if (made.created) {
+        _session = made.created->sessionId;
         _sessionUhd = uhd;
         _sessionTuning = tuning;
         Media3SnapshotPatch p;
-        p.textureId = created->textureId;
+        p.textureId = made.created->textureId;
         publish(p);
         co_return true;
     }
-    if (!current(ticket))
-        co_return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const Media3Unavailable& e) {
-        markUnavailable(e.reason());
-    } catch (const EngineOpTimeout&) {
-        qWarning().noquote() << "[Media3] create timed out, engine" << _engineId;
-        failTerminally(failureOf(Media3ErrorCategory::timeout, QStringLiteral("create-timeout"), QStringLiteral("create-timeout"), 0));
-    } catch (...) {
-        const QString code = failureCodeName(std::current_exception(), QStringLiteral("create-failed"));
-        qWarning().noquote() << "[Media3] create failed:" << code;
-        failTerminally(failureOf(Media3ErrorCategory::unknown, code, QStringLiteral("create-failed"), 0));
-    }
+    if (made.fault && current(ticket))
+        onFault(*made.fault);
     co_return false;
 }
 
@@ -331,24 +266,13 @@ QCoro::Task<void> Media3LiveController::nativeOpen(int ticket)
     p.coverFailsafeFired = false;
     publish(p);
 
-    Media3OpenArgs args;
-    args.sessionId = *_session;
-    args.openId = gen;
-    args.url = attempt.url;
-    args.userAgent = kUserAgent;
-    args.headers = LiveHttpIdentity::headersFor(attempt.url);
-    args.mediaType = attempt.mediaType;
-    args.muted = _snap.muted;
+    const Media3OpenArgs args = Media3Ops::openArgs(*_session, gen, attempt, _snap.muted);
     qInfo().noquote() << "[Media3] open" << urlForLog(attempt.url) << attempt.mediaType << "step" << _step << "oid" << gen;
 
     MethodChannelMedia3Bridge* bridge = _deps.bridge;
-    std::exception_ptr error;
-    try {
-        auto task = EngineOpTrace::runOn<bool>(*_deps.timers, [bridge, args]() { return asBool(bridge->open(args)); }, kOpenBoundMs);
-        co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto task = Media3Ops::boundedCall(*_deps.timers, [bridge, args]() { return asBool(bridge->open(args)); }, kOpenBoundMs);
+    const Media3Ops::CallEnd end = co_await task;
+    const std::exception_ptr error = end.error;
     if (alive.expired() || !current(ticket))
         co_return;
     if (!error) {
@@ -358,17 +282,17 @@ QCoro::Task<void> Media3LiveController::nativeOpen(int ticket)
         }
         co_return;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const Media3Unavailable& e) {
-        markUnavailable(e.reason());
-    } catch (const EngineOpTimeout&) {
-        failTerminally(failureOf(Media3ErrorCategory::timeout, QStringLiteral("open-timeout"), QStringLiteral("open-timeout"), _step));
-    } catch (...) {
-        const QString code = failureCodeName(std::current_exception(), QStringLiteral("open-failed"));
-        qWarning().noquote() << "[Media3] open failed:" << code;
-        failTerminally(failureOf(Media3ErrorCategory::unknown, code, QStringLiteral("open-failed"), _step));
+    onFault(Media3Ops::faultOf(error, QStringLiteral("open"), _step));
+}
+
+void Media3LiveController::onFault(const Media3Ops::Fault& fault)
+{
+    if (fault.unavailable) {
+        markUnavailable(*fault.unavailable);
+        return;
     }
+    qWarning().noquote() << "[Media3] engine" << _engineId << fault.failure.reason << fault.failure.codeName;
+    failTerminally(fault.failure);
 }
 
 void Media3LiveController::markUnavailable(const QString& reason)
@@ -475,7 +399,7 @@ void Media3LiveController::onWatchdog()
         failPlayback(Media3FailureKind::noFirstFrame);
         return;
     }
-    if (_snap.firstFrame && _bufferingSince && now - *_bufferingSince >= kBufferStallMs) {
+    if (_snap.firstFrame && _watch.bufferingSince && now - *_watch.bufferingSince >= kBufferStallMs) {
         failPlayback(Media3FailureKind::bufferStall);
         return;
     }
@@ -532,16 +456,9 @@ void Media3LiveController::failPlayback(Media3FailureKind kind, const std::optio
     }
     if (_disposed)
         return;
-    Media3Failure f;
-    f.category = error ? error->category : Media3ErrorCategory::unknown;
-    f.code = error ? error->code : 0;
-    f.codeName = PlayerDiag::token(error ? error->codeName : d.reason, 48);
-    f.httpStatus = error ? error->httpStatus : std::nullopt;
-    f.reason = d.reason;
-    f.step = _step;
     Media3SnapshotPatch p;
     p.phase = Media3Phase::error;
-    p.failure = f;
+    p.failure = Media3Ops::givenUp(error, d, _step);
     p.firstFrame = false;
     p.buffering = false;
     publish(p);
@@ -552,57 +469,26 @@ bool Media3LiveController::fallbackCheck()
 {
     if (_disposed || _fellBack || _suspended)
         return false;
-    QList<Media3HealthVerdict> verdicts;
-    if (_err.verdict())
-        verdicts.append(*_err.verdict());
-    if (_play.verdict())
-        verdicts.append(*_play.verdict());
-    if (verdicts.isEmpty() || !_allowFallback)
+    const bool uhd = (_request && _request->uhd) || _play.uhdSeen();
+    const Media3FallbackOffers::Outcome out = _offers.offer(_err, _play, uhd, _allowFallback, _deps.wedged, nowMs(), _disposed);
+    if (out.disposed)
+        return true;
+    if (!out.accepted)
         return false;
-    const bool uhd = (_request && _request->uhd) || _play.uhdSeen() || _play.uhdPicture();
-    for (const auto& v : verdicts) {
-        const qint64 now = nowMs();
-        const auto asked = _askedAt.constFind(v.why);
-        if (asked != _askedAt.constEnd() && now - *asked < kFallbackRepeatMs) {
-            if (!(_refusedWhileWedged.contains(v.why) && !_deps.wedged()))
-                continue;
-        }
-        _askedAt.insert(v.why, now);
-        _refusedWhileWedged.remove(v.why);
-        bool accepted = false;
-        try {
-            accepted = _allowFallback(v.why, uhd);
-        } catch (...) {
-            accepted = false;
-        }
-        if (_disposed)
-            return true;
-        if (accepted) {
-            qInfo().noquote() << "[Media3] fallback" << v.text();
-            _fellBack = true;
-            _terminal = true;
-            cancelTimers();
-            _opened = false;
-            Media3SnapshotPatch p;
-            p.fallback = v.why;
-            publish(p);
-            return true;
-        }
-        if (_deps.wedged())
-            _refusedWhileWedged.insert(v.why);
-    }
-    return false;
+    qInfo().noquote() << "[Media3] fallback" << out.accepted->text();
+    _fellBack = true;
+    _terminal = true;
+    cancelTimers();
+    _opened = false;
+    Media3SnapshotPatch p;
+    p.fallback = out.accepted->why;
+    publish(p);
+    return true;
 }
 
 void Media3LiveController::onEvent(const Media3Event& e)
 {
-    if (_disposed || e.is<Media3Hello>())
-        return;
-    if (!_session || e.sessionId != *_session)
-        return;
-    if (e.is<Media3Teardown>() || e.is<Media3HostStopped>())
-        return;
-    if (e.openId != 0 && e.openId < _gen)
+    if (_disposed || !Media3Ops::concerns(e, _session, _gen))
         return;
     const qint64 now = nowMs();
 
@@ -655,7 +541,7 @@ void Media3LiveController::onEvent(const Media3Event& e)
                 _timeToPicture.reset();
                 Media3SnapshotPatch back;
                 back.firstFrame = false;
-                back.phase = _playState == Media3PlayState::buffering ? Media3Phase::buffering : Media3Phase::opening;
+                back.phase = _watch.state == Media3PlayState::buffering ? Media3Phase::buffering : Media3Phase::opening;
                 publish(back);
                 checkCover();
             }
@@ -670,11 +556,9 @@ void Media3LiveController::onEvent(const Media3Event& e)
                 _play.onDecoder(d->hardware, now);
         }
     } else if (const auto* v = e.as<Media3VideoSize>()) {
-        if (v->width <= 0 || v->height <= 0)
+        const std::optional<QSizeF> size = Media3Ops::displaySize(*v);
+        if (!size)
             return;
-        const double ratio = v->par > 0 ? v->par : 1.0;
-        const int rotation = ((v->rotation % 360) + 360) % 360;
-        const QSizeF size = rotation == 90 || rotation == 270 ? QSizeF(v->height, v->width * ratio) : QSizeF(v->width * ratio, v->height);
         Media3SnapshotPatch p;
         p.videoSize = size;
         p.decodedWidth = v->width;
@@ -693,19 +577,7 @@ void Media3LiveController::onEvent(const Media3Event& e)
     } else if (const auto* st = e.as<Media3StateEvent>()) {
         if (_terminal)
             return;
-        const Media3PlayState before = _playState;
-        _playState = st->state;
-        _playing = st->isPlaying;
-        const bool buffering = st->state == Media3PlayState::buffering;
-        _play.onState(buffering, now, readyPlaying());
-        if (buffering && before != Media3PlayState::buffering && _snap.firstFrame)
-            _play.onDiscontinuity();
-        if (buffering) {
-            if (_snap.firstFrame && !_bufferingSince)
-                _bufferingSince = now;
-        } else {
-            _bufferingSince.reset();
-        }
+        const bool buffering = _watch.take(*st, _snap.firstFrame, now, _play);
         if (!readyPlaying()) {
             _positionChangedAt.reset();
             _positionFlowing = false;
@@ -715,8 +587,7 @@ void Media3LiveController::onEvent(const Media3Event& e)
         }
         Media3SnapshotPatch p;
         p.buffering = buffering;
-        if (!_snap.firstFrame && (_snap.phase == Media3Phase::opening || _snap.phase == Media3Phase::buffering))
-            p.phase = buffering ? Media3Phase::buffering : Media3Phase::opening;
+        p.phase = Media3Ops::phaseAfterState(_snap.firstFrame, _snap.phase, buffering);
         publish(p);
         checkCover();
         tryAudioOnlyStart();
@@ -731,15 +602,14 @@ void Media3LiveController::onEvent(const Media3Event& e)
 
 void Media3LiveController::pictureUp()
 {
-    if (_cover)
-        _cover->cancel();
+    _cover.cancel();
     _failures = 0;
     _err.clearErrorCounts();
     _step = 0;
     _toggle = false;
     const qint64 now = nowMs();
-    if (_playState == Media3PlayState::buffering)
-        _bufferingSince = now;
+    if (_watch.state == Media3PlayState::buffering)
+        _watch.bufferingSince = now;
     if (readyPlaying() && !_positionChangedAt)
         _positionChangedAt = now;
     Media3SnapshotPatch p;
@@ -761,22 +631,15 @@ void Media3LiveController::tryAudioOnlyStart()
 
 void Media3LiveController::checkCover()
 {
-    if (!_snap.firstFrame && !_snap.coverFailsafeFired && readyPlaying() && _snap.videoSize) {
-        if (_cover && _cover->active() && _coverGen == _gen)
+    const bool due = !_snap.firstFrame && !_snap.coverFailsafeFired && readyPlaying() && _snap.videoSize;
+    const int gen = _gen;
+    _cover.follow(due, gen, *_deps.timers, kCoverFailsafeMs, _alive, [this, gen] {
+        if (_disposed || gen != _gen || _snap.firstFrame)
             return;
-        const int gen = _gen;
-        _coverGen = gen;
-        _cover = Media3Ops::startWhileAlive(*_deps.timers, kCoverFailsafeMs, false, _alive, [this, gen] {
-            if (_disposed || gen != _gen || _snap.firstFrame)
-                return;
-            Media3SnapshotPatch p;
-            p.coverFailsafeFired = true;
-            publish(p);
-        });
-        return;
-    }
-    if (_cover)
-        _cover->cancel();
+        Media3SnapshotPatch p;
+        p.coverFailsafeFired = true;
+        publish(p);
+    });
 }
 
 QCoro::Task<void> Media3LiveController::suspend()
@@ -827,16 +690,6 @@ QCoro::Task<void> Media3LiveController::setMuted(bool muted)
     co_await task;
 }
 
-QCoro::Task<void> Media3LiveController::disposeRun(std::optional<int> sessionId)
-{
-    auto run = Media3Ops::disposeWhileAlive(_deps.bridge, *_deps.timers, sessionId, kReleaseBoundMs, _alive);
-    const bool alive = co_await run;
-    if (!alive)
-        co_return;
-    _disposeDone = true;
-    emit snapshotsClosed();
-}
-
 QCoro::Task<void> Media3LiveController::dispose()
 {
     std::weak_ptr<bool> alive = _alive;
@@ -855,7 +708,10 @@ QCoro::Task<void> Media3LiveController::dispose()
         p.clearTexture = true;
         publish(p);
         _closed = true;
-        auto run = disposeRun(sid);
+        auto run = Media3Ops::releaseLast(_deps.bridge, *_deps.timers, sid, kReleaseBoundMs, _alive, [this] {
+            _disposeDone = true;
+            emit snapshotsClosed();
+        });
         co_await run;
         co_return;
     }

@@ -12,14 +12,13 @@
 #include "media3/media3_bridge.h"
 #include "media3/media3_engine_ops.h"
 #include "media3/media3_events.h"
+#include "media3/media3_fallback_offers.h"
 #include "media3/media3_fallback_policy.h"
 #include "media3/media3_health_monitor.h"
 #include "media3/media3_tuning.h"
 #include "models/channel.h"
 
-#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QSizeF>
 #include <QString>
 
@@ -88,15 +87,10 @@ struct Media3SnapshotPatch {
     bool clearFallback = false;
 };
 
-// What the controller needs from around it; empty members take the app's
-// own (the device tier, the engine gate, the router's availability flag).
-struct Media3LiveDeps {
-    MethodChannelMedia3Bridge* bridge = nullptr;
-    Clock* clock = nullptr;
-    PlayerTimers* timers = nullptr;
+// What the controller needs from around it beyond the engine's own; an
+// empty tier takes the device's.
+struct Media3LiveDeps : Media3EngineDeps {
     std::optional<bool> lowTier;
-    std::function<bool()> wedged;
-    std::function<void(const QString& reason)> markUnavailable;
 };
 
 class Media3LiveController : public QObject {
@@ -117,10 +111,7 @@ public:
     static constexpr int kBufferStallMs = 12000;
     static constexpr int kPositionStallMs = 10000;
     static constexpr int kCoverFailsafeMs = 3000;
-    static constexpr int kFallbackRepeatMs = 30000;
-    // 1 January 2026, 00:00 UTC: the base of the controller's monotonic times.
-    static constexpr qint64 kClockBaseMs = 1767225600000LL;
-    static const QString kUserAgent;
+    static constexpr int kFallbackRepeatMs = Media3FallbackOffers::kRepeatMs;
 
     explicit Media3LiveController(Media3LiveDeps deps, AllowFallback allowFallback = {},
                                   std::optional<Media3Tuning> fixedTuning = std::nullopt, QObject* parent = nullptr);
@@ -156,12 +147,12 @@ private:
     QCoro::Task<void> releaseOp();
     QCoro::Task<void> stopOp(std::optional<int> sessionId);
     QCoro::Task<void> volumeOp(bool muted);
-    QCoro::Task<void> disposeRun(std::optional<int> sessionId);
 
     bool current(int ticket) const { return !_disposed && ticket == _ticket; }
     Media3Tuning chooseTuning() const;
     void publish(const Media3SnapshotPatch& patch);
     void markUnavailable(const QString& reason);
+    void onFault(const Media3Ops::Fault& fault);
     void failTerminally(const Media3Failure& failure);
     void queueStopBehindCard();
     void failPlayback(Media3FailureKind kind, const std::optional<Media3ErrorEvent>& error = std::nullopt);
@@ -175,7 +166,7 @@ private:
     void pictureUp();
     void tryAudioOnlyStart();
     void checkCover();
-    bool readyPlaying() const { return _playState == Media3PlayState::ready && _playing; }
+    bool readyPlaying() const { return _watch.readyPlaying(); }
 
     Media3LiveDeps _deps;
     AllowFallback _allowFallback;
@@ -206,8 +197,7 @@ private:
     bool _toggle = false;
     int _attempts = 0;
 
-    Media3PlayState _playState = Media3PlayState::idle;
-    bool _playing = false;
+    Media3Ops::PlayWatch _watch;
     qint64 _lastPosition = -1;
     bool _positionFlowing = false;
     qint64 _bufferedAhead = 0;
@@ -218,18 +208,15 @@ private:
     std::optional<QString> _videoMime;
 
     qint64 _openStartedAt = 0;
-    std::optional<qint64> _bufferingSince;
     std::optional<qint64> _positionChangedAt;
 
     std::shared_ptr<PlayerTimer> _watchdog;
     std::shared_ptr<PlayerTimer> _reconnect;
-    std::shared_ptr<PlayerTimer> _cover;
-    int _coverGen = -1;
+    Media3Ops::CoverTimer _cover;
 
     Media3HealthMonitor _play;
     Media3HealthMonitor _err;
-    QHash<QString, qint64> _askedAt;
-    QSet<QString> _refusedWhileWedged;
+    Media3FallbackOffers _offers;
 
     QMetaObject::Connection _events;
     std::shared_ptr<bool> _alive;

@@ -2,26 +2,18 @@
 
 #include "services/audio_prefs.h"
 #include "services/device_performance.h"
-#include "services/live_engine_router.h"
-#include "services/player_engine_gate.h"
-#include "services/stream_host_prewarm.h"
 #include "services/subtitle_prefs.h"
 #include "utils/audio_memory_policy.h"
-#include "utils/clock.h"
+#include "services/audio_title_key.h"
 #include "utils/engine_op_trace.h"
-#include "utils/player_diag.h"
 #include "utils/player_timers.h"
 #include "utils/subtitle_policy.h"
 
 #include <QDebug>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
-
-const QString Media3VodController::kUserAgent =
-    QStringLiteral("Mozilla/5.0 (Linux; Android 11) AppleWebKit/537.36 Chrome/120.0.0.0 Safari/537.36");
 
 namespace {
 
@@ -29,30 +21,8 @@ using Change = Media3VodSnapshot::Change;
 
 using Media3Ops::asBool;
 using Media3Ops::failureOf;
-using Media3Ops::releaseDetached;
 using Media3Ops::swallow;
 using Media3Ops::urlForLog;
-
-// The code of a failed create or open: the native side's code, else the
-// error's type.
-QString errorToken(std::exception_ptr error, const QString& fallbackName)
-{
-    QString code;
-    try {
-        std::rethrow_exception(error);
-    } catch (const Media3VodException& e) {
-        code = media3Token(e.code(), 24);
-    } catch (const Media3PlatformError& e) {
-        code = media3Token(e.code(), 24);
-    } catch (const EngineOpTimeout&) {
-        code = PlayerDiag::token(QStringLiteral("EngineOpTimeout"), 24);
-    } catch (const std::exception&) {
-        code = PlayerDiag::token(QStringLiteral("Exception"), 24);
-    } catch (...) {
-        code = PlayerDiag::token(QStringLiteral("Unknown"), 24);
-    }
-    return code.isEmpty() ? fallbackName : code;
-}
 
 bool clearsCue(Media3Phase phase)
 {
@@ -110,20 +80,11 @@ Media3VodController::Media3VodController(Media3VodDeps deps, FallbackGate gate, 
     : QObject(parent), _deps(std::move(deps)), _gate(std::move(gate)), _play(false, true), _err(false, true),
       _alive(std::make_shared<bool>(true))
 {
-    if (!_deps.bridge)
-        _deps.bridge = &MethodChannelMedia3Bridge::instance();
-    if (!_deps.clock)
-        _deps.clock = &Clock::instance();
-    if (!_deps.timers)
-        _deps.timers = &PlayerTimers::real();
+    _deps.fillDefaults();
     if (!_deps.store)
         _deps.store = std::make_shared<StorageMedia3VodStore>();
     if (!_deps.chooser)
         _deps.chooser = media3DefaultTrackChooser();
-    if (!_deps.wedged)
-        _deps.wedged = [] { return PlayerEngineGate::wedged(); };
-    if (!_deps.markUnavailable)
-        _deps.markUnavailable = [](const QString& reason) { LiveEngineRouter::markMedia3Unavailable(reason); };
     auto& prefs = _deps.prefs;
     if (!prefs.audioLoaded)
         prefs.audioLoaded = [] { return AudioPrefs::ensureLoaded(); };
@@ -164,7 +125,7 @@ Media3VodController::~Media3VodController()
 
 qint64 Media3VodController::nowMs() const
 {
-    return kClockBaseMs + _deps.clock->monotonicMs();
+    return Media3Ops::nowMs(*_deps.clock);
 }
 
 // ---------------------------------------------------------------- publishing
@@ -210,17 +171,15 @@ QCoro::Task<void> Media3VodController::enqueue(std::function<QCoro::Task<void>()
 
 void Media3VodController::stopTimers()
 {
-    Media3Ops::cancelEach({&_watchdog, &_retryTimer, &_cover, &_seekTimer});
+    Media3Ops::cancelEach({&_watchdog, &_retryTimer, &_seekTimer});
+    _cover.cancel();
     _pendingSeek.reset();
 }
 
 void Media3VodController::resetPlayback()
 {
-    _playState = Media3PlayState::idle;
-    _isPlaying = false;
-    _bufferingSince.reset();
-    if (_cover)
-        _cover->cancel();
+    _watch = {};
+    _cover.cancel();
     if (_seekTimer)
         _seekTimer->cancel();
     _pendingSeek.reset();
@@ -245,8 +204,7 @@ void Media3VodController::resetRecovery()
     if (_retryTimer)
         _retryTimer->cancel();
     _fallbackFired = false;
-    _lastOffer.clear();
-    _wedgedRefusals.clear();
+    _offers.clear();
 }
 
 bool Media3VodController::uhd() const
@@ -260,8 +218,7 @@ QCoro::Task<void> Media3VodController::open(Media3VodRequest request)
 {
     if (_disposed)
         co_return;
-    const bool sameTitle = _request && _request->channel.id == request.channel.id && _request->channel.streamUrl == request.channel.streamUrl;
-    if (!sameTitle) {
+    if (!_request || !Media3Ops::sameTitle(_request->channel, request.channel)) {
         _play.resetTitle();
         _err.resetTitle();
         _videoMime.reset();
@@ -418,46 +375,19 @@ QCoro::Task<bool> Media3VodController::createSession(int gen)
         if (!aliases.isEmpty())
             tuning = tuning.withSubtitles(aliases);
     }
-    MethodChannelMedia3Bridge* bridge = _deps.bridge;
-    const EncodableMap args = tuning.toCreateArgs();
-    auto task = Media3Ops::boundedCreate(bridge, *_deps.timers, args, kCreateBoundMs);
-    const Media3Ops::CreateOutcome outcome = co_await task;
-    const std::optional<Media3Created>& created = outcome.created;
-    const std::exception_ptr& error = outcome.error;
-    if (alive.expired()) {
-        if (created)
-            releaseDetached(bridge, created->sessionId);
-        co_return false;
-    }
-    if (created) {
-        if (_disposed) {
-            releaseDetached(bridge, created->sessionId);
-            co_return false;
-        }
-        _session = created->sessionId;
+    auto task = Media3Ops::createFor(_deps.bridge, *_deps.timers, tuning.toCreateArgs(), kCreateBoundMs,
+                                     [this, alive] { return alive.expired() || _disposed; });
+    const Media3Ops::OwnedCreate made = co_await task;
+    if (made.created) {
+        _session = made.created->sessionId;
         _sessionUhd = titleUhd;
         Change c;
-        c.textureId = created->textureId;
+        c.textureId = made.created->textureId;
         publish(c);
         co_return true;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const Media3Unavailable& e) {
-        if (!_disposed)
-            markUnavailable(e.reason());
-    } catch (const EngineOpTimeout&) {
-        if (current(gen)) {
-            qWarning().noquote() << "[Media3] VOD create timed out, engine" << _engineId;
-            failTerminally(failureOf(Media3ErrorCategory::timeout, QStringLiteral("create-timeout"), QStringLiteral("create-timeout"), 0));
-        }
-    } catch (...) {
-        if (current(gen)) {
-            const QString code = errorToken(std::current_exception(), QStringLiteral("create-failed"));
-            qWarning().noquote() << "[Media3] VOD create failed:" << code;
-            failTerminally(failureOf(Media3ErrorCategory::unknown, code, QStringLiteral("create-failed"), 0));
-        }
-    }
+    if (made.fault)
+        onFault(*made.fault, gen);
     co_return false;
 }
 
@@ -499,26 +429,16 @@ QCoro::Task<void> Media3VodController::nativeOpen(int gen)
     publish(c);
 
     Media3VodOpenArgs args;
-    args.open.sessionId = *_session;
-    args.open.openId = oid;
-    args.open.url = attempt.url;
-    args.open.userAgent = kUserAgent;
-    args.open.headers = LiveHttpIdentity::headersFor(attempt.url);
-    args.open.mediaType = attempt.mediaType;
-    args.open.muted = _snap.muted;
+    args.open = Media3Ops::openArgs(*_session, oid, attempt, _snap.muted);
     args.startPositionMs = start.value_or(0);
     args.playWhenReady = _snap.playWhenReady;
     args.loadRetry = kLoadRetry;
     qInfo().noquote() << "[Media3] VOD open" << urlForLog(attempt.url) << attempt.mediaType << "start" << args.startPositionMs << "oid" << oid;
 
     MethodChannelMedia3Bridge* bridge = _deps.bridge;
-    std::exception_ptr error;
-    try {
-        auto task = EngineOpTrace::runOn<bool>(*_deps.timers, [bridge, args]() { return asBool(bridge->openVod(args)); }, kOpenBoundMs);
-        co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto task = Media3Ops::boundedCall(*_deps.timers, [bridge, args]() { return asBool(bridge->openVod(args)); }, kOpenBoundMs);
+    const Media3Ops::CallEnd end = co_await task;
+    const std::exception_ptr error = end.error;
     if (alive.expired() || _disposed)
         co_return;
     if (!error) {
@@ -528,20 +448,21 @@ QCoro::Task<void> Media3VodController::nativeOpen(int gen)
         }
         co_return;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const Media3Unavailable& e) {
-        markUnavailable(e.reason());
-    } catch (const EngineOpTimeout&) {
-        if (current(gen))
-            failTerminally(failureOf(Media3ErrorCategory::timeout, QStringLiteral("open-timeout"), QStringLiteral("open-timeout"), _step));
-    } catch (...) {
-        if (current(gen)) {
-            const QString code = errorToken(std::current_exception(), QStringLiteral("open-failed"));
-            qWarning().noquote() << "[Media3] VOD open failed:" << code;
-            failTerminally(failureOf(Media3ErrorCategory::unknown, code, QStringLiteral("open-failed"), _step));
-        }
+    onFault(Media3Ops::faultOf(error, QStringLiteral("open"), _step), gen);
+}
+
+// A missing engine is acted on whatever the generation; any other fault
+// only while its open is current.
+void Media3VodController::onFault(const Media3Ops::Fault& fault, int gen)
+{
+    if (fault.unavailable) {
+        markUnavailable(*fault.unavailable);
+        return;
     }
+    if (!current(gen))
+        return;
+    qWarning().noquote() << "[Media3] VOD engine" << _engineId << fault.failure.reason << fault.failure.codeName;
+    failTerminally(fault.failure);
 }
 
 QCoro::Task<void> Media3VodController::reopenJob(int gen)
@@ -739,16 +660,6 @@ QCoro::Task<void> Media3VodController::replay()
     co_await task;
 }
 
-QCoro::Task<void> Media3VodController::disposeRun(std::optional<int> sessionId)
-{
-    auto run = Media3Ops::disposeWhileAlive(_deps.bridge, *_deps.timers, sessionId, kDisposeBoundMs, _alive);
-    const bool alive = co_await run;
-    if (!alive)
-        co_return;
-    _disposeDone = true;
-    emit snapshotsClosed();
-}
-
 QCoro::Task<void> Media3VodController::dispose()
 {
     std::weak_ptr<bool> alive = _alive;
@@ -770,7 +681,10 @@ QCoro::Task<void> Media3VodController::dispose()
         publish(c);
         _closed = true;
         _quiet = true;
-        auto run = disposeRun(sid);
+        auto run = Media3Ops::releaseLast(_deps.bridge, *_deps.timers, sid, kDisposeBoundMs, _alive, [this] {
+            _disposeDone = true;
+            emit snapshotsClosed();
+        });
         co_await run;
         co_return;
     }
@@ -851,18 +765,18 @@ QCoro::Task<void> Media3VodController::issueSeek(qint64 targetMs, bool playAfter
     const qint64 now = nowMs();
     _seekIssuedAt = now;
     _seekAllowanceFrom = now;
-    _seekSawBuffering = _playState == Media3PlayState::buffering;
+    _seekSawBuffering = _watch.state == Media3PlayState::buffering;
     Change c;
     c.completed = false;
     publish(c);
-    const Media3PlayState stateBefore = _playState;
+    const Media3PlayState stateBefore = _watch.state;
     const int countBefore = _stateCount;
-    const std::optional<qint64> bufferingBefore = _bufferingSince;
-    if (_playState != Media3PlayState::idle) {
-        _playState = Media3PlayState::buffering;
-        _bufferingSince = now;
+    const std::optional<qint64> bufferingBefore = _watch.bufferingSince;
+    if (_watch.state != Media3PlayState::idle) {
+        _watch.state = Media3PlayState::buffering;
+        _watch.bufferingSince = now;
     } else {
-        _bufferingSince.reset();
+        _watch.bufferingSince.reset();
     }
     _play.onDiscontinuity();
     const int gen = _gen;
@@ -898,9 +812,9 @@ QCoro::Task<void> Media3VodController::seekJob(int gen, qint64 targetMs, bool pl
     _seekAllowanceFrom.reset();
     _seekPending = false;
     _seekSawBuffering = false;
-    if (_stateCount == stateCount && _playState == Media3PlayState::buffering) {
-        _playState = stateBefore;
-        _bufferingSince = bufferingBefore;
+    if (_stateCount == stateCount && _watch.state == Media3PlayState::buffering) {
+        _watch.state = stateBefore;
+        _watch.bufferingSince = bufferingBefore;
     }
     try {
         std::rethrow_exception(error);
@@ -943,13 +857,13 @@ void Media3VodController::progressTick()
     if (!_resume || !_request || _disposed || _suspended || !_storedReadDone)
         return;
     VodProgressInput in;
-    in.buffering = _playState == Media3PlayState::buffering;
+    in.buffering = _watch.state == Media3PlayState::buffering;
     in.durationMs = _duration > 0 ? _duration : 0;
     in.frameShown = _snap.firstFrame || _snap.coverFailsafeFired;
     in.nowMs = nowMs();
-    in.playing = _isPlaying;
+    in.playing = _watch.playing;
     in.positionMs = std::max<qint64>(_lastPosition, 0);
-    in.ready = _playState == Media3PlayState::ready;
+    in.ready = _watch.state == Media3PlayState::ready;
     in.terminal = _failing;
     const VodTickResult r = _resume->onProgress(in);
     if (r.firstPlay)
@@ -996,13 +910,7 @@ QCoro::Task<void> Media3VodController::flush()
 
 void Media3VodController::onGeneralEvent(const Media3Event& e)
 {
-    if (_disposed || e.is<Media3Hello>())
-        return;
-    if (!_session || e.sessionId != *_session)
-        return;
-    if (e.is<Media3Teardown>() || e.is<Media3HostStopped>())
-        return;
-    if (e.openId != 0 && e.openId < _openId)
+    if (_disposed || !Media3Ops::concerns(e, _session, _openId))
         return;
     const qint64 now = nowMs();
     if (const auto* s = e.as<Media3Stats>()) {
@@ -1040,9 +948,7 @@ void Media3VodController::onVodEvent(const QVariant& raw)
 
 void Media3VodController::handleVod(const Media3VodEvent& e)
 {
-    if (_disposed || !_session || e.sessionId != *_session)
-        return;
-    if (e.openId != 0 && e.openId < _openId)
+    if (_disposed || !Media3Ops::ofSession(e.sessionId, e.openId, _session, _openId))
         return;
     if (const auto* t = e.as<Media3VodTracksPtr>()) {
         onTracks(*t);
@@ -1080,13 +986,8 @@ void Media3VodController::onState(const Media3StateEvent& e)
     if (_failing)
         return;
     const qint64 now = nowMs();
-    const Media3PlayState before = _playState;
-    _playState = e.state;
     ++_stateCount;
-    _isPlaying = e.isPlaying;
-    const bool buffering = e.state == Media3PlayState::buffering;
-    const bool playing = _isPlaying && e.state == Media3PlayState::ready;
-    _play.onState(buffering, now, playing);
+    const bool buffering = _watch.take(e, _snap.firstFrame, now, _play);
     if (allowanceOpen(now)) {
         if (buffering) {
             _seekSawBuffering = true;
@@ -1095,19 +996,10 @@ void Media3VodController::onState(const Media3StateEvent& e)
             _seekSawBuffering = false;
         }
     }
-    if (buffering) {
-        if (before != Media3PlayState::buffering && _snap.firstFrame)
-            _play.onDiscontinuity();
-        if (_snap.firstFrame && !_bufferingSince)
-            _bufferingSince = now;
-    } else {
-        _bufferingSince.reset();
-    }
     Change c;
     c.buffering = buffering;
-    c.playing = playing;
-    if (!_snap.firstFrame && (_snap.phase == Media3Phase::opening || _snap.phase == Media3Phase::buffering))
-        c.phase = buffering ? Media3Phase::buffering : Media3Phase::opening;
+    c.playing = _watch.readyPlaying();
+    c.phase = Media3Ops::phaseAfterState(_snap.firstFrame, _snap.phase, buffering);
     publish(c);
     coverCheck();
     progressTick();
@@ -1121,12 +1013,11 @@ void Media3VodController::onFirstFrame()
     _play.onFirstFrame(now);
     _err.clearErrorCounts();
     _playedBefore = true;
-    if (_cover)
-        _cover->cancel();
+    _cover.cancel();
     _failures = 0;
     _step = 0;
-    if (_playState == Media3PlayState::buffering)
-        _bufferingSince = now;
+    if (_watch.state == Media3PlayState::buffering)
+        _watch.bufferingSince = now;
     Change c;
     c.firstFrame = true;
     c.phase = Media3Phase::playing;
@@ -1138,11 +1029,9 @@ void Media3VodController::onFirstFrame()
 
 void Media3VodController::onVideoSize(const Media3VideoSize& v)
 {
-    if (v.width <= 0 || v.height <= 0)
+    const std::optional<QSizeF> size = Media3Ops::displaySize(v);
+    if (!size)
         return;
-    const double ratio = v.par > 0 ? v.par : 1.0;
-    const int rotation = ((v.rotation % 360) + 360) % 360;
-    const QSizeF size = rotation == 90 || rotation == 270 ? QSizeF(v.height, v.width * ratio) : QSizeF(v.width * ratio, v.height);
     Change c;
     c.videoSize = size;
     c.decodedWidth = v.width;
@@ -1155,23 +1044,16 @@ void Media3VodController::onVideoSize(const Media3VideoSize& v)
 
 void Media3VodController::coverCheck()
 {
-    if (!_snap.firstFrame && !_snap.coverFailsafeFired && _playState == Media3PlayState::ready && _isPlaying && _snap.videoSize) {
-        if (_cover && _cover->active() && _coverOpenId == _openId)
+    const bool due = !_snap.firstFrame && !_snap.coverFailsafeFired && _watch.readyPlaying() && _snap.videoSize;
+    const int oid = _openId;
+    _cover.follow(due, oid, *_deps.timers, kCoverFailsafeMs, _alive, [this, oid] {
+        if (_disposed || oid != _openId || _snap.firstFrame)
             return;
-        const int oid = _openId;
-        _coverOpenId = oid;
-        _cover = Media3Ops::startWhileAlive(*_deps.timers, kCoverFailsafeMs, false, _alive, [this, oid] {
-            if (_disposed || oid != _openId || _snap.firstFrame)
-                return;
-            Change c;
-            c.coverFailsafeFired = true;
-            publish(c);
-            progressTick();
-        });
-        return;
-    }
-    if (_cover)
-        _cover->cancel();
+        Change c;
+        c.coverFailsafeFired = true;
+        publish(c);
+        progressTick();
+    });
 }
 
 void Media3VodController::onPosition(const Media3VodPosition& e)
@@ -1252,10 +1134,10 @@ void Media3VodController::onSeekDone(const Media3VodSeekDone& e)
     }
     _lastPosition = e.toMs;
     _play.onDiscontinuity();
-    if (_playState == Media3PlayState::buffering)
-        _bufferingSince = nowMs();
+    if (_watch.state == Media3PlayState::buffering)
+        _watch.bufferingSince = nowMs();
     else
-        _bufferingSince.reset();
+        _watch.bufferingSince.reset();
 }
 
 void Media3VodController::onCompleted()
@@ -1264,7 +1146,7 @@ void Media3VodController::onCompleted()
         return;
     if (_resume && _resume->onCompleted(_duration > 0 ? _duration : 0, effectivePositionMs()))
         finishInBackground();
-    _bufferingSince.reset();
+    _watch.bufferingSince.reset();
     Change c;
     c.completed = true;
     c.buffering = false;
@@ -1499,14 +1381,14 @@ void Media3VodController::onWatchdog()
         return;
     if (_seekPending && now - _seekScheduledAt >= kSeekInFlightMs)
         _seekPending = false;
-    const bool readyPaused = _playState == Media3PlayState::ready && !_isPlaying;
+    const bool readyPaused = _watch.state == Media3PlayState::ready && !_watch.playing;
     if (!_snap.firstFrame && !_snap.coverFailsafeFired && !readyPaused &&
         now - _openStartedAt >= Media3VodRecoveryPolicy::noFirstFrame(_resume->startPending(), uhd())) {
         failAttempt(Media3VodFailureKind::noFirstFrame, std::nullopt, std::nullopt);
         return;
     }
-    if (_snap.firstFrame && _bufferingSince &&
-        now - *_bufferingSince >= ResumePolicy::bufferStallLimitMs(_resume->startPending() || allowanceOpen(now)))
+    if (_snap.firstFrame && _watch.bufferingSince &&
+        now - *_watch.bufferingSince >= ResumePolicy::bufferStallLimitMs(_resume->startPending() || allowanceOpen(now)))
         failAttempt(Media3VodFailureKind::bufferStall, std::nullopt, std::nullopt);
 }
 
@@ -1606,16 +1488,9 @@ void Media3VodController::failAttempt(Media3VodFailureKind kind, const std::opti
     }
     if (_disposed)
         return;
-    Media3Failure f;
-    f.category = category.value_or(Media3ErrorCategory::unknown);
-    f.code = error ? error->code : 0;
-    f.codeName = PlayerDiag::token(error ? error->codeName : d.reason, 48);
-    f.httpStatus = status;
-    f.reason = d.reason;
-    f.step = _step;
     Change c;
     c.phase = Media3Phase::error;
-    c.failure = f;
+    c.failure = Media3Ops::givenUp(error, d, _step);
     c.firstFrame = false;
     c.buffering = false;
     c.playing = false;
@@ -1666,46 +1541,18 @@ bool Media3VodController::handoverCheck()
 {
     if (_disposed || _suspended || _fallbackFired)
         return false;
-    QList<Media3HealthVerdict> verdicts;
-    if (_err.verdict())
-        verdicts.append(*_err.verdict());
-    if (_play.verdict())
-        verdicts.append(*_play.verdict());
-    if (verdicts.isEmpty())
+    const Media3FallbackOffers::Outcome out = _offers.offer(_err, _play, uhd(), _gate, _deps.wedged, nowMs(), _disposed);
+    if (out.disposed)
+        return true;
+    if (!out.accepted)
         return false;
-    const bool titleUhd = uhd();
-    for (const auto& v : verdicts) {
-        if (!_gate)
-            continue;
-        const qint64 now = nowMs();
-        const auto offered = _lastOffer.constFind(v.why);
-        if (offered != _lastOffer.constEnd() && now - *offered < kOfferRepeatMs) {
-            if (!(_wedgedRefusals.contains(v.why) && !_deps.wedged()))
-                continue;
-        }
-        _lastOffer.insert(v.why, now);
-        _wedgedRefusals.remove(v.why);
-        bool allowed = false;
-        try {
-            allowed = _gate(v.why, titleUhd);
-        } catch (...) {
-            allowed = false;
-        }
-        if (_disposed)
-            return true;
-        if (allowed) {
-            qInfo().noquote() << "[Media3] VOD hand-over to the standard player:" << v.text();
-            _fallbackFired = true;
-            _failing = true;
-            stopTimers();
-            _opened = false;
-            Change c;
-            c.fallback = v.why;
-            publish(c);
-            return true;
-        }
-        if (_deps.wedged())
-            _wedgedRefusals.insert(v.why);
-    }
-    return false;
+    qInfo().noquote() << "[Media3] VOD hand-over to the standard player:" << out.accepted->text();
+    _fallbackFired = true;
+    _failing = true;
+    stopTimers();
+    _opened = false;
+    Change c;
+    c.fallback = out.accepted->why;
+    publish(c);
+    return true;
 }

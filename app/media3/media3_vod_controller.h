@@ -14,6 +14,7 @@
 
 #include "media3/media3_bridge.h"
 #include "media3/media3_engine_ops.h"
+#include "media3/media3_fallback_offers.h"
 #include "media3/media3_health_monitor.h"
 #include "media3/media3_vod_events.h"
 #include "media3/media3_vod_policies.h"
@@ -23,9 +24,7 @@
 #include "media3/vod_resume_session.h"
 #include "models/channel.h"
 
-#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -57,21 +56,15 @@ struct Media3VodPrefs {
     std::function<QString()> subtitleLanguage;
 };
 
-// What the controller needs from around it; empty members take the app's
-// own (the process bridge, the system clock and timers, the device tier,
-// the engine gate, the router's availability flag, the storage service).
-struct Media3VodDeps {
-    MethodChannelMedia3Bridge* bridge = nullptr;
-    Clock* clock = nullptr;
-    PlayerTimers* timers = nullptr;
+// What the controller needs from around it beyond the engine's own; empty
+// members take the app's own (the storage service, the device tier).
+struct Media3VodDeps : Media3EngineDeps {
     std::shared_ptr<Media3VodStore> store;
     std::shared_ptr<Media3VodTrackChooser> chooser;
     Media3VodPrefs prefs;
     std::optional<bool> lowTier;
     std::optional<DeviceTier> tier;
     std::optional<int> totalMemMb;
-    std::function<bool()> wedged;
-    std::function<void(const QString& reason)> markUnavailable;
 };
 
 class Media3VodController : public QObject {
@@ -98,11 +91,8 @@ public:
     static constexpr int kSeekAllowanceMs = 30000;
     static constexpr int kWatchdogMs = 1000;
     static constexpr int kCoverFailsafeMs = 3000;
-    static constexpr int kOfferRepeatMs = 30000;
+    static constexpr int kOfferRepeatMs = Media3FallbackOffers::kRepeatMs;
     static constexpr int kLoadRetry = 3;
-    // 1 January 2026, 00:00 UTC: the base of the controller's monotonic times.
-    static constexpr qint64 kClockBaseMs = 1767225600000LL;
-    static const QString kUserAgent;
 
     explicit Media3VodController(Media3VodDeps deps = {}, FallbackGate gate = {}, QObject* parent = nullptr);
     ~Media3VodController() override;
@@ -159,7 +149,6 @@ private:
     QCoro::Task<void> stopJob(std::optional<int> sessionId);
     QCoro::Task<void> disposeSessionJob();
     QCoro::Task<void> suspendJob(int gen);
-    QCoro::Task<void> disposeRun(std::optional<int> sessionId);
     QCoro::Task<void> playPauseJob(int gen, bool play);
     QCoro::Task<void> volumeJob(bool muted);
     QCoro::Task<void> seekJob(int gen, qint64 targetMs, bool playAfter, QString mode, int stateCount,
@@ -213,6 +202,7 @@ private:
     void rangeGuardReopen(qint64 positionMs);
     void failAttempt(Media3VodFailureKind kind, const std::optional<Media3ErrorEvent>& error, std::optional<qint64> positionMs);
     void failTerminally(const Media3Failure& failure);
+    void onFault(const Media3Ops::Fault& fault, int gen);
     void markUnavailable(const QString& reason);
     void stopBehindCard();
     bool handoverCheck();
@@ -248,11 +238,9 @@ private:
     bool _failing = false;
     bool _storedReadDone = false;
 
-    Media3PlayState _playState = Media3PlayState::idle;
+    Media3Ops::PlayWatch _watch;
     int _stateCount = 0;
-    bool _isPlaying = false;
     qint64 _openStartedAt = 0;
-    std::optional<qint64> _bufferingSince;
     bool _playedBefore = false;
     std::optional<QString> _videoMime;
     std::optional<qint64> _statsAhead;
@@ -282,8 +270,7 @@ private:
     std::optional<Media3VodErrorExtra> _errorExtra;
     int _errorExtraOpenId = 0;
     bool _fallbackFired = false;
-    QHash<QString, qint64> _lastOffer;
-    QSet<QString> _wedgedRefusals;
+    Media3FallbackOffers _offers;
 
     // Tracks.
     std::optional<AudioPick> _userAudio;
@@ -298,9 +285,8 @@ private:
 
     std::shared_ptr<PlayerTimer> _watchdog;
     std::shared_ptr<PlayerTimer> _retryTimer;
-    std::shared_ptr<PlayerTimer> _cover;
+    Media3Ops::CoverTimer _cover;
     std::shared_ptr<PlayerTimer> _seekTimer;
-    int _coverOpenId = -1;
 
     Media3HealthMonitor _play;
     Media3HealthMonitor _err;

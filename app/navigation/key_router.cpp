@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 KeyRouter& KeyRouter::instance()
 {
@@ -80,7 +81,28 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
     // Qt Quick re-sends the event to items; only the window's copy counts.
     if (!watched->isWindowType())
         return false;
-    if (!TvKeyEvent::fromQt(*static_cast<QKeyEvent*>(event), _scratch))
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Holding Back on X11 now and then gives a repeat as a plain release
+    // and press (the press came too late for Qt to pair them). Such a press
+    // goes on as the repeat it is, for the handlers here and the items
+    // alike, so a held Back stays one Back. Events without a platform scan
+    // code (made by the app or a test) are never paired.
+    if (tvIsBackKey(key->key()) && !key->isAutoRepeat() && key->nativeScanCode() != 0) {
+        if (t == QEvent::KeyRelease) {
+            _backRelease = Release{key->key(), key->nativeScanCode(), key->timestamp()};
+        } else {
+            const std::optional<Release> last = std::exchange(_backRelease, std::nullopt);
+            if (last && last->key == key->key() && last->scanCode == key->nativeScanCode()
+                && key->timestamp() >= last->timestamp && key->timestamp() - last->timestamp <= kUnflaggedRepeatMs) {
+                QKeyEvent repeat(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(),
+                                 key->nativeVirtualKey(), key->nativeModifiers(), key->text(), true, key->count());
+                repeat.setTimestamp(key->timestamp());
+                QCoreApplication::sendEvent(watched, &repeat);
+                return true;
+            }
+        }
+    }
+    if (!TvKeyEvent::fromQt(*key, _scratch))
         return false;
     return dispatch(_scratch);
 }

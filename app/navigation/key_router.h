@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
 #include <vector>
 
 class QGuiApplication;
@@ -41,6 +42,11 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // A press that X11 sent as the second half of an auto-repeat pair but
+    // without the auto-repeat flag: the same Back key, with the same
+    // platform scan code, within this many ms of a plain release of it.
+    static constexpr ulong kUnflaggedRepeatMs = 5;
+
 private:
     explicit KeyRouter(QObject* parent = nullptr) : QObject(parent) { _handlers.reserve(16); }
     std::vector<KeyHandler*> _handlers;
@@ -48,4 +54,11 @@ private:
     bool _needsCompact = false;
     bool _installed = false;
     TvKeyEvent _scratch;
+    // The last plain release of a Back key that came from the platform.
+    struct Release {
+        int key = 0;
+        quint32 scanCode = 0;
+        ulong timestamp = 0;
+    };
+    std::optional<Release> _backRelease;
 };

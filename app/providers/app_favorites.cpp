@@ -5,6 +5,7 @@
 #include "services/cloudsync/cloudsync_localize.h"
 #include "services/cloudsync/fav_link_store.h"
 #include "services/cw/cw_resolver.h"
+#include "services/live_engine_policy.h"
 #include "services/master_search.h"
 #include "services/prefs.h"
 
@@ -112,8 +113,15 @@ QCoro::Task<void> AppFavorites::loadFavorites()
     co_return;
 }
 
+bool AppFavorites::isFavoriteUrl(const QString& streamUrl) const
+{
+    return _ids.contains(LiveEnginePolicy::stripRawTsMarker(streamUrl));
+}
+
 QCoro::Task<void> AppFavorites::toggleFavorite(Channel channel, std::optional<FavExtras> extras)
 {
+    // The channel's own address is the favourite, never a player's marked one.
+    channel.streamUrl = LiveEnginePolicy::stripRawTsMarker(channel.streamUrl);
     const QString url = channel.streamUrl;
     // 1. Membership, before anything waits.
     const bool added = !_ids.contains(url);

@@ -125,8 +125,9 @@ public:
     // The set, in order (the end holds the newest).
     const OrderedUrlSet& favoriteIds() const { return _ids; }
     int count() const { return int(_ids.size()); }
-    Q_INVOKABLE bool isFavoriteUrl(const QString& streamUrl) const { return _ids.contains(streamUrl); }
-    bool isFavorite(const Channel& channel) const { return _ids.contains(channel.streamUrl); }
+    // By the channel's own address (a playing TS stream's marker stripped).
+    Q_INVOKABLE bool isFavoriteUrl(const QString& streamUrl) const;
+    bool isFavorite(const Channel& channel) const { return isFavoriteUrl(channel.streamUrl); }
 
     // Replaces the set by the stored list and notifies.
     QCoro::Task<void> loadFavorites();
@@ -206,6 +207,9 @@ public:
     std::optional<Channel> similarOfferFor(const QString& url) const;
     QCoro::Task<std::optional<Channel>> adoptSimilarFavorite(QString url, Channel offer);
     int hiddenFavoriteDuplicates() const { return _hiddenFavoriteDuplicates; }
+    // The favourites the last library resolution left to another of this
+    // device's playlists.
+    int otherLineFavorites() const { return _otherLineFavorites; }
     // How long the library waits for the matcher (ms; 0: it does not wait).
     void setLibraryMatchWaitMs(int ms) { _libraryMatchWaitMs = ms; }
     // Whether a parental PIN is set (default: the parental guard's answer).
@@ -295,6 +299,14 @@ private:
     QCoro::Task<std::shared_ptr<const UrlIndex>> urlIndex();
     // The loaded channels of these URLs, in catalogue order.
     QCoro::Task<QList<Channel>> loadedChannelsOf(QStringList urls, int limit);
+    // The items of these URLs wherever the line keeps them: the loaded
+    // channels first, then the catalogue database (bounded in time), then
+    // the prepared movies and series; each URL once, at most `limit`, only
+    // URLs `wanted` accepts (all without it). `newestFirst` asks the stores
+    // for the last URLs first. A store that fails is logged (under `what`)
+    // and the next one asked.
+    QCoro::Task<QList<Channel>> channelsInStores(QStringList urls, int limit, bool newestFirst,
+                                                 std::function<bool(const QString& url)> wanted, QString what);
     static size_t _favSig(const FavRef& ref);
     CatalogDatabase& db() const;
     PreparedCatalogService& prepared() const;
@@ -323,6 +335,7 @@ private:
     std::map<QString, std::unique_ptr<SqliteMasterSearchBackend>> _titleSearchBackends;
     LinkedMap<Offer> _similarOffers;
     int _hiddenFavoriteDuplicates = 0;
+    int _otherLineFavorites = 0;
     int _libraryMatchWaitMs = 1500;
     std::function<bool()> _pinSetCheck;
 };

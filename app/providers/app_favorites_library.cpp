@@ -6,10 +6,8 @@
 
 #include "providers/app_provider.h"
 #include "providers/favorite_lookups.h"
-#include "services/catalog_database.h"
 #include "services/cloudsync/fav_link_store.h"
 #include "services/parental_service.h"
-#include "services/prepared/prepared_catalog_service.h"
 
 #include <QCoroTimer>
 #include <QDebug>
@@ -18,11 +16,6 @@
 
 namespace {
 
-using favorite_lookups::boundedBy;
-using favorite_lookups::channelOfRecord;
-using favorite_lookups::dbChannels;
-using favorite_lookups::kDbLookupMs;
-using favorite_lookups::preparedRecords;
 using favorite_lookups::yieldToLoop;
 
 constexpr qsizetype kMaxRefs = 300;
@@ -66,76 +59,13 @@ bool AppFavorites::pinSet() const
 
 QCoro::Task<QList<Channel>> AppFavorites::resolveFavoriteChannels(int limit)
 {
-    QList<Channel> out;
     if (_ids.isEmpty() || limit < 1)
-        co_return out;
-    const QStringList favorites = _ids.list();
-    QSet<QString> taken;
-    const auto take = [&](const Channel& c) {
-        if (out.size() >= limit || taken.contains(c.streamUrl) || !_ids.contains(c.streamUrl))
-            return;
-        taken.insert(c.streamUrl);
-        out.append(c);
-    };
-    const auto untaken = [&]() {
-        QStringList rest;
-        for (const QString& u : favorites) {
-            if (!taken.contains(u))
-                rest.append(u);
-        }
-        return rest;
-    };
+        co_return QList<Channel>();
+    // A long list (the library's) shows the newest favourites first.
     const bool newestFirst = limit >= 200;
-    {
-        auto loaded = loadedChannelsOf(favorites, limit);
-        const QList<Channel> got = co_await std::move(loaded);
-        for (const Channel& c : got)
-            take(c);
-    }
-    if (out.size() < limit) {
-        const QStringList rest = untaken();
-        if (!rest.isEmpty()) {
-            try {
-                CatalogDatabase* database = &db();
-                std::function<QCoro::Task<QList<Channel>>(QStringList)> fetch = [database](QStringList u) {
-                    return dbChannels(database, std::move(u));
-                };
-                std::function<QString(const Channel&)> key = [](const Channel& c) { return c.streamUrl; };
-                auto lookup = boundedBy(
-                    lookupFavoriteKeys<Channel>(rest, fetch, key, newestFirst, true, limit - int(out.size())), kDbLookupMs);
-                const std::optional<QList<Channel>> got = co_await std::move(lookup);
-                if (got) {
-                    for (const Channel& c : *got)
-                        take(c);
-                }
-            } catch (const std::exception& e) {
-                qWarning().noquote() << "[AppProvider] favourite lookup failed:" << e.what();
-            }
-        }
-    }
-    QStringList sections;
-    sections << QStringLiteral("movies") << QStringLiteral("series");
-    for (const QString& section : sections) {
-        if (out.size() >= limit)
-            break;
-        const QStringList rest = untaken();
-        if (rest.isEmpty())
-            break;
-        try {
-            PreparedCatalogService* svc = &prepared();
-            std::function<QCoro::Task<QList<PreparedRecord>>(QStringList)> fetch = [svc, section](QStringList u) {
-                return preparedRecords(svc, section, std::move(u));
-            };
-            std::function<QString(const PreparedRecord&)> key = [](const PreparedRecord& r) { return r.streamUrl; };
-            auto lookup = lookupFavoriteKeys<PreparedRecord>(rest, fetch, key, newestFirst, false, limit - int(out.size()));
-            const QList<PreparedRecord> got = co_await std::move(lookup);
-            for (const PreparedRecord& r : got)
-                take(channelOfRecord(r));
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "[AppProvider] prepared favourite lookup failed:" << e.what();
-        }
-    }
-    co_return out;
+    auto found = channelsInStores(_ids.list(), limit, newestFirst, [this](const QString& url) { return _ids.contains(url); },
+                                  QStringLiteral("favourite"));
+    co_return co_await std::move(found);
 }
 
 QCoro::Task<void> AppFavorites::driveLibraryMatch(QPointer<AppFavorites> self, QList<FavRef> refs,
@@ -168,6 +98,7 @@ QCoro::Task<LibraryFavorites> AppFavorites::resolveFavoritesForLibrary(int limit
         out.found = co_await std::move(found);
     }
     _hiddenFavoriteDuplicates = 0;
+    _otherLineFavorites = 0;
     FavLinkStore* links = _links();
     if (!_ids.isEmpty() && links) {
         try {
@@ -187,13 +118,19 @@ QCoro::Task<LibraryFavorites> AppFavorites::resolveFavoritesForLibrary(int limit
         if (!foundUrls.contains(u))
             missing.append(u);
     }
+    // A favourite of another of this device's playlists belongs there: it is
+    // neither listed nor counted as missing here.
+    const Lines lines = _syncLines();
+    for (const QString& u : missing) {
+        if (FavMatch::lineState(u, lines.all, lines.active) == FavLine::ownOther)
+            ++_otherLineFavorites;
+    }
     if (missing.isEmpty() || !links)
         co_return out;
 
     // The most recently added missing favourites first.
     // A favourite made here whose URL names no provider account (a
     // tokenised link) cannot be matched; it is still listed, as absent.
-    const Lines lines = _syncLines();
     QList<FavRef> refs;
     QList<FavRef> all;
     QSet<QString> unmatchable;

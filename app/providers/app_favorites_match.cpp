@@ -265,12 +265,19 @@ QCoro::Task<QList<Channel>> AppFavorites::loadedChannelsOf(QStringList urls, int
 
 QCoro::Task<QList<Channel>> AppFavorites::resolveChannelsByUrls(QStringList urls, int limit)
 {
+    auto found = channelsInStores(std::move(urls), limit, true, {}, QStringLiteral("url"));
+    co_return co_await std::move(found);
+}
+
+QCoro::Task<QList<Channel>> AppFavorites::channelsInStores(QStringList urls, int limit, bool newestFirst,
+                                                           std::function<bool(const QString& url)> wanted, QString what)
+{
     QList<Channel> out;
     if (urls.isEmpty() || limit < 1)
         co_return out;
     QSet<QString> taken;
     const auto take = [&](const Channel& c) {
-        if (out.size() >= limit || taken.contains(c.streamUrl))
+        if (out.size() >= limit || taken.contains(c.streamUrl) || (wanted && !wanted(c.streamUrl)))
             return;
         taken.insert(c.streamUrl);
         out.append(c);
@@ -287,53 +294,53 @@ QCoro::Task<QList<Channel>> AppFavorites::resolveChannelsByUrls(QStringList urls
         return rest;
     };
     try {
-        {
-            auto loaded = loadedChannelsOf(urls, limit);
-            const QList<Channel> got = co_await std::move(loaded);
-            for (const Channel& c : got)
-                take(c);
-        }
-        if (out.size() < limit) {
-            const QStringList rest = untaken();
-            if (!rest.isEmpty()) {
-                try {
-                    CatalogDatabase* database = &db();
-                    std::function<QCoro::Task<QList<Channel>>(QStringList)> fetch = [database](QStringList u) {
-                        return dbChannels(database, std::move(u));
-                    };
-                    std::function<QString(const Channel&)> key = [](const Channel& c) { return c.streamUrl; };
-                    auto lookup = boundedBy(lookupFavoriteKeys<Channel>(rest, fetch, key, true, true, limit - int(out.size())),
-                                            kDbLookupMs);
-                    const std::optional<QList<Channel>> got = co_await std::move(lookup);
-                    if (got) {
-                        for (const Channel& c : *got)
-                            take(c);
-                    }
-                } catch (const std::exception& e) {
-                    qWarning().noquote() << "[AppProvider] catalogue lookup failed:" << e.what();
-                }
+        auto loaded = loadedChannelsOf(urls, limit);
+        const QList<Channel> got = co_await std::move(loaded);
+        for (const Channel& c : got)
+            take(c);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[AppProvider]" << what << "lookup in the loaded catalogue failed:" << e.what();
+    }
+    const QStringList rest = out.size() < limit ? untaken() : QStringList();
+    if (!rest.isEmpty()) {
+        try {
+            CatalogDatabase* database = &db();
+            std::function<QCoro::Task<QList<Channel>>(QStringList)> fetch = [database](QStringList u) {
+                return dbChannels(database, std::move(u));
+            };
+            std::function<QString(const Channel&)> key = [](const Channel& c) { return c.streamUrl; };
+            auto lookup = boundedBy(lookupFavoriteKeys<Channel>(rest, fetch, key, newestFirst, true, limit - int(out.size())),
+                                    kDbLookupMs);
+            const std::optional<QList<Channel>> got = co_await std::move(lookup);
+            if (got) {
+                for (const Channel& c : *got)
+                    take(c);
             }
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[AppProvider]" << what << "lookup in the catalogue failed:" << e.what();
         }
-        QStringList sections;
-        sections << QStringLiteral("movies") << QStringLiteral("series");
-        for (const QString& section : sections) {
-            if (out.size() >= limit)
-                break;
-            const QStringList rest = untaken();
-            if (rest.isEmpty())
-                break;
+    }
+    QStringList sections;
+    sections << QStringLiteral("movies") << QStringLiteral("series");
+    for (const QString& section : sections) {
+        if (out.size() >= limit)
+            break;
+        const QStringList left = untaken();
+        if (left.isEmpty())
+            break;
+        try {
             PreparedCatalogService* svc = &prepared();
             std::function<QCoro::Task<QList<PreparedRecord>>(QStringList)> fetch = [svc, section](QStringList u) {
                 return preparedRecords(svc, section, std::move(u));
             };
             std::function<QString(const PreparedRecord&)> key = [](const PreparedRecord& r) { return r.streamUrl; };
-            auto lookup = lookupFavoriteKeys<PreparedRecord>(rest, fetch, key, true, false, limit - int(out.size()));
+            auto lookup = lookupFavoriteKeys<PreparedRecord>(left, fetch, key, newestFirst, false, limit - int(out.size()));
             const QList<PreparedRecord> got = co_await std::move(lookup);
             for (const PreparedRecord& r : got)
                 take(channelOfRecord(r));
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[AppProvider]" << what << "lookup in the prepared" << section << "failed:" << e.what();
         }
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[AppProvider] url lookup ended early:" << e.what();
     }
     co_return out;
 }

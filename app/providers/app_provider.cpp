@@ -717,7 +717,9 @@ QCoro::Task<bool> AppProvider::tryLoadPlaylist()
         _playlists->attach(_record);
     else
         QCoro::connect(refreshProviderAccountQuietly(true), this, []() {});
-    co_await loadPlaylist(changedSource);
+    // Asked for by the user: the channel list comes from the provider again,
+    // also when one is stored.
+    co_await loadPlaylist(true);
     co_return true;
 }
 

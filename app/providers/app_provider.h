@@ -246,6 +246,9 @@ public:
     QCoro::Task<void> refreshDeviceRecordQuietly();
     // A screen that shows synced lists opened: cloud sync pulls when stale.
     void syncIfStale(SyncReason reason);
+    // The refresh entry: the device record first when it is not known, then
+    // the channel list of the playlist in use reloaded from its provider;
+    // false when the record has no playlist.
     QCoro::Task<bool> tryLoadPlaylist();
     QCoro::Task<void> loadPlaylist(bool force = false);
     QCoro::Task<PlaylistSwitchResult> switchPlaylist(QString id, bool reload = false);

@@ -13,7 +13,12 @@ FocusScope {
     focus: true
     property ContinueWatchingScreen screen: null
 
-    OlvoAmbientBackground { anchors.fill: parent; enabled: false }
+    GradientBackground {
+        objectName: "cw-background"
+        anchors.fill: parent
+        base: Theme.brandBackground
+        tint: Theme.brandAccent
+    }
     TvRouteBackHandler { }
 
     Loader {
@@ -61,10 +66,12 @@ FocusScope {
                 }
                 Text {
                     id: historyIcon
+                    objectName: "cw-history-icon"
                     anchors.left: backChip.right
                     anchors.leftMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "\u{1F552}"
+                    textFormat: Text.PlainText
+                    text: page.s.historyIcon
                     color: Theme.brandAccent
                     font: Theme.title
                 }
@@ -99,7 +106,8 @@ FocusScope {
                 width: page.width - 2 * page.side
                 visible: page.s.hintShown
                 horizontalAlignment: Text.AlignLeft
-                text: L10n.s.text("libraryHintOptions")
+                // "OK: …" opens with a Latin word: the line still reads as its language does.
+                text: L10n.s.directed(L10n.s.text("libraryHintOptions"))
                 color: Theme.mutedText
                 font: Theme.caption
             }
@@ -119,7 +127,8 @@ FocusScope {
                 spacing: 12
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: "\u{1F552}"
+                    textFormat: Text.PlainText
+                    text: page.s.historyIcon
                     color: Theme.mutedText
                     font.pixelSize: 64
                     font.family: Theme.body.family

@@ -12,6 +12,10 @@ FocusScope {
     readonly property bool rtl: L10n.rightToLeft
 
     focus: true
+    // The header, the search and the gates read in the language's direction;
+    // the rail and the grid keep the time running left to right.
+    LayoutMirroring.enabled: root.rtl
+    LayoutMirroring.childrenInherit: true
 
     // A soft glow around a box: rings that fade outward from its edge.
     component GuideGlow: Item {
@@ -87,14 +91,17 @@ FocusScope {
     Item {
         id: header
         objectName: "guideHeader"
-        x: 16
-        width: parent.width - 32
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
         height: 64
-        visible: root.ctl.ready || root.ctl.zone === 0 || root.ctl.searchEnabled
+        visible: root.ctl.headerShown || root.ctl.zone === 0
         TapHandler { onPressedChanged: if (pressed) root.ctl._endEditing() }
 
         Row {
             id: headerStart
+            anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
             OlvoBackChip {
@@ -129,8 +136,6 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             visible: root.ctl.detailShown
-            LayoutMirroring.enabled: root.rtl
-            LayoutMirroring.childrenInherit: true
             Row {
                 width: parent.width
                 spacing: 10
@@ -157,6 +162,7 @@ FocusScope {
                 width: parent.width
                 spacing: 10
                 Text {
+                    objectName: "guideDetailLine"
                     width: Math.min(implicitWidth, parent.width - 220)
                     text: root.ctl.detailLine
                     textFormat: Text.PlainText
@@ -200,6 +206,8 @@ FocusScope {
             }
             Text {
                 width: parent.width
+                // Starts at the reading side whatever its own direction.
+                horizontalAlignment: Text.AlignLeft
                 text: root.ctl.detailDescription
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -251,10 +259,10 @@ FocusScope {
                 border.color: focusedChip ? Theme.accent : Theme.outline
                 Row {
                     id: updRow
-                    x: 12
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
-                    LayoutMirroring.enabled: root.rtl
                     Text {
                         text: root.ctl.updating ? "\u2715" : "\u21BB"
                         textFormat: Text.PlainText
@@ -280,7 +288,6 @@ FocusScope {
                 spacing: 2
                 AppClockChip {
                     visible: root.ctl.clockChip
-                    force24h: true
                     anchors.right: parent.right
                 }
                 Text {
@@ -290,7 +297,7 @@ FocusScope {
                     textFormat: Text.PlainText
                     color: Theme.text
                     font: Theme.label
-                    AppClockTextController { id: clockText; force24h: true }
+                    AppClockTextController { id: clockText }
                 }
                 Text {
                     objectName: "guideCaption"
@@ -303,7 +310,6 @@ FocusScope {
                     elide: Text.ElideRight
                     color: root.ctl.captionStale ? Theme.tone("warn") : Theme.mutedText
                     font: Theme.caption
-                    LayoutMirroring.enabled: root.rtl
                 }
             }
         }
@@ -315,16 +321,17 @@ FocusScope {
         id: strip
         objectName: "guideSearchStrip"
         anchors.top: header.bottom
-        x: 16
-        width: parent.width - 32
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
         height: root.ctl.searchEnabled ? (root.height >= 420 ? 44 : 40) : 0
         visible: root.ctl.searchEnabled
-        LayoutMirroring.enabled: root.rtl
-        LayoutMirroring.childrenInherit: true
         TvSearchField {
             id: searchField
             objectName: "guideSearchField"
             width: Math.min(520, parent.width)
+            anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             textController: root.ctl.searchTextController
             hint: L10n.s.text("guideSearchHint")
@@ -348,7 +355,8 @@ FocusScope {
             height: 28
             radius: 14
             y: searchField.y + 3
-            x: searchField.x + searchField.width - 10 - width
+            anchors.right: searchField.right
+            anchors.rightMargin: 10
             color: "transparent"
             border.width: 2
             border.color: Theme.accent
@@ -364,8 +372,6 @@ FocusScope {
         anchors.fill: parent
         anchors.topMargin: (header.visible ? header.height : 0) + strip.height
         visible: !root.ctl.ready
-        LayoutMirroring.enabled: root.rtl
-        LayoutMirroring.childrenInherit: true
 
         SectionLoadingBody {
             objectName: "guideStaged"
@@ -446,6 +452,8 @@ FocusScope {
         anchors.fill: parent
         anchors.topMargin: header.height + strip.height
         visible: root.ctl.ready
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
 
         // The category rail.
         Rectangle {
@@ -517,15 +525,32 @@ FocusScope {
                         height: 44
                         radius: 8
                         color: railItem.foc ? Theme.accent : railItem.selected ? Theme.alpha(Theme.accent, 0.10) : "transparent"
+                        // The label, and the category's count at the end.
                         Text {
-                            x: 10
-                            width: parent.width - 20
+                            objectName: "guideRailLabel." + railItem.index
+                            anchors.left: parent.left
+                            anchors.leftMargin: 10
+                            anchors.right: railCount.left
+                            anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
                             text: railItem.modelData
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
+                            maximumLineCount: 1
                             color: railItem.foc ? Theme.onPrimary : railItem.selected ? Theme.accent : Theme.softText
                             font.pixelSize: Theme.body.pixelSize
+                            font.weight: railItem.foc || railItem.selected ? Font.DemiBold : Font.Normal
+                        }
+                        Text {
+                            id: railCount
+                            objectName: "guideRailCount." + railItem.index
+                            anchors.right: parent.right
+                            anchors.rightMargin: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: root.ctl.railCounts[railItem.index] ?? ""
+                            textFormat: Text.PlainText
+                            color: railItem.foc ? Theme.alpha(Theme.onPrimary, 0.7) : railItem.selected ? Theme.accent : Theme.mutedText
+                            font.pixelSize: Theme.caption.pixelSize
                             font.weight: railItem.foc || railItem.selected ? Font.DemiBold : Font.Normal
                         }
                     }
@@ -865,8 +890,6 @@ FocusScope {
         anchors.topMargin: header.height + strip.height
         visible: root.ctl.panelShown
         z: 5
-        LayoutMirroring.enabled: root.rtl
-        LayoutMirroring.childrenInherit: true
         function revealResult(index) {
             const t = root.ctl.rowRevealTarget(index, results.contentY, results.height,
                                                Math.max(0, results.contentHeight - results.height))
@@ -882,7 +905,8 @@ FocusScope {
         Rectangle {
             id: card
             objectName: "guide-search-panel"
-            x: 16
+            anchors.left: parent.left
+            anchors.leftMargin: 16
             y: 6
             width: Math.min(560, parent.width - 32)
             height: cardColumn.implicitHeight + 12
@@ -893,7 +917,8 @@ FocusScope {
             MouseArea { anchors.fill: parent } // the card itself keeps the panel open
             Column {
                 id: cardColumn
-                x: 6
+                anchors.left: parent.left
+                anchors.leftMargin: 6
                 y: 6
                 width: parent.width - 12
                 Row {
@@ -913,6 +938,7 @@ FocusScope {
                         id: bannerText
                         objectName: "guideSearchBannerText"
                         width: parent.width - 24
+                        horizontalAlignment: Text.AlignLeft
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.ctl.bannerText
                         textFormat: Text.PlainText
@@ -951,19 +977,24 @@ FocusScope {
                         Accessible.name: modelData.name + ", " + modelData.category
                         Accessible.selected: res.sel
                         BrowserLogo {
-                            x: 10
+                            id: resLogo
+                            anchors.left: parent.left
+                            anchors.leftMargin: 10
                             size: 30
                             anchors.verticalCenter: parent.verticalCenter
                             letter: res.modelData.letter
                             picture: res.modelData.logo
                         }
                         Column {
-                            x: 50
+                            anchors.left: resLogo.right
+                            anchors.leftMargin: 10
                             width: parent.width - 50 - 48
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 2
+                            // Names start beside the logo in either direction.
                             Text {
                                 width: parent.width
+                                horizontalAlignment: Text.AlignLeft
                                 text: res.modelData.name
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
@@ -973,6 +1004,7 @@ FocusScope {
                             }
                             Text {
                                 width: parent.width
+                                horizontalAlignment: Text.AlignLeft
                                 text: res.modelData.category
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight

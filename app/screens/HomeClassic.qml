@@ -140,13 +140,11 @@ Flickable {
                 height: 46
                 radius: 23
                 lit: page.focusedIndex === 20
-                Text {
+                OlvoIcon {
                     anchors.centerIn: parent
-                    text: "\u2699"
-                    textFormat: Text.PlainText
+                    icon: "\u2699"
                     color: parent.lit ? page.accent : Theme.softText
-                    font.family: "Noto Sans Symbols"
-                    font.pixelSize: 22
+                    size: 22
                 }
                 MouseArea { anchors.fill: parent; onClicked: if (page.home) page.home.tap(20) }
             }
@@ -339,7 +337,9 @@ Flickable {
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: L10n.s.text("footerDisclaimer")
+            // Read in the language's direction: the Latin name first must not
+            // turn an Arabic line around (its full stop at the wrong end).
+            text: L10n.s.directed(L10n.s.text("footerDisclaimer"))
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.mutedText

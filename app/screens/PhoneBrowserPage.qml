@@ -36,6 +36,75 @@ FocusScope {
 
     function applyWindow() {
         root.ctl.setWindow(root.width, root.height, root.textScale, root.rtl, root.leftInset, root.rightInset)
+        Qt.callLater(root.keepFocus)
+    }
+
+    // The item that holds the focus, by name ("phone.poster.7"), kept while
+    // the lists rebuild their rows (new columns when the window turns, the
+    // items of a category that came in) and the panel or the chips come and
+    // go: the focus goes back to the same item, or to the first of the list
+    // when that item is gone. Focus left on a list's own row or scope after
+    // a rebuild is such a loss too.
+    property string focusedName: ""
+    function nodeNameOf(item) {
+        for (let p = item; p && p !== root; p = p.parent)
+            if (/^phone\.(live|poster|chip|panel\.row|master)\.[0-9]+$/.test(p.objectName))
+                return p.objectName
+        return ""
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const f = root.Window.activeFocusItem
+            const name = root.nodeNameOf(f)
+            if (name !== "")
+                root.focusedName = name
+            else if (root.isInside(f, main) && nav.focusedNode() === null)
+                Qt.callLater(root.keepFocus)
+        }
+    }
+    function isInside(item, ancestor) {
+        for (let p = item; p; p = p.parent)
+            if (p === ancestor)
+                return true
+        return false
+    }
+    function findNamed(item, name) {
+        if (!item || !item.visible)
+            return null
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const hit = root.findNamed(item.children[i], name)
+            if (hit)
+                return hit
+        }
+        return null
+    }
+    function keepFocus() {
+        if (root.ctl.view !== 5 || root.ctl.sheetOpen || root.focusedName === "")
+            return
+        // Only focus a rebuild took away or moved: the same item, or a node
+        // that is no list item (the search field), keeps it. A row the list
+        // gave to other items may still hold it under another name.
+        const name = root.nodeNameOf(root.Window.activeFocusItem)
+        if (nav.focusedNode() !== null && (name === "" || name === root.focusedName))
+            return
+        const m = /^(.*)\.([0-9]+)$/.exec(root.focusedName)
+        const kind = m ? m[1] : ""
+        const index = m ? parseInt(m[2]) : -1
+        const v = bodyLoader.item
+        if (v && v.columns !== undefined && (kind === "phone.live" || kind === "phone.poster"))
+            v.positionViewAtIndex(Math.floor(index / v.columns), ListView.Contain)
+        else if (v && kind === "phone.master")
+            v.positionViewAtIndex(index, ListView.Contain)
+        const hit = root.findNamed(main, root.focusedName)
+        const target = hit && hit.tapTarget ? hit.tapTarget : hit
+        if (target && target.visible) {
+            target.forceActiveFocus()
+            return
+        }
+        root.giveFirstFocus()
     }
     onWidthChanged: applyWindow()
     onHeightChanged: applyWindow()
@@ -71,8 +140,10 @@ FocusScope {
     // it, once the list has placed its rows: cells tell of themselves while
     // the list is still building or refilling them, in no set order, and a
     // focus given then could go to a later row and scroll the list to it.
-    function claimFirstFocus(tap) {
-        if (root.listFocusPending && tap.visible)
+    // A cell tells as soon as it has its item; whether it is drawn yet is
+    // asked a turn later (its visibility follows the item in no set order).
+    function claimFirstFocus() {
+        if (root.listFocusPending)
             Qt.callLater(root.takeFirstFocus)
     }
     function takeFirstFocus() {
@@ -103,6 +174,7 @@ FocusScope {
     Connections {
         target: root.ctl
         function onScrollToTopRequested() {
+            root.focusedName = "" // a new view: no item to come back to
             const v = bodyLoader.item
             if (v)
                 v.contentY = v.originY - v.topMargin
@@ -118,7 +190,7 @@ FocusScope {
             if (root.ctl.sheetOpen)
                 Qt.callLater(() => sheetLoader.item && sheetLoader.item.focusSearch())
             else
-                root.giveFirstFocus()
+                Qt.callLater(root.giveFirstFocus) // once the page behind is enabled again
         }
         function onChanged() {
             if (root.ctl.view === 5 && !main.activeFocus)
@@ -267,6 +339,8 @@ FocusScope {
         id: main
         objectName: "phone.main"
         visible: root.ctl.view === 5
+        // Behind an open sheet nothing takes focus: Tab stays in the sheet.
+        enabled: !root.ctl.sheetOpen
         anchors.fill: parent
 
         Loader {
@@ -504,8 +578,10 @@ FocusScope {
                     property bool navTextEntry: true
                     activeFocusOnTab: true
                     visible: !root.ctl.searchInBar
-                    x: 16
-                    width: parent.width - 32
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
                     height: 44
                     textController: root.ctl.searchText
                     hint: L10n.s.text(root.ctl.searchHintKey)
@@ -592,9 +668,11 @@ FocusScope {
                 id: lockCard
                 objectName: "phone.lockCard"
                 visible: root.ctl.body === 2
-                x: 24
+                anchors.left: parent.left
+                anchors.leftMargin: 24
+                anchors.right: parent.right
+                anchors.rightMargin: 24
                 y: 24
-                width: parent.width - 48
                 height: Math.max(120, parent.height - 48)
                 radius: 16
                 navZone: 2
@@ -648,10 +726,8 @@ FocusScope {
             Text {
                 objectName: "phone.hint"
                 visible: (root.ctl.body === 3 || root.ctl.body === 6)
-                x: 24
-                y: 24
-                width: parent.width - 48
-                height: Math.max(0, parent.height - 48)
+                anchors.fill: parent
+                anchors.margins: 24
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.Wrap
@@ -712,8 +788,9 @@ FocusScope {
                         height: live.cellHeight
                         // A row given to other items (a new list, a reused row)
                         // reads its cells anew.
-                        Component.onCompleted: if (present) root.claimFirstFocus(liveRow.tapTarget)
-                        onItemChanged: if (present) root.claimFirstFocus(liveRow.tapTarget)
+                        Component.onCompleted: if (present) root.claimFirstFocus()
+                        onItemChanged: if (present) root.claimFirstFocus()
+                        onPresentChanged: if (present) root.claimFirstFocus()
                         PhoneLiveRow {
                             id: liveRow
                             objectName: "phone.live." + cell.itemIndex
@@ -801,8 +878,9 @@ FocusScope {
                             navZone: 2
                             onTapped: root.ctl.openItem(pcell.itemIndex)
                         }
-                        Component.onCompleted: if (present) root.claimFirstFocus(posterCell.tapTarget)
-                        onItemChanged: if (present) root.claimFirstFocus(posterCell.tapTarget)
+                        Component.onCompleted: if (present) root.claimFirstFocus()
+                        onItemChanged: if (present) root.claimFirstFocus()
+                        onPresentChanged: if (present) root.claimFirstFocus()
                         PhonePosterCell {
                             id: posterCell
                             objectName: "phone.poster." + pcell.itemIndex
@@ -812,6 +890,7 @@ FocusScope {
                             rawName: pcell.item.name || ""
                             type: pcell.item.type || ""
                             picture: pcell.item.picture || ""
+                            headers: pcell.item.headers || ({})
                             progress: pcell.item.progress === undefined ? -1 : pcell.item.progress
                             showHeart: root.ctl.section === 1
                             isFavourite: pcell.item.favourite === true
@@ -843,9 +922,11 @@ FocusScope {
                 objectName: "phone.master.hint"
                 parent: master
                 visible: root.ctl.masterBody === 1
-                x: 24
+                anchors.left: parent.left
+                anchors.leftMargin: 24
+                anchors.right: parent.right
+                anchors.rightMargin: 24
                 y: root.ctl.headerExtent + 24
-                width: master.width - 48
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
@@ -861,11 +942,14 @@ FocusScope {
                 required property int index
                 width: master.width
                 height: root.ctl.masterRowExtent()
+                // Anchored, not placed by x: the open part and the go button
+                // change sides with the layout, the thumbnail leads.
                 PhoneTap {
                     id: openPart
                     objectName: "phone.master." + hit.index
-                    x: 12
-                    width: parent.width - 24 - 48
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
+                    anchors.right: goButton.left
                     height: parent.height
                     radius: 14
                     navZone: 2
@@ -874,11 +958,14 @@ FocusScope {
                     onActiveFocusChanged: if (activeFocus) master.positionViewAtIndex(hit.index, ListView.Contain)
                     PhoneThumb {
                         id: thumb
-                        x: 4
+                        anchors.left: parent.left
+                        anchors.leftMargin: 4
                         anchors.verticalCenter: parent.verticalCenter
                         width: 52
                         height: 78
                         picture: hit.modelData.picture
+                        type: hit.modelData.type
+                        headers: hit.modelData.headers
                         name: hit.modelData.title
                     }
                     Column {
@@ -889,7 +976,9 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
                         Text {
+                            objectName: "phone.master.title"
                             width: parent.width
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             text: hit.modelData.title
                             wrapMode: Text.Wrap
@@ -901,7 +990,9 @@ FocusScope {
                             font.weight: Font.DemiBold
                         }
                         Text {
+                            objectName: "phone.master.caption"
                             width: parent.width
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             text: hit.modelData.caption
                             elide: Text.ElideRight
@@ -913,8 +1004,10 @@ FocusScope {
                     }
                 }
                 PhoneTap {
+                    id: goButton
                     objectName: "phone.master.go." + hit.index
-                    anchors.left: openPart.right
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     width: 48
                     height: 48

@@ -43,22 +43,35 @@ FocusScope {
             }
             function focusRow() {
                 const it = page.itemFor(page.s.focusKey)
-                if (it)
-                    it.forceActiveFocus()
+                if (!it)
+                    return
+                // Rows made by a rebuild (a narrow window's compact rows, a
+                // value that changed) are placed first, so that the row
+                // scrolls to where it stands.
+                column.forceLayout()
+                it.forceActiveFocus()
             }
             Connections {
                 target: page.s
                 function onFocusKeyChanged() { page.focusRow() }
-                function onChanged() { Qt.callLater(page.keepFocus) }
+                function onChanged() { settle.restart() }
                 function onFocusSelfRequested() { page.forceActiveFocus() }
             }
-            // After a rebuild the focused row's item may be new.
-            function keepFocus() {
-                const f = page.Window.activeFocusItem
-                if (!f || f === page || !f.activeFocusOnTab)
-                    page.focusRow()
+            // After a rebuild the focused row's item may be new. The page's
+            // own timer runs this after the rows are rebuilt and dies with
+            // the page (a route popped in the same turn never runs it).
+            Timer {
+                id: settle
+                interval: 0
+                property bool first: true
+                onTriggered: {
+                    const f = page.Window.activeFocusItem
+                    if (first || !f || f === page || !f.activeFocusOnTab)
+                        page.focusRow()
+                    first = false
+                }
             }
-            Component.onCompleted: Qt.callLater(page.focusRow)
+            Component.onCompleted: settle.restart()
 
             // Header.
             Item {

@@ -13,6 +13,7 @@
 #include "models/text_sanitizer.h"
 #include "utils/app_snackbar.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/clock.h"
 #include "utils/exception_text.h"
 #include "utils/frame_scheduler.h"
@@ -333,13 +334,22 @@ QString BrowserScreenState::headerTitle() const
         return strings().text("masterSearchTitle");
     if (liveSearchActive())
         return strings().text("catchupAllChannels");
-    QString label;
-    if (isVodSection()) {
-        label = _selCatName.value_or(QString());
-    } else if (!_cats.isEmpty()) {
-        label = _cats.at(std::clamp(_catIndex, 0, int(_cats.size()) - 1));
-    }
+    const QString label = _selectedCategory();
     return label.isEmpty() ? QString() : categoryLabel(label);
+}
+
+QString BrowserScreenState::_selectedCategory() const
+{
+    if (isVodSection())
+        return _selCatName.value_or(QString());
+    return _cats.isEmpty() ? QString() : _cats.at(std::clamp(_catIndex, 0, int(_cats.size()) - 1));
+}
+
+QString BrowserScreenState::lockCardKey() const
+{
+    if (_src.guard && _src.guard->categoryLockedByUser(_selectedCategory()))
+        return QStringLiteral("categoryLockedByYou");
+    return QStringLiteral("adultContentLocked");
 }
 
 QString BrowserScreenState::runningTitleKey() const

@@ -8,6 +8,7 @@
 #include "services/parental_service.h"
 #include "utils/search_keys.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/dpad_direction.h"
 #include "utils/tv_remote_keys.h"
 #include "widgets/olvo_confirm_dialog.h"

@@ -10,6 +10,7 @@
 #include "models/text_sanitizer.h"
 #include "utils/app_clock.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/clock.h"
 #include "utils/frame_scheduler.h"
 #include "utils/page_transitions.h"
@@ -178,6 +179,11 @@ CatchupRepository& CatchupScreenState::repo() const { return _deps.repo ? *_deps
 ParentalGuard& CatchupScreenState::guard() const { return _deps.guard ? *_deps.guard : ParentalGuard::instance(); }
 FrameScheduler& CatchupScreenState::frames() const { return _deps.frames ? *_deps.frames : FrameScheduler::instance(); }
 PlayerTimers& CatchupScreenState::timers() const { return _deps.timers ? *_deps.timers : PlayerTimers::real(); }
+
+GuideSearchTuning CatchupScreenState::searchTuning() const
+{
+    return guideSearchTuning(_deps.tier ? *_deps.tier : DevicePerformance::instance().tier());
+}
 
 void CatchupScreenState::afterFrame(std::function<void()> fn)
 {

@@ -89,6 +89,8 @@ struct CatchupScreenDeps {
     ParentalGuard* guard = nullptr;
     FrameScheduler* frames = nullptr;
     PlayerTimers* timers = nullptr;
+    // The device tier the search follows (the device's own when none).
+    std::optional<DeviceTier> tier;
     // The zone days and times are shown in (the local one by default).
     std::optional<QTimeZone> zone;
     // Seams over the repository, the probe and the player; the defaults
@@ -514,6 +516,7 @@ private:
     ParentalGuard& guard() const;
     FrameScheduler& frames() const;
     PlayerTimers& timers() const;
+    GuideSearchTuning searchTuning() const;
     void setHdr(int v);
 
     std::shared_ptr<CatchupSource> _srcPtr;

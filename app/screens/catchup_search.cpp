@@ -10,11 +10,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr int kDebounceMs = 180;
-constexpr int kCap = 60;
-} // namespace
-
 void CatchupScreenState::wireSearch()
 {
     editing = [this] { return _editing; };
@@ -100,7 +95,8 @@ QCoro::Task<void> CatchupScreenState::corpusRun(QPointer<CatchupScreenState> sel
 {
     const QList<Channel> channels = self->_index->channels;
     auto building = buildGuideSearchCorpus(channels, QByteArray(channels.size(), 1),
-                                           [self, gen] { return !self || !self->_open || self->_corpusGen != gen; });
+                                           [self, gen] { return !self || !self->_open || self->_corpusGen != gen; },
+                                           self->searchTuning().slice);
     GuideSearchCorpusPtr corpus = co_await building;
     if (!self || !self->_open || self->_corpusGen != gen || !corpus)
         co_return;
@@ -133,9 +129,10 @@ QCoro::Task<void> CatchupScreenState::queryRun(QPointer<CatchupScreenState> self
                                                std::function<void()> then)
 {
     const GuideSearchCorpusPtr corpus = self->_corpus;
+    const GuideSearchTuning tuning = self->searchTuning();
     auto searching = searchGuideChannels(corpus, text, [self, gen, corpus] {
         return !self || !self->_open || self->_queryGen != gen || self->_corpus != corpus;
-    }, kCap);
+    }, tuning.cap, tuning.slice);
     const std::optional<GuideSearchResult> result = co_await searching;
     if (!self || !self->_open || self->_queryGen != gen || !result)
         co_return;
@@ -173,7 +170,7 @@ void CatchupScreenState::setSearchText(const QString& text)
     if (_settleUnrunnable(text))
         return;
     QPointer<CatchupScreenState> self(this);
-    _debounce = timers().start(kDebounceMs, false, [self] {
+    _debounce = timers().start(searchTuning().debounceMs, false, [self] {
         if (self)
             self->_runQuery();
     });

@@ -1,6 +1,7 @@
 #include "screens/cloudsync_screen.h"
 
 #include "l10n/l10n_qml.h"
+#include "utils/bidi_text.h"
 #include "navigation/navigator.h"
 #include "screens/quick_pair_screen.h"
 #include "utils/app_snackbar.h"
@@ -29,7 +30,9 @@ QString unlinkTitle(const AppLocalizations& l, const QString& name)
     return l.fill(QStringLiteral("cloudSyncUnlinkTitle"), {{QStringLiteral("name"), name}});
 }
 
-QList<SyncChoice> deviceChoices(const AppLocalizations& l, bool own)
+} // namespace
+
+QList<SyncChoice> cloudSyncDeviceChoices(const AppLocalizations& l, bool own)
 {
     QList<SyncChoice> choices;
     choices << SyncChoice{QVariant(int(DeviceAct::rename)), QStringLiteral("\u270E"), l.text("actionRename"), std::nullopt,
@@ -44,8 +47,6 @@ QList<SyncChoice> deviceChoices(const AppLocalizations& l, bool own)
                           QStringLiteral("cloudsync-dev-cancel")};
     return choices;
 }
-
-} // namespace
 
 QString cloudSyncAgo(const AppLocalizations& l, const QDateTime& then, const QDateTime& now)
 {
@@ -88,8 +89,23 @@ QString cloudSyncPlatformLabel(const QString& platform)
         {QStringLiteral("ios"), QStringLiteral("iOS")},         {QStringLiteral("macos"), QStringLiteral("macOS")},
         {QStringLiteral("android"), QStringLiteral("Android")}, {QStringLiteral("atv"), QStringLiteral("Android TV")},
         {QStringLiteral("firetv"), QStringLiteral("Fire TV")},  {QStringLiteral("windows"), QStringLiteral("Windows")},
+        {QStringLiteral("linux"), QStringLiteral("Linux")},
     };
     return labels.value(platform);
+}
+
+bool cloudSyncIsComputer(const QString& platform)
+{
+    return platform == QLatin1String("linux") || platform == QLatin1String("macos") || platform == QLatin1String("windows");
+}
+
+QString cloudSyncDeviceIcon(const QString& platform)
+{
+    if (platform == QLatin1String("atv"))
+        return QStringLiteral("\U0001F4FA");
+    if (cloudSyncIsComputer(platform))
+        return QStringLiteral("\U0001F4BB");
+    return QStringLiteral("\U0001F4F1");
 }
 
 QString cloudSyncDeviceName(const AppLocalizations& l, const SyncDevice& device)
@@ -98,7 +114,11 @@ QString cloudSyncDeviceName(const AppLocalizations& l, const SyncDevice& device)
     if (!name.isEmpty())
         return name;
     const QString id = CloudSyncService::alnumId(device.mac).right(4);
-    return device.platform == QLatin1String("atv") ? l.cloudSyncDeviceDefaultTv(id) : l.cloudSyncDeviceDefaultPhone(id);
+    if (device.platform == QLatin1String("atv"))
+        return l.cloudSyncDeviceDefaultTv(id);
+    if (device.platform == QLatin1String("linux"))
+        return l.cloudSyncDeviceDefaultDesktop(id);
+    return l.cloudSyncDeviceDefaultPhone(id);
 }
 
 // ---------------------------------------------------------------- screen
@@ -226,18 +246,24 @@ QVariantList CloudSyncScreen::deviceRows() const
     const AppLocalizations& l = strings();
     const QDateTime n = now();
     for (const SyncDevice& d : *_devices) {
+        // The platform (a Latin name) and the last-seen phrase, each
+        // isolated, read in the interface's direction.
         QStringList hint;
         const QString label = cloudSyncPlatformLabel(d.platform);
         if (!label.isEmpty())
-            hint << label;
+            hint << bidi::isolated(label);
         if (d.lastSeenAt && d.lastSeenAt->toMSecsSinceEpoch() > 0)
-            hint << l.fill(QStringLiteral("cloudSyncLastSeen"), {{QStringLiteral("time"), cloudSyncAgo(l, *d.lastSeenAt, n)}});
+            hint << bidi::isolated(
+                l.fill(QStringLiteral("cloudSyncLastSeen"), {{QStringLiteral("time"), cloudSyncAgo(l, *d.lastSeenAt, n)}}));
         out << QVariantMap{{QStringLiteral("key"), deviceKey(d.id)},
                            {QStringLiteral("id"), d.id},
                            {QStringLiteral("title"), cloudSyncDeviceName(l, d)},
-                           {QStringLiteral("hint"), hint.join(QStringLiteral(" \u00B7 "))},
+                           {QStringLiteral("hint"), hint.isEmpty() ? QString()
+                                                                   : bidi::directed(hint.join(QStringLiteral(" \u00B7 ")),
+                                                                                    L10nQml::instance().rightToLeft())},
                            {QStringLiteral("own"), isOwn(d)},
-                           {QStringLiteral("tv"), d.platform == QLatin1String("atv")}};
+                           {QStringLiteral("tv"), d.platform == QLatin1String("atv")},
+                           {QStringLiteral("icon"), cloudSyncDeviceIcon(d.platform)}};
     }
     return out;
 }
@@ -356,14 +382,14 @@ QCoro::Task<void> CloudSyncScreen::_openDevice(SyncDevice device, bool own)
     emit changed();
     const AppLocalizations& l = strings();
     const QString name = cloudSyncDeviceName(l, device);
-    const QList<SyncChoice> choices = deviceChoices(l, own);
+    const QList<SyncChoice> choices = cloudSyncDeviceChoices(l, own);
     QPointer<CloudSyncScreen> self(this);
     std::optional<QVariant> picked;
     if (_d.choice) {
         auto ask = _d.choice(choices, name);
         picked = co_await ask;
     } else {
-        auto ask = showSyncChoice(choices, int(choices.size()) - 1, QStringLiteral("\U0001F4F1"), name);
+        auto ask = showSyncChoice(choices, int(choices.size()) - 1, cloudSyncDeviceIcon(device.platform), name);
         picked = co_await ask;
     }
     if (!self)
@@ -642,7 +668,7 @@ QVariantList CloudSyncScreen::rows() const
         for (const QVariant& v : deviceRows()) {
             const QVariantMap d = v.toMap();
             OlvoSettingsTile t = tile(d.value(QStringLiteral("key")).toString(), d.value(QStringLiteral("title")).toString(),
-                                      d.value(QStringLiteral("tv")).toBool() ? QStringLiteral("\U0001F4FA") : QStringLiteral("\U0001F4F1"));
+                                      d.value(QStringLiteral("icon")).toString());
             t.tone = OlvoTone::info;
             const QString hint = d.value(QStringLiteral("hint")).toString();
             if (!hint.isEmpty())

@@ -32,10 +32,16 @@ QString cloudSyncAgo(const AppLocalizations& l, const QDateTime& then, const QDa
 QString cloudSyncStatusText(const AppLocalizations& l, const CloudSyncStatus& status, const QDateTime& now);
 // "Android TV", "iOS", ...; empty for a platform without a label.
 QString cloudSyncPlatformLabel(const QString& platform);
+// A desktop platform: shown with a computer.
+bool cloudSyncIsComputer(const QString& platform);
+// A device's icon: a TV, a computer or a phone.
+QString cloudSyncDeviceIcon(const QString& platform);
 // The device's stored name, or the default name from its identity.
 QString cloudSyncDeviceName(const AppLocalizations& l, const SyncDevice& device);
 
 enum class DeviceAct { rename, unlink, leave };
+// A device's menu: Rename, then Leave (this device) or Unlink (another), then Cancel.
+QList<SyncChoice> cloudSyncDeviceChoices(const AppLocalizations& l, bool own);
 
 struct CloudSyncScreenDeps {
     CloudSyncService* engine = nullptr; // the app's when null

@@ -12,7 +12,7 @@
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 #include "utils/page_transitions.h"
-#include "utils/poster_art.h"
+#include "services/poster_art.h"
 #include "utils/resume_policy.h"
 #include "widgets/home_v2/home_v2_config.h"
 
@@ -25,7 +25,9 @@
 
 namespace {
 
-const QString kHistoryIcon = QStringLiteral("\U0001F552");
+// A text glyph, so it takes the colour it is drawn in (a clock emoji keeps
+// its own).
+const QString kHistoryIcon = QStringLiteral("\u21BA");
 const QString kHistoryOffIcon = QStringLiteral("\U0001F6AB");
 
 bool anyOkKeyDown()
@@ -47,7 +49,7 @@ QString displayTitleOf(const Channel& c, const AppLocalizations& l10n, QString* 
                                                 [&l10n](int s, int e) { return l10n.homeSeasonEpisode(s, e); });
     if (tag && parts.tag)
         *tag = *parts.tag;
-    return parts.lineWithYear();
+    return parts.readingLine(l10n.isRightToLeft());
 }
 
 } // namespace
@@ -116,6 +118,8 @@ double ContinueWatchingScreen::phoneCwRailHeight(double textScale, double tileWi
     const auto scaled = [textScale](double size) { return size * textScale; };
     return tileWidth * 9.0 / 16.0 + 8 + 2 * 1.2 * scaled(12.5) + 2 + 1.5 * scaled(11) + 6;
 }
+
+QString ContinueWatchingScreen::historyIcon() { return kHistoryIcon; }
 
 QString ContinueWatchingScreen::caption(const QString& label, std::optional<double> progress)
 {

@@ -46,6 +46,8 @@ class ContinueWatchingScreen : public QObject {
     Q_PROPERTY(bool phone READ phone NOTIFY changed FINAL)
     Q_PROPERTY(double tileWidth READ tileWidth NOTIFY changed FINAL)
     Q_PROPERTY(double rowHeight READ rowHeight NOTIFY changed FINAL)
+    // The page's history glyph (header, empty state, options header).
+    Q_PROPERTY(QString historyIcon READ historyIcon CONSTANT FINAL)
 public:
     static inline const QString kBackKey = QStringLiteral("cw-back");
     static constexpr qint64 kIgnoreActivateMs = 2000;
@@ -88,6 +90,7 @@ public:
     static QString caption(const QString& label, std::optional<double> progress);
 
     bool loading() const { return _loading; }
+    static QString historyIcon();
     bool hintShown() const { return !_loading && !shownRows().isEmpty(); }
     bool empty() const { return !_loading && shownRows().isEmpty(); }
     QVariantList rowsModel() const;

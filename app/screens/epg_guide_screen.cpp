@@ -8,7 +8,10 @@
 #include "services/parental_service.h"
 #include "services/xtream_client.h"
 #include "utils/app_snackbar.h"
+#include "utils/bidi_text.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
+#include "utils/dpad_direction.h"
 #include "utils/frame_scheduler.h"
 #include "utils/guide_nav.h"
 #include "utils/page_transitions.h"
@@ -881,6 +884,17 @@ QStringList EpgGuideScreenState::railLabels() const
     return out;
 }
 
+QVariantList EpgGuideScreenState::railCounts() const
+{
+    QVariantList out;
+    if (!_index)
+        return out;
+    out.reserve(_index->cats.size());
+    for (const GuideCat& c : _index->cats)
+        out.append(c.count);
+    return out;
+}
+
 QVariantList EpgGuideScreenState::rowsView() const
 {
     QVariantList out;
@@ -1264,7 +1278,9 @@ bool EpgGuideScreenState::_headerKey(int key, const TvKeyEvent& e, bool isDown)
 {
     if (_hdrN > _hdrMax())
         setHdr(_hdrMax());
-    const int step = key == Qt::Key_Left || key == Qt::Key_Right ? (key == Qt::Key_Right ? 1 : -1) : 0;
+    // The header's items run in the reading direction (Back first), so the
+    // arrows step along them as drawn.
+    const int step = DpadHorizontal::step(key, _dir);
     if (step < 0) {
         setHdr(std::max(_hdrN - 1, 0));
         return true;
@@ -1665,7 +1681,10 @@ QString EpgGuideScreenState::detailLine() const
 {
     if (!detailShown())
         return {};
-    return _rows.at(_cur.row).name() + QStringLiteral("  \u00B7  ") + categoryLabel();
+    // Either name may be written in the other direction: each keeps its
+    // place, and the line reads in the interface's direction.
+    return bidi::directed(bidi::isolated(_rows.at(_cur.row).name()) + QStringLiteral("  \u00B7  ") + bidi::isolated(categoryLabel()),
+                          _dir == Qt::RightToLeft);
 }
 
 QString EpgGuideScreenState::detailDescription() const

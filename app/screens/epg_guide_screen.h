@@ -118,6 +118,7 @@ class EpgGuideScreenState : public QObject {
     Q_PROPERTY(QString detailTitle READ detailTitle NOTIFY detailChanged FINAL)
     Q_PROPERTY(QString detailTime READ detailTime NOTIFY detailChanged FINAL)
     Q_PROPERTY(QStringList railLabels READ railLabels NOTIFY changed FINAL)
+    Q_PROPERTY(QVariantList railCounts READ railCounts NOTIFY changed FINAL)
     Q_PROPERTY(int catIdx READ catIdx NOTIFY changed FINAL)
     Q_PROPERTY(QVariantList rows READ rowsView NOTIFY rowListChanged FINAL)
     Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY headerChanged FINAL)
@@ -138,6 +139,7 @@ class EpgGuideScreenState : public QObject {
     Q_PROPERTY(QString detailDescription READ detailDescription NOTIFY detailChanged FINAL)
     Q_PROPERTY(bool detailShown READ detailShown NOTIFY detailChanged FINAL)
     Q_PROPERTY(bool searchEnabled READ searchEnabled NOTIFY changed FINAL)
+    Q_PROPERTY(bool headerShown READ headerShown NOTIFY changed FINAL)
     Q_PROPERTY(OlvoTextController* searchTextController READ searchTextController CONSTANT FINAL)
     Q_PROPERTY(int searchPos READ searchPos NOTIFY searchChanged FINAL)
     Q_PROPERTY(bool editing READ editing NOTIFY searchChanged FINAL)
@@ -178,7 +180,7 @@ public:
     Q_INVOKABLE void dispose();
     bool isOpen() const { return _open; }
 
-    // ---- lifecycle (Part of the screen's state) ----
+    // ---- lifecycle: the clock tick, guide and guard changes, the index ----
     void _tickNow();
     void _onEpg();
     void _onGuardChanged();
@@ -339,6 +341,8 @@ public:
     QString detailTitle() const;
     QString detailTime() const;
     QStringList railLabels() const;
+    // The number of channels of each rail category, in the rail's order.
+    QVariantList railCounts() const;
     int catIdx() const { return _catIdx; }
     QVariantList rowsView() const;
     const QList<GuideRow>& rows() const { return _rows; }
@@ -358,6 +362,9 @@ public:
     int indexBuilds() const { return _indexBuilds; }
     int indexGen() const { return _indexGen; }
     bool searchEnabled() const { return _searchEnabled(); }
+    // The header stands over every face of a screen that can search (the
+    // gates too, so Back and Now are there to click), and over the grid.
+    bool headerShown() const { return ready() || srch(); }
     OlvoTextController* searchTextController() const { return _searchText; }
     QString searchText() const;
     int searchPos() const { return _searchPos; }

@@ -216,7 +216,7 @@ int EpgGuideScreenState::debounceMs() const
 {
     if (_deps.debounceMs > 0)
         return _deps.debounceMs;
-    return DevicePerformance::instance().tier() == DeviceTier::low ? 250 : 180;
+    return guideSearchTuning(DevicePerformance::instance().tier()).debounceMs;
 }
 
 void EpgGuideScreenState::cancel(std::shared_ptr<PlayerTimer>& t)

@@ -26,10 +26,10 @@
 #include "utils/app_snackbar.h"
 #include "utils/app_version_label.h"
 #include "utils/clock.h"
-#include "utils/playlist_policy.h"
+#include "services/playlist_policy.h"
 #include "utils/section_gate.h"
 #include "utils/tv_remote_keys.h"
-#include "utils/user_error_map.h"
+#include "services/user_error_map.h"
 #include "widgets/guarded_dialog_route.h"
 #include "widgets/home_v2/home_v2_focus_map.h"
 #include "widgets/home_v2/home_v2_phone_focus_map.h"
@@ -556,6 +556,11 @@ void HomeScreen::loadResume()
         (void)store->_removeContinueWatchingIn(id, store->scope());
     const int oldLen = int(_resume.size());
     const bool keepSeeAll = HomeV2::anyFor(_size) && oldLen > 0 && _focused == rail(oldLen);
+    // A focused entry keeps the focus by what it is, not by where it stood:
+    // the one that just played comes back at the front.
+    QString focusedEntry;
+    if (_focused < 0 && railPos(_focused) < oldLen)
+        focusedEntry = ContinueWatchingScreen::tileKey(_resume[railPos(_focused)]);
     _resume = read.entries;
     _progress = read.progress;
     _timeLeft = read.timeLeft;
@@ -563,8 +568,12 @@ void HomeScreen::loadResume()
     _resumeLoaded = true;
     const int n = int(_resume.size());
     qDebug().noquote() << "[Home] resume" << n;
+    const auto same = std::find_if(_resume.begin(), _resume.end(),
+                                   [&](const Channel& c) { return !focusedEntry.isEmpty() && ContinueWatchingScreen::tileKey(c) == focusedEntry; });
     if (keepSeeAll && n > 0) {
         _focused = rail(n);
+    } else if (same != _resume.end()) {
+        _focused = rail(int(same - _resume.begin()));
     } else if (_focused < 0 && railPos(_focused) >= n) {
         if (n > 0) {
             _focused = rail(n - 1);

@@ -12,10 +12,10 @@
 #include "services/live_engine_router.h"
 #include "services/mpv_safety.h"
 #include "services/parental_service.h"
-#include "services/xtream_client.h"
 #include "utils/app_snackbar.h"
+#include "utils/bidi_text.h"
 #include "utils/page_transitions.h"
-#include "utils/poster_art.h"
+#include "services/poster_art.h"
 #include "utils/return_key_guard.h"
 #include "widgets/phone_browser/phone_cells.h"
 
@@ -56,10 +56,6 @@ std::optional<LibraryDir> dirOf(int key)
     default: return std::nullopt;
     }
 }
-
-// A link the engine may be handed: a well-formed stream URL on a network
-// scheme (favourites can come from other devices).
-bool playableUrl(const QString& url) { return XtreamClient::isValidStreamUrl(url) && MpvSafety::isAllowedUrl(url); }
 
 } // namespace
 
@@ -155,6 +151,7 @@ LibrarySources LibrarySources::fromApp(AppProvider* provider)
     s.rederiveSimilarOffer = [app](QString url) { return rederiveVia(app, std::move(url)); };
     s.adoptSimilarFavorite = [app](QString url, Channel offer) { return adoptVia(app, std::move(url), std::move(offer)); };
     s.hiddenDuplicates = [app]() { return app ? app->favorites().hiddenFavoriteDuplicates() : 0; };
+    s.otherPlaylists = [app]() { return app ? app->favorites().otherLineFavorites() : 0; };
     s.notifier = provider;
     s.guard = &ParentalGuard::instance();
     s.timers = &PlayerTimers::real();
@@ -595,7 +592,7 @@ QCoro::Task<void> LibraryScreen::_play(Channel item)
 {
     // A stored or synced link reaches the engine only when it is a
     // well-formed network stream URL.
-    if (!playableUrl(item.streamUrl)) {
+    if (!MpvSafety::isPlayableStreamUrl(item.streamUrl)) {
         qWarning().noquote() << "[Library] link not playable";
         _unavailableSnack(false);
         co_return;
@@ -748,9 +745,7 @@ QCoro::Task<void> LibraryScreen::_offerSimilar(Channel item, Channel offer, bool
     const AppLocalizations l = strings();
     OlvoConfirmOptions o;
     o.title = l.favSimilarConfirmTitle();
-    // The offered name is isolated so a right-to-left title cannot reorder
-    // the sentence around it.
-    o.body = l.favSimilarConfirmBody(QStringLiteral("\u2068") + TextSanitizer::clean(offer.name) + QStringLiteral("\u2069"));
+    o.body = l.favSimilarConfirmBody(TextSanitizer::clean(offer.name));
     o.confirm = l.favSimilarUse();
     o.cancel = l.cancel();
     o.icon = kLinkIcon;
@@ -1148,7 +1143,8 @@ QString LibraryScreen::caption() const
 {
     if (!_s.hasProvider || !_s.favorites)
         return {};
-    const int m = int(_s.favorites().size()) - (_s.hiddenDuplicates ? _s.hiddenDuplicates() : 0);
+    const int m = int(_s.favorites().size()) - (_s.hiddenDuplicates ? _s.hiddenDuplicates() : 0)
+        - (_s.otherPlaylists ? _s.otherPlaylists() : 0);
     const int n = int(_src.size());
     return n < m ? strings().libraryShowing(n, m) : QString();
 }
@@ -1186,7 +1182,9 @@ QString LibraryScreen::footerCaption() const
 QString LibraryScreen::footerHint() const
 {
     const bool show = (_metrics.tv || _body.width() >= 600) && (!_metrics.phone || _body.height() >= 500);
-    return show ? strings().libraryHintOptions() : QString();
+    const AppLocalizations l = strings();
+    // "OK: …" opens with a Latin word: the line still reads as its language does.
+    return show ? bidi::directed(l.libraryHintOptions(), l.isRightToLeft()) : QString();
 }
 
 bool LibraryScreen::footerShown() const

@@ -54,6 +54,9 @@ struct LibrarySources {
     std::function<QCoro::Task<std::optional<Channel>>(QString url, Channel offer)> adoptSimilarFavorite;
     // Favourites the last resolution left out as duplicates of a shown tile.
     std::function<int()> hiddenDuplicates;
+    // Favourites the last resolution left to another of this device's
+    // playlists (they are not this playlist's to count).
+    std::function<int()> otherPlaylists;
     // Emits `changed(QString)` on every change of the app state.
     QObject* notifier = nullptr;
     ParentalGuard* guard = nullptr;

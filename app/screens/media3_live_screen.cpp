@@ -1,7 +1,6 @@
 #include "screens/media3_live_screen.h"
 
 #include "l10n/l10n_qml.h"
-#include "media3/media3_engine_ops.h"
 #include "media3/media3_fallback_policy.h"
 #include "media3/media3_preview.h"
 #include "models/text_sanitizer.h"
@@ -11,7 +10,6 @@
 #include "services/parental_service.h"
 #include "services/storage_service.h"
 #include "utils/app_restart.h"
-#include "utils/engine_op_trace.h"
 #include "utils/player_timers.h"
 #include "utils/tv_remote_keys.h"
 #include "widgets/media3_status_card.h"
@@ -19,19 +17,6 @@
 #include <QDebug>
 
 namespace {
-
-const QString kBack = QStringLiteral("back");
-const QString kFallback = QStringLiteral("fallback");
-const QString kUnavailable = QStringLiteral("unavailable");
-const QString kRelock = QStringLiteral("relock");
-const QString kStandard = QStringLiteral("standard");
-
-void cancelTimer(std::shared_ptr<PlayerTimer>& timer)
-{
-    if (timer)
-        timer->cancel();
-    timer.reset();
-}
 
 int arrowOf(const TvKeyEvent& e)
 {
@@ -86,17 +71,21 @@ bool Media3LiveScreen::isChannelKey(const TvKeyEvent& e)
     return e.logicalKey == Qt::Key_ChannelUp || e.logicalKey == Qt::Key_ChannelDown;
 }
 
-Media3LiveScreen::Media3LiveScreen(Media3LiveScreenInputs inputs, Media3LiveScreenDeps deps, QObject* parent)
-    : QObject(parent), _inputs(std::move(inputs)), _deps(std::move(deps))
+namespace {
+
+Media3LiveScreenDeps withAppGuard(Media3LiveScreenDeps deps)
 {
-    if (!_deps.timers)
-        _deps.timers = &PlayerTimers::real();
-    if (!_deps.guard)
-        _deps.guard = &ParentalGuard::instance();
-    if (!_deps.engineWedged)
-        _deps.engineWedged = [] { return PlayerEngineGate::wedged(); };
-    if (!_deps.registerDisposal)
-        _deps.registerDisposal = [](PlayerEngineGate::Disposal d) { PlayerEngineGate::registerDisposal(std::move(d)); };
+    if (!deps.guard)
+        deps.guard = &ParentalGuard::instance();
+    return deps;
+}
+
+} // namespace
+
+Media3LiveScreen::Media3LiveScreen(Media3LiveScreenInputs inputs, Media3LiveScreenDeps deps, QObject* parent)
+    : QObject(parent), _inputs(std::move(inputs)), _deps(withAppGuard(std::move(deps))),
+      _core(this, _deps, _inputs.channel, [this] { onGuardRelock(); }, [this](AppLifecycleState s) { onLifecycle(s); })
+{
     if (!_deps.takePreview)
         _deps.takePreview = [](const QString& streamUrl) { return Media3PreviewHandoff::take(streamUrl); };
     if (!_deps.makeController)
@@ -111,16 +100,7 @@ Media3LiveScreen::Media3LiveScreen(Media3LiveScreenInputs inputs, Media3LiveScre
         _deps.forceMedia3Ids = [] { return LiveEnginePrefs::forceMedia3Set(); };
 
     const Channel& c = _inputs.channel;
-    AppLifecycle* lifecycle = _deps.lifecycle ? _deps.lifecycle : &AppLifecycle::instance();
-    _lifecycleLink = connect(lifecycle, &AppLifecycle::stateChanged, this, &Media3LiveScreen::onLifecycle);
     _index = initialIndex(c, _inputs.zapList, _inputs.zapIndex);
-
-    _guard = _deps.guard;
-    if (_guard) {
-        _guardEpochAtOpen = _guard->lockEpoch();
-        _protectedAtOpen = _guard->isProtectedEntry(c.groupTitle, c.id, c.name, c.type);
-        _guardLink = connect(_guard, &ParentalGuard::revisionChanged, this, &Media3LiveScreen::onGuardRelock);
-    }
     if (_deps.applyChrome) {
         try {
             _deps.applyChrome();
@@ -164,10 +144,8 @@ Media3LiveScreen::~Media3LiveScreen()
 {
     _mounted = false;
     *_alive = false;
-    for (auto* t : {&_hideTimer, &_fitPillTimer, &_backTimer, &_armTimer, &_spinnerTimer})
+    for (auto* t : {&_hideTimer, &_fitPillTimer, &_armTimer})
         cancelTimer(*t);
-    disconnect(_guardLink);
-    disconnect(_lifecycleLink);
     beginTeardown();
     if (!_fellBack && _deps.applyChrome) {
         try {
@@ -200,35 +178,17 @@ bool Media3LiveScreen::titleRightToLeft() const
     return !t.isEmpty() && t.isRightToLeft();
 }
 
-bool Media3LiveScreen::pictureShows() const
-{
-    const auto& s = _controller->snapshot();
-    return s.firstFrame || s.coverFailsafeFired;
-}
+bool Media3LiveScreen::pictureShows() const { return Media3ScreenCore::pictureShows(_controller->snapshot()); }
 
 bool Media3LiveScreen::reconnecting() const { return _controller->snapshot().phase == Media3Phase::reconnecting; }
 
 bool Media3LiveScreen::spinnerShowing() const
 {
     const auto& s = _controller->snapshot();
-    switch (s.phase) {
-    case Media3Phase::creating:
-    case Media3Phase::opening:
-    case Media3Phase::buffering:
-    case Media3Phase::playing:
-        return !pictureShows() || (s.buffering && _bufferingSpinner);
-    case Media3Phase::reconnecting:
-        return true;
-    default:
-        return false;
-    }
+    return Media3ScreenCore::spinnerFor(s.phase, !pictureShows() || (s.buffering && _core.bufferingSpinner()));
 }
 
-bool Media3LiveScreen::cardShowing() const
-{
-    const auto& s = _controller->snapshot();
-    return s.phase == Media3Phase::error && s.failure.has_value();
-}
+bool Media3LiveScreen::cardShowing() const { return Media3ScreenCore::cardShows(_controller->snapshot()); }
 
 bool Media3LiveScreen::noAudioPill() const
 {
@@ -237,27 +197,9 @@ bool Media3LiveScreen::noAudioPill() const
 
 bool Media3LiveScreen::muted() const { return _controller->snapshot().muted; }
 
-bool Media3LiveScreen::engineWedged() const
-{
-    try {
-        return _deps.engineWedged();
-    } catch (...) {
-        return false;
-    }
-}
+bool Media3LiveScreen::wedgeCard() const { return Media3ScreenCore::wedgeCard(_controller->snapshot(), _core.engineWedged()); }
 
-bool Media3LiveScreen::wedgeCard() const
-{
-    if (!cardShowing())
-        return false;
-    return _controller->snapshot().failure->category == Media3ErrorCategory::decoderInit && engineWedged();
-}
-
-QString Media3LiveScreen::wedgeDetail() const
-{
-    const auto& failure = _controller->snapshot().failure;
-    return failure ? Media3StatusCard::detailLine(*failure) : QString();
-}
+QString Media3LiveScreen::wedgeDetail() const { return Media3ScreenCore::wedgeDetail(_controller->snapshot()); }
 
 QVariant Media3LiveScreen::textureIdValue() const
 {
@@ -267,13 +209,7 @@ QVariant Media3LiveScreen::textureIdValue() const
 
 QSizeF Media3LiveScreen::videoSizeValue() const { return _controller->snapshot().videoSize.value_or(QSizeF()); }
 
-QUrl Media3LiveScreen::pictureSource() const
-{
-    const auto& t = _controller->snapshot().textureId;
-    if (!t || !_deps.pictureSource)
-        return {};
-    return _deps.pictureSource(*t);
-}
+QUrl Media3LiveScreen::pictureSource() const { return _core.pictureSource(_controller->snapshot().textureId); }
 
 QString Media3LiveScreen::fitName() const
 {
@@ -286,12 +222,8 @@ QString Media3LiveScreen::fitName() const
 
 std::optional<bool> Media3LiveScreen::decodedUhd() const
 {
-    if (_controller->decodedUhd())
-        return true;
     const auto& s = _controller->snapshot();
-    if (s.decodedWidth && s.decodedHeight && *s.decodedWidth > 0 && *s.decodedHeight > 0)
-        return false;
-    return std::nullopt;
+    return Media3ExitResult::uhdFrom(_controller->decodedUhd(), s.decodedWidth, s.decodedHeight);
 }
 
 bool Media3LiveScreen::routeCurrent() const { return _deps.route && _deps.route->isCurrent(); }
@@ -315,7 +247,7 @@ bool Media3LiveScreen::allowFallback(const QString& reason, bool uhd) const
     context.enginePref = _deps.livePref();
     context.lowTier = _controller && _controller->lowTier();
     context.uhd = uhd;
-    context.mpvWedged = engineWedged();
+    context.mpvWedged = _core.engineWedged();
     context.pinnedMedia3 = _deps.forceMedia3Ids().contains(LiveEnginePolicy::channelKey(_inputs.channel));
     context.alreadyFellBack = false;
     context.lowTv = _inputs.lowTvHardware;
@@ -328,39 +260,23 @@ void Media3LiveScreen::onController()
         return;
     const Media3Snapshot s = _controller->snapshot();
     if (_controller->unavailable() && !_inputs.lockedDown) {
-        exit(false, kUnavailable);
+        exit(false, Media3ExitResult::kUnavailable);
         return;
     }
     if (s.fallback) {
         onFallback(*s.fallback);
         return;
     }
-    const bool picture = s.firstFrame || s.coverFailsafeFired;
+    const bool picture = Media3ScreenCore::pictureShows(s);
     if (picture && !_firstPictureSeen) {
         _firstPictureSeen = true;
         if (_inputs.recordRecent)
             recordWatch();
     }
-    if (s.buffering && picture) {
-        if (!_spinnerTimer && !_bufferingSpinner) {
-            _spinnerTimer = _deps.timers->start(kBufferingSpinnerMs, false, [this] {
-                _spinnerTimer.reset();
-                const auto& now = _controller->snapshot();
-                if (now.buffering && (now.firstFrame || now.coverFailsafeFired)) {
-                    _bufferingSpinner = true;
-                    emit changed();
-                }
-            });
-        }
-    } else {
-        cancelTimer(_spinnerTimer);
-        _bufferingSpinner = false;
-    }
+    followBuffering(s.buffering && picture);
     syncCard();
-    const bool card = cardShowing();
-    if (_cardWasShowing && !card)
+    if (_core.cardWentAway(cardShowing()))
         emit rootFocusWanted();
-    _cardWasShowing = card;
     emit changed();
 }
 
@@ -378,7 +294,7 @@ void Media3LiveScreen::syncCard()
     if (!shown)
         return;
     Media3StatusCard::Callbacks callbacks;
-    callbacks.back = [this] { exit(false, kBack); };
+    callbacks.back = [this] { exit(false, Media3ExitResult::kBack); };
     callbacks.retry = [this] { retry(); };
     if (offerStandard())
         callbacks.useStandard = [this] { useStandard(); };
@@ -397,14 +313,14 @@ void Media3LiveScreen::onFallback(const QString& reason)
     // The controller goes to the engine gate before the router, which the
     // pop resumes, opens the standard player.
     beginTeardown();
-    exit(false, kFallback, reason);
+    exit(false, Media3ExitResult::kFallback, reason);
 }
 
 void Media3LiveScreen::routeBecameCurrent()
 {
-    // A controller that fell back publishes nothing more, so waiting for
-    // its next change alone would keep the screen up for good.
-    if (_mounted && !_exiting && routeCurrent() && _controller->snapshot().fallback)
+    // A controller that fell back or found no engine publishes nothing
+    // more, so waiting for its next change alone would keep the screen up.
+    if (_mounted && !_exiting && routeCurrent() && Media3ScreenCore::closePending(*_controller, _inputs.lockedDown))
         onController();
 }
 
@@ -419,15 +335,10 @@ void Media3LiveScreen::recordWatch()
     }
 }
 
-bool Media3LiveScreen::relocked() const
-{
-    return _guard && _protectedAtOpen && _guard->lockEpoch() != _guardEpochAtOpen && _guard->restricting();
-}
-
 void Media3LiveScreen::onGuardRelock()
 {
-    if (_mounted && !_exiting && relocked())
-        exit(false, kRelock);
+    if (_mounted && !_exiting && _core.relocked())
+        exit(false, Media3ExitResult::kRelock);
 }
 
 void Media3LiveScreen::onLifecycle(AppLifecycleState state)
@@ -505,19 +416,13 @@ bool Media3LiveScreen::onKey(const TvKeyEvent& e)
 
 void Media3LiveScreen::onBack()
 {
-    if (_exiting || _backDebounce)
+    if (_exiting || !_core.takeBack())
         return;
-    _backDebounce = true;
-    cancelTimer(_backTimer);
-    _backTimer = _deps.timers->start(kBackDebounceMs, false, [this] {
-        _backTimer.reset();
-        _backDebounce = false;
-    });
     const auto& s = _controller->snapshot();
     const bool busy = s.buffering || s.phase == Media3Phase::reconnecting || !pictureShows();
     const bool playing = pictureShows() && s.phase != Media3Phase::reconnecting;
     if (engineBackAction(cardShowing(), busy, playing, _controlsVisible) == EngineBackAction::exit)
-        exit(false, kBack);
+        exit(false, Media3ExitResult::kBack);
     else
         hideControls();
 }
@@ -578,7 +483,7 @@ void Media3LiveScreen::setControlFocus(int index)
 void Media3LiveScreen::activate(int index)
 {
     switch (index) {
-    case 0: exit(false, kBack); break;
+    case 0: exit(false, Media3ExitResult::kBack); break;
     case 1: cycleFit(); break;
     case 2: toggleMute(); break;
     case 3: retry(); break;
@@ -593,15 +498,7 @@ void Media3LiveScreen::activate(int index)
 void Media3LiveScreen::cycleFit()
 {
     _fit = FitPolicy::next(_fit);
-    const AppLocalizations& l10n = L10nQml::instance().strings();
-    QString name;
-    switch (_fit) {
-    case FitMode::auto_: name = l10n.text(u"fitModeAuto"); break;
-    case FitMode::contain: name = l10n.text(u"fitModeFit"); break;
-    case FitMode::cover: name = l10n.text(u"fitModeFill"); break;
-    case FitMode::fill: name = l10n.text(u"fitModeStretch"); break;
-    }
-    _fitPill = l10n.text(u"vodAspect") + QStringLiteral(": ") + name;
+    _fitPill = Media3ScreenCore::fitPillText(_fit);
     FitPrefs::save(_fit);
     cancelTimer(_fitPillTimer);
     _fitPillTimer = _deps.timers->start(kFitPillMs, false, [this] {
@@ -619,7 +516,7 @@ void Media3LiveScreen::retry() { _controller->retry(); }
 void Media3LiveScreen::useStandard()
 {
     if (!_inputs.lockedDown)
-        exit(true, kStandard);
+        exit(true, Media3ExitResult::kStandard);
 }
 
 void Media3LiveScreen::closeApp() { closeAppNow(); }
@@ -636,25 +533,33 @@ void Media3LiveScreen::exit(bool useStandard, const QString& reason, const std::
     cancelTimer(_hideTimer);
     if (!_mounted || !_deps.route)
         return;
-    Media3ExitResult result;
-    result.channel = _inputs.channel;
-    result.zapIndex = _index;
-    result.useStandard = useStandard;
-    result.reason = reason;
-    result.fallbackReason = fallbackReason;
-    result.uhd = decodedUhd();
-    result.videoMime = _controller->videoMime();
     qDebug().noquote() << "[Media3Live] exit" << reason;
-    _deps.route->popWith(result);
+    _deps.route->popWith({.channel = _inputs.channel,
+                          .zapIndex = _index,
+                          .useStandard = useStandard,
+                          .reason = reason,
+                          .fallbackReason = fallbackReason,
+                          .uhd = decodedUhd(),
+                          .videoMime = _controller->videoMime()});
+}
+
+void Media3LiveScreen::followBuffering(bool overPicture)
+{
+    _core.followBuffering(
+        overPicture,
+        [this] {
+            const auto& now = _controller->snapshot();
+            return now.buffering && Media3ScreenCore::pictureShows(now);
+        },
+        [this] { emit changed(); });
 }
 
 void Media3LiveScreen::beginTeardown()
 {
-    if (_teardownBegun)
+    if (_core.teardownBegun())
         return;
-    _teardownBegun = true;
+    // The disposal's last snapshot is not acted on.
     disconnect(_snapshotLink);
     std::shared_ptr<Media3LiveController> controller = _controller;
-    Media3Ops::disposeUnderGate([controller] { return controller->dispose(); }, _deps.timers, kDisposeWaitMs,
-                                _deps.registerDisposal);
+    _core.beginTeardown([controller] { return controller->dispose(); });
 }

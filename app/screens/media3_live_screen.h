@@ -13,14 +13,12 @@
 #include "media3/media3_fit.h"
 #include "media3/media3_live_controller.h"
 #include "models/channel.h"
+#include "screens/media3_screen_core.h"
 #include "screens/media3_screen_route.h"
-#include "services/player_engine_gate.h"
-#include "utils/app_lifecycle.h"
 #include "widgets/media3_status_card.h"
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QSizeF>
 #include <QString>
@@ -32,9 +30,7 @@
 #include <memory>
 #include <optional>
 
-class ParentalGuard;
 class PlayerTimer;
-class PlayerTimers;
 struct TvKeyEvent;
 
 struct Media3LiveScreenInputs {
@@ -48,7 +44,8 @@ struct Media3LiveScreenInputs {
     bool recordRecent = true;
 };
 
-struct Media3LiveScreenDeps {
+// Beyond what both native screens take; the guard defaults to the app's.
+struct Media3LiveScreenDeps : Media3ScreenDeps {
     using Controller = std::shared_ptr<Media3LiveController>;
     // Builds the screen's own controller with the fallback question (empty:
     // none). Default: the app's controller on the process bridge.
@@ -57,13 +54,6 @@ struct Media3LiveScreenDeps {
     // once (null: the screen opens a session of its own). Default: the
     // app's preview hand-over slot.
     std::function<Controller(const QString& streamUrl)> takePreview;
-    PlayerTimers* timers = nullptr;
-    // Default: the app's guard.
-    ParentalGuard* guard = nullptr;
-    Media3ScreenRoute* route = nullptr;
-    // Defaults: the engine gate's wedged state and its disposal chain.
-    std::function<bool()> engineWedged;
-    std::function<void(PlayerEngineGate::Disposal)> registerDisposal;
     // Adds a watch record to the recently watched live channels. Default:
     // the storage service.
     std::function<void(const Channel& record)> recordWatch;
@@ -74,10 +64,6 @@ struct Media3LiveScreenDeps {
     // Repeats the orientation and system UI requests of start-up (none on
     // this host).
     std::function<void()> applyChrome;
-    // Where the native side publishes the picture of a texture (none here).
-    std::function<QUrl(int textureId)> pictureSource;
-    // Default: the application's own.
-    AppLifecycle* lifecycle = nullptr;
 };
 
 class Media3LiveScreen : public QObject {
@@ -108,10 +94,10 @@ class Media3LiveScreen : public QObject {
 public:
     static constexpr int kHideMs = 4000;
     static constexpr int kFitPillMs = 1500;
-    static constexpr int kBackDebounceMs = 160;
+    static constexpr int kBackDebounceMs = Media3ScreenCore::kBackDebounceMs;
     static constexpr int kArmingMs = 400;
-    static constexpr int kBufferingSpinnerMs = 700;
-    static constexpr int kDisposeWaitMs = 4000;
+    static constexpr int kBufferingSpinnerMs = Media3ScreenCore::kBufferingSpinnerMs;
+    static constexpr int kDisposeWaitMs = Media3ScreenCore::kDisposeWaitMs;
     static constexpr double kWideWidth = 560;
 
     Media3LiveScreen(Media3LiveScreenInputs inputs, Media3LiveScreenDeps deps, QObject* parent = nullptr);
@@ -144,7 +130,7 @@ public:
     Q_INVOKABLE bool wide() const { return _screen.width() >= kWideWidth; }
 
     // The screen's route is on top again (a dialog above it closed): a
-    // fallback that came meanwhile is acted on now.
+    // fallback or a missing engine that came meanwhile is acted on now.
     void routeBecameCurrent();
 
     void exit(bool useStandard = false, const QString& reason = QStringLiteral("back"),
@@ -171,16 +157,16 @@ public:
     int maxControl() const { return offerStandard() ? 4 : 3; }
     bool exiting() const { return _exiting; }
     bool fellBack() const { return _fellBack; }
-    bool teardownBegun() const { return _teardownBegun; }
+    bool teardownBegun() const { return _core.teardownBegun(); }
     bool armed() const { return _armed; }
-    bool backDebounce() const { return _backDebounce; }
+    bool backDebounce() const { return _core.backDebounce(); }
     bool controlsVisible() const { return _controlsVisible; }
     int controlFocus() const { return _controlFocus; }
     FitMode fitMode() const { return _fit; }
     QString fitName() const;
     QString fitPillText() const { return _fitPill.value_or(QString()); }
     bool fitPillShowing() const { return _fitPill.has_value(); }
-    bool bufferingSpinner() const { return _bufferingSpinner; }
+    bool bufferingSpinner() const { return _core.bufferingSpinner(); }
     bool pictureShows() const;
     bool spinnerShowing() const;
     bool reconnecting() const;
@@ -211,36 +197,27 @@ private:
     void beginTeardown();
     void restartHide();
     void syncCard();
-    bool relocked() const;
-    bool engineWedged() const;
+    void followBuffering(bool overPicture);
     bool routeCurrent() const;
     void loadFit();
 
     Media3LiveScreenInputs _inputs;
     Media3LiveScreenDeps _deps;
+    Media3ScreenCore _core;
     std::shared_ptr<Media3LiveController> _controller;
     bool _adopted = false;
     int _index = 0;
-    QPointer<ParentalGuard> _guard;
-    QMetaObject::Connection _guardLink;
     QMetaObject::Connection _snapshotLink;
-    QMetaObject::Connection _lifecycleLink;
-    int _guardEpochAtOpen = 0;
-    bool _protectedAtOpen = false;
 
     bool _mounted = true;
     bool _exiting = false;
     bool _fellBack = false;
-    bool _teardownBegun = false;
-    bool _backDebounce = false;
     bool _armed = false;
     bool _controlsVisible = true;
     int _controlFocus = -1;
     FitMode _fit = FitMode::auto_;
     std::optional<QString> _fitPill;
-    bool _bufferingSpinner = false;
     bool _firstPictureSeen = false;
-    bool _cardWasShowing = false;
     QSizeF _screen{1280, 720};
     Media3StatusCard* _card = nullptr;
     std::optional<Media3Failure> _cardFailure;
@@ -248,7 +225,5 @@ private:
 
     std::shared_ptr<PlayerTimer> _hideTimer;
     std::shared_ptr<PlayerTimer> _fitPillTimer;
-    std::shared_ptr<PlayerTimer> _backTimer;
     std::shared_ptr<PlayerTimer> _armTimer;
-    std::shared_ptr<PlayerTimer> _spinnerTimer;
 };

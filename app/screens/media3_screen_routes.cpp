@@ -10,11 +10,31 @@
 
 namespace {
 
-// The screen's hold on its route lives until the screen object is gone.
+// The screen of `screen` on a route of its own with its view: the route
+// owns the screen, the screen's hold on the route lives as long as the
+// screen, a system back request goes to the screen's Back, and the route
+// coming back on top lets the screen act on a close held back meanwhile.
 template <class Screen>
-void keepRouteWhileScreenLives(Screen* screen, std::shared_ptr<NavigatorScreenRoute> link)
+Route* routeOf(Screen* screen, std::shared_ptr<NavigatorScreenRoute> link, const QUrl& view, QObject** out)
 {
     QObject::connect(screen, &QObject::destroyed, [link]() mutable { link.reset(); });
+    auto* route = new Route(view, {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}},
+                            PageTransitions::fadeSlideRoute(true));
+    screen->setParent(route);
+    link->attach(route);
+    QPointer<Screen> held(screen);
+    route->setWillPop([held] {
+        if (held)
+            held->onBack();
+        return false;
+    });
+    QObject::connect(route, &Route::currentChanged, screen, [screen, route] {
+        if (route->isCurrent())
+            screen->routeBecameCurrent();
+    });
+    if (out)
+        *out = screen;
+    return route;
 }
 
 Route* liveRoute(const NativeScreenRequest& req, const Media3ScreenRoutes::Factories& f, QObject** out)
@@ -31,25 +51,7 @@ Route* liveRoute(const NativeScreenRequest& req, const Media3ScreenRoutes::Facto
     Media3LiveScreenDeps deps = f.liveDeps ? f.liveDeps() : Media3LiveScreenDeps{};
     auto link = std::make_shared<NavigatorScreenRoute>();
     deps.route = link.get();
-    auto* screen = new Media3LiveScreen(std::move(in), std::move(deps));
-    keepRouteWhileScreenLives(screen, link);
-    auto* route = new Route(Media3ScreenRoutes::liveViewUrl(), {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}},
-                            PageTransitions::fadeSlideRoute(true));
-    screen->setParent(route);
-    link->attach(route);
-    QPointer<Media3LiveScreen> held(screen);
-    route->setWillPop([held] {
-        if (held)
-            held->onBack();
-        return false;
-    });
-    QObject::connect(route, &Route::currentChanged, screen, [screen, route] {
-        if (route->isCurrent())
-            screen->routeBecameCurrent();
-    });
-    if (out)
-        *out = screen;
-    return route;
+    return routeOf(new Media3LiveScreen(std::move(in), std::move(deps)), link, Media3ScreenRoutes::liveViewUrl(), out);
 }
 
 Route* vodRoute(const NativeScreenRequest& req, const Media3ScreenRoutes::Factories& f, QObject** out)
@@ -69,21 +71,7 @@ Route* vodRoute(const NativeScreenRequest& req, const Media3ScreenRoutes::Factor
         deps.guard = &ParentalGuard::instance();
     auto link = std::make_shared<NavigatorScreenRoute>();
     deps.route = link.get();
-    auto* screen = new Media3VodScreen(std::move(in), std::move(deps));
-    keepRouteWhileScreenLives(screen, link);
-    auto* route = new Route(Media3ScreenRoutes::vodViewUrl(), {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}},
-                            PageTransitions::fadeSlideRoute(true));
-    screen->setParent(route);
-    link->attach(route);
-    QPointer<Media3VodScreen> held(screen);
-    route->setWillPop([held] {
-        if (held)
-            held->onBack();
-        return false;
-    });
-    if (out)
-        *out = screen;
-    return route;
+    return routeOf(new Media3VodScreen(std::move(in), std::move(deps)), link, Media3ScreenRoutes::vodViewUrl(), out);
 }
 
 } // namespace

@@ -39,17 +39,6 @@ void restart(std::shared_ptr<PlayerTimer>& timer, PlayerTimers& timers, int ms, 
     timer = timers.start(ms, false, std::move(fire));
 }
 
-QString fitModeText(FitMode mode)
-{
-    switch (mode) {
-    case FitMode::auto_: return strings().text(L10nKey::fitModeAuto);
-    case FitMode::contain: return strings().text(L10nKey::fitModeFit);
-    case FitMode::cover: return strings().text(L10nKey::fitModeFill);
-    case FitMode::fill: return strings().text(L10nKey::fitModeStretch);
-    }
-    return {};
-}
-
 // A subtitle pick remembers its language; none forgets it.
 void rememberPick(const std::optional<Media3VodTextTrack>& track)
 {
@@ -415,7 +404,7 @@ void Media3VodScreen::cancelScrub()
 void Media3VodScreen::cycleFit()
 {
     _fit = FitPolicy::next(_fit);
-    _fitPill = strings().text(L10nKey::vodAspect) + QStringLiteral(": ") + fitModeText(_fit);
+    _fitPill = Media3ScreenCore::fitPillText(_fit);
     FitPrefs::save(_fit);
     restart(_fitPillTimer, *_deps.timers, kFitPillMs, [this] {
         _fitPillTimer.reset();

@@ -1,7 +1,6 @@
 #include "screens/media3_vod_screen.h"
 
 #include "l10n/l10n_qml.h"
-#include "media3/media3_engine_ops.h"
 #include "media3/media3_fallback_policy.h"
 #include "navigation/navigator.h"
 #include "services/audio_prefs.h"
@@ -10,53 +9,20 @@
 #include "services/parental_service.h"
 #include "services/subtitle_prefs.h"
 #include "utils/clock.h"
-#include "utils/engine_op_trace.h"
 #include "utils/player_timers.h"
 #include "widgets/media3_track_dialog.h"
 
-namespace {
-
-const QString kBack = QStringLiteral("back");
-const QString kFallback = QStringLiteral("fallback");
-const QString kUnavailable = QStringLiteral("unavailable");
-const QString kRelock = QStringLiteral("relock");
-const QString kStandard = QStringLiteral("standard");
-
-void cancelTimer(std::shared_ptr<PlayerTimer>& timer)
-{
-    if (timer)
-        timer->cancel();
-    timer.reset();
-}
-
-} // namespace
-
 Media3VodScreen::Media3VodScreen(Media3VodScreenInputs inputs, Media3VodScreenDeps deps, QObject* parent)
-    : QObject(parent), _inputs(std::move(inputs)), _deps(std::move(deps))
+    : QObject(parent), _inputs(std::move(inputs)), _deps(std::move(deps)),
+      _core(this, _deps, _inputs.channel, [this] { onGuardRelock(); }, [this](AppLifecycleState s) { onLifecycle(s); })
 {
-    if (!_deps.timers)
-        _deps.timers = &PlayerTimers::real();
-    if (!_deps.engineWedged)
-        _deps.engineWedged = [] { return PlayerEngineGate::wedged(); };
-    if (!_deps.registerDisposal)
-        _deps.registerDisposal = [](PlayerEngineGate::Disposal d) { PlayerEngineGate::registerDisposal(std::move(d)); };
     if (!_deps.showTrackDialog) {
         _deps.showTrackDialog = [this](std::shared_ptr<const Media3VodTracks> tracks) {
             return showMedia3TrackDialog(this, std::move(tracks));
         };
     }
     _animations = _deps.animations.value_or(DevicePerformance::instance().enableAnimations());
-
-    AppLifecycle* lifecycle = _deps.lifecycle ? _deps.lifecycle : &AppLifecycle::instance();
-    _lifecycleLink = connect(lifecycle, &AppLifecycle::stateChanged, this, &Media3VodScreen::onLifecycle);
-
     const Channel& c = _inputs.channel;
-    _guard = _deps.guard;
-    if (_guard) {
-        _guardEpochAtOpen = _guard->lockEpoch();
-        _protectedAtOpen = _guard->isProtectedEntry(c.groupTitle, c.id, c.name, c.type);
-        _guardLink = connect(_guard, &ParentalGuard::revisionChanged, this, &Media3VodScreen::onGuardRelock);
-    }
 
     Media3VodController::FallbackGate gate;
     if (_inputs.fallbackEnabled && !_inputs.lockedDown)
@@ -106,26 +72,14 @@ Media3VodScreen::Media3VodScreen(Media3VodScreenInputs inputs, Media3VodScreenDe
 Media3VodScreen::~Media3VodScreen()
 {
     _mounted = false;
-    for (auto* t : {&_autoHide, &_backTimer, &_armTimer, &_spinnerTimer, &_resumePillTimer, &_skipPillTimer, &_seekPillTimer,
-                    &_subsPillTimer, &_fitPillTimer})
+    for (auto* t : {&_autoHide, &_armTimer, &_resumePillTimer, &_skipPillTimer, &_seekPillTimer, &_subsPillTimer, &_fitPillTimer})
         cancelTimer(*t);
-    disconnect(_lifecycleLink);
-    disconnect(_guardLink);
     disconnect(_snapshotLink);
     disconnect(_progressLink);
     disconnect(_cueLink);
     _bar->disconnect(this);
     _bar->dropScrub();
     beginTeardown();
-}
-
-bool Media3VodScreen::engineWedged() const
-{
-    try {
-        return _deps.engineWedged();
-    } catch (...) {
-        return false;
-    }
 }
 
 bool Media3VodScreen::fallbackAllowed(const QString& reason, bool uhd) const
@@ -136,36 +90,19 @@ bool Media3VodScreen::fallbackAllowed(const QString& reason, bool uhd) const
     context.enginePref = _inputs.enginePref;
     context.lowTier = _controller && _controller->lowTier();
     context.uhd = uhd;
-    context.mpvWedged = engineWedged();
+    context.mpvWedged = _core.engineWedged();
     return Media3FallbackPolicy::allows(reason, context);
 }
 
-bool Media3VodScreen::cardShowing() const
-{
-    const auto& s = _controller->snapshot();
-    return s.phase == Media3Phase::error && s.failure.has_value();
-}
+bool Media3VodScreen::cardShowing() const { return Media3ScreenCore::cardShows(_controller->snapshot()); }
 
-bool Media3VodScreen::pictureShows() const
-{
-    const auto& s = _controller->snapshot();
-    return s.firstFrame || s.coverFailsafeFired;
-}
+bool Media3VodScreen::pictureShows() const { return Media3ScreenCore::pictureShows(_controller->snapshot()); }
 
 bool Media3VodScreen::spinnerShowing() const
 {
     const auto& s = _controller->snapshot();
-    switch (s.phase) {
-    case Media3Phase::creating:
-    case Media3Phase::opening:
-    case Media3Phase::buffering:
-    case Media3Phase::playing:
-        return VodUxPolicy::spinnerVisible(s.buffering, _bufferingSpinner ? VodUxPolicy::kSpinnerDelayMs : 0, pictureShows());
-    case Media3Phase::reconnecting:
-        return true;
-    default:
-        return false;
-    }
+    const int buffered = _core.bufferingSpinner() ? VodUxPolicy::kSpinnerDelayMs : 0;
+    return Media3ScreenCore::spinnerFor(s.phase, VodUxPolicy::spinnerVisible(s.buffering, buffered, pictureShows()));
 }
 
 bool Media3VodScreen::standardIsDeadEnd() const
@@ -193,17 +130,9 @@ bool Media3VodScreen::useStandardFirst() const
     }
 }
 
-bool Media3VodScreen::wedgeCard() const
-{
-    const auto& failure = _controller->snapshot().failure;
-    return cardShowing() && failure->category == Media3ErrorCategory::decoderInit && engineWedged();
-}
+bool Media3VodScreen::wedgeCard() const { return Media3ScreenCore::wedgeCard(_controller->snapshot(), _core.engineWedged()); }
 
-QString Media3VodScreen::wedgeDetail() const
-{
-    const auto& failure = _controller->snapshot().failure;
-    return failure ? Media3StatusCard::detailLine(*failure) : QString();
-}
+QString Media3VodScreen::wedgeDetail() const { return Media3ScreenCore::wedgeDetail(_controller->snapshot()); }
 
 // The failure card's controller, made for each failure it shows.
 void Media3VodScreen::refreshCard()
@@ -241,11 +170,7 @@ QSizeF Media3VodScreen::videoSize() const { return _controller->snapshot().video
 
 QString Media3VodScreen::cue() const { return _controller->cue(); }
 
-QUrl Media3VodScreen::pictureSource() const
-{
-    const auto& t = _controller->snapshot().textureId;
-    return t && _deps.pictureSource ? _deps.pictureSource(*t) : QUrl();
-}
+QUrl Media3VodScreen::pictureSource() const { return _core.pictureSource(_controller->snapshot().textureId); }
 
 void Media3VodScreen::restartAutoHide()
 {
@@ -290,12 +215,12 @@ void Media3VodScreen::onController()
         return;
     const Media3VodSnapshot s = _controller->snapshot();
     if (_controller->unavailable() && !_inputs.lockedDown) {
-        exit(false, kUnavailable);
+        exit(false, Media3ExitResult::kUnavailable);
         return;
     }
     if (s.fallback) {
         cancelScrub();
-        exit(false, kFallback, s.fallback);
+        exit(false, Media3ExitResult::kFallback, s.fallback);
         return;
     }
     if (s.phase == Media3Phase::error && s.failure)
@@ -315,7 +240,7 @@ void Media3VodScreen::onController()
             emit changed();
         });
     }
-    const bool picture = s.firstFrame || s.coverFailsafeFired;
+    const bool picture = Media3ScreenCore::pictureShows(s);
     if (!s.resumeSkipped) {
         _skipSeen = false;
     } else if (picture && !_skipSeen) {
@@ -327,39 +252,32 @@ void Media3VodScreen::onController()
             emit changed();
         });
     }
-    if (s.buffering && picture) {
-        if (!_spinnerTimer && !_bufferingSpinner) {
-            _spinnerTimer = _deps.timers->start(kBufferingSpinnerMs, false, [this] {
-                _spinnerTimer.reset();
-                const auto& now = _controller->snapshot();
-                if (now.buffering && (now.firstFrame || now.coverFailsafeFired)) {
-                    _bufferingSpinner = true;
-                    emit changed();
-                }
-            });
-        }
-    } else {
-        cancelTimer(_spinnerTimer);
-        _bufferingSpinner = false;
-    }
-    const bool card = s.phase == Media3Phase::error && s.failure.has_value();
+    _core.followBuffering(
+        s.buffering && picture,
+        [this] {
+            const auto& now = _controller->snapshot();
+            return now.buffering && Media3ScreenCore::pictureShows(now);
+        },
+        [this] { emit changed(); });
     refreshCard();
     updateFrame();
-    if (_cardWasShowing && !card)
+    if (_core.cardWentAway(Media3ScreenCore::cardShows(s)))
         emit rootFocusWanted();
-    _cardWasShowing = card;
     emit changed();
 }
 
-bool Media3VodScreen::relocked() const
+void Media3VodScreen::routeBecameCurrent()
 {
-    return _guard && _protectedAtOpen && _guard->lockEpoch() != _guardEpochAtOpen && _guard->restricting();
+    // A controller that handed over or found no engine publishes nothing
+    // more, so waiting for its next change alone would keep the screen up.
+    if (_mounted && !_exiting && !foreignRouteAbove() && Media3ScreenCore::closePending(*_controller, _inputs.lockedDown))
+        onController();
 }
 
 void Media3VodScreen::onGuardRelock()
 {
-    if (_mounted && !_exiting && relocked())
-        exit(false, kRelock);
+    if (_mounted && !_exiting && _core.relocked())
+        exit(false, Media3ExitResult::kRelock);
 }
 
 void Media3VodScreen::onLifecycle(AppLifecycleState state)
@@ -383,14 +301,8 @@ void Media3VodScreen::onLifecycle(AppLifecycleState state)
 
 void Media3VodScreen::onBack()
 {
-    if (_exiting || _backDebounce)
+    if (_exiting || !_core.takeBack())
         return;
-    _backDebounce = true;
-    cancelTimer(_backTimer);
-    _backTimer = _deps.timers->start(kBackDebounceMs, false, [this] {
-        _backTimer.reset();
-        _backDebounce = false;
-    });
     if (scrubRunning()) {
         cancelScrub();
         return;
@@ -399,7 +311,7 @@ void Media3VodScreen::onBack()
     const bool playing = pictureShows() && s.phase != Media3Phase::reconnecting;
     const bool leave = cardShowing() || (spinnerShowing() && !playing) || !_controlsVisible;
     if (leave)
-        exit(false, kBack);
+        exit(false, Media3ExitResult::kBack);
     else
         hideControls();
 }
@@ -407,7 +319,7 @@ void Media3VodScreen::onBack()
 void Media3VodScreen::useStandard()
 {
     if (offerStandard())
-        exit(true, kStandard);
+        exit(true, Media3ExitResult::kStandard);
 }
 
 void Media3VodScreen::retry()
@@ -444,23 +356,24 @@ QCoro::Task<void> Media3VodScreen::leave(std::optional<QString> fallbackReason, 
     QPointer<Media3VodScreen> self(this);
     // The controller outlives the screen while its flush and disposal run.
     std::shared_ptr<Media3VodController> controller = _controller;
-    const bool uhd = controller->decodedUhd();
+    const Media3VodSnapshot& taken = controller->snapshot();
+    const std::optional<bool> uhd = Media3ExitResult::uhdFrom(controller->decodedUhd(), taken.decodedWidth, taken.decodedHeight);
     const std::optional<QString> videoMime = controller->videoMime();
     auto flush = controller->flush();
-    const bool handover = useStandard || reason == kFallback || reason == kUnavailable;
+    const bool handover = useStandard || reason == Media3ExitResult::kFallback || reason == Media3ExitResult::kUnavailable;
     if (handover) {
         // The standard player reads the position this flush saves.
         co_await flush;
         if (!self || !self->_mounted)
             co_return;
-        const bool relockedNow = relocked();
+        const bool relockedNow = _core.relocked();
         if (foreignRouteAbove() && !relockedNow) {
             undoExitLatch();
             co_return;
         }
         beginTeardown();
         if (relockedNow) {
-            reason = kRelock;
+            reason = Media3ExitResult::kRelock;
             useStandard = false;
             fallbackReason.reset();
         }
@@ -470,7 +383,7 @@ QCoro::Task<void> Media3VodScreen::leave(std::optional<QString> fallbackReason, 
         co_return;
     if (route->isActive() && !route->isCurrent()) {
         if (!_trackDialogOpen) {
-            if (_teardownBegun)
+            if (_core.teardownBegun())
                 route->removeWithoutResult();
             else
                 undoExitLatch();
@@ -478,23 +391,17 @@ QCoro::Task<void> Media3VodScreen::leave(std::optional<QString> fallbackReason, 
         }
         route->popAbove();
     }
-    Media3ExitResult result;
-    result.channel = _inputs.channel;
-    result.zapIndex = 0;
-    result.useStandard = useStandard;
-    result.reason = reason;
-    result.fallbackReason = fallbackReason;
-    result.uhd = uhd;
-    result.videoMime = videoMime;
-    route->popWith(result);
+    route->popWith({.channel = _inputs.channel,
+                    .zapIndex = 0,
+                    .useStandard = useStandard,
+                    .reason = reason,
+                    .fallbackReason = fallbackReason,
+                    .uhd = uhd,
+                    .videoMime = videoMime});
 }
 
 void Media3VodScreen::beginTeardown()
 {
-    if (_teardownBegun)
-        return;
-    _teardownBegun = true;
     std::shared_ptr<Media3VodController> controller = _controller;
-    Media3Ops::disposeUnderGate([controller] { return controller->dispose(); }, _deps.timers, kDisposeWaitMs,
-                                _deps.registerDisposal);
+    _core.beginTeardown([controller] { return controller->dispose(); });
 }

@@ -20,10 +20,9 @@
 #include "media3/media3_fit.h"
 #include "media3/media3_track_labels.h"
 #include "media3/media3_vod_controller.h"
-#include "screens/media3_screen_route.h"
 #include "models/channel.h"
-#include "services/player_engine_gate.h"
-#include "utils/app_lifecycle.h"
+#include "screens/media3_screen_core.h"
+#include "screens/media3_screen_route.h"
 #include "utils/tv_remote_keys.h"
 #include "widgets/media3_status_card.h"
 #include "widgets/player_controls/seek_bar_controller.h"
@@ -44,9 +43,7 @@
 #include <optional>
 
 class Clock;
-class ParentalGuard;
 class PlayerTimer;
-class PlayerTimers;
 
 struct Media3VodScreenInputs {
     Channel channel;
@@ -57,17 +54,10 @@ struct Media3VodScreenInputs {
     QString enginePref = QStringLiteral("auto");
 };
 
-struct Media3VodScreenDeps {
+// Beyond what both native screens take.
+struct Media3VodScreenDeps : Media3ScreenDeps {
     // Builds the screen's controller with the fallback gate (empty: none).
     std::function<std::shared_ptr<Media3VodController>(Media3VodController::FallbackGate gate)> makeController;
-    PlayerTimers* timers = nullptr;
-    ParentalGuard* guard = nullptr;
-    Media3ScreenRoute* route = nullptr;
-    // Defaults: the engine gate's wedged state and its disposal chain.
-    std::function<bool()> engineWedged;
-    std::function<void(PlayerEngineGate::Disposal)> registerDisposal;
-    // Default: the application's own.
-    AppLifecycle* lifecycle = nullptr;
     // The scrub's wall clock (default: the process clock).
     Clock* clock = nullptr;
     // The audio and subtitle dialog (default: `showMedia3TrackDialog`).
@@ -75,8 +65,6 @@ struct Media3VodScreenDeps {
         showTrackDialog;
     // Default: the device's animation setting.
     std::optional<bool> animations;
-    // Where the native side publishes a session's picture (none: no picture).
-    std::function<QUrl(int textureId)> pictureSource;
 };
 
 class Media3VodScreen : public QObject {
@@ -114,12 +102,12 @@ class Media3VodScreen : public QObject {
     Q_PROPERTY(SeekBarController* seekBar READ seekBar CONSTANT FINAL)
 public:
     static constexpr int kAutoHideMs = 5000;
-    static constexpr int kBackDebounceMs = 160;
+    static constexpr int kBackDebounceMs = Media3ScreenCore::kBackDebounceMs;
     static constexpr int kArmingMs = 400;
-    static constexpr int kBufferingSpinnerMs = 700;
+    static constexpr int kBufferingSpinnerMs = Media3ScreenCore::kBufferingSpinnerMs;
     static constexpr int kPillMs = 2500;
     static constexpr int kFitPillMs = 1500;
-    static constexpr int kDisposeWaitMs = 4000;
+    static constexpr int kDisposeWaitMs = Media3ScreenCore::kDisposeWaitMs;
     static constexpr int kSeekStepSeconds = 10;
     static constexpr int kBigStepSeconds = 30;
     // Screens at least this wide show the top controls' texts beside them.
@@ -139,6 +127,9 @@ public:
     void retry();
     void onLifecycle(AppLifecycleState state);
     void onGuardRelock();
+    // The screen's route is on top again (a dialog above it closed): a
+    // hand-over or a missing engine that came meanwhile is acted on now.
+    void routeBecameCurrent();
     void showControls();
     void hideControls();
 
@@ -162,10 +153,10 @@ public:
     bool offerStandard() const { return _inputs.allowStandard && !_inputs.lockedDown; }
     bool exiting() const { return _exiting; }
     bool armed() const { return _armed; }
-    bool backDebounce() const { return _backDebounce; }
+    bool backDebounce() const { return _core.backDebounce(); }
     bool controlsVisible() const { return _controlsVisible; }
-    bool teardownBegun() const { return _teardownBegun; }
-    bool bufferingSpinner() const { return _bufferingSpinner; }
+    bool teardownBegun() const { return _core.teardownBegun(); }
+    bool bufferingSpinner() const { return _core.bufferingSpinner(); }
     bool trackDialogOpen() const { return _trackDialogOpen; }
     bool cardShowing() const;
     bool wedgeCard() const;
@@ -224,12 +215,10 @@ private:
     void onController();
     QCoro::Task<void> leave(std::optional<QString> fallbackReason, QString reason, bool useStandard);
     bool foreignRouteAbove() const;
-    bool relocked() const;
     void undoExitLatch();
     void beginTeardown();
     void restartAutoHide();
     void cancelScrubIfRunning() { cancelScrub(); }
-    bool engineWedged() const;
     void refreshCard();
 
     // The overlay (media3_vod_controls.cpp).
@@ -257,32 +246,24 @@ private:
 
     Media3VodScreenInputs _inputs;
     Media3VodScreenDeps _deps;
+    Media3ScreenCore _core;
     std::shared_ptr<Media3VodController> _controller;
     SeekBarController* _bar = nullptr;
     QPointer<Media3StatusCard> _card;
     std::optional<Media3Failure> _cardFailure;
-    QPointer<ParentalGuard> _guard;
-    QMetaObject::Connection _guardLink;
     QMetaObject::Connection _snapshotLink;
     QMetaObject::Connection _progressLink;
     QMetaObject::Connection _cueLink;
-    QMetaObject::Connection _lifecycleLink;
-    int _guardEpochAtOpen = 0;
-    bool _protectedAtOpen = false;
 
     bool _mounted = true;
     bool _exiting = false;
-    bool _backDebounce = false;
-    bool _teardownBegun = false;
     bool _armed = false;
     bool _controlsVisible = true;
     bool _lastPlaying = false;
     bool _trackDialogOpen = false;
-    bool _bufferingSpinner = false;
     bool _resumeSeen = false;
     bool _skipSeen = false;
     bool _resumeSkippedPill = false;
-    bool _cardWasShowing = false;
     bool _seekPill = false;
     bool _barAvailable = false;
     bool _barSeen = false;
@@ -295,9 +276,7 @@ private:
     std::optional<QString> _fitPill;
 
     std::shared_ptr<PlayerTimer> _autoHide;
-    std::shared_ptr<PlayerTimer> _backTimer;
     std::shared_ptr<PlayerTimer> _armTimer;
-    std::shared_ptr<PlayerTimer> _spinnerTimer;
     std::shared_ptr<PlayerTimer> _resumePillTimer;
     std::shared_ptr<PlayerTimer> _skipPillTimer;
     std::shared_ptr<PlayerTimer> _seekPillTimer;

@@ -8,6 +8,7 @@
 #include "services/storage_service.h"
 #include "services/subtitle_prefs.h"
 #include "utils/audio_memory_policy.h"
+#include "services/audio_title_key.h"
 #include "utils/compat_subtitle_policy.h"
 #include "utils/frame_scheduler.h"
 

@@ -18,7 +18,7 @@
 #include "navigation/navigator.h"
 #include "screens/series_detail.h"
 #include "utils/tv_remote_keys.h"
-#include "utils/user_error_map.h"
+#include "services/user_error_map.h"
 
 #include <QObject>
 #include <QPointer>

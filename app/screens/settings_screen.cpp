@@ -21,10 +21,11 @@
 #include "utils/app_snackbar.h"
 #include "utils/app_version_label.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/clock.h"
 #include "utils/page_transitions.h"
-#include "utils/playlist_policy.h"
-#include "utils/user_error_map.h"
+#include "services/playlist_policy.h"
+#include "services/user_error_map.h"
 #include "widgets/olvo_confirm_dialog.h"
 #include "widgets/pin_pad.h"
 #include "widgets/settings_pickers.h"
@@ -235,8 +236,10 @@ QVariantList rows(const SettingsFacts& f, const AppLocalizations& l, const QColo
         t.trailingIcon = QStringLiteral("\u2197");
         add(t);
     }
-    header("settingsGroupPlayback");
+    // The Playback group has no rows but the engine rows; without them no
+    // header stands over an empty group.
     if (f.engineChoice) {
+        header("settingsGroupPlayback");
         OlvoSettingsTile live = tile(f, QStringLiteral("tile-live-engine"), l.text("liveEngineTitle"), l.text("settingsLiveEngineHint"), QStringLiteral("\u21C4"));
         live.value = liveEngineLabel(f.liveEngine, l);
         add(live);
@@ -658,7 +661,9 @@ QCoro::Task<void> SettingsScreen::refresh()
         stop();
         co_return;
     }
-    o.revisionChanged = loader.revision() != revisionBefore;
+    // The loader's revision moves only when a load stored new data: a
+    // reload that brought the same channel list has refreshed all the same.
+    o.revisionChanged = loader.revision() != revisionBefore || *ran;
     o.lastError = loader.lastError();
     o.loadRan = *ran;
     o.liveHasData = loader.statusOf(CatalogSection::live).hasData;

@@ -3,7 +3,7 @@
 #include "services/device_performance.h"
 #include "services/image_caches.h"
 #include "services/image_memory_cache.h"
-#include "utils/image_cache_sizes.h"
+#include "services/image_cache_sizes.h"
 
 #include <QCoreApplication>
 #include <QImageReader>

@@ -3,8 +3,8 @@
 #include "core/build_settings.h"
 #include "services/crash/crash_reporter.h"
 #include "utils/bounded_wait.h"
+#include "utils/player_timers.h"
 
-#include <QCoroAbstractSocket>
 #include <QCoroNetworkReply>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -466,9 +466,52 @@ void ConnectionCheck::log(const ConnectionReport& report)
 struct SystemConnectionPorts::Impl {
     QElapsedTimer clock;
     QList<QSslCertificate> extraCas;
+    PlayerTimers* timers = nullptr;
 };
 
-SystemConnectionPorts::SystemConnectionPorts() : _d(std::make_shared<Impl>()) { _d->clock.start(); }
+SystemConnectionPorts::SystemConnectionPorts(PlayerTimers* timers) : _d(std::make_shared<Impl>())
+{
+    _d->clock.start();
+    _d->timers = timers ? timers : &PlayerTimers::real();
+}
+
+namespace {
+
+// How a wait on a socket ended.
+enum class SocketWait { reached, failed, timedOut };
+
+// Waits until `socket` emits `reached`, reports an error or has no
+// connection, or `timeoutMs` passes on `timers`, whichever comes first: a
+// refused or reset connection and a failed handshake end the wait at once,
+// not at its time-out. The waiter is woken by a posted call, never inside
+// the socket's own signal.
+template <typename Socket, typename Signal>
+QCoro::Task<SocketWait> waitOnSocket(Socket& socket, Signal reached, PlayerTimers& timers, int timeoutMs)
+{
+    auto latch = std::make_shared<bounded::Latch>();
+    auto outcome = std::make_shared<std::optional<SocketWait>>();
+    Socket* s = &socket;
+    const auto settle = [latch, outcome, s](SocketWait w) {
+        if (*outcome)
+            return;
+        *outcome = w;
+        QMetaObject::invokeMethod(s, [latch] { latch->fire(); }, Qt::QueuedConnection);
+    };
+    QObject scope; // the connections end with the wait
+    QObject::connect(s, reached, &scope, [settle] { settle(SocketWait::reached); });
+    QObject::connect(s, &QAbstractSocket::errorOccurred, &scope, [settle](QAbstractSocket::SocketError) { settle(SocketWait::failed); });
+    const std::shared_ptr<PlayerTimer> limit = timers.start(timeoutMs, false, [settle] { settle(SocketWait::timedOut); });
+    // A socket that already lost its connection (a reset that came in
+    // before the wait began) signals nothing more.
+    if (socket.state() == QAbstractSocket::UnconnectedState)
+        settle(SocketWait::failed);
+    bounded::LatchAwaiter woken{latch};
+    co_await woken;
+    limit->cancel();
+    co_return **outcome;
+}
+
+} // namespace
 
 qint64 SystemConnectionPorts::nowMs() const { return _d->clock.elapsed(); }
 
@@ -676,17 +719,17 @@ QCoro::Task<ProbeOutcome> SystemConnectionPorts::tcpConnect(QString address, int
     QHostAddress a;
     if (!a.setAddress(address))
         co_return ProbeOutcome{false, ErrorKind::other};
+    PlayerTimers& timers = *_d->timers;
     QTcpSocket socket;
     socket.connectToHost(a, quint16(port));
-    auto connected = qCoro(socket).waitForConnected(timeoutMs);
-    const bool ok = co_await connected;
-    if (ok) {
+    auto connecting = waitOnSocket(socket, &QAbstractSocket::connected, timers, timeoutMs);
+    const SocketWait w = co_await connecting;
+    if (w == SocketWait::reached) {
         socket.abort();
         co_return ProbeOutcome{true, ErrorKind::none};
     }
-    const ErrorKind k = socket.error() == QAbstractSocket::UnknownSocketError && socket.state() != QAbstractSocket::ConnectedState
-                            ? ErrorKind::timeout
-                            : classifySocketError(int(socket.error()), socket.errorString());
+    const ErrorKind k =
+        w == SocketWait::timedOut ? ErrorKind::timeout : classifySocketError(int(socket.error()), socket.errorString());
     socket.abort();
     co_return ProbeOutcome{false, k == ErrorKind::none ? ErrorKind::other : k};
 }
@@ -696,6 +739,8 @@ QCoro::Task<ProbeOutcome> SystemConnectionPorts::tlsHandshake(QString host, QStr
     QHostAddress a;
     if (!a.setAddress(address))
         co_return ProbeOutcome{false, ErrorKind::other};
+    PlayerTimers& timers = *_d->timers;
+    QList<QSslError> errors;
     QSslSocket socket;
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     if (!_d->extraCas.isEmpty()) {
@@ -708,25 +753,19 @@ QCoro::Task<ProbeOutcome> SystemConnectionPorts::tlsHandshake(QString host, QStr
     // Connect to the given address, verify the certificate as `host`.
     socket.setPeerVerifyName(host);
     socket.connectToHost(a, quint16(port));
-    auto connected = qCoro(socket).waitForConnected(timeoutMs);
-    if (!co_await connected) {
-        const ErrorKind k = classifySocketError(int(socket.error()), socket.errorString());
+    auto connecting = waitOnSocket(socket, &QAbstractSocket::connected, timers, timeoutMs);
+    const SocketWait connected = co_await connecting;
+    if (connected != SocketWait::reached) {
+        const ErrorKind k = connected == SocketWait::timedOut ? ErrorKind::timeout
+                                                              : classifySocketError(int(socket.error()), socket.errorString());
         socket.abort();
         co_return ProbeOutcome{false, k == ErrorKind::none ? ErrorKind::timeout : k};
     }
-    QList<QSslError> errors;
     QObject::connect(&socket, &QSslSocket::sslErrors, &socket, [&errors](const QList<QSslError>& e) { errors = e; });
-    bool failed = false;
-    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &socket, [&failed](QAbstractSocket::SocketError) { failed = true; });
     socket.startClientEncryption();
-    QElapsedTimer t;
-    t.start();
-    while (!socket.isEncrypted() && !failed && errors.isEmpty() && socket.state() == QAbstractSocket::ConnectedState &&
-           t.elapsed() < timeoutMs) {
-        auto pause = bounded::timerSleep(10);
-        co_await pause;
-    }
-    if (socket.isEncrypted()) {
+    auto handshaking = waitOnSocket(socket, &QSslSocket::encrypted, timers, timeoutMs);
+    const SocketWait handshake = co_await handshaking;
+    if (handshake == SocketWait::reached) {
         socket.abort();
         co_return ProbeOutcome{true, ErrorKind::none};
     }
@@ -736,7 +775,7 @@ QCoro::Task<ProbeOutcome> SystemConnectionPorts::tlsHandshake(QString host, QStr
         for (const QSslError& e : errors)
             if (e.error() == QSslError::HostNameMismatch)
                 k = ErrorKind::hostname;
-    } else if (failed || socket.state() != QAbstractSocket::ConnectedState) {
+    } else if (handshake == SocketWait::failed) {
         k = classifySocketError(int(socket.error()), socket.errorString());
         if (k == ErrorKind::none || k == ErrorKind::other)
             k = ErrorKind::handshake;

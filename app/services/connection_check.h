@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+class PlayerTimers;
+
 enum class CheckStep { internet, clock, dns, tcp4, tcp6, tls, api };
 enum class CheckState { pending, running, pass, fail, skipped };
 enum class ErrorKind { none, timeout, unreachable, refused, dns, certificate, hostname, handshake, other };
@@ -103,7 +105,8 @@ public:
 
 class SystemConnectionPorts final : public ConnectionPorts {
 public:
-    SystemConnectionPorts();
+    // `timers` bound the TCP and TLS waits (real timers when null).
+    explicit SystemConnectionPorts(PlayerTimers* timers = nullptr);
     QCoro::Task<HttpProbe> httpGet(QUrl address, int timeoutMs, QMap<QString, QString> headers = {},
                                    bool acceptAnyCertificate = false) override;
     QCoro::Task<DnsProbe> resolve(QString host, int timeoutMs) override;

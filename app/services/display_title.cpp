@@ -3,8 +3,8 @@
 #include "services/cloudsync/fav_match.h"
 #include "services/cw/cw_identity.h"
 #include "models/text_sanitizer.h"
+#include "utils/bidi_text.h"
 #include "utils/text_classes.h"
-#include "widgets/home_v2/home_v2_data.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -147,7 +147,7 @@ bool usable(const QString& s) { return !s.isEmpty() && hasWord(s); }
 
 std::optional<QString> episodeTitleRule(const QString& e, const NameParts& n)
 {
-    const QString u = trimmed(HomeV2Data::ownEpisodeTitle(e));
+    const QString u = trimmed(TitleCleanups::ownEpisodeTitle(e));
     if (!usable(u))
         return std::nullopt;
     const QString k = FavMatch::titleKey(n.name);
@@ -163,7 +163,7 @@ std::optional<QString> episodeTitleRule(const QString& e, const NameParts& n)
         const QString after = trimmed(u.mid(m.capturedEnd()));
         if (!usable(after))
             return std::nullopt;
-        const QString own = trimmed(HomeV2Data::ownEpisodeTitle(after));
+        const QString own = trimmed(TitleCleanups::ownEpisodeTitle(after));
         return usable(own) ? std::optional<QString>(own) : std::nullopt;
     }
     return u;
@@ -223,7 +223,7 @@ QHash<QString, QString>& memo()
 
 } // namespace
 
-QString DisplayParts::line() const
+QStringList DisplayParts::lineParts() const
 {
     QStringList parts;
     parts.append(name);
@@ -232,14 +232,27 @@ QString DisplayParts::line() const
     if (episodeTitle && !episodeTitle->isEmpty())
         parts.append(*episodeTitle);
     parts.removeAll(QString());
-    return parts.join(QStringLiteral(" \u00B7 "));
+    return parts;
 }
+
+QString DisplayParts::line() const { return lineParts().join(QStringLiteral(" \u00B7 ")); }
 
 QString DisplayParts::lineWithYear() const
 {
     if (!episodeLabel && year)
         return name + QStringLiteral(" (") + *year + u')';
     return line();
+}
+
+QString DisplayParts::readingLine(bool rightToLeft) const
+{
+    QStringList parts = lineParts();
+    // One part reads in its own direction, and so does "Name (2019)".
+    if (parts.size() < 2 || (!episodeLabel && year))
+        return lineWithYear();
+    for (QString& part : parts)
+        part = bidi::isolated(part);
+    return bidi::directed(parts.join(QStringLiteral(" \u00B7 ")), rightToLeft);
 }
 
 PhoneTitleParts DisplayParts::toPhoneParts() const { return PhoneTitleParts{name, tag, year, qualifier}; }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "screens/phone_browser/title_split.h"
+#include "services/title_split.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
@@ -21,8 +22,16 @@ struct DisplayParts {
     QString line() const;
     // "Name (2019)" for a title with a year and no episode label; else `line`.
     QString lineWithYear() const;
+    // `lineWithYear` as a view of that direction reads it: each part
+    // isolated, so a Latin name keeps its place before an Arabic season
+    // label and the line still reads from the interface's side.
+    QString readingLine(bool rightToLeft) const;
     PhoneTitleParts toPhoneParts() const;
     bool operator==(const DisplayParts&) const = default;
+
+private:
+    // name, label, episode title: those present and not empty.
+    QStringList lineParts() const;
 };
 
 enum class DisplayKind { live, movie, series, episode };

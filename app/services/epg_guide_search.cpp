@@ -22,8 +22,8 @@ const GuideSearchResult& GuideSearchResult::empty()
 GuideSearchTuning guideSearchTuning(DeviceTier tier)
 {
     if (tier == DeviceTier::low)
-        return {40, std::chrono::microseconds(3000)};
-    return {60, std::chrono::microseconds(4000)};
+        return {40, std::chrono::microseconds(3000), 250};
+    return {60, std::chrono::microseconds(4000), 180};
 }
 
 QCoro::Task<GuideSearchCorpusPtr> buildGuideSearchCorpus(QList<Channel> channels, QByteArray flags, GuideCancelled isCancelled,

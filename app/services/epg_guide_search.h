@@ -37,10 +37,13 @@ struct GuideSearchResult {
     static const GuideSearchResult& empty();
 };
 
-// The numbers the guide screen uses on a device tier.
+// The numbers a channel search (the guide's, the catch-up screen's) uses on
+// a device tier: the most hits kept, the slice of the loop, and the pause
+// after the last typed key before the query runs.
 struct GuideSearchTuning {
     int cap = 60;
     std::chrono::microseconds slice{4000};
+    int debounceMs = 180;
 };
 GuideSearchTuning guideSearchTuning(DeviceTier tier);
 

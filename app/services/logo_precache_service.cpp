@@ -3,7 +3,7 @@
 #include "services/cached_image_provider.h"
 #include "services/device_performance.h"
 #include "services/logo_cache_manager.h"
-#include "utils/image_cache_sizes.h"
+#include "services/image_cache_sizes.h"
 #include "utils/async_result.h"
 
 #include <QCoreApplication>

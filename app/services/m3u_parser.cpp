@@ -6,6 +6,8 @@
 
 namespace {
 
+const char kBom[] = "\xEF\xBB\xBF";
+
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 QByteArrayView trimmed(QByteArrayView v)
@@ -93,26 +95,58 @@ qint64 parseCount(QByteArrayView v)
     return n;
 }
 
-// Walks the attributes of an "#EXTINF" or "#EXTM3U" line. Calls `fn(key,
-// value)` for each; returns the position just after the first comma outside
-// quotes (the title start), or -1 when there is none.
-template <typename Fn>
-qsizetype walkAttributes(QByteArrayView l, qsizetype i, Fn&& fn)
+inline bool isKeyChar(char c)
 {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// Whether an attribute with a quoted value (key="..." or key='...') starts
+// at `i`, after any spaces.
+bool quotedAttributeAt(QByteArrayView l, qsizetype i)
+{
+    const qsizetype n = l.size();
+    while (i < n && isSpace(l[i]))
+        ++i;
+    const qsizetype keyStart = i;
+    while (i < n && isKeyChar(l[i]))
+        ++i;
+    return i > keyStart && i + 1 < n && l[i] == '=' && (l[i + 1] == '"' || l[i + 1] == '\'');
+}
+
+// Where the title of an attribute line starts.
+struct TitleAt {
+    qsizetype afterComma = -1;     // just after the comma that ends the attributes
+    qsizetype afterLastValue = -1; // just after the last attribute's value
+};
+
+// Walks the attributes of an "#EXTINF" or "#EXTM3U" line, calling `fn(key,
+// value)` for each. The attributes end at the first comma outside quotes,
+// unless quoted attributes go on after it: some writers put the comma
+// straight after the duration: #EXTINF:-1, tvg-logo="..." ...,Name
+template <typename Fn>
+TitleAt walkAttributes(QByteArrayView l, qsizetype i, Fn&& fn)
+{
+    TitleAt at;
     const qsizetype n = l.size();
     while (i < n) {
         while (i < n && isSpace(l[i]))
             ++i;
         if (i >= n)
-            return -1;
-        if (l[i] == ',')
-            return i + 1;
+            break;
+        if (l[i] == ',') {
+            if (quotedAttributeAt(l, i + 1)) {
+                ++i;
+                continue;
+            }
+            at.afterComma = i + 1;
+            return at;
+        }
         const qsizetype keyStart = i;
         while (i < n && l[i] != '=' && l[i] != ',' && !isSpace(l[i]))
             ++i;
         const QByteArrayView key = l.sliced(keyStart, i - keyStart);
         if (i >= n)
-            return -1;
+            break;
         if (l[i] != '=') {
             // a bare word (the duration, or a stray token)
             continue;
@@ -134,8 +168,9 @@ qsizetype walkAttributes(QByteArrayView l, qsizetype i, Fn&& fn)
             value = l.sliced(vs, i - vs);
         }
         fn(key, value);
+        at.afterLastValue = i;
     }
-    return -1;
+    return at;
 }
 
 } // namespace
@@ -193,10 +228,17 @@ void M3uParser::feed(QByteArrayView chunk)
 {
     qsizetype i = 0;
     const qsizetype n = chunk.size();
-    if (_first && n > 0) {
-        _first = false;
-        if (n >= 3 && uchar(chunk[0]) == 0xEF && uchar(chunk[1]) == 0xBB && uchar(chunk[2]) == 0xBF)
-            i = 3;
+    // A byte order mark is dropped, also when it arrives split over chunks;
+    // bytes that only began like one are kept as text.
+    while (_bomMatched >= 0 && i < n) {
+        if (chunk[i] != kBom[_bomMatched]) {
+            carry(QByteArrayView(kBom, _bomMatched));
+            _bomMatched = -1;
+            break;
+        }
+        ++i;
+        if (++_bomMatched == 3)
+            _bomMatched = -1;
     }
     if (_lastWasCr && i < n && chunk[i] == '\n')
         ++i; // the LF of a CRLF split across chunks
@@ -291,7 +333,7 @@ void M3uParser::extinf(QByteArrayView l)
     _rec = M3uRecord{};
     _mark = _used;
     QByteArrayView group, tvgName, tvgId, logo, program;
-    const qsizetype titleAt = walkAttributes(l, 8, [&](QByteArrayView key, QByteArrayView value) {
+    const TitleAt titleAt = walkAttributes(l, 8, [&](QByteArrayView key, QByteArrayView value) {
         if (key.size() < 5 || (lower(key[0]) != 'g' && lower(key[0]) != 't' && lower(key[0]) != 'c' && lower(key[0]) != 'r'))
             return;
         if (equalsNoCase(key, "group-title")) group = value;
@@ -311,7 +353,13 @@ void M3uParser::extinf(QByteArrayView l)
             _rec.radioMark = equalsNoCase(v, "true") || v == "1" || equalsNoCase(v, "yes");
         }
     });
-    QByteArrayView title = titleAt >= 0 ? trimmed(l.sliced(titleAt)) : QByteArrayView();
+    // The title follows the comma; a line without one names its entry
+    // after its last attribute.
+    QByteArrayView title;
+    if (titleAt.afterComma >= 0)
+        title = trimmed(l.sliced(titleAt.afterComma));
+    else if (titleAt.afterLastValue >= 0)
+        title = trimmed(l.sliced(titleAt.afterLastValue));
     tvgName = trimmed(tvgName);
     if (title.isEmpty())
         title = tvgName;
@@ -382,6 +430,9 @@ void M3uParser::urlLine(QByteArrayView l)
 
 M3uPlaylist M3uParser::finish()
 {
+    if (_bomMatched > 0)
+        carry(QByteArrayView(kBom, _bomMatched));
+    _bomMatched = -1;
     if (!_carry.isEmpty()) {
         if (_carryCut)
             ++_out.overlongLines;

@@ -17,7 +17,8 @@
 
 // The fields of one entry, in arena order.
 enum class M3uField : int {
-    Name = 0,   // the title after the comma (trimmed), else "tvg-name"
+    Name = 0,   // the title after the attributes' comma, else the text after the
+                // last attribute (trimmed), else "tvg-name"
     Url,        // the stream URL (trimmed)
     TvgId,
     TvgName,
@@ -72,7 +73,7 @@ private:
     M3uPlaylist _out;
     QByteArray _carry;     // a line split across chunks
     bool _carryCut = false;
-    bool _first = true;    // BOM check pending
+    int _bomMatched = 0;   // bytes of a leading byte order mark seen; -1 once past it
     bool _pending = false; // an "#EXTINF" waits for its URL
     bool _lastWasCr = false;
     M3uRecord _rec;

@@ -1,5 +1,7 @@
 #include "services/mpv_safety.h"
 
+#include "services/xtream_client.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -15,6 +17,8 @@ bool MpvSafety::isAllowedUrl(const QString& url)
     const auto m = re.match(url);
     return m.hasMatch() && allowed.contains(m.captured(1).toLower());
 }
+
+bool MpvSafety::isPlayableStreamUrl(const QString& url) { return XtreamClient::isValidStreamUrl(url) && isAllowedUrl(url); }
 
 QString MpvSafety::protocolWhitelist()
 {

@@ -11,6 +11,10 @@
 namespace MpvSafety {
 // The schemes a stream URL may use.
 bool isAllowedUrl(const QString& url);
+// A link from stored or synced data that may be handed to the engine: a
+// well-formed stream URL (`XtreamClient::isValidStreamUrl`) that
+// `isAllowedUrl` admits.
+bool isPlayableStreamUrl(const QString& url);
 // The FFmpeg protocols that the demuxer and the stream layer may open; it
 // holds no "file", so an HLS playlist cannot point a segment at a local file.
 QString protocolWhitelist();

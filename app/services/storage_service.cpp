@@ -46,6 +46,16 @@ QString encodeRow(const CwRow& row)
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
+// A live TS stream plays under the raw-TS marker; what is stored, keyed and
+// told to sync is the channel's own address (rows stored under the marked
+// one are read as the channel's own).
+Channel ownAddress(Channel c)
+{
+    c.streamUrl = LiveEnginePolicy::stripRawTsMarker(c.streamUrl);
+    c.id = LiveEnginePolicy::stripRawTsMarker(c.id);
+    return c;
+}
+
 std::optional<CwRow> decodeRow(const QString& text)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
@@ -55,7 +65,7 @@ std::optional<CwRow> decodeRow(const QString& text)
     auto ch = Channel::fromJson(o);
     if (!ch)
         return std::nullopt;
-    return CwRow{*ch, o.value(kExtras).toObject()};
+    return CwRow{ownAddress(*ch), o.value(kExtras).toObject()};
 }
 
 } // namespace
@@ -187,7 +197,7 @@ QCoro::Task<> StorageService::addRecentlyWatched(Channel channel)
     const QString type = channel.typeLower();
     if (type == QLatin1String("catchup"))
         co_return;
-    const Channel row = channel.watchRecordCopy();
+    const Channel row = ownAddress(channel.watchRecordCopy());
     if (row.id.isEmpty()) {
         qDebug() << "[StorageService] watch without id or stream URL ignored";
         co_return;

@@ -1,13 +1,25 @@
 #include "utils/app_snackbar.h"
 
-#include "design/motion_policy.h"
-#include "design/olvo_tokens.h"
-
 #include <QDebug>
 #include <QJSEngine>
 #include <QQmlEngine>
 
 static const QString kInfoIcon = QStringLiteral("info");
+
+namespace {
+
+SnackTheme& theme()
+{
+    static SnackTheme installed;
+    return installed;
+}
+
+} // namespace
+
+void AppSnackbar::setTheme(SnackTheme look)
+{
+    theme() = std::move(look);
+}
 
 AppSnackbar::AppSnackbar(QObject* parent) : QObject(parent)
 {
@@ -29,13 +41,14 @@ AppSnackbar* AppSnackbar::create(QQmlEngine*, QJSEngine*)
 
 int AppSnackbar::transitionMs() const
 {
-    return MotionPolicy::d(kTransitionMs, MotionPolicy::instance().viewLevel());
+    const SnackTheme& t = theme();
+    return t.transitionMs ? t.transitionMs(kTransitionMs) : kTransitionMs;
 }
 
 void AppSnackbar::show(SnackNotice notice)
 {
-    if (!notice.accent.isValid())
-        notice.accent = ThemeTokens::instance().brandAccent();
+    if (!notice.accent.isValid() && theme().defaultAccent)
+        notice.accent = theme().defaultAccent();
     if (notice.icon.isEmpty())
         notice.icon = kInfoIcon;
     if (notice.durationMs <= 0)

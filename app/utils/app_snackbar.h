@@ -12,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 class QQmlEngine;
@@ -22,6 +23,15 @@ struct SnackNotice {
     QColor accent;
     int durationMs = 3000;
     QString icon;
+};
+
+// The look a notice takes from the app's theme: its slide time (from the
+// base time, at the view's motion level) and the accent of a notice that
+// names none. The design layer installs it as the library loads; without
+// it a notice slides in the base time and keeps the accent it was given.
+struct SnackTheme {
+    std::function<int(int baseMs)> transitionMs;
+    std::function<QColor()> defaultAccent;
 };
 
 class AppSnackbar : public QObject {
@@ -37,6 +47,7 @@ public:
     static constexpr int kTransitionMs = 250;
     static AppSnackbar& instance();
     static AppSnackbar* create(QQmlEngine*, QJSEngine*);
+    static void setTheme(SnackTheme theme);
 
     void show(SnackNotice notice);
     // Hides the notice on screen (the next one follows once it is gone).

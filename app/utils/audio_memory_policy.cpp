@@ -1,6 +1,5 @@
 #include "utils/audio_memory_policy.h"
 
-#include "services/cloudsync/fav_match.h"
 #include "utils/subtitle_policy.h"
 
 #include <QCryptographicHash>
@@ -137,30 +136,6 @@ bool isHex(const QString& s, qsizetype length)
 }
 
 } // namespace
-
-std::optional<QString> AudioTitleKey::of(const QString& title, const QString& type)
-{
-    QString key;
-    if (type == u"series") {
-        const auto episode = FavMatch::episodeOf(title);
-        if (!episode)
-            return std::nullopt;
-        const QString k = FavMatch::titleKey(episode->seriesName);
-        if (k.isEmpty())
-            return std::nullopt;
-        key = QStringLiteral("s|") + k;
-    } else if (type == u"movie") {
-        const TitleInfo info = FavMatch::info(title);
-        if (info.key.isEmpty())
-            return std::nullopt;
-        key = QStringLiteral("m|") + info.key;
-        if (info.year)
-            key += u'|' + QString::number(*info.year);
-    } else {
-        return std::nullopt;
-    }
-    return key.left(kMaxLength);
-}
 
 QString AudioLanguages::fromTag(const QString& tag)
 {

@@ -4,15 +4,6 @@
 
 #include <optional>
 
-// The key under which a film, or every episode of a series, keeps its audio
-// choice: "m|<title key>[|year]" or "s|<series title key>", at most 96
-// characters. None for other types and unparsable titles.
-class AudioTitleKey {
-public:
-    static constexpr int kMaxLength = 96;
-    static std::optional<QString> of(const QString& title, const QString& type);
-};
-
 // Languages, commentary marks and label keys of audio tracks.
 class AudioLanguages {
 public:

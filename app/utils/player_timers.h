@@ -24,3 +24,11 @@ public:
     // Real timers on the UI loop.
     static PlayerTimers& real();
 };
+
+// Cancels a timer that was started and lets go of it.
+inline void cancelTimer(std::shared_ptr<PlayerTimer>& timer)
+{
+    if (timer)
+        timer->cancel();
+    timer.reset();
+}

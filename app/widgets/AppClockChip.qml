@@ -19,11 +19,10 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
         LayoutMirroring.enabled: false
-        Text {
-            text: "\u25F7"
-            textFormat: Text.PlainText
+        OlvoIcon {
+            icon: "clock"
             color: Theme.softText
-            font.pixelSize: 13
+            size: 14
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {

@@ -55,6 +55,7 @@ FocusScope {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 text: button.label
                 color: button.tinted ? button.tint : Theme.text
                 font: Theme.label
@@ -100,6 +101,8 @@ FocusScope {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                         textFormat: Text.PlainText
+                        // From the reading side, also for a Latin title in Arabic.
+                        horizontalAlignment: Text.AlignLeft
                         text: root.dialog.title
                         color: Theme.text
                         font: Theme.title
@@ -107,6 +110,7 @@ FocusScope {
                     Text {
                         width: parent.width
                         textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignLeft
                         text: L10n.s.text("libraryOptions")
                         color: Theme.mutedText
                         font: Theme.caption

@@ -52,13 +52,12 @@ FocusScope {
                         radius: 3
                         color: block.tint
                     }
-                    Text {
+                    OlvoIcon {
                         visible: block.checks
                         anchors.centerIn: parent
-                        text: "\u2713"
-                        textFormat: Text.PlainText
+                        icon: "check"
                         color: block.tint
-                        font: Theme.label
+                        size: 12
                     }
                 }
                 Text {

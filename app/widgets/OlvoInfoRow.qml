@@ -39,6 +39,7 @@ Rectangle {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 text: info.row.title || ""
                 color: Theme.text
                 font: Theme.label
@@ -51,6 +52,8 @@ Rectangle {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                horizontalAlignment: info.row.ltr && info.LayoutMirroring.enabled ? Text.AlignRight : Text.AlignLeft
+                LayoutMirroring.enabled: info.row.ltr ? false : undefined
                 text: info.row.detail || ""
                 color: info.row.detailColor !== undefined ? info.row.detailColor : Theme.secondaryText
                 font: Theme.body
@@ -61,6 +64,8 @@ Rectangle {
                 width: parent.width
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                horizontalAlignment: info.row.ltr && info.LayoutMirroring.enabled ? Text.AlignRight : Text.AlignLeft
+                LayoutMirroring.enabled: info.row.ltr ? false : undefined
                 text: info.row.pillLine || ""
                 color: info.row.pillColor !== undefined ? info.row.pillColor : Theme.text
                 font: Theme.body
@@ -72,6 +77,7 @@ Rectangle {
                 maximumLineCount: 3
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 text: info.row.hint || ""
                 color: Theme.mutedText
                 font: Theme.caption

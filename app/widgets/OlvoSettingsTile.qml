@@ -13,7 +13,9 @@ GlowFocusCard {
     borderRadius: 16
     focusedScale: 1.02
     accent: row.glow !== undefined ? row.glow : Theme.brandAccent
-    background: focused ? Theme.alpha(Theme.text, 0.08) : Theme.alpha(Theme.text, 0.04)
+    // Lighter while focused, and opaque then: the glow behind the card
+    // shows round it, not through it.
+    background: focused ? Qt.tint(Theme.brandBackground, Theme.alpha(Theme.text, 0.08)) : Theme.alpha(Theme.text, 0.04)
     RepeatInertFocus.enabled: true
     layer.enabled: true
     Accessible.role: Accessible.Button
@@ -29,6 +31,7 @@ GlowFocusCard {
         spacing: 14
         OlvoIconBadge {
             id: badge
+            objectName: (tile.row.key || "") + "-icon"
             size: tile.row.compact ? 40 : 44
             icon: tile.row.icon || ""
             tone: tile.row.tone || "brand"
@@ -47,6 +50,8 @@ GlowFocusCard {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                // Set from the reading side also when the title is Latin.
+                horizontalAlignment: Text.AlignLeft
                 text: tile.row.title || ""
                 color: Theme.text
                 font: Theme.label
@@ -66,12 +71,14 @@ GlowFocusCard {
                 font: tile.row.mono ? Theme.mono : Theme.body
             }
             Text {
+                objectName: (tile.row.key || "") + "-hint"
                 visible: text !== ""
                 width: parent.width
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 text: tile.row.hint || ""
                 color: Theme.mutedText
                 font: Theme.caption
@@ -88,15 +95,15 @@ GlowFocusCard {
             ltr: tile.row.ltr === true
             mono: tile.row.mono === true
         }
-        Text {
+        OlvoIcon {
             id: trail
-            visible: text !== ""
+            objectName: (tile.row.key || "") + "-trailing"
+            // A chevron points the reading way (the icon turns itself).
+            visible: icon !== ""
             anchors.verticalCenter: parent.verticalCenter
-            textFormat: Text.PlainText
-            text: tile.row.trailing || ""
+            icon: tile.row.trailing || ""
             color: Theme.mutedText
-            font.family: Theme.label.family
-            font.pixelSize: 20
+            size: 20
         }
     }
 }

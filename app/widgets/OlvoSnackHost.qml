@@ -39,11 +39,11 @@ Item {
                 width: parent.width - 32
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 12
-                Text {
-                    text: Snack.icon === "info" ? "\u24D8" : Snack.icon === "history" ? "\u21BA" : Snack.icon
-                    textFormat: Text.PlainText
+                OlvoIcon {
+                    objectName: "snackIcon"
+                    icon: Snack.icon !== "" ? Snack.icon : "info"
                     color: Snack.accent
-                    font.pixelSize: 18
+                    size: 18
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {

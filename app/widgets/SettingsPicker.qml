@@ -14,6 +14,7 @@ FocusScope {
     readonly property bool chips: picker.kind === SettingsPickerController.Language
     readonly property real cardWidth: Math.min(picker.maxWidth, width - 48)
     readonly property real chipWidth: 128
+    readonly property real focusRoom: 6
 
     Keys.onPressed: (e) => { e.accepted = root.picker.keyPressed(e.key, e.nativeScanCode, e.isAutoRepeat) }
     Keys.onReleased: (e) => { e.accepted = root.picker.keyReleased(e.key, e.nativeScanCode, e.isAutoRepeat) }
@@ -52,10 +53,16 @@ FocusScope {
         border.color: Theme.outline
         MouseArea { anchors.fill: parent }
 
+        // The options scroll inside the card's padding; a focused option
+        // grows a little and keeps its ring inside the view.
         Flickable {
             objectName: root.picker.kind === SettingsPickerController.Order ? "order-picker-scroll" : ""
             anchors.fill: parent
-            anchors.margins: 20
+            anchors.margins: 20 - root.focusRoom
+            leftMargin: root.focusRoom
+            rightMargin: root.focusRoom
+            topMargin: root.focusRoom
+            bottomMargin: root.focusRoom
             contentHeight: column.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
@@ -82,6 +89,7 @@ FocusScope {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                         textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignLeft
                         text: root.picker.title
                         color: Theme.text
                         font: Theme.title
@@ -110,10 +118,15 @@ FocusScope {
                             Accessible.name: modelData.label
                             Accessible.onPressAction: root.picker.choose(index)
                             onTapped: root.picker.choose(index)
+                            // A chip centres its label (with the check mark
+                            // when it is the current one); a card starts at
+                            // its reading side.
                             Row {
-                                x: 14
+                                anchors.left: root.chips ? undefined : parent.left
+                                anchors.leftMargin: 14
+                                anchors.horizontalCenter: root.chips ? parent.horizontalCenter : undefined
                                 anchors.verticalCenter: parent.verticalCenter
-                                spacing: 10
+                                spacing: root.chips ? 6 : 10
                                 Text {
                                     visible: text !== ""
                                     anchors.verticalCenter: parent.verticalCenter
@@ -126,9 +139,12 @@ FocusScope {
                                 Column {
                                     id: texts
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: option.width - 28 - (option.modelData.icon !== "" ? 28 : 0) - (option.modelData.isSwitch ? 50 : 0) - (option.modelData.marked ? 24 : 0)
+                                    readonly property real room: option.width - 28 - (option.modelData.icon !== "" ? 28 : 0) - (option.modelData.isSwitch ? 50 : 0) - (option.modelData.marked ? (root.chips ? 20 : 24) : 0)
+                                    width: root.chips ? Math.min(label.implicitWidth, room) : room
                                     spacing: 2
                                     Text {
+                                        id: label
+                                        objectName: option.modelData.key + "-label"
                                         width: parent.width
                                         elide: Text.ElideRight
                                         maximumLineCount: root.chips ? 1 : 2
@@ -144,18 +160,20 @@ FocusScope {
                                         width: parent.width
                                         wrapMode: Text.Wrap
                                         textFormat: Text.PlainText
+                                        horizontalAlignment: Text.AlignLeft
                                         text: option.modelData.hint
                                         color: Theme.mutedText
                                         font: Theme.caption
                                     }
                                 }
                                 Text {
-                                    visible: option.modelData.marked && !root.chips
+                                    objectName: option.modelData.key + "-check"
+                                    visible: option.modelData.marked
                                     anchors.verticalCenter: parent.verticalCenter
                                     textFormat: Text.PlainText
                                     text: "\u2713"
                                     color: Theme.brandAccent
-                                    font.pixelSize: 18
+                                    font.pixelSize: root.chips ? 14 : 18
                                 }
                                 // The switch indicator: a 40 × 24 track with a 16 knob.
                                 Rectangle {
@@ -165,10 +183,14 @@ FocusScope {
                                     width: 40; height: 24; radius: 12
                                     color: option.modelData.on ? Theme.brandAccent : Theme.alpha(Theme.text, 0.25)
                                     Accessible.ignored: true
+                                    // The knob at the end when on, at the start when off.
                                     Rectangle {
+                                        objectName: option.modelData.key + "-knob"
                                         width: 16; height: 16; radius: 8
                                         anchors.verticalCenter: parent.verticalCenter
-                                        x: option.modelData.on ? parent.width - width - 4 : 4
+                                        anchors.left: option.modelData.on ? undefined : parent.left
+                                        anchors.right: option.modelData.on ? parent.right : undefined
+                                        anchors.margins: 4
                                         color: Theme.text
                                     }
                                 }

@@ -20,28 +20,38 @@ FocusScope {
         id: card
         anchors.centerIn: parent
         width: Math.min(480, root.width - 48)
-        height: Math.min(root.height - 48, content.implicitHeight + 48)
+        height: Math.min(root.height - 48, choicesColumn.implicitHeight + 40)
         radius: 20
         color: Theme.surface
         border.width: 1
         border.color: Theme.outline
 
+        // The column keeps room on every side inside the scrolled area: a
+        // focused card grows a little and is not cut at its edges.
         Flickable {
-            x: 24
-            y: 24
-            width: card.width - 48
-            height: card.height - 48
-            contentHeight: content.implicitHeight
+            anchors.fill: parent
+            anchors.topMargin: 20
+            anchors.bottomMargin: 20
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            contentHeight: choicesColumn.implicitHeight
             clip: true
             interactive: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
+            // Not named `content`: inside a card that name is the card's own
+            // content alias, and a card as wide as that is a sliver.
             Column {
-                id: content
-                width: parent.width
+                id: choicesColumn
+                anchors.left: parent.left
+                anchors.leftMargin: 12
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                topPadding: 4
+                bottomPadding: 4
                 spacing: 14
                 Row {
                     spacing: 14
-                    width: content.width
+                    width: choicesColumn.width
                     OlvoIconBadge {
                         size: 48
                         icon: root.dialog ? root.dialog.icon : ""
@@ -51,7 +61,7 @@ FocusScope {
                     Text {
                         objectName: "sync-choice-title"
                         anchors.verticalCenter: parent.verticalCenter
-                        width: content.width - 62
+                        width: choicesColumn.width - 62
                         wrapMode: Text.Wrap
                         maximumLineCount: 3
                         elide: Text.ElideRight
@@ -64,7 +74,7 @@ FocusScope {
                 Text {
                     objectName: "sync-choice-body"
                     visible: root.dialog !== null && root.dialog.body !== ""
-                    width: content.width
+                    width: choicesColumn.width
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     color: Theme.secondaryText
@@ -79,7 +89,7 @@ FocusScope {
                         required property var modelData
                         required property int index
                         objectName: modelData.key
-                        width: content.width
+                        width: choicesColumn.width
                         height: 56
                         borderRadius: 14
                         focus: root.dialog && index === root.dialog.focusIndex
@@ -93,17 +103,22 @@ FocusScope {
                         KeyNavigation.down: index < cards.count - 1 ? cards.itemAt(index + 1) : null
                         onTapped: root.dialog.activate(index)
                         Row {
-                            x: 16
+                            anchors.left: parent.left
+                            anchors.leftMargin: 16
+                            anchors.right: parent.right
+                            anchors.rightMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 12
                             Text {
+                                id: choiceIcon
                                 textFormat: Text.PlainText
                                 text: choiceCard.modelData.icon
                                 color: choiceCard.modelData.hasColor ? choiceCard.modelData.color : Theme.secondaryText
                                 font: Theme.label
                             }
                             Text {
-                                width: choiceCard.width - 64
+                                objectName: choiceCard.modelData.key + "-label"
+                                width: parent.width - choiceIcon.width - parent.spacing
                                 maximumLineCount: 2
                                 wrapMode: Text.Wrap
                                 elide: Text.ElideRight

@@ -88,9 +88,8 @@ FocusScope {
         anchors.verticalCenter: parent.verticalCenter
         clip: true
         readOnly: ctl.readOnly
-        // Qt keeps an item that holds the focus reachable by Tab (and
-        // refuses the change with a warning): the rule takes hold as the
-        // focus leaves, when an exit ends the editing.
+        // Qt keeps an item that holds the focus in the tab chain (and warns
+        // when told otherwise): it leaves the chain once the focus has gone.
         activeFocusOnTab: ctl.inputFocusable || activeFocus
         cursorVisible: ctl.caretShown && activeFocus
         selectByMouse: ctl.caretShown
@@ -116,6 +115,9 @@ FocusScope {
             verticalAlignment: Text.AlignVCenter
             visible: input.text === ""
             elide: Text.ElideRight
+            // An elided right-to-left hint can come out a pixel or two wider
+            // than its box: it stays inside it.
+            clip: true
             textFormat: Text.PlainText
             color: ctl.hintColor
             font: input.font

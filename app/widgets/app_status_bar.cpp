@@ -1,6 +1,7 @@
 #include "widgets/app_status_bar.h"
 
 #include "design/olvo_tokens.h"
+#include "l10n/l10n_qml.h"
 #include "providers/app_provider.h"
 #include "services/playlist_subscription.h"
 #include "utils/app_clock.h"
@@ -168,15 +169,22 @@ void ConnectedStatusChip::relabel()
 }
 
 AppClockTextController::AppClockTextController(QObject* parent)
-    : AppClockTextController(&AppClock::instance(), QLocale(), parent)
+    : AppClockTextController(&AppClock::instance(), std::nullopt, parent)
 {
 }
 
-AppClockTextController::AppClockTextController(AppClock* clock, QLocale locale, QObject* parent)
+AppClockTextController::AppClockTextController(AppClock* clock, std::optional<QLocale> locale, QObject* parent)
     : QObject(parent), _clock(clock), _locale(std::move(locale))
 {
     connect(_clock, &AppClock::changed, this, &AppClockTextController::refresh);
+    if (!_locale)
+        connect(&L10nQml::instance(), &L10nQml::languageChanged, this, &AppClockTextController::refresh);
     refresh();
+}
+
+QLocale AppClockTextController::locale() const
+{
+    return _locale ? *_locale : L10nQml::instance().strings().locale();
 }
 
 void AppClockTextController::setForce24h(bool v)
@@ -191,7 +199,8 @@ void AppClockTextController::setForce24h(bool v)
 void AppClockTextController::refresh()
 {
     // No desktop setting asks for 24 hours over the locale.
-    const ClockFormat f = app_status_bar::_resolveFormat(_force24h, false, &_locale);
+    const QLocale l = locale();
+    const ClockFormat f = app_status_bar::_resolveFormat(_force24h, false, &l);
     const QString next = formatClock(_clock->value().time(), f.am, f.pm, f.periodFirst, f.use24h);
     if (next == _text)
         return;

@@ -128,8 +128,10 @@ private:
 
 class AppClock;
 
-// The text of the header clock: the shared minute clock in the format the
-// locale asks for. It follows the clock only while it exists.
+// The text of every clock of the app: the shared minute clock in the format
+// the app's language asks for (12 hours with its own period words in
+// English and Arabic, 24 hours in German). It follows the clock and a
+// language switch at once, and only while it exists.
 class AppClockTextController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -137,8 +139,8 @@ class AppClockTextController : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY textChanged FINAL)
 public:
     explicit AppClockTextController(QObject* parent = nullptr);
-    // Tests pass their own clock and locale.
-    AppClockTextController(AppClock* clock, QLocale locale, QObject* parent = nullptr);
+    // Tests pass their own clock, and a locale that then stays.
+    AppClockTextController(AppClock* clock, std::optional<QLocale> locale, QObject* parent = nullptr);
 
     bool force24h() const { return _force24h; }
     void setForce24h(bool v);
@@ -149,8 +151,9 @@ signals:
 
 private:
     void refresh();
+    QLocale locale() const;
     AppClock* _clock;
-    QLocale _locale;
+    std::optional<QLocale> _locale; // none: the app's language
     bool _force24h = false;
     QString _text;
 };

@@ -16,6 +16,10 @@
 
 #include <optional>
 
+// The trailing chevron of a row that opens something; it is drawn turned
+// to the reading way.
+inline const QString kOlvoChevron = QStringLiteral("\u203A");
+
 // The longest value that still fits a pill.
 constexpr int kOlvoPillMaxChars = 16;
 
@@ -49,7 +53,7 @@ struct OlvoSettingsTile {
     bool autofocus = false;
     bool compact = false;
     bool tall = false;
-    QString trailingIcon = QStringLiteral("\u203A");
+    QString trailingIcon = kOlvoChevron;
 };
 
 struct OlvoInfoRow {

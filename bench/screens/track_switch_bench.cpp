@@ -11,6 +11,7 @@
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "utils/audio_memory_policy.h"
+#include "services/audio_title_key.h"
 
 #include "fixture/fixture_server.h"
 #include "fixture/track_media.h"

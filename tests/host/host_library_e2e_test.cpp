@@ -57,7 +57,9 @@ TEST(LibraryEndToEnd, HomeMyLibraryThenAFavouriteFilmPlays)
     QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
     env.insert(QStringLiteral("OLVO_AUDIO_OUTPUT"), QStringLiteral("null"));
 
-    // Home's focus starts on Live TV; the fourth tile is My Library.
+    // Home's focus starts on Live TV; the fourth tile is My Library. The
+    // library's picture is the first still one that is no longer the home's
+    // (a busy machine may draw the home a while after the library opened).
     const QString script = QStringLiteral(
         "key:Right;line:[Home] focus 1;key:Right;line:[Home] focus 2;key:Right;line:[Home] focus 3;"
         "still:library_e2e_home;"

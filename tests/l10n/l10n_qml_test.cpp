@@ -121,3 +121,21 @@ QtObject {
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
+
+// QML isolates and directs with the C++ helpers, and a directed binding
+// follows a language switch.
+TEST_F(QmlTexts, IsolatedAndDirectedTextsFollowTheLanguage)
+{
+    auto o = load(R"qml(
+QtObject {
+    property string name: L10n.isolated("Sport TV (HD)")
+    property string hint: L10n.s.directed("OK: " + L10n.isolated("x"))
+}
+)qml");
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->property("name").toString(), QStringLiteral("\u2068Sport TV (HD)\u2069"));
+    EXPECT_EQ(o->property("hint").toString(), QStringLiteral("OK: \u2068x\u2069")) << "reads left to right already";
+    L10nQml::instance().setLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(o->property("hint").toString(), QStringLiteral("\u200FOK: \u2068x\u2069"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}

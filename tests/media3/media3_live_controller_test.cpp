@@ -115,7 +115,7 @@ TEST(Media3LiveController, OpensOnceAndOnlyTheLastOfTwoQuickOpensRuns)
     const auto open = rig.engine.callsOf(QStringLiteral("open")).first().args;
     EXPECT_EQ(open.value(QStringLiteral("url")).toString(), kTs);
     EXPECT_EQ(open.value(QStringLiteral("mediaType")).toString(), QStringLiteral("progressive"));
-    EXPECT_EQ(open.value(QStringLiteral("userAgent")).toString(), Media3LiveController::kUserAgent);
+    EXPECT_EQ(open.value(QStringLiteral("userAgent")).toString(), Media3Ops::streamUserAgent());
     EXPECT_EQ(open.value(QStringLiteral("headers")).toMap().value(QStringLiteral("Referer")).toString(), QStringLiteral("http://panel.example/"));
     EXPECT_EQ(open.value(QStringLiteral("openId")).toInt(), rig.snap().openId);
     EXPECT_EQ(rig.snap().phase, Media3Phase::opening);

@@ -88,10 +88,13 @@ struct Rig {
     struct Options {
         bool gate = false;
         bool lowTier = false;
+        // The native side says hello when the app listens.
+        bool hello = true;
     };
     Rig() : Rig(Options{}) {}
     explicit Rig(Options o)
     {
+        engine.setHelloOnListen(o.hello);
         bridge = std::make_unique<MethodChannelMedia3Bridge>(&messenger.appSide(), &vt);
         bridge->setVodParser(media3VodEventVariant);
         olvotest::settleNow(vt);
@@ -192,7 +195,7 @@ TEST(Media3VodController, OpensWithTheVodArgumentsAndSeeksToTheStoredSpotOnceRea
     const auto open = rig.lastOpen();
     EXPECT_EQ(open.value(QStringLiteral("url")).toString(), kFilm);
     EXPECT_EQ(open.value(QStringLiteral("mediaType")).toString(), QStringLiteral("progressive"));
-    EXPECT_EQ(open.value(QStringLiteral("userAgent")).toString(), Media3VodController::kUserAgent);
+    EXPECT_EQ(open.value(QStringLiteral("userAgent")).toString(), Media3Ops::streamUserAgent());
     EXPECT_EQ(open.value(QStringLiteral("headers")).toMap().value(QStringLiteral("Referer")).toString(), QStringLiteral("http://panel.example/"));
     EXPECT_EQ(open.value(QStringLiteral("loadRetry")).toInt(), 3);
     EXPECT_EQ(open.value(QStringLiteral("playWhenReady")).toBool(), true);
@@ -700,14 +703,29 @@ TEST(Media3VodController, RefusedOffersWaitThirtySecondsUnlessTheWedgeClears)
 
 TEST(Media3VodController, MissingEngineMarksTheRouterOnlyOffTheLowTier)
 {
-    for (const bool low : {false, true}) {
-        Rig rig({.lowTier = low});
-        rig.engine.removeMethod(QStringLiteral("create"));
+    // Only a missing handler on a device that is not low tier switches the
+    // router's native availability off; a silent engine ("no hello") never.
+    struct Case {
+        const char* name;
+        bool lowTier;
+        bool hello;
+        QStringList marked;
+    };
+    const QList<Case> cases = {
+        {"missing handler", false, true, {QStringLiteral("missing-plugin")}},
+        {"missing handler, low tier", true, true, {}},
+        {"no hello", false, false, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Rig rig({.lowTier = k.lowTier, .hello = k.hello});
+        if (k.hello)
+            rig.engine.removeMethod(QStringLiteral("create"));
         rig.c->open(film());
         ASSERT_TRUE(rig.settle([&] { return rig.snap().phase == Media3Phase::error; }));
         EXPECT_TRUE(rig.c->unavailable());
         EXPECT_EQ(rig.snap().failure->reason, QStringLiteral("unavailable"));
-        EXPECT_EQ(rig.unavailable, low ? QStringList{} : QStringList{QStringLiteral("missing-plugin")});
+        EXPECT_EQ(rig.unavailable, k.marked);
     }
 }
 

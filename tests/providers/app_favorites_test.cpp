@@ -181,6 +181,38 @@ TEST_F(AppFavoritesTest, ToggleRunsItsStepsInOrderAndSurvivesAThrowingSink)
     EXPECT_EQ(app.notes, 2);
 }
 
+// A live TS channel hearted while it plays carries the raw-TS marker; the
+// favourite, its identity and what cloud sync is told are the channel's own
+// address, and the catalogue channel reads as a favourite.
+TEST_F(AppFavoritesTest, AChannelPlayingUnderTheRawTsMarkerIsStoredUnderItsOwnAddress)
+{
+    FavApp app(dir.path());
+    run(app.provider->init());
+    StepSink sink(app);
+    sink.throwIt = false;
+    setActiveSyncSink(&sink);
+    Channel own;
+    own.id = QStringLiteral("101");
+    own.name = QStringLiteral("News");
+    own.streamUrl = QStringLiteral("http://panel.example:8080/live/u/p/101.ts");
+    own.type = QStringLiteral("live");
+    Channel playing = own;
+    playing.streamUrl += QStringLiteral("?olv=ts");
+
+    run(app.provider->toggleFavorite(playing));
+    EXPECT_EQ(app.stored(), QStringList{own.streamUrl});
+    EXPECT_TRUE(app.fav().isFavorite(own));
+    EXPECT_TRUE(app.fav().isFavorite(playing));
+    ASSERT_EQ(sink.seen.size(), 1);
+    EXPECT_TRUE(sink.seen.first().startsWith("101 added=1 member=1")) << sink.seen.first().toStdString();
+    FavLinkStore* links = app.fav()._links();
+    ASSERT_NE(links, nullptr);
+    EXPECT_TRUE(links->isLocal(own.streamUrl));
+    // Hearted again from the catalogue: removed, not added a second time.
+    run(app.provider->toggleFavorite(own));
+    EXPECT_TRUE(app.stored().isEmpty());
+}
+
 TEST_F(AppFavoritesTest, ToggleBeforeInitPersistsWithoutIdentityAndLoadsBackInOrder)
 {
     {

@@ -5,15 +5,19 @@
 #include "fixture/xtream_panel.h"
 #include "providers/app_favorites.h"
 #include "providers/app_provider.h"
+#include "screens/settings_screen.h"
 #include "services/api_service.h"
 #include "services/branding_service.h"
 #include "services/cache_service.h"
 #include "services/catalog_section_loader.h"
+#include "services/crash/crash_reporter.h"
 #include "services/cw/seen_accounts.h"
 #include "services/device_backend.h"
 #include "services/http_client.h"
 #include "services/mac_service.h"
+#include "services/parental_service.h"
 #include "services/playlist_service.h"
+#include "services/playlists_repository.h"
 #include "services/playlists_refresh_scheduler.h"
 #include "services/prefs.h"
 #include "services/prepared/prepared_loader_hookup.h"
@@ -835,6 +839,62 @@ TEST_F(AppProviderLoads, ARestartReadsTheStoredLiveOnlyPlaylist)
         SCOPED_TRACE(step.name);
         start(step.clearFirst);
         EXPECT_EQ(server.requestCount(liveOnly.playlistPath), step.downloads);
+    }
+}
+
+// Settings → Refresh with a catalogue stored: the channel list comes from
+// the provider again, and the screen says so, whether the list changed or not.
+TEST_F(AppProviderLoads, RefreshInSettingsReloadsAStoredCatalogue)
+{
+    const QString path = SamplePlaylistOptions{}.playlistPath;
+    {
+        AppRun first(dir.path(), server.baseUrl(), store);
+        run(first.provider->init());
+        run(first.provider->startupSync());
+        ASSERT_EQ(first.provider->liveCount(), 12);
+    }
+    AppRun app(dir.path(), server.baseUrl(), store);
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !app.provider->sectionLoading(); }));
+    ASSERT_EQ(app.provider->liveCount(), 12);
+    const int downloads = server.requestCount(path);
+    EXPECT_EQ(downloads, 1) << "the restart kept the stored catalogue";
+
+    ParentalService parental(&app.prefs);
+    ParentalGuard guard(&parental);
+    CrashReporter crash(&app.prefs);
+    PlaylistsRepository repo;
+    QStringList snacks;
+    SettingsDeps d;
+    d.app = app.provider.get();
+    d.repo = &repo;
+    d.guard = &guard;
+    d.parental = &parental;
+    d.storage = &app.storage;
+    d.crash = &crash;
+    d.snack = [&snacks](const QString& m, const QString&, int) { snacks << m; };
+    SettingsScreen screen(std::nullopt, d);
+
+    struct Step {
+        const char* what;
+        int liveCount; // of the provider's list at the refresh
+    };
+    for (const Step& step : {Step{"the same list", 12}, Step{"a changed list", 7}}) {
+        SCOPED_TRACE(step.what);
+        SamplePlaylistOptions now;
+        now.liveCount = step.liveCount;
+        installSamplePlaylist(server, now);
+        snacks.clear();
+        const int before = server.requestCount(path);
+        bool done = false;
+        QCoro::connect(screen.refresh(), &screen, [&done] { done = true; });
+        EXPECT_TRUE(screen.refreshing());
+        ASSERT_TRUE(olvotest::waitUntil([&] { return done; }));
+        EXPECT_FALSE(screen.refreshing());
+        EXPECT_EQ(server.requestCount(path), before + 1);
+        EXPECT_EQ(app.provider->liveCount(), step.liveCount);
+        EXPECT_EQ(snacks, QStringList{app.provider->strings().text("snackRefreshed")});
     }
 }
 

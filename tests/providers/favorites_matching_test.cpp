@@ -1,9 +1,11 @@
 // Favourites of other lines found again on the line in use, on a real
 // catalogue database: lookups, relinking in place, placeholders, similar
-// offers and the memory kept per catalogue revision.
+// offers, the memory kept per catalogue revision, and what the library
+// counts as this playlist's.
 
 #include "providers/app_favorites.h"
 #include "providers/app_provider.h"
+#include "screens/library_screen.h"
 #include "services/catalog_database.h"
 #include "services/catalog_section_loader.h"
 #include "services/catalog_section_store.h"
@@ -295,4 +297,29 @@ TEST_F(FavoritesMatchingTest, StaleLinksGoOnlyAfterALookupThatFoundOthersAndCrow
     EXPECT_TRUE(state->into.isEmpty());
     EXPECT_FALSE(state->examined.contains(alpha.url));
     EXPECT_FALSE(state->results.contains(alpha.url));
+}
+
+TEST_F(FavoritesMatchingTest, TheLibraryCaptionCountsOnlyThisPlaylistsFavourites)
+{
+    // Three favourites made on the other playlist of this device, Alpha of
+    // this one, and one of this one that nothing describes any more.
+    pull({pulled("http://other.example/live/them/x/5.ts", "Beta Sport", "live"),
+          pulled("http://other.example/live/them/x/6.ts", "Delta Music", "live"),
+          pulled("http://other.example/movie/them/x/7.mp4", "Lighthouse", "movie")});
+    const auto captionNow = [this] {
+        std::unique_ptr<LibraryScreen> screen(run(library_launch::buildLibraryScreen(provider.get())));
+        screen->setGeometry(1280, 820, 1280, 820);
+        screen->start();
+        return std::pair(screen->footerCaption().toStdString(), screen->emptyTitle().toStdString());
+    };
+    const auto [none, emptyTitle] = captionNow();
+    EXPECT_EQ(none, "") << "no favourite of this playlist is missing";
+    EXPECT_EQ(emptyTitle, "Your library is empty");
+    EXPECT_EQ(fav().otherLineFavorites(), 3);
+
+    run(fav().toggleFavorite(kAlpha));
+    QStringList urls = fav().favoriteIds().list();
+    urls << "http://prov.example/me/pw/104.ts";
+    run(fav().applyRemoteFavorites(urls));
+    EXPECT_EQ(captionNow().first, "Showing 1 of 2 favorites");
 }

@@ -11,6 +11,7 @@
 #include "services/prepared/prepared_store.h"
 #include "support/test_support.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/clock.h"
 #include "utils/frame_scheduler.h"
 

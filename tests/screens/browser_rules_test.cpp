@@ -9,6 +9,7 @@
 #include "services/prefs.h"
 #include "support/test_support.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 
 #include <QSignalSpy>
 

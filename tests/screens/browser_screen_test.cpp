@@ -1,6 +1,7 @@
 // The browser screen's state over real parts: the section loader against
 // the fixture provider panel, prepared stores written by the real writer
 // and a real catalog.db. Frames and delays are stepped by hand.
+#include "services/content_order_pref.h"
 #include "screens/browser_fixture.h"
 
 #include <QThread>

@@ -127,6 +127,7 @@ protected:
         deps.openPlayer = [this](QObject*, Channel item) { return playFor(this, std::move(item)); };
         deps.snack = [this](QString text, QString) { snacks.append(text); };
         deps.zone = zone;
+        deps.tier = tier;
         state->setDeps(deps);
         state->languageCode = QStringLiteral("en");
         state->setViewWidth(width);
@@ -231,6 +232,7 @@ protected:
     int watchMs = 45'000;
     QStringList snacks;
     std::optional<QTimeZone> zone;
+    DeviceTier tier = DeviceTier::mid;
 };
 
 } // namespace
@@ -623,6 +625,17 @@ TEST_F(CatchupScreenTest, RowStatesAndDayLabels)
     const qint64 afterSpring = QDateTime(QDate(2026, 3, 30), QTime(0, 30), berlin).toSecsSinceEpoch();
     EXPECT_EQ(catchupDayLabel(en, midnight(2026, 3, 29), afterSpring, berlin), QStringLiteral("Yesterday"));
     EXPECT_EQ(catchupDayLabel(en, midnight(2026, 3, 27), afterSpring, berlin), QStringLiteral("Fri, Mar 27"));
+
+    // Older days in each language's own short form.
+    const qint64 newYear = QDateTime(QDate(2027, 1, 1), QTime(9, 0), berlin).toSecsSinceEpoch();
+    const std::pair<const char*, QString> older[] = {
+        {"en", QStringLiteral("Tue, Dec 29")},   {"de", QStringLiteral("Di., 29. Dez.")},
+        {"fr", QStringLiteral("mar. 29 déc.")},  {"es", QStringLiteral("mar, 29 dic")},
+        {"fi", QStringLiteral("ti 29.12.")},     {"ar", QStringLiteral("الثلاثاء، ٢٩ ديسمبر")},
+    };
+    for (const auto& [code, label] : older)
+        EXPECT_EQ(catchupDayLabel(AppLocalizations::forLanguageCode(QString::fromLatin1(code)), midnight(2026, 12, 29), newYear, berlin),
+                  label) << code;
 }
 
 TEST_F(CatchupScreenTest, PlaybackProbesBothFormsSweepsAndLearns)
@@ -740,4 +753,31 @@ TEST_F(CatchupScreenTest, SearchResultsBecomeTheRailsFirstItem)
     state->clearSearch();
     EXPECT_TRUE(state->bannerText().isEmpty());
     EXPECT_EQ(state->searchText(), QString());
+}
+
+TEST_F(CatchupScreenTest, SearchKeepsTheHitsAndTheTypingPauseOfTheDeviceTier)
+{
+    QList<Channel> many;
+    for (int i = 1; i <= 70; ++i)
+        many.append(live(QString::number(i), QStringLiteral("News"), 3));
+    struct Case {
+        DeviceTier tier;
+        int pauseMs;
+        int kept;
+    };
+    for (const Case& c : {Case{DeviceTier::low, 250, 40}, Case{DeviceTier::mid, 180, 60}}) {
+        SCOPED_TRACE(int(c.tier));
+        tier = c.tier;
+        source->live = many;
+        open();
+        key(Qt::Key_Up);
+        ASSERT_EQ(state->zone(), CatchupZone::search);
+        state->setSearchText(QStringLiteral("Channel"));
+        vt.advance(c.pauseMs - 1);
+        EXPECT_EQ(state->searchKind(), CatchupScreenState::SearchKind::hidden) << "the query waits for the pause";
+        vt.advance(1);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return state->searchKind() == CatchupScreenState::SearchKind::results; }));
+        EXPECT_EQ(state->hitCount(), 70);
+        EXPECT_EQ(state->_chCount(), c.kept);
+    }
 }

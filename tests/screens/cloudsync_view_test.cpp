@@ -4,17 +4,20 @@
 // and mouse clicks go to the window through the key router. The countdown
 // and polls run on virtual timers; the dialogs' arming runs on a manual
 // clock.
+#include "branding/brand_theme.h"
 #include "design/olvo_tokens.h"
 #include "l10n/l10n_qml.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
 #include "screens/cloudsync_screen.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/stack_window.h"
 #include "support/cloudsync_rig.h"
 #include "support/tv_profile.h"
 #include "support/xvfb_child.h"
+#include "utils/bidi_text.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 #include "widgets/sync_choice_dialog.h"
@@ -27,6 +30,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace olvotest;
 
@@ -142,6 +147,17 @@ struct Stage {
     }
     // Past the dialogs' 400 ms guard.
     void arm() { mono.advance(500); }
+    // The quick-pair screen's parts for this device, on the virtual clock.
+    QuickPairDeps pairDeps(bool tv)
+    {
+        QuickPairDeps d;
+        d.engine = a->engine.get();
+        d.clock = &vt;
+        d.timers = &vt;
+        d.isTv = tv;
+        d.animations = false;
+        return d;
+    }
     Route* top() { return nav.current(); }
     bool topIs(const char* view) { return top() && top()->source().toString().endsWith(QLatin1String(view)); }
     QString shownCode()
@@ -220,6 +236,12 @@ TEST(CloudSyncView, ShowCodePairsAnotherDeviceThenUnlinkAndLeaveByKeysAndClicks)
     EXPECT_EQ(s.text(CloudSyncScreen::deviceKey(idA) + "-title"), "Linux computer 4455");
     EXPECT_EQ(s.text(CloudSyncScreen::deviceKey(idB) + "-title"), "Linux computer 99AA");
     EXPECT_EQ(s.text(CloudSyncScreen::deviceKey(idA) + "-pill"), "This device");
+    // This desktop is sent and shown as a computer, the other as a TV.
+    EXPECT_TRUE(s.text(CloudSyncScreen::deviceKey(idA) + "-hint").contains(bidi::isolated("Linux")))
+        << s.text(CloudSyncScreen::deviceKey(idA) + "-hint").toStdString();
+    EXPECT_EQ(s.item(CloudSyncScreen::deviceKey(idA) + "-icon")->property("icon").toString(), QStringLiteral("\U0001F4BB"));
+    EXPECT_TRUE(s.text(CloudSyncScreen::deviceKey(idB) + "-hint").contains(bidi::isolated("Android TV")));
+    EXPECT_EQ(s.item(CloudSyncScreen::deviceKey(idB) + "-icon")->property("icon").toString(), QStringLiteral("\U0001F4FA"));
 
     // Two quick clicks on a device row open one dialog; OK within 400 ms
     // does nothing; Escape closes it.
@@ -228,6 +250,9 @@ TEST(CloudSyncView, ShowCodePairsAnotherDeviceThenUnlinkAndLeaveByKeysAndClicks)
     s.click(CloudSyncScreen::deviceKey(idB));
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("SyncChoiceDialog.qml") && s.item(QStringLiteral("cloudsync-dev-unlink")); }));
     EXPECT_EQ(s.nav.depth(), depth + 1);
+    auto* menu = qobject_cast<SyncChoiceDialog*>(s.top()->properties().value("dialog").value<QObject*>());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->icon(), QStringLiteral("\U0001F4FA")) << "the TV's menu shows a TV";
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-dev-cancel")); }));
     s.key(Qt::Key_Return);
     EXPECT_EQ(s.nav.depth(), depth + 1);
@@ -282,6 +307,30 @@ TEST(CloudSyncView, FocusStaysOnItsRowWhileTheEngineSyncs)
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
 }
 
+// A change the backend refused was dropped on the way: the status card says
+// when the sync went through and, beside it, that not all of it did.
+TEST(CloudSyncView, AChangeTheBackendRefusedShowsBesideTheSyncedStatus)
+{
+    Stage s;
+    ASSERT_TRUE(s.window);
+    const PairStartResult code = run(s.a->engine->startPairing());
+    run(s.b->engine->claimCode(code.code, std::nullopt));
+    Channel film;
+    film.id = QStringLiteral("1");
+    film.name = QStringLiteral("Heat");
+    film.type = QStringLiteral("movie");
+    film.streamUrl = QStringLiteral("http://panel.example/movie/me/pw/1.mp4");
+    s.controls->script(QStringLiteral("sync-state-push"), FixtureResponse::json(R"({"error":"forbidden"})", 403));
+    s.a->engine->onFavorite(film, true);
+    run(s.a->engine->syncNow());
+    EXPECT_TRUE(s.a->engine->queue().isEmpty()) << "the refused change was dropped";
+    s.open();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("cloudsync-status-detail")) != nullptr; }));
+    EXPECT_EQ(s.screen->statusTitle(), QStringLiteral("Synced just now"));
+    EXPECT_EQ(s.text(QStringLiteral("cloudsync-status-detail")), QStringLiteral("Something went wrong. Try again."));
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
 TEST(CloudSyncView, OnATvTheCodeIsTypedOnTheKeypadAndTheMergeQuestionIsAnsweredByKeys)
 {
     olvotest::TvProfile tv;
@@ -289,12 +338,7 @@ TEST(CloudSyncView, OnATvTheCodeIsTypedOnTheKeypadAndTheMergeQuestionIsAnsweredB
     ASSERT_TRUE(s.window);
     const PairStartResult code = run(s.b->engine->startPairing());
     s.a->favourites << "http://panel.example/movie/me/pw/1.mp4";
-    QuickPairDeps d;
-    d.engine = s.a->engine.get();
-    d.clock = &s.vt;
-    d.timers = &s.vt;
-    d.isTv = true;
-    d.animations = false;
+    QuickPairDeps d = s.pairDeps(true);
     auto* controller = new QuickPairController(false, d);
     Route* route = quickPairRoute(controller);
     controller->setParent(route);
@@ -352,6 +396,99 @@ TEST(CloudSyncView, OnATvTheCodeIsTypedOnTheKeypadAndTheMergeQuestionIsAnsweredB
 
 namespace {
 
+QRectF boxOf(QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); }
+
+enum class Act { click, touch, ok };
+
+// Opens the choice dialog over the page, checks that every card's label is
+// drawn whole inside its card and the window, then answers with card
+// `index` by `act`; the dialog's answer.
+std::optional<QVariant> answerChoice(Stage& s, const QList<SyncChoice>& choices, int focusIndex, int index, Act act)
+{
+    auto* dialog = new SyncChoiceDialog(choices, focusIndex, QStringLiteral("\u21C4"), QStringLiteral("Question"), {});
+    std::optional<std::optional<QVariant>> answer;
+    dialog->setOnClose([&](std::optional<QVariant> v) { answer = v; });
+    Route* route = SyncChoiceDialog::makeRoute(dialog);
+    s.nav.pushRoute(route);
+    const QString focusKey = choices.at(focusIndex).cardKey;
+    EXPECT_TRUE(olvotest::waitUntil([&] { return route->phase() == Route::Settled && s.focusedOn(focusKey); }));
+    const QRectF win(0, 0, s.window->width(), s.window->height());
+    for (const SyncChoice& c : choices) {
+        QQuickItem* card = s.item(c.cardKey);
+        QQuickItem* label = s.item(c.cardKey + "-label");
+        if (!card || !label) {
+            ADD_FAILURE() << "no card " << c.cardKey.toStdString();
+            return std::nullopt;
+        }
+        EXPECT_EQ(label->property("text").toString(), c.label);
+        EXPECT_GE(card->width(), 300) << c.cardKey.toStdString();
+        const double painted = label->property("contentWidth").toDouble();
+        EXPECT_GT(painted, 10) << c.cardKey.toStdString();
+        EXPECT_GE(label->width(), painted - 0.5) << c.cardKey.toStdString() << " is elided";
+        EXPECT_TRUE(boxOf(card).contains(boxOf(label))) << c.cardKey.toStdString();
+        EXPECT_TRUE(win.contains(boxOf(card))) << c.cardKey.toStdString();
+    }
+    s.arm();
+    const QString key = choices.at(index).cardKey;
+    switch (act) {
+    case Act::click: s.click(key); break;
+    case Act::touch: {
+        static QPointingDevice* screen = QTest::createTouchDevice();
+        const QPoint c = boxOf(s.item(key)).center().toPoint();
+        QTest::touchEvent(s.window.get(), screen).press(0, c);
+        QTest::touchEvent(s.window.get(), screen).release(0, c);
+        break;
+    }
+    case Act::ok:
+        for (int i = focusIndex; i < index; ++i)
+            s.key(Qt::Key_Down);
+        for (int i = focusIndex; i > index; --i)
+            s.key(Qt::Key_Up);
+        EXPECT_TRUE(s.focusedOn(key)) << key.toStdString();
+        s.key(Qt::Key_Return);
+        break;
+    }
+    EXPECT_TRUE(olvotest::waitUntil([&] { return answer.has_value(); })) << key.toStdString();
+    EXPECT_TRUE(olvotest::waitUntil([&] { return s.top() != route; }));
+    return answer.value_or(std::nullopt);
+}
+
+} // namespace
+
+// The merge question and a device's menu draw each choice as a card across
+// the dialog with its whole label, in English and Arabic; a click, a tap or
+// OK on a card answers with that card's choice (a blind pick can no longer
+// replace the device's lists).
+TEST(CloudSyncView, EveryChoiceOfTheChoiceDialogIsReadableAndAnswersAsLabelled)
+{
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        Stage s;
+        ASSERT_TRUE(s.window);
+        L10nQml::instance().setLanguage(QString::fromLatin1(language));
+        const QList<SyncChoice> merge = quickPairMergeChoices();
+        const QList<SyncChoice> other = cloudSyncDeviceChoices(L10nQml::instance().strings(), false);
+        const QList<SyncChoice> own = cloudSyncDeviceChoices(L10nQml::instance().strings(), true);
+        for (const auto& [choices, focus] : {std::pair{merge, 0}, std::pair{other, int(other.size()) - 1},
+                                             std::pair{own, int(own.size()) - 1}}) {
+            for (int i = 0; i < choices.size(); ++i) {
+                for (const Act act : {Act::click, Act::touch, Act::ok}) {
+                    SCOPED_TRACE(choices.at(i).cardKey.toStdString() + " by " + std::to_string(int(act)));
+                    const std::optional<QVariant> got = answerChoice(s, choices, focus, i, act);
+                    const QVariant want = choices.at(i).value;
+                    EXPECT_EQ(got.has_value(), want.isValid());
+                    if (got && want.isValid()) {
+                        EXPECT_EQ(got->toInt(), want.toInt());
+                    }
+                }
+            }
+        }
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+    }
+}
+
+namespace {
+
 // The first item named `name` that is shown (several layouts of a page may
 // hold one).
 QQuickItem* shownItem(QQuickItem* root, const QString& name)
@@ -402,12 +539,7 @@ TEST(CloudSyncView, TheCodeFieldPageFollowsTheAvailableHeightTheKeyboardAndTheTe
         ASSERT_TRUE(s.window);
         L10nQml::instance().setLanguage(QString::fromLatin1(c.language));
         ThemeTokens::instance().setTextScale(c.textScale);
-        QuickPairDeps d;
-        d.engine = s.a->engine.get();
-        d.clock = &s.vt;
-        d.timers = &s.vt;
-        d.isTv = false;
-        d.animations = false;
+        QuickPairDeps d = s.pairDeps(false);
         auto* controller = new QuickPairController(false, d);
         Route* route = quickPairRoute(controller);
         controller->setParent(route);
@@ -467,6 +599,102 @@ TEST(CloudSyncView, TheCodeFieldPageFollowsTheAvailableHeightTheKeyboardAndTheTe
 
 namespace {
 
+// Pushes the quick-pair screen in one of its modes over the page.
+QuickPairController* openQuickPair(Stage& s, bool showCode, bool tv)
+{
+    QuickPairDeps d = s.pairDeps(tv);
+    auto* controller = new QuickPairController(showCode, d);
+    Route* route = quickPairRoute(controller);
+    controller->setParent(route);
+    controller->setOnClose([&s, route](bool linked) { s.nav.popRoute(route, linked); });
+    s.nav.pushRoute(route);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return route->phase() == Route::Settled; }));
+    return controller;
+}
+
+} // namespace
+
+// Every face of cloud sync and quick pair is laid out soundly (the layout
+// check) in English and Arabic at 1280×820 and 1920×1080: the unpaired
+// explanation with the privacy notice, the code shown, the code field and
+// the TV keypad, the merge question, the paired status with the device
+// list and a device's menu, offline and paused.
+TEST(CloudSyncView, EveryCloudSyncAndQuickPairFaceIsLaidOutSoundly)
+{
+    {
+        Stage s;
+        ASSERT_TRUE(s.window);
+        s.open();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-show-code")); }));
+        EXPECT_TRUE(s.item(QStringLiteral("cloudsync-privacy")));
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "unpaired";
+
+        run(s.a->engine->ackPrivacy());
+        openQuickPair(s, true, false);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.text(QStringLiteral("quickpair-countdown")).startsWith("Expires"); }));
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "show code";
+        s.key(Qt::Key_Escape);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("CloudSyncScreen.qml"); }));
+
+        openQuickPair(s, false, false);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn("quickpair-code-field"); }));
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "enter code";
+    }
+    {
+        olvotest::TvProfile tv;
+        Stage s;
+        ASSERT_TRUE(s.window);
+        openQuickPair(s, false, true);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("code-keypad")); }));
+        s.arm();
+        s.key(Qt::Key_A, "a");
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "code keypad";
+        auto* merge = new SyncChoiceDialog(quickPairMergeChoices(), 0, QStringLiteral("\u21C4"),
+                                           L10nQml::instance().strings().text("quickPairMergeTitle"),
+                                           L10nQml::instance().strings().text("quickPairMergeBody"));
+        Route* route = SyncChoiceDialog::makeRoute(merge);
+        s.nav.pushRoute(route);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return route->phase() == Route::Settled && s.focusedOn("quickpair-merge-yes"); }));
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "merge question";
+    }
+    {
+        Stage s;
+        ASSERT_TRUE(s.window);
+        const PairStartResult code = run(s.a->engine->startPairing());
+        run(s.b->engine->claimCode(code.code, std::nullopt));
+        s.open();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.screen->devices() && s.screen->devices()->size() == 2; }));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-sync-now")); }));
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "paired with two devices";
+
+        const QString other = CloudSyncScreen::deviceKey(s.screen->devices()->last().id);
+        s.click(other);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("SyncChoiceDialog.qml") && s.focusedOn(QStringLiteral("cloudsync-dev-cancel")); }));
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "device menu";
+        s.key(Qt::Key_Escape);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("CloudSyncScreen.qml"); }));
+
+        s.controls->script("sync-state-pull", FixtureResponse::json(R"({"error":"down"})", 503));
+        run(s.a->engine->syncNow());
+        ASSERT_EQ(s.a->engine->status().phase, CloudSyncPhase::offline);
+        const auto statusTitle = [&] {
+            QQuickItem* it = s.item(QStringLiteral("cloudsync-status"));
+            return it ? it->property("row").toMap().value(QStringLiteral("title")).toString() : QString();
+        };
+        ASSERT_TRUE(olvotest::waitUntil([&] { return statusTitle().startsWith("Offline"); })) << statusTitle().toStdString();
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "offline";
+
+        s.controls->script("sync-state-pull", FixtureResponse::json(QByteArray(9 * 1024 * 1024, ' ')));
+        run(s.a->engine->syncNow());
+        ASSERT_EQ(s.a->engine->status().phase, CloudSyncPhase::paused);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return statusTitle().startsWith("Sync paused"); })) << statusTitle().toStdString();
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "paused";
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+    }
+}
+
+namespace {
+
 // Every item from `name` up to the window is fully opaque (fades ended).
 bool opaque(Stage& s, const QString& name)
 {
@@ -487,12 +715,7 @@ void tvKeypadShot(int width, const char* name, int columns)
     olvotest::TvProfile tv;
     Stage s({width, 820});
     ASSERT_TRUE(s.window);
-    QuickPairDeps d;
-    d.engine = s.a->engine.get();
-    d.clock = &s.vt;
-    d.timers = &s.vt;
-    d.isTv = true;
-    d.animations = false;
+    QuickPairDeps d = s.pairDeps(true);
     auto* controller = new QuickPairController(false, d);
     Route* route = quickPairRoute(controller);
     controller->setParent(route);
@@ -545,6 +768,43 @@ void cloudSyncShots()
         ASSERT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("cloudsync_load_error.png")));
     }
     {
+        // A focused row under a light accent (a green seller) reads: its
+        // title stands out from the card around it.
+        ThemeTokens::instance().setBrand(BrandTheme{QColor(0x22, 0xC5, 0x5E), BrandTheme::defaults().background,
+                                                    BrandTheme::defaults().surface, false});
+        Stage s;
+        ASSERT_TRUE(s.window);
+        s.open();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-show-code")) && opaque(s, "cloudsync-show-code"); }));
+        QQuickItem* tile = s.item(QStringLiteral("cloudsync-show-code"));
+        QQuickItem* title = s.item(QStringLiteral("cloudsync-show-code-title"));
+        ASSERT_TRUE(tile && title);
+        // The card's face has taken its focused colour (it fades in).
+        QObject* look = tile->property("controller").value<QObject*>();
+        QQuickItem* face = nullptr;
+        for (QQuickItem* c : tile->childItems())
+            if (!face && c->inherits("QQuickRectangle") && c->isVisible())
+                face = c;
+        ASSERT_TRUE(look && face);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return face->property("color").value<QColor>() == look->property("fill").value<QColor>(); }));
+        QImage shot;
+        ASSERT_TRUE(olvotest::waitUntil([&] { return !(shot = s.window->grabWindow()).isNull(); }));
+        const QRectF t = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+        // The card just before the title (the gap after the badge), against
+        // the title's own colour.
+        const QColor card = shot.pixelColor(QPoint(int(t.left()) - 5, int(t.center().y())));
+        const QColor text = title->property("color").value<QColor>();
+        const auto luminance = [](const QColor& c) {
+            const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+        };
+        const double a = luminance(card), b = luminance(text);
+        const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        EXPECT_GE(contrast, 7.0) << "card " << card.name().toStdString() << " text " << text.name().toStdString();
+        ASSERT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("cloudsync_focused_green.png")));
+        ThemeTokens::instance().setBrand(BrandTheme::defaults());
+    }
+    {
         // Arabic: mirrored, inside the window, the focused row visible.
         Stage s;
         ASSERT_TRUE(s.window);
@@ -559,6 +819,7 @@ void cloudSyncShots()
         const QRectF t = title->mapRectToScene(title->boundingRect());
         const QRectF r = row->mapRectToScene(row->boundingRect());
         EXPECT_GT(b.left(), t.left()) << "the back chip stands at the right in Arabic";
+        EXPECT_EQ(title->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight)) << "the title beside it";
         const QRectF win(0, 0, s.window->width(), s.window->height());
         EXPECT_TRUE(win.contains(b) && win.contains(r));
         ASSERT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("cloudsync_arabic.png")));
@@ -568,5 +829,5 @@ void cloudSyncShots()
 TEST(CloudSyncView, XvfbScreenshots)
 {
     olvotest::shotsUnderXvfb(cloudSyncShots, QStringLiteral("CloudSyncView.XvfbScreenshots"), 180'000, QStringLiteral("cloudsync_"),
-                             {"tv_keypad_8", "tv_keypad_6", "paired_three", "merge_question", "load_error", "arabic"});
+                             {"tv_keypad_8", "tv_keypad_6", "paired_three", "merge_question", "load_error", "focused_green", "arabic"});
 }

@@ -6,7 +6,10 @@
 // captions; removal with its focus fallback and a tile hidden for good; a
 // locked guard hiding identity-only rows until unlocked; an older load
 // never setting the rows last; right-to-left geometry; under Xvfb,
-// screenshots of the rows, the empty page and Arabic.
+// screenshots of the rows, the empty page, Arabic and a seller's theme (its
+// colours checked in the picture).
+#include "branding/brand_theme.h"
+#include "design/olvo_tokens.h"
 #include "l10n/l10n_qml.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
@@ -14,6 +17,8 @@
 #include "services/parental_service.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
+#include "support/drawn_text.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/route_stack.h"
 #include "support/scene_waits.h"
@@ -25,6 +30,7 @@
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 
+#include <QImage>
 #include <QJsonDocument>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -32,6 +38,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -67,6 +76,8 @@ struct Stage {
     QStringList played;
     QStringList snacks;
     int optionsAsked = 0;
+    // The app's own options sheet instead of an answer the test gives.
+    bool realOptions = false;
     std::shared_ptr<AsyncResult<std::optional<LibraryOption>>> choice;
 
     explicit Stage(QSize size = {1280, 820}, const QString& language = "en")
@@ -124,10 +135,12 @@ struct Stage {
             played << ContinueWatchingScreen::tileKey(c);
             co_return;
         };
-        d.options = [this](Channel) -> QCoro::Task<std::optional<LibraryOption>> {
-            ++optionsAsked;
-            return AsyncResult<std::optional<LibraryOption>>::wait(choice);
-        };
+        if (!realOptions) {
+            d.options = [this](Channel) -> QCoro::Task<std::optional<LibraryOption>> {
+                ++optionsAsked;
+                return AsyncResult<std::optional<LibraryOption>>::wait(choice);
+            };
+        }
         d.snack = [this](const QString& m) { snacks << m; };
         return d;
     }
@@ -417,6 +430,58 @@ TEST(ContinueWatchingScreen, RightToLeftMirrorsTheRowsInsideTheWindow)
     EXPECT_GT(back->mapToScene(QPointF(0, 0)).x(), s.window->width() / 2);
 }
 
+// Every face of the page is drawn readably, in English and Arabic at both
+// window sizes and in the phone shape: the rows, the options sheet over
+// them and the empty page; and the Arabic hint reads from the right.
+TEST(ContinueWatchingScreen, EveryFaceIsLaidOutInBothDirectionsAndSizes)
+{
+    struct Face {
+        const char* name;
+        bool rows;
+        bool options;
+    };
+    std::vector<olvotest::LayoutPass> passes = olvotest::layoutPasses();
+    passes.push_back({QStringLiteral("en"), QSize(412, 860)});
+    passes.push_back({QStringLiteral("ar"), QSize(412, 860)});
+    for (const Face face : {Face{"rows", true, false}, Face{"options", true, true}, Face{"empty", false, false}}) {
+        for (const olvotest::LayoutPass& pass : passes) {
+            SCOPED_TRACE(std::string(face.name) + " " + pass.name());
+            Stage s(pass.size, pass.language);
+            if (face.rows) {
+                s.seed({kFilmA, kFilmB, kEpisode}, {kNews});
+                s.position("4711", 2'400'000, 6'000'000);
+            }
+            s.realOptions = face.options;
+            s.open();
+            if (face.options) {
+                s.screen->optionsFor("movie|4711");
+                ASSERT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 3 && olvotest::routesAtRest(s.stack); }));
+                // The sheet's Latin title starts at the reading side, by its badge.
+                QQuickItem* title = olvotest::findItem(s.stack, "library-opt-title");
+                ASSERT_TRUE(title);
+                EXPECT_EQ(title->property("effectiveHorizontalAlignment").toInt(),
+                          int(pass.language == QLatin1String("ar") ? Qt::AlignRight : Qt::AlignLeft));
+            }
+            EXPECT_TRUE(olvotest::layoutSound(*s.window));
+            if (face.rows && !face.options && pass.language == QLatin1String("ar")) {
+                QQuickItem* hint = olvotest::findItem(s.stack, "cw-hint");
+                ASSERT_TRUE(hint);
+                const QString text = hint->property("text").toString();
+                const qsizetype ok = text.indexOf(QStringLiteral("OK"));
+                const qsizetype play = text.indexOf(QStringLiteral("تشغيل"));
+                ASSERT_GE(ok, 0);
+                ASSERT_GT(play, ok);
+                EXPECT_GT(olvotest::drawnX(text, int(ok), Qt::LayoutDirectionAuto),
+                          olvotest::drawnX(text, int(play), Qt::LayoutDirectionAuto))
+                    << "the first OK at the right end";
+            }
+            if (pass.language == QLatin1String("ar") && pass.size.width() != 1920)
+                s.shoot(QStringLiteral("layout_%1_%2").arg(QLatin1String(face.name)).arg(pass.size.width()).toLatin1().constData());
+            EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+        }
+    }
+}
+
 TEST(ContinueWatchingScreen, PhoneRowsGrowWithTheTextScale)
 {
     ContinueWatchingScreen::Deps d;
@@ -427,8 +492,60 @@ TEST(ContinueWatchingScreen, PhoneRowsGrowWithTheTextScale)
 }
 
 namespace {
+
+// How far `c` lies from the blends of `from` into `to` (0: it is one), and
+// how far along that blend it is (0 at `from`, 1 at `to`).
+std::pair<double, double> offBlend(const QColor& c, const QColor& from, const QColor& to)
+{
+    const double d[3] = {double(to.red() - from.red()), double(to.green() - from.green()), double(to.blue() - from.blue())};
+    const double p[3] = {double(c.red() - from.red()), double(c.green() - from.green()), double(c.blue() - from.blue())};
+    const double len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const double t = std::clamp((p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / len2, 0.0, 1.0);
+    double off = 0;
+    for (int i = 0; i < 3; ++i)
+        off = std::max(off, std::abs(p[i] - t * d[i]));
+    return {off, t};
+}
+
+// Under a seller's theme the page is drawn in the seller's colours: its
+// base, its glows and its history icon (a text glyph in the accent, where a
+// clock emoji kept its own colours).
+void sellerThemeShot()
+{
+    const BrandTheme seller{QColor(0x12, 0xB8, 0x6A), QColor(0x04, 0x14, 0x22), QColor(0x0A, 0x24, 0x36), false};
+    ThemeTokens::instance().setBrand(seller);
+    {
+        Stage s;
+        s.open();
+        ASSERT_TRUE(s.shoot("seller_theme"));
+        const QImage shot = s.window->grabWindow();
+        EXPECT_EQ(shot.pixelColor(shot.width() - 8, shot.height() - 8), seller.background) << "the base, clear of the glows";
+        // The top glow's middle: the base with a tenth of the accent.
+        const auto [offGlow, alongGlow] = offBlend(shot.pixelColor(shot.width() / 2, 130), seller.background, seller.accent);
+        EXPECT_LE(offGlow, 3);
+        EXPECT_GT(alongGlow, 0.05);
+        QQuickItem* icon = olvotest::findItem(s.stack, "cw-history-icon");
+        ASSERT_NE(icon, nullptr);
+        const QRect r = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height())).toAlignedRect() & shot.rect();
+        int inked = 0;
+        double worst = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const auto [off, along] = offBlend(shot.pixelColor(x, y), seller.background, seller.accent);
+                worst = std::max(worst, off);
+                if (along > 0.6)
+                    ++inked;
+            }
+        }
+        EXPECT_GT(inked, 10) << "the icon is drawn in the accent";
+        EXPECT_LE(worst, 40) << "and in nothing else";
+    }
+    ThemeTokens::instance().setBrand(BrandTheme::defaults());
+}
+
 void drawShots()
 {
+    sellerThemeShot();
     {
         Stage s;
         s.seed({kFilmA, kFilmB, kEpisode}, {kNews});
@@ -461,5 +578,5 @@ void drawShots()
 TEST(ContinueWatchingScreen, XvfbScreenshots)
 {
     olvotest::shotsUnderXvfb(drawShots, QStringLiteral("ContinueWatchingScreen.XvfbScreenshots"), 180'000,
-                             QStringLiteral("continue_watching_"), {"rows", "empty", "arabic", "phone"});
+                             QStringLiteral("continue_watching_"), {"rows", "empty", "arabic", "phone", "seller_theme"});
 }

@@ -1,14 +1,19 @@
-// The guide screen's view in a real window over its state and a fake
-// source: each gate's face and its button, the staged download, the rail
-// and the grid driven by keys sent to the window (presses, releases and
-// auto-repeat) and by clicks, and the Arabic layout. Screenshots go to
-// build/artifacts/.
+// The guide screen's view over its state and a fake source, on a route of
+// the app's navigator in a real window: each gate's face and its button, the
+// staged download, the rail and the grid driven by keys sent to the window
+// (presses, releases and auto-repeat) and by clicks, and the Arabic layout
+// mirrored as the app's stack mirrors it. Screenshots go to build/artifacts/.
 #include "l10n/l10n_qml.h"
+#include "navigation/navigator.h"
 #include "screens/epg_guide_fakes.h"
 #include "screens/epg_guide_screen.h"
 #include "services/parental_service.h"
 #include "services/prefs.h"
+#include "support/drawn_text.h"
+#include "support/layout_check.h"
+#include "support/log_capture.h"
 #include "support/quick_items.h"
+#include "support/stack_window.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
 #include "support/window_frames.h"
@@ -34,6 +39,7 @@ using olvotest::guideSlots;
 namespace {
 const QTimeZone kZone(QByteArrayLiteral("Europe/Berlin"));
 qint64 local(int h, int mi) { return QDateTime(QDate(2026, 6, 10), QTime(h, mi), kZone).toMSecsSinceEpoch(); }
+QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 } // namespace
 
 class EpgGuideViewTest : public ::testing::Test {
@@ -42,8 +48,7 @@ protected:
     {
         Clock::install(&time);
         guard.init();
-        window.resize(1280, 820);
-        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) { warnings += w; });
         src.now = local(10, 10);
         const char* groups[] = {"News", "Sport", "Kids", "Movies"};
         for (int i = 0; i < 24; ++i) {
@@ -55,14 +60,26 @@ protected:
     }
     void TearDown() override
     {
-        delete view;
-        state.reset();
+        close();
         GuideIndexCache::forget();
         L10nQml::instance().setLanguage(QStringLiteral("en"));
         Clock::install(nullptr);
+        // No binding loops or other QML warnings on the way.
+        for (const QQmlError& w : warnings)
+            ADD_FAILURE() << w.toString().toStdString();
+    }
+    // The window, its navigator and the screen on it go; the state last.
+    void close()
+    {
+        window.reset();
+        nav.reset();
+        Navigator::setRoot(nullptr);
+        view = nullptr;
+        route = nullptr;
+        state.reset();
     }
 
-    void open(const QString& language = QStringLiteral("en"))
+    void open(const QString& language = QStringLiteral("en"), QSize size = QSize(1280, 820))
     {
         L10nQml::instance().setLanguage(language);
         EpgGuideDeps d;
@@ -81,14 +98,15 @@ protected:
         state = std::make_unique<EpgGuideScreenState>();
         state->setDeps(d);
         state->setRightToLeft(language == QLatin1String("ar"));
-        QQmlComponent component(&engine, EpgGuideScreen::viewUrl());
-        ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
-        view = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state.get())}}));
-        ASSERT_TRUE(view);
-        view->setParentItem(window.contentItem());
-        view->setSize(QSizeF(1280, 820));
-        window.show();
+        nav = std::make_unique<Navigator>();
+        window = olvotest::openStackWindow(engine, *nav, size, view);
+        ASSERT_TRUE(window);
+        olvotest::showFirstPage(*nav, *window);
+        route = new Route(EpgGuideScreen::viewUrl(),
+                          {{QStringLiteral("injectedState"), QVariant::fromValue<QObject*>(state.get())}}, RouteTransition{});
+        state->setRoute(route);
+        nav->pushRoute(route);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return findItem(view, QStringLiteral("epg-guide-root")) != nullptr; }));
         state->start();
         settle();
     }
@@ -98,14 +116,14 @@ protected:
     {
         for (int i = 0; i < 6; ++i) {
             frames.frame(0);
-            ASSERT_TRUE(olvotest::nextFrame(&window)) << "the window drew no frame";
+            ASSERT_TRUE(olvotest::nextFrame(window.get())) << "the window drew no frame";
         }
     }
-    void openReady(const QString& language = QStringLiteral("en"))
+    void openReady(const QString& language = QStringLiteral("en"), QSize size = QSize(1280, 820))
     {
         src.hasData = true;
         src.info = GuideCacheInfo{QDateTime::fromMSecsSinceEpoch(src.now - 3'600'000), true, 4 * 1048576};
-        open(language);
+        open(language, size);
         ASSERT_TRUE(olvotest::waitUntil([&] {
             frames.frame(0);
             return state->ready();
@@ -123,31 +141,31 @@ protected:
         QQuickItem* item = findItem(view, name);
         ASSERT_TRUE(item) << name.toStdString();
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
         settle();
     }
     // A key pressed and released, past the OK debounce.
     void press(int key)
     {
         time.advance(200);
-        QTest::keyClick(&window, Qt::Key(key));
+        QTest::keyClick(window.get(), Qt::Key(key));
         settle();
     }
     void repeat(int key, int times)
     {
         for (int i = 0; i < times; ++i) {
             QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), i > 0);
-            QGuiApplication::sendEvent(&window, &down);
+            QGuiApplication::sendEvent(window.get(), &down);
         }
         QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
-        QGuiApplication::sendEvent(&window, &up);
+        QGuiApplication::sendEvent(window.get(), &up);
         settle();
     }
     void shoot(const QString& name)
     {
         const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
         QDir().mkpath(dir);
-        EXPECT_TRUE(window.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        EXPECT_TRUE(window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
     // The device's calm flag as the screen reads it: glow and the rail's
@@ -163,9 +181,13 @@ protected:
     olvotest::FakeGuideSource src;
     QStringList snacks;
     std::unique_ptr<EpgGuideScreenState> state;
-    QQuickWindow window;
     QQmlEngine engine;
+    QList<QQmlError> warnings;
+    std::unique_ptr<Navigator> nav;
+    std::unique_ptr<QQuickWindow> window;
+    // The navigator's stack, the guide's route on it.
     QQuickItem* view = nullptr;
+    QPointer<Route> route;
 };
 
 TEST_F(EpgGuideViewTest, GateFacesAndTheStagedDownload)
@@ -178,9 +200,7 @@ TEST_F(EpgGuideViewTest, GateFacesAndTheStagedDownload)
     EXPECT_FALSE(shown("guideGateButton"));
     EXPECT_FALSE(shown("guideBody"));
     shoot(QStringLiteral("guide_gate_needs_live"));
-    delete view;
-    view = nullptr;
-    state.reset();
+    close();
 
     // Nothing stored: the staged download, then a failure with Retry.
     src.live = channels;
@@ -211,9 +231,7 @@ TEST_F(EpgGuideViewTest, GateFacesAndTheStagedDownload)
     ASSERT_TRUE(olvotest::waitUntil([&] { return src.updates_ == 3; }));
     src.finishUpdate(GuideUpdateResult::cancelled);
     ASSERT_TRUE(olvotest::waitUntil([&] { return !state->updating(); }));
-    delete view;
-    view = nullptr;
-    state.reset();
+    close();
 
     // An out-of-date stored guide.
     src.hasData = true;
@@ -222,6 +240,151 @@ TEST_F(EpgGuideViewTest, GateFacesAndTheStagedDownload)
     EXPECT_EQ(state->gate(), GuideGate::expired);
     EXPECT_TRUE(shown("guideGateButton"));
     shoot(QStringLiteral("guide_gate_expired"));
+}
+
+// Without live channels (none loaded, or the provider still starting with
+// no guide address yet) the header stands over the gate with Back and Now
+// and no update chip; a click on Back leaves the guide.
+// Every face the guide draws, opened in English and in Arabic at both window
+// sizes, leaves every text room and every control a size, and keeps the
+// focus in view: the gates, the staged download, the rail, the grid with the
+// focused programme's details, the header's chips and the search results.
+TEST_F(EpgGuideViewTest, EveryFaceIsLaidOutSoundlyInBothDirectionsAndSizes)
+{
+    const QList<Channel> channels = src.live;
+    bool rtl = false;
+    struct Face {
+        const char* name;
+        std::function<void()> prepare; // the source before the guide opens
+        std::function<void()> reach;   // from the opened guide to the face
+    };
+    const auto ready = [&] {
+        src.hasData = true;
+        src.info = GuideCacheInfo{QDateTime::fromMSecsSinceEpoch(src.now - 3'600'000), true, 4 * 1048576};
+    };
+    const auto waitReady = [&] {
+        ASSERT_TRUE(olvotest::waitUntil([&] {
+            frames.frame(0);
+            return state->ready();
+        }));
+        settle();
+    };
+    const auto staged = [&] {
+        src.pendingRestore->complete(false);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return src.updates_ == 1; }));
+        state->stagedBody()->stopTimer();
+        src.setProgress(GuideUpdateProgress{GuideUpdateStage::downloading, 7 * 1048576, 18 * 1048576, std::nullopt});
+        settle();
+    };
+    const std::vector<Face> faces = {
+        {"needs_live", [&] { src.live.clear(); }, [] {}},
+        {"connecting", [&] { src.live.clear(); src.url.reset(); src.restoring = true; }, [] {}},
+        {"preparing", [] {}, [] {}},
+        {"staged", [] {}, staged},
+        {"failed", [] {}, [&] {
+             staged();
+             src.finishUpdate(GuideUpdateResult::failed);
+             ASSERT_TRUE(olvotest::waitUntil([&] { return !state->updating(); }));
+             settle();
+         }},
+        {"expired", [&] {
+             src.hasData = true;
+             src.info = GuideCacheInfo{QDateTime::fromMSecsSinceEpoch(src.now - 3 * 86'400'000LL), false, 5 * 1048576};
+         }, [] {}},
+        {"rail", ready, waitReady},
+        {"grid", ready, [&] { waitReady(); press(Qt::Key_Right); }},
+        {"header", ready, [&] {
+             waitReady();
+             press(Qt::Key_Up);
+             press(Qt::Key_Up);
+             press(rtl ? Qt::Key_Left : Qt::Key_Right); // to Now
+         }},
+        {"search", ready, [&] {
+             waitReady();
+             press(Qt::Key_Up);
+             press(Qt::Key_Return);
+             ASSERT_TRUE(olvotest::waitUntil([&] { return state->editing(); }));
+             for (QChar ch : QStringLiteral("channel"))
+                 QTest::keyClick(window.get(), ch.toLatin1());
+             time.advance(200);
+             ASSERT_TRUE(olvotest::waitUntil([&] {
+                 settle();
+                 return state->searchView().kind == GuideSearchKind::results;
+             }));
+         }},
+    };
+    for (const Face& face : faces) {
+        for (const olvotest::LayoutPass& pass : olvotest::layoutPasses()) {
+            SCOPED_TRACE(std::string(face.name) + " " + pass.name());
+            rtl = pass.language == QLatin1String("ar");
+            src.live = channels;
+            src.url = QStringLiteral("http://127.0.0.1:1/xmltv.php");
+            src.restoring = false;
+            src.hasData = false;
+            src.info.reset();
+            src.progress.reset();
+            src.updates_ = 0;
+            face.prepare();
+            open(pass.language, pass.size);
+            face.reach();
+            EXPECT_TRUE(olvotest::layoutSound(*window));
+            shoot(QStringLiteral("guide_layout_%1_%2_%3").arg(QLatin1String(face.name), pass.language).arg(pass.size.width()));
+            close();
+            GuideIndexCache::forget();
+        }
+    }
+}
+
+TEST_F(EpgGuideViewTest, GatesWithoutLiveChannelsKeepBackAndNowInTheHeader)
+{
+    struct Case {
+        const char* name;
+        GuideGate gate;
+        bool noUrl;
+    };
+    const QList<Channel> channels = src.live;
+    for (const Case& c : {Case{"needs_live", GuideGate::needsLive, false}, Case{"connecting", GuideGate::connecting, true}}) {
+        SCOPED_TRACE(c.name);
+        src.live.clear();
+        src.url = c.noUrl ? std::nullopt : std::optional<QString>(QStringLiteral("http://127.0.0.1:1/xmltv.php"));
+        src.restoring = c.noUrl;
+        open();
+        ASSERT_EQ(state->gate(), c.gate);
+        EXPECT_TRUE(shown("guideHeader"));
+        EXPECT_TRUE(shown("guideBack"));
+        EXPECT_TRUE(shown("guideNowChip"));
+        EXPECT_FALSE(shown("guideUpdateChip"));
+        EXPECT_FALSE(shown("guideSearchStrip"));
+        shoot(QStringLiteral("guide_gate_%1_header").arg(QLatin1String(c.name)));
+        click(QStringLiteral("guideBack"));
+        EXPECT_TRUE(olvotest::waitUntil([&] { return route.isNull(); })) << "Back by a click leaves the guide";
+        EXPECT_EQ(nav->depth(), 1);
+        close();
+    }
+    src.live = channels;
+}
+
+TEST_F(EpgGuideViewTest, TheRailShowsEachCategorysCount)
+{
+    src.live.clear();
+    const QHash<QString, int> counts = {{"News", 3}, {"Sport", 1}, {"Kids", 2}};
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        for (int i = 0; i < it.value(); ++i) {
+            const Channel c = guideChannel(it.key() + QString::number(i), it.key() + QString::number(i), it.key());
+            src.live.append(c);
+            src.schedules.insert(c.id, guideSlots(local(6, 0), 20, 45, QStringLiteral("Show")));
+        }
+    openReady();
+    for (int i = 0; i < counts.size(); ++i) {
+        QQuickItem* label = findItem(view, QStringLiteral("guideRailLabel.%1").arg(i));
+        QQuickItem* count = findItem(view, QStringLiteral("guideRailCount.%1").arg(i));
+        ASSERT_TRUE(label && count && count->isVisible()) << i;
+        const QString name = label->property("text").toString();
+        ASSERT_TRUE(counts.contains(name)) << name.toStdString();
+        EXPECT_EQ(count->property("text").toString(), QString::number(counts.value(name))) << name.toStdString();
+        // The count sits after the label, on the same line.
+        EXPECT_LE(sceneRect(label).right(), sceneRect(count).left()) << name.toStdString();
+    }
 }
 
 TEST_F(EpgGuideViewTest, KeysAndClicksMoveThroughRailGridAndHeader)
@@ -301,7 +464,7 @@ TEST_F(EpgGuideViewTest, KeysAndClicksMoveThroughRailGridAndHeader)
     EXPECT_EQ(state->zone(), GuideZone::grid);
 }
 
-TEST_F(EpgGuideViewTest, ArabicKeepsTheGridLeftToRightInsideTheWindow)
+TEST_F(EpgGuideViewTest, ArabicMirrorsTheHeaderAndKeepsTheGridLeftToRight)
 {
     openReady(QStringLiteral("ar"));
     press(Qt::Key_Right);
@@ -320,10 +483,71 @@ TEST_F(EpgGuideViewTest, ArabicKeepsTheGridLeftToRightInsideTheWindow)
     EXPECT_GE(r.left(), grid->mapToScene(QPointF(148, 0)).x() - 1);
     EXPECT_EQ(findItem(view, QStringLiteral("guideCategoryLabel"))->property("text").toString(), QStringLiteral("News"));
     shoot(QStringLiteral("guide_arabic"));
+
+    // The header reads from the right: Back at the start, then the title,
+    // then Now and Update toward the left, and the arrows walk them as drawn.
+    const QRectF back = sceneRect(findItem(view, QStringLiteral("guideBack")));
+    const QRectF now = sceneRect(findItem(view, QStringLiteral("guideNowChip")));
+    const QRectF update = sceneRect(findItem(view, QStringLiteral("guideUpdateChip")));
+    EXPECT_GT(back.left(), 1280 / 2);
+    EXPECT_LT(now.right(), back.left());
+    EXPECT_LT(update.right(), now.left());
+    press(Qt::Key_Home);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    ASSERT_EQ(state->zone(), GuideZone::header);
+    EXPECT_EQ(state->headerItem(), 0);
+    press(Qt::Key_Left);
+    EXPECT_EQ(state->headerItem(), 1);
+    press(Qt::Key_Left);
+    EXPECT_EQ(state->headerItem(), 2);
+    press(Qt::Key_Right);
+    EXPECT_EQ(state->headerItem(), 1);
+    shoot(QStringLiteral("guide_arabic_header"));
+}
+
+// The detail line names the channel, then its category, in the interface's
+// reading order, whichever direction each name is written in.
+TEST_F(EpgGuideViewTest, TheDetailLineReadsChannelThenCategoryInEitherLanguage)
+{
+    struct Case {
+        QString language;
+        QString channel;
+        QString category;
+    };
+    const Case cases[] = {
+        {QStringLiteral("en"), QStringLiteral("قناة الرياضة"), QStringLiteral("Sport")},
+        {QStringLiteral("ar"), QStringLiteral("Sport TV (HD)"), QStringLiteral("رياضة")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        const Channel channel = guideChannel(QStringLiteral("1"), c.channel, c.category);
+        src.live = {channel};
+        src.schedules = {{channel.id, guideSlots(local(6, 0), 20, 45, QStringLiteral("Show"))}};
+        openReady(c.language);
+        press(Qt::Key_Right);
+        ASSERT_EQ(state->zone(), GuideZone::grid);
+        QQuickItem* line = findItem(view, QStringLiteral("guideDetailLine"));
+        ASSERT_TRUE(line && line->isVisible());
+        const QString text = line->property("text").toString();
+        const qsizetype at = text.indexOf(c.channel);
+        const qsizetype catAt = text.indexOf(c.category, at + c.channel.size());
+        ASSERT_GE(at, 0);
+        ASSERT_GT(catAt, at);
+        const double channelX = olvotest::drawnX(text, int(at), Qt::LayoutDirectionAuto);
+        const double categoryX = olvotest::drawnX(text, int(catAt), Qt::LayoutDirectionAuto);
+        if (c.language == QLatin1String("ar"))
+            EXPECT_GT(channelX, categoryX) << "the channel reads first, from the right";
+        else
+            EXPECT_LT(channelX, categoryX) << "the channel reads first, from the left";
+        shoot(QStringLiteral("guide_detail_line_") + c.language);
+        close();
+    }
 }
 
 TEST_F(EpgGuideViewTest, SearchByKeysAndClicksInTheWindow)
 {
+    olvotest::LogCapture log;
     openReady();
     // Up from the rail reaches the strip; OK, on its release, starts typing.
     press(Qt::Key_Up);
@@ -332,7 +556,7 @@ TEST_F(EpgGuideViewTest, SearchByKeysAndClicksInTheWindow)
     press(Qt::Key_Return);
     ASSERT_TRUE(olvotest::waitUntil([&] { return state->editing(); }));
     for (QChar ch : QStringLiteral("channel"))
-        QTest::keyClick(&window, ch.toLatin1());
+        QTest::keyClick(window.get(), ch.toLatin1());
     time.advance(200);
     ASSERT_TRUE(olvotest::waitUntil([&] {
         settle();
@@ -342,13 +566,13 @@ TEST_F(EpgGuideViewTest, SearchByKeysAndClicksInTheWindow)
     EXPECT_TRUE(shown("guideResult.0"));
     shoot(QStringLiteral("guide_search_results"));
     // Down leaves the field for the results; a click on a result jumps.
-    QTest::keyClick(&window, Qt::Key_Down);
+    QTest::keyClick(window.get(), Qt::Key_Down);
     ASSERT_EQ(state->zone(), GuideZone::results);
     EXPECT_FALSE(state->editing());
     // OK at once, before any frame: the keys are the guide's again and the
     // first hit is taken.
     time.advance(200);
-    QTest::keyClick(&window, Qt::Key_Return);
+    QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_EQ(state->zone(), GuideZone::grid);
     EXPECT_EQ(state->flashRow(), state->cur().row) << "the jump flashes the row it lands on";
     settle();
@@ -379,14 +603,17 @@ TEST_F(EpgGuideViewTest, SearchByKeysAndClicksInTheWindow)
     }));
     QQuickItem* scrim = findItem(view, QStringLiteral("guideSearchScrim"));
     ASSERT_TRUE(scrim);
-    QTest::mouseClick(&window, Qt::LeftButton, {}, scrim->mapToScene(QPointF(scrim->width() - 20, scrim->height() - 20)).toPoint());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, scrim->mapToScene(QPointF(scrim->width() - 20, scrim->height() - 20)).toPoint());
     settle();
     EXPECT_FALSE(state->panelOpen());
     EXPECT_EQ(state->zone(), GuideZone::search);
+    // Leaving the field while it holds the focus asks nothing of Qt that it
+    // refuses (it would warn).
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(QLatin1String("activeFocusOnTab"))) << line.toStdString();
 }
 
 namespace {
-QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 // The visible items named `name`.
 QList<QQuickItem*> visibleNamed(QQuickItem* root, const QString& name)
 {
@@ -432,7 +659,7 @@ TEST_F(EpgGuideViewTest, GlowAndTheRailFadeFollowTheCalmFlag)
         // Right into the grid: the rail fades to half over 90 ms, or at once
         // when calm.
         time.advance(200);
-        QTest::keyClick(&window, Qt::Key_Right);
+        QTest::keyClick(window.get(), Qt::Key_Right);
         ASSERT_EQ(state->zone(), GuideZone::grid);
         if (calmUi) {
             EXPECT_EQ(rail->opacity(), 0.5);
@@ -464,16 +691,14 @@ TEST_F(EpgGuideViewTest, GlowAndTheRailFadeFollowTheCalmFlag)
         press(Qt::Key_Home);
         time.advance(200);
         while (state->zone() == GuideZone::grid)
-            QTest::keyClick(&window, Qt::Key_Left);
+            QTest::keyClick(window.get(), Qt::Key_Left);
         ASSERT_EQ(state->zone(), GuideZone::rail);
         if (calmUi) {
             EXPECT_EQ(rail->opacity(), 1.0);
         }
         EXPECT_TRUE(olvotest::waitUntil([&] { return rail->opacity() == 1.0; }));
 
-        delete view;
-        view = nullptr;
-        state.reset();
+        close();
         GuideIndexCache::forget();
     }
 }

@@ -7,6 +7,7 @@
 #include "services/image_caches.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/route_stack.h"
 #include "support/test_support.h"
@@ -82,8 +83,10 @@ struct HomeWindow {
         to = std::clamp(to, 0.0, std::max(0.0, page->property("contentHeight").toDouble() - h));
         return std::abs(to - at) < 0.5;
     }
+    // The picture of what the window shows, and the check of its layout.
     void save(const QString& name)
     {
+        EXPECT_TRUE(olvotest::layoutSound(*window)) << name.toStdString();
         QDir().mkpath(kArtifacts);
         const QImage shot = window->grabWindow();
         ASSERT_FALSE(shot.isNull());

@@ -11,14 +11,17 @@
 #include "services/playlists_repository.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/route_stack.h"
+#include "support/scene_waits.h"
 #include "support/screenshots.h"
 #include "support/stack_window.h"
 #include "support/test_support.h"
 #include "support/window_frames.h"
 #include "support/window_keys.h"
 #include "utils/app_snackbar.h"
+#include "widgets/app_status_bar.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 #include "widgets/home_v2/home_v2_data.h"
@@ -31,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
+#include <QRegularExpression>
 #include <QQmlEngine>
 #include <QTest>
 #include <QQuickItem>
@@ -155,9 +159,11 @@ struct HomeStage {
         const double to = std::clamp(HomeV2RailGeometry::of(HomeV2Metrics::of(view)).reveal(i, fromStart(x)), 0.0, std::max(0.0, max));
         return std::abs(fromStart(to) - x) < 0.5;
     }
+    // The picture of what the window shows, and the check of its layout.
     void save(const QString& name)
     {
         ASSERT_TRUE(olvotest::waitUntil([this] { return olvotest::routesAtRest(stack) && railAtRest(); }));
+        EXPECT_TRUE(olvotest::layoutSound(*window)) << name.toStdString();
         EXPECT_TRUE(olvotest::saveShot(*window, name));
     }
 
@@ -265,6 +271,64 @@ TEST(HomeWindow, AHeldBackIsOneBack)
     s.clock.advance(500); // past its guard
     tapKey(s.window.get(), Qt::Key_Escape);
     EXPECT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 1; }, 2000)) << "its own Back closes it";
+}
+
+// On a real X server a held Back now and then gives a repeat as a plain
+// release and press at one timestamp (4 of 57 in a 3 s hold): those pairs
+// are repeats too, so holding Escape on the playlist manager pops it and
+// asks nothing more; a press well after a release is a Back of its own.
+TEST(HomeWindow, AHeldBackWithX11sUnflaggedRepeatPairsIsOneBack)
+{
+    HomeStage s;
+    ASSERT_TRUE(s.home);
+    s.twoPlaylists();
+    s.home->setFocused(chip);
+    s.clock.advance(1000);
+    tapKey(s.window.get(), Qt::Key_Return);
+    ASSERT_EQ(s.nav.depth(), 2);
+    olvotest::waitUntil([&] { return s.item(QStringLiteral("pageA")) != nullptr; }, 2000);
+    s.clock.advance(1000);
+    olvotest::holdKeyOnX11(s.window.get(), Qt::Key_Escape, olvotest::kX11Escape, 90, {8, 30, 31, 70},
+                           [&](int ms) { s.clock.advance(ms); });
+    EXPECT_EQ(s.nav.depth(), 1) << "the manager popped and no exit dialog opened";
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOnHome(); }, 2000));
+
+    // A new press 120 ms after the release, past the home's return guard.
+    s.clock.advance(1000);
+    olvotest::x11Time() += 120;
+    olvotest::x11Key(s.window.get(), true, Qt::Key_Escape, olvotest::kX11Escape);
+    EXPECT_TRUE(s.exitDialogOpen()) << "depth " << s.nav.depth();
+    olvotest::x11Time() += 80;
+    olvotest::x11Key(s.window.get(), false, Qt::Key_Escape, olvotest::kX11Escape);
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+}
+
+// The home's clock follows a language switch at once, in the language's
+// own format: 12 hours with "AM"/"PM" in English, 24 hours in German, the
+// Arabic period words in Arabic, as every clock of the app shows it.
+TEST(HomeWindow, TheClockFollowsALanguageSwitchAtOnce)
+{
+    HomeStage s;
+    ASSERT_TRUE(s.home);
+    QQuickItem* clock = nullptr;
+    ASSERT_TRUE(olvotest::waitUntil([&] { return (clock = s.shownItem(QStringLiteral("homeV2.clock"))) != nullptr; }));
+    struct Case {
+        const char* language;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {"en", "^\\d{1,2}:\\d\\d (AM|PM)$"},
+        {"de", "^\\d\\d:\\d\\d$"},
+        {"ar", "(\u0635|\u0645)"},
+        {"en", "^\\d{1,2}:\\d\\d (AM|PM)$"},
+    };
+    for (const Case& c : cases) {
+        L10nQml::instance().setLanguage(QString::fromLatin1(c.language));
+        const QString text = clock->property("text").toString();
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(c.pattern)).match(text).hasMatch()) << c.language << ": " << text.toStdString();
+        AppClockTextController shared;
+        EXPECT_EQ(text, shared.text()) << c.language << ": the app's one clock format";
+    }
 }
 
 // The playlist manager leaves by Back or by a switch's return to the first
@@ -567,4 +631,94 @@ TEST(HomeWindow, RailHeroAndSeeAllResumeOrOpenTheContinueWatchingPage)
     EXPECT_TRUE(s.exitDialogOpen());
     EXPECT_EQ(resumed.size(), 3);
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+}
+
+// The entry that plays moves to the front of "Recently Watched": the focus
+// on return is on that entry, not on whatever now stands at its old place.
+TEST(HomeWindow, AfterAnEntryPlaysTheFocusStaysOnItAtTheFront)
+{
+    HomeStage s;
+    ASSERT_TRUE(s.home);
+    seedMovies(s, 4);
+    ASSERT_EQ(s.home->resume().at(2).id, QStringLiteral("m1"));
+    StorageService* store = &s.storage;
+    QList<Channel> played;
+    s.home->resumePlayer = [store, &played](QObject*, Channel c) -> QCoro::Task<void> {
+        played << c;
+        co_await store->addRecentlyWatched(c); // what playing it leaves behind
+    };
+    s.home->setFocused(home_nodes::rail(2));
+    s.clock.advance(1000);
+    tapKey(s.window.get(), Qt::Key_Return);
+    ASSERT_EQ(played.size(), 1);
+    EXPECT_EQ(played.front().id, QStringLiteral("m1"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.home->resume().at(0).id == QLatin1String("m1"); }));
+    EXPECT_EQ(s.home->focused(), home_nodes::rail(0)) << "the entry that played, now first";
+    // What the window lights is that entry's tile.
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.railAtRest(); }));
+    QQuickItem* lit = s.item(QStringLiteral("homeV2.node.-1"));
+    ASSERT_TRUE(lit);
+    EXPECT_TRUE(lit->property("focused").toBool());
+    QQuickItem* title = s.shownItem(QStringLiteral("homeV2.railTitle.0"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Film 1 (2020)"));
+    s.save(QStringLiteral("home_rail_focus_after_play.png"));
+}
+
+// A short rail starts where its language reads from: its first entry at
+// the home's start margin, the left in English and the right in Arabic.
+TEST(HomeWindow, AShortRailStartsAtTheReadingSide)
+{
+    for (const char* language : {"en", "ar"}) {
+        for (const int n : {1, 3}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(n));
+            HomeStage s({1280, 820}, QString::fromLatin1(language));
+            ASSERT_TRUE(s.home);
+            seedMovies(s, n);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return s.railAtRest(); }));
+            ASSERT_TRUE(olvotest::waitForRest(s.window.get(), s.window->contentItem()));
+            QQuickItem* first = s.item(QStringLiteral("homeV2.node.-1"));
+            ASSERT_TRUE(first);
+            const QRectF a = sceneRect(first);
+            const double W = s.window->width();
+            if (QString::fromLatin1(language) == QLatin1String("ar"))
+                EXPECT_NEAR(a.right(), W - 0.05 * W, 1) << "at the right margin";
+            else
+                EXPECT_NEAR(a.left(), 0.05 * W, 1) << "at the left margin";
+            if (n == 3)
+                s.save(QStringLiteral("home_short_rail_%1.png").arg(QString::fromLatin1(language)));
+        }
+    }
+}
+
+// Every state the home's window tests draw, in English and Arabic at both
+// window sizes, and the classic and phone shapes in both languages: what
+// is drawn has room, is in view and is not cut.
+TEST(HomeWindow, EveryShapeIsLaidOutSoundlyInBothDirections)
+{
+    struct Shape {
+        QSize size;
+        const char* what;
+    };
+    std::vector<std::pair<olvotest::LayoutPass, const char*>> runs;
+    for (const olvotest::LayoutPass& p : olvotest::layoutPasses())
+        runs.push_back({p, "tv"});
+    for (const char* language : {"en", "ar"}) {
+        runs.push_back({{QString::fromLatin1(language), {800, 290}}, "classic"});
+        runs.push_back({{QString::fromLatin1(language), {390, 844}}, "phone"});
+        runs.push_back({{QString::fromLatin1(language), {1000, 420}}, "phone landscape"});
+    }
+    for (const auto& [pass, shape] : runs) {
+        SCOPED_TRACE(pass.name() + " " + shape);
+        HomeStage s(pass.size, pass.language);
+        ASSERT_TRUE(s.home);
+        EXPECT_TRUE(olvotest::layoutSound(*s.window)) << "empty rail";
+        s.twoPlaylists();
+        seedMovies(s, 8);
+        EXPECT_TRUE(olvotest::layoutSound(*s.window)) << "a full rail and the playlist chip";
+        for (const int node : {int(home_nodes::hero), int(chip), int(settings), home_nodes::rail(5), home_nodes::rail(8)}) {
+            s.home->setFocused(node);
+            EXPECT_TRUE(olvotest::layoutSound(*s.window)) << "focus " << node;
+        }
+    }
 }

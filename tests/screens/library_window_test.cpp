@@ -8,6 +8,8 @@
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
 #include "screens/library_screen.h"
+#include "support/drawn_text.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/scene_waits.h"
 #include "support/screenshots.h"
@@ -72,13 +74,16 @@ struct Stage {
         L10nQml::instance().setLanguage(QStringLiteral("en"));
     }
     // Pushes the screen; waits until its keys have the focus unless `settle` is false.
-    void open(QList<Channel> items, std::optional<Channel> offer = std::nullopt, bool settle = true)
+    // `missing` favourites more than `items` stand for.
+    void open(QList<Channel> items, std::optional<Channel> offer = std::nullopt, bool settle = true, int missing = 0)
     {
         LibrarySources s;
         s.hasProvider = offer.has_value();
         QStringList favs;
         for (const Channel& c : items)
             favs << c.streamUrl;
+        for (int i = 0; i < missing; ++i)
+            favs << QStringLiteral("http://127.0.0.1:9/missing/%1").arg(i);
         s.favorites = [favs] { return favs; };
         s.similarOfferFor = [offer](QString) { return offer; };
         s.openPlayer = [this](QObject*, Channel c) {
@@ -276,6 +281,10 @@ TEST(LibraryWindow, RightToLeftMirrorsTheGridAndTheHeader)
         EXPECT_GE(r.left(), 0) << i;
         EXPECT_LE(r.right(), w->width()) << i;
     }
+    // A Latin title starts at the reading side of its poster.
+    QQuickItem* title = olvotest::findItem(s.tile(3), QStringLiteral("library-tile-name"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
     // Left moves on in reading order.
     olvotest::tapKey(w, Qt::Key_Left);
     EXPECT_TRUE(s.tileFocused(1));
@@ -328,6 +337,74 @@ TEST(LibraryWindow, RowsBeyondTheViewportAreBuiltButDrawnOnlyWhenScrolledIn)
         EXPECT_FALSE(first->isVisible());
     }
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+// The footer's hint reads as Arabic does: its first "OK" at the right end,
+// before the Arabic for "play" (a line that starts with a Latin word would
+// otherwise be laid out left to right).
+TEST(LibraryWindow, TheArabicHintReadsFromTheRight)
+{
+    Stage s({1280, 820}, QStringLiteral("ar"));
+    s.open(sample());
+    const QString hint = s.screen->footerHint();
+    const qsizetype ok = hint.indexOf(QStringLiteral("OK"));
+    const qsizetype play = hint.indexOf(QStringLiteral("تشغيل"));
+    ASSERT_GE(ok, 0);
+    ASSERT_GT(play, ok);
+    EXPECT_GT(olvotest::drawnX(hint, int(ok), Qt::LayoutDirectionAuto), olvotest::drawnX(hint, int(play), Qt::LayoutDirectionAuto));
+}
+
+// Every face of the library is drawn readably, in English and Arabic at
+// both window sizes and in the phone shapes: the sections, each tab, the
+// sorts, the options dialog, the similar-title question, the caption of
+// favourites not shown, an empty tab and the empty library.
+TEST(LibraryWindow, EveryFaceIsLaidOutInBothDirectionsAndSizes)
+{
+    struct Face {
+        const char* name;
+        QList<Channel> items;
+        std::function<void(Stage&)> reach;
+        bool provider = false; // a caption and the similar-title flow
+    };
+    const QList<Channel> liveOnly{sample()[0], sample()[1]};
+    const QList<Face> faces{
+        {"sections", sample(), [](Stage&) {}},
+        {"tab_live", sample(), [](Stage& s) { s.screen->tapTab(1); }},
+        {"tab_movies", sample(), [](Stage& s) { s.screen->tapTab(2); }},
+        {"tab_series", sample(), [](Stage& s) { s.screen->tapTab(3); }},
+        {"sort_az", sample(), [](Stage& s) { s.screen->tapSort(); }},
+        {"sort_za", sample(), [](Stage& s) { s.screen->tapSort(); s.screen->tapSort(); }},
+        {"options", sample(), [](Stage& s) { s.screen->holdTile(1); }},
+        {"similar_offer", sample(),
+         [](Stage& s) { s.screen->tapTile(int(s.screen->arranged().indexOf(sample()[5]))); }, true},
+        {"caption", sample(), [](Stage&) {}, true},
+        {"empty_tab", liveOnly, [](Stage& s) { s.screen->tapTab(2); }},
+        {"empty", {}, [](Stage&) {}},
+    };
+    std::vector<olvotest::LayoutPass> passes = olvotest::layoutPasses();
+    for (const QSize phone : {QSize(1000, 800), QSize(412, 860)}) {
+        passes.push_back({QStringLiteral("en"), phone});
+        passes.push_back({QStringLiteral("ar"), phone});
+    }
+    for (const Face& face : faces) {
+        for (const olvotest::LayoutPass& pass : passes) {
+            SCOPED_TRACE(std::string(face.name) + " " + pass.name());
+            Stage s(pass.size, pass.language);
+            std::optional<Channel> offer;
+            if (face.provider)
+                offer = ch("9", "Old Cut (Remastered)", "movie");
+            // One favourite more than the list holds: the caption counts it.
+            s.open(face.items, offer, true, face.provider ? 1 : 0);
+            face.reach(s);
+            if (QLatin1String(face.name) == QLatin1String("options") || QLatin1String(face.name) == QLatin1String("similar_offer")) {
+                ASSERT_TRUE(olvotest::waitUntil([&] { return s.dialogOpen(); }));
+            }
+            EXPECT_TRUE(olvotest::layoutSound(*s.window));
+            if (pass.language == QLatin1String("ar") && pass.size.width() != 1920)
+                s.shoot(QStringLiteral("layout_%1_%2").arg(QLatin1String(face.name)).arg(pass.size.width()));
+            EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+        }
+    }
 }
 
 void screenshots()

@@ -519,6 +519,29 @@ TEST(Media3LiveScreen, AFallbackUnderADialogIsActedOnAfterItCloses)
     EXPECT_EQ(rig.popped()->fallbackReason, "unsupported");
 }
 
+TEST(Media3LiveScreen, AMissingEngineUnderADialogIsActedOnAfterItClosesUnlessLockedDown)
+{
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked down" : "free");
+        Rig rig({.lockedDown = locked, .open = false});
+        rig.engine.removeMethod("create");
+        rig.route.current = false; // a dialog over the screen
+        rig.openScreen();
+        ASSERT_TRUE(rig.settle([&] { return rig.snap().phase == Media3Phase::error; }));
+        ASSERT_TRUE(rig.c()->unavailable());
+        EXPECT_TRUE(rig.route.pops.isEmpty()) << "nothing happens under the dialog";
+        rig.route.current = true; // the dialog closed
+        rig.screen->routeBecameCurrent();
+        if (locked) {
+            EXPECT_TRUE(rig.route.pops.isEmpty()) << "a locked screen shows the card instead";
+            EXPECT_TRUE(rig.screen->cardShowing());
+        } else {
+            ASSERT_EQ(rig.route.pops.size(), 1);
+            EXPECT_EQ(rig.popped()->reason, "unavailable");
+        }
+    }
+}
+
 TEST(Media3LiveScreen, ARelockClosesAProtectedChannel)
 {
     for (const QString& group : {QStringLiteral("Night"), QStringLiteral("News")}) {

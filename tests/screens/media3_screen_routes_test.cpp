@@ -16,94 +16,141 @@ using RouterRig = NativeScreensRig;
 const Channel& kLive = kNativeLive;
 const Channel& kFilm = kNativeFilm;
 
+// Each way a native screen closes, and whether the standard player takes over.
+enum class Way { back, unavailable, fallback, relock, standard };
+struct WayCase {
+    const char* name;
+    Way way;
+    QString reason;
+    bool standardOpened;
+};
+const QList<WayCase> kWays = {
+    {"back", Way::back, "back", false},
+    {"unavailable", Way::unavailable, "unavailable", true},
+    {"fallback", Way::fallback, "fallback", true},
+    {"relock", Way::relock, "relock", false},
+    {"standard", Way::standard, "standard", true},
+};
+
+// The item of a case: in the protected group when the guard is to relock.
+Channel itemFor(const WayCase& k, const Channel& item)
+{
+    Channel c = item;
+    c.groupTitle = k.way == Way::relock ? QStringLiteral("Night") : item.groupTitle;
+    return c;
+}
+
+// The native side cannot decode the stream.
+void sendUndecodable(RouterRig& rig, int sid, int oid)
+{
+    rig.send(sid, oid, QStringLiteral("error"),
+             {{QStringLiteral("category"), QStringLiteral("unsupported")}, {QStringLiteral("code"), 4005},
+              {QStringLiteral("codeName"), QStringLiteral("ERROR_CODE_DECODING_FORMAT_UNSUPPORTED")}});
+}
+
+// What every close leaves: the result with its reason, the screen's route
+// gone, the standard player opened on `standardUrl` or not at all, and what
+// the router learned (a decoding fallback pins the item; a missing engine
+// sends every later open to the standard player).
+void expectClosed(RouterRig& rig, const WayCase& k, const Channel& item, const QString& standardUrl)
+{
+    ASSERT_TRUE(rig.finished());
+    ASSERT_TRUE(rig.result->has_value());
+    const Media3ExitResult& r = **rig.result;
+    EXPECT_EQ(r.reason, k.reason);
+    EXPECT_EQ(r.channel.streamUrl, item.streamUrl);
+    EXPECT_EQ(rig.nav.depth(), 1) << "the screen's route is gone";
+    EXPECT_FALSE(LiveEngineRouter::nativeOpenInProgress());
+    if (k.standardOpened) {
+        ASSERT_EQ(rig.standard.size(), 1);
+        EXPECT_EQ(rig.standard[0].streamUrl, standardUrl) << "prepared for the standard player";
+    } else {
+        EXPECT_TRUE(rig.standard.isEmpty());
+    }
+    EXPECT_EQ(LiveEnginePrefs::isAutoMpv(item.type, item.id, item.streamUrl), k.way == Way::fallback)
+        << "a decoding fallback pins the stream";
+    EXPECT_EQ(LiveEngineRouter::media3Available(), k.way != Way::unavailable);
+    if (k.way == Way::fallback) {
+        EXPECT_EQ(r.fallbackReason, "unsupported");
+        EXPECT_EQ(LiveEngineRouter::routeForOpen(itemFor(k, item)).why, "auto-pin") << "the next open goes to the standard player";
+    }
+    if (k.way == Way::unavailable) {
+        EXPECT_EQ(LiveEngineRouter::routeForOpen(itemFor(k, item)).why, "media3-unavailable");
+    }
+}
+
+// Opens `item` through the router on its native screen (pushed on `view`),
+// lets it play (`play`) and closes it the case's way; "use the compatible
+// player" is the screen's own control (`chooseStandard`).
+template <class Screen>
+void closeTheWay(RouterRig& rig, const WayCase& k, const Channel& item, const QUrl& view, const std::function<void(Screen*)>& play,
+                 const std::function<void(Screen*)>& chooseStandard)
+{
+    if (k.way == Way::unavailable)
+        rig.engine.removeMethod(QStringLiteral("create"));
+    const Channel opened = itemFor(k, item);
+    ASSERT_EQ(LiveEngineRouter::routeForOpen(opened).engine, LiveEngine::media3);
+    rig.open(opened);
+    Screen* screen = rig.screen<Screen>();
+    if (k.way == Way::unavailable)
+        return; // (a missing engine has closed the screen already)
+    ASSERT_NE(screen, nullptr) << "the router pushed the screen";
+    EXPECT_EQ(rig.nav.current()->source(), view);
+    EXPECT_TRUE(rig.nav.current()->forceLeftToRight());
+    EXPECT_TRUE(LiveEngineRouter::nativeOpenInProgress());
+    EXPECT_TRUE(screen->offerStandard());
+    play(screen);
+    switch (k.way) {
+    case Way::back:
+        screen->hideControls();
+        EXPECT_TRUE(rig.nav.maybePop()) << "a system back request reaches the screen's Back";
+        break;
+    case Way::fallback:
+        sendUndecodable(rig, screen->controller()->sessionId().value_or(-1), screen->controller()->snapshot().openId);
+        break;
+    case Way::relock:
+        rig.guard.lockNow();
+        break;
+    case Way::standard:
+        chooseStandard(screen);
+        break;
+    case Way::unavailable:
+        break;
+    }
+}
+
 } // namespace
 
 TEST(Media3ScreenRoutes, EachWayTheLiveScreenClosesLeadsWhereItShould)
 {
-    enum class Way { back, unavailable, fallback, relock, standard };
-    struct Case {
-        const char* name;
-        Way way;
-        QString group;
-        QString reason;
-        bool standardOpened;
-    };
-    const QList<Case> cases = {
-        {"back", Way::back, "News", "back", false},
-        {"unavailable", Way::unavailable, "News", "unavailable", true},
-        {"fallback", Way::fallback, "News", "fallback", true},
-        {"relock", Way::relock, "Night", "relock", false},
-        {"standard", Way::standard, "News", "standard", true},
-    };
-    for (const Case& k : cases) {
+    for (const WayCase& k : kWays) {
         SCOPED_TRACE(k.name);
         RouterRig rig;
-        if (k.way == Way::unavailable)
-            rig.engine.removeMethod(QStringLiteral("create"));
-        Channel ch = kLive;
-        ch.groupTitle = k.group;
-        ASSERT_EQ(LiveEngineRouter::routeForOpen(ch).engine, LiveEngine::media3);
-        rig.open(ch);
-        auto* screen = rig.screen<Media3LiveScreen>();
-        if (k.way != Way::unavailable) {
-            // (A missing engine has closed the screen already.)
-            ASSERT_NE(screen, nullptr) << "the router pushed the live screen";
-            EXPECT_EQ(rig.nav.current()->source(), Media3ScreenRoutes::liveViewUrl());
-            EXPECT_TRUE(rig.nav.current()->forceLeftToRight());
-            EXPECT_TRUE(LiveEngineRouter::nativeOpenInProgress());
-            EXPECT_TRUE(screen->offerStandard());
-            rig.livePlaying(screen);
-        }
-        switch (k.way) {
-        case Way::back:
-            screen->hideControls();
-            // A system back request reaches the screen's Back.
-            EXPECT_TRUE(rig.nav.maybePop());
-            break;
-        case Way::unavailable:
-            break;
-        case Way::fallback: {
-            const int sid = screen->controller()->sessionId().value_or(-1);
-            rig.send(sid, screen->controller()->snapshot().openId, QStringLiteral("error"),
-                     {{QStringLiteral("category"), QStringLiteral("unsupported")}, {QStringLiteral("code"), 4005},
-                      {QStringLiteral("codeName"), QStringLiteral("ERROR_CODE_DECODING_FORMAT_UNSUPPORTED")}});
-            break;
-        }
-        case Way::relock:
-            rig.guard.lockNow();
-            break;
-        case Way::standard:
-            screen->activate(4);
-            break;
-        }
-        ASSERT_TRUE(rig.finished());
-        ASSERT_TRUE(rig.result->has_value());
-        const Media3ExitResult& r = **rig.result;
-        EXPECT_EQ(r.reason, k.reason);
-        EXPECT_EQ(r.channel.streamUrl, kLive.streamUrl);
-        EXPECT_EQ(rig.nav.depth(), 1) << "the screen's route is gone";
-        EXPECT_FALSE(LiveEngineRouter::nativeOpenInProgress());
-        if (k.standardOpened) {
-            ASSERT_EQ(rig.standard.size(), 1);
-            EXPECT_EQ(rig.standard[0].streamUrl, kLive.streamUrl + "?olv=ts") << "prepared for the standard player";
-        } else {
-            EXPECT_TRUE(rig.standard.isEmpty());
-        }
+        closeTheWay<Media3LiveScreen>(
+            rig, k, kLive, Media3ScreenRoutes::liveViewUrl(), [&](Media3LiveScreen* s) { rig.livePlaying(s); },
+            [](Media3LiveScreen* s) { s->activate(4); });
+        expectClosed(rig, k, kLive, kLive.streamUrl + "?olv=ts");
         const QString key = LiveEnginePolicy::channelKey(kLive);
-        EXPECT_EQ(LiveEnginePrefs::isAutoMpv("live", kLive.id, kLive.streamUrl), k.way == Way::fallback)
-            << "a decoding fallback pins the stream";
         EXPECT_EQ(LiveEnginePrefs::sessionMpvIds().contains(key), k.way == Way::standard) << "the user's choice holds for this run";
-        EXPECT_EQ(LiveEngineRouter::media3Available(), k.way != Way::unavailable);
-        if (k.way == Way::fallback) {
-            EXPECT_EQ(r.fallbackReason, "unsupported");
-            EXPECT_EQ(LiveEngineRouter::routeForOpen(ch).why, "auto-pin") << "the next open goes to the standard player";
-        }
         if (k.way == Way::standard) {
-            EXPECT_EQ(LiveEngineRouter::routeForOpen(ch).why, "pin-mpv");
+            EXPECT_EQ(LiveEngineRouter::routeForOpen(kLive).why, "pin-mpv");
         }
-        if (k.way == Way::unavailable) {
-            EXPECT_EQ(LiveEngineRouter::routeForOpen(ch).why, "media3-unavailable");
-        }
+    }
+}
+
+TEST(Media3ScreenRoutes, EachWayTheFilmScreenClosesLeadsWhereItShould)
+{
+    for (const WayCase& k : kWays) {
+        SCOPED_TRACE(k.name);
+        RouterRig rig;
+        closeTheWay<Media3VodScreen>(
+            rig, k, kFilm, Media3ScreenRoutes::vodViewUrl(), [&](Media3VodScreen* s) { rig.filmPlaying(s); },
+            [](Media3VodScreen* s) { s->useStandard(); });
+        expectClosed(rig, k, kFilm, kFilm.streamUrl);
+        const Media3ExitResult& r = **rig.result;
+        EXPECT_EQ(r.zapIndex, 0);
+        EXPECT_FALSE(r.uhd) << "no decoded size was reported";
+        EXPECT_EQ(VodEnginePrefs::isForcedMpv(kFilm.type, kFilm.id), k.way == Way::standard) << "the user's choice is kept";
     }
 }
 
@@ -175,22 +222,37 @@ TEST(Media3ScreenRoutes, ThisHostNeverOpensANativeScreen)
 
 TEST(Media3ScreenRoutes, AFallbackUnderADialogClosesTheScreenOnceTheDialogGoes)
 {
-    RouterRig rig;
-    rig.open(kLive);
-    auto* screen = rig.screen<Media3LiveScreen>();
-    ASSERT_NE(screen, nullptr);
-    rig.livePlaying(screen);
-    Route* dialog = rig.nav.pushRoute(new Route(QUrl(QStringLiteral("qrc:/dialog.qml")), {}, RouteTransition{}));
-    const int sid = screen->controller()->sessionId().value_or(-1);
-    rig.send(sid, screen->controller()->snapshot().openId, QStringLiteral("error"),
-             {{QStringLiteral("category"), QStringLiteral("unsupported")}, {QStringLiteral("code"), 4005},
-              {QStringLiteral("codeName"), QStringLiteral("ERROR_CODE_DECODING_FORMAT_UNSUPPORTED")}});
-    ASSERT_TRUE(rig.settle([&] { return screen->controller()->snapshot().fallback.has_value(); }));
-    EXPECT_FALSE(rig.result.has_value()) << "nothing happens under the dialog";
-    EXPECT_EQ(rig.nav.current(), dialog);
-    rig.nav.popRoute(dialog);
-    ASSERT_TRUE(rig.finished());
-    ASSERT_TRUE(rig.result->has_value());
-    EXPECT_EQ((*rig.result)->reason, "fallback");
-    EXPECT_EQ(rig.standard.size(), 1);
+    for (const bool film : {false, true}) {
+        SCOPED_TRACE(film ? "film" : "live");
+        RouterRig rig;
+        rig.open(film ? kFilm : kLive);
+        std::function<const std::optional<QString>&()> fallback;
+        int sid = -1;
+        int oid = -1;
+        if (film) {
+            auto* screen = rig.screen<Media3VodScreen>();
+            ASSERT_NE(screen, nullptr);
+            rig.filmPlaying(screen);
+            sid = screen->controller()->sessionId().value_or(-1);
+            oid = screen->controller()->snapshot().openId;
+            fallback = [screen]() -> const std::optional<QString>& { return screen->controller()->snapshot().fallback; };
+        } else {
+            auto* screen = rig.screen<Media3LiveScreen>();
+            ASSERT_NE(screen, nullptr);
+            rig.livePlaying(screen);
+            sid = screen->controller()->sessionId().value_or(-1);
+            oid = screen->controller()->snapshot().openId;
+            fallback = [screen]() -> const std::optional<QString>& { return screen->controller()->snapshot().fallback; };
+        }
+        Route* dialog = rig.nav.pushRoute(new Route(QUrl(QStringLiteral("qrc:/dialog.qml")), {}, RouteTransition{}));
+        sendUndecodable(rig, sid, oid);
+        ASSERT_TRUE(rig.settle([&] { return fallback().has_value(); }));
+        EXPECT_FALSE(rig.result.has_value()) << "nothing happens under the dialog";
+        EXPECT_EQ(rig.nav.current(), dialog);
+        rig.nav.popRoute(dialog);
+        ASSERT_TRUE(rig.finished());
+        ASSERT_TRUE(rig.result->has_value());
+        EXPECT_EQ((*rig.result)->reason, "fallback");
+        EXPECT_EQ(rig.standard.size(), 1);
+    }
 }

@@ -262,6 +262,64 @@ TEST(Media3VodScreen, ARouteAboveRefusesOrAbandonsTheClose)
     }
 }
 
+TEST(Media3VodScreen, AHandOverOrAMissingEngineUnderADialogIsActedOnOnceItGoes)
+{
+    // The controller publishes nothing more after either, so the screen acts
+    // when its route comes back on top.
+    for (const bool missingEngine : {false, true}) {
+        SCOPED_TRACE(missingEngine ? "missing engine" : "hand-over");
+        Rig rig;
+        rig.route.current = false; // a dialog over the screen
+        if (missingEngine) {
+            rig.engine.removeMethod(QStringLiteral("create"));
+            ASSERT_TRUE(rig.settle([&] { return rig.snap().phase == Media3Phase::error; }));
+            ASSERT_TRUE(rig.c->unavailable());
+        } else {
+            ASSERT_TRUE(rig.opened());
+            for (int open = 2; open <= 3; ++open) {
+                rig.networkError();
+                ASSERT_TRUE(rig.opened(open));
+            }
+            rig.networkError();
+            ASSERT_TRUE(rig.settle([&] { return rig.snap().fallback.has_value(); }));
+        }
+        rig.now();
+        EXPECT_FALSE(rig.route.popped) << "nothing happens under the dialog";
+        EXPECT_FALSE(rig.screen->exiting());
+        rig.route.current = true; // the dialog went
+        rig.screen->routeBecameCurrent();
+        ASSERT_TRUE(rig.settle([&] { return rig.route.popped.has_value(); }, 1000));
+        EXPECT_EQ(rig.route.popped->reason, missingEngine ? QStringLiteral("unavailable") : QStringLiteral("fallback"));
+        EXPECT_TRUE(rig.route.popped->openedStandard());
+        EXPECT_TRUE(rig.screen->teardownBegun()) << "a hand-over tears down before the pop";
+    }
+}
+
+TEST(Media3VodScreen, TheResultTellsUhdOnlyOnceADecodedSizeIsKnown)
+{
+    struct Case {
+        const char* name;
+        std::optional<QSize> decoded;
+        std::optional<bool> uhd;
+    };
+    const QList<Case> cases = {
+        {"no size reported", std::nullopt, std::nullopt},
+        {"full HD", QSize(1920, 1080), false},
+        {"UHD", QSize(3840, 2160), true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Rig rig;
+        rig.playTo(2000);
+        if (k.decoded)
+            rig.send(QStringLiteral("videoSize"), {{QStringLiteral("width"), k.decoded->width()}, {QStringLiteral("height"), k.decoded->height()}});
+        rig.screen->hideControls();
+        rig.screen->onBack();
+        ASSERT_TRUE(rig.route.popped);
+        EXPECT_EQ(rig.route.popped->uhd, k.uhd);
+    }
+}
+
 TEST(Media3VodScreen, AHungDisposalLetsTheEngineGateGoAfterFourSeconds)
 {
     Rig rig;

@@ -12,6 +12,7 @@
 #include "services/storage_service.h"
 #include "services/subtitle_prefs.h"
 #include "utils/audio_memory_policy.h"
+#include "services/audio_title_key.h"
 #include "utils/engine_health_policy.h"
 #include "utils/tv_remote_keys.h"
 

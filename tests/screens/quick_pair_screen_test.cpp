@@ -128,8 +128,11 @@ TEST(CloudSyncAgoTest, WholeMinutesHoursAndDays)
     EXPECT_EQ(cloudSyncDeviceName(en, tv), "Android TV 4F21");
     SyncDevice win{"2", "VN:AB:CD:EF:12:34", "", "windows", std::nullopt};
     EXPECT_EQ(cloudSyncDeviceName(en, win), "Android device 1234");
+    SyncDevice desk{"3", "VN:AB:CD:EF:56:78", "", "linux", std::nullopt};
+    EXPECT_EQ(cloudSyncDeviceName(en, desk), "Linux computer 5678");
     EXPECT_EQ(cloudSyncPlatformLabel("windows"), "Windows");
-    EXPECT_EQ(cloudSyncPlatformLabel("linux"), "");
+    EXPECT_EQ(cloudSyncPlatformLabel("linux"), "Linux");
+    EXPECT_EQ(cloudSyncPlatformLabel("plan9"), "");
 }
 
 TEST(QuickPairTest, TheCountdownRunsFromTheEnginesExpiryAndAReopenedScreenKeepsTheRemainingTime)

@@ -12,6 +12,7 @@
 #include "services/storage_service.h"
 #include "support/test_support.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "widgets/olvo_confirm_dialog.h"
 #include "widgets/olvo_settings_tile.h"
 
@@ -209,17 +210,21 @@ TEST(SettingsModel, TheTableNarrowWindowsAndThePlaybackGroup)
     f.mac = QStringLiteral("VN:12:34:56:78:9A");
     f.versionLabel = QStringLiteral("v1.0");
     QVariantList rows = SettingsModel::rows(f, en(), QColor(Qt::magenta));
-    QStringList order;
-    for (const QVariant& v : rows) {
-        const QVariantMap m = v.toMap();
-        order << (m.value(QStringLiteral("kind")) == QLatin1String("header") ? QStringLiteral("#") + m.value(QStringLiteral("title")).toString()
-                                                                             : m.value(QStringLiteral("key")).toString());
-    }
-    EXPECT_EQ(order, QStringList({"#Account & subscription", "tile-mac", "tile-refresh", "row-subscription", "tile-cloudsync",
-                                  "tile-parental", "#Playlists", "tile-playlists", "tile-playlist-web", "#Playback",
-                                  "#Content & language", "tile-order", "tile-language", "#Maintenance", "tile-clear-cache",
-                                  "tile-connection-check", "tile-crash-reports", "tile-clear-recent", "#About", "tile-support",
-                                  "row-version", "tile-power"}));
+    const auto orderOf = [](const QVariantList& rows) {
+        QStringList order;
+        for (const QVariant& v : rows) {
+            const QVariantMap m = v.toMap();
+            order << (m.value(QStringLiteral("kind")) == QLatin1String("header") ? QStringLiteral("#") + m.value(QStringLiteral("title")).toString()
+                                                                                 : m.value(QStringLiteral("key")).toString());
+        }
+        return order;
+    };
+    // Without the engine rows the Playback group is empty: no header over it.
+    EXPECT_EQ(orderOf(rows), QStringList({"#Account & subscription", "tile-mac", "tile-refresh", "row-subscription", "tile-cloudsync",
+                                          "tile-parental", "#Playlists", "tile-playlists", "tile-playlist-web",
+                                          "#Content & language", "tile-order", "tile-language", "#Maintenance", "tile-clear-cache",
+                                          "tile-connection-check", "tile-crash-reports", "tile-clear-recent", "#About", "tile-support",
+                                          "row-version", "tile-power"}));
     EXPECT_TRUE(rowOf(rows, QStringLiteral("tile-mac")).value(QStringLiteral("pill")).toBool());
     EXPECT_EQ(rowOf(rows, QStringLiteral("tile-cloudsync")).value(QStringLiteral("shown")), QStringLiteral("Not linked"));
     EXPECT_EQ(rowOf(rows, QStringLiteral("tile-power")).value(QStringLiteral("tone")), QStringLiteral("danger"));
@@ -235,6 +240,10 @@ TEST(SettingsModel, TheTableNarrowWindowsAndThePlaybackGroup)
     f.vodEngine = QStringLiteral("auto");
     f.autoVodStandard = true;
     rows = SettingsModel::rows(f, en(), QColor(Qt::magenta));
+    const QStringList withEngines = orderOf(rows);
+    const qsizetype playback = withEngines.indexOf(QStringLiteral("#Playback"));
+    ASSERT_GE(playback, 0);
+    EXPECT_EQ(withEngines.mid(playback, 4), QStringList({"#Playback", "tile-live-engine", "tile-vod-engine", "#Content & language"}));
     EXPECT_EQ(rowOf(rows, QStringLiteral("tile-vod-engine")).value(QStringLiteral("shown")),
               QStringLiteral("Automatic (compatible player on this device)"));
     EXPECT_TRUE(SettingsModel::focusableKeys(f).contains(QStringLiteral("tile-live-engine")));

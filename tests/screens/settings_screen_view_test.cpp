@@ -16,15 +16,19 @@
 #include "services/playlists_repository.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/route_stack.h"
+#include "support/scene_waits.h"
 #include "support/screenshots.h"
 #include "support/stack_window.h"
 #include "support/test_support.h"
 #include "support/xvfb_child.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
+#include "widgets/pin_pad.h"
 #include "widgets/settings_pickers.h"
 
 #include <QClipboard>
@@ -37,6 +41,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -179,9 +184,32 @@ struct Stage {
     }
     bool shoot(const QString& name)
     {
-        if (!olvotest::waitUntil([this] { return atRest(); }))
+        if (!olvotest::waitUntil([this] { return atRest(); }) || !olvotest::waitForRest(window.get(), stack))
             return false;
         return olvotest::saveShot(*window, QStringLiteral("settings_") + name + QStringLiteral(".png"));
+    }
+    // The marked language chip shows its check mark, and its label and mark
+    // sit in the middle of the chip.
+    void expectMarkedChip(const QString& code)
+    {
+        const QString key = QStringLiteral("language-") + code;
+        QQuickItem* chip = item(key);
+        QQuickItem* label = item(key + QStringLiteral("-label"));
+        QQuickItem* check = item(key + QStringLiteral("-check"));
+        ASSERT_TRUE(chip && label && check) << key.toStdString();
+        EXPECT_TRUE(check->isVisible()) << key.toStdString();
+        const QRectF c = chip->mapRectToScene(QRectF(0, 0, chip->width(), chip->height()));
+        const QRectF l = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+        const QRectF m = check->mapRectToScene(QRectF(0, 0, check->width(), check->height()));
+        const QRectF both = l.united(m);
+        EXPECT_NEAR(both.center().x(), c.center().x(), 1.0) << key.toStdString();
+        EXPECT_TRUE(c.contains(both)) << key.toStdString();
+        for (const QVariant& o : QVariantList{QStringLiteral("de"), QStringLiteral("fi")}) {
+            if (o.toString() == code)
+                continue;
+            QQuickItem* other = item(QStringLiteral("language-") + o.toString() + QStringLiteral("-check"));
+            EXPECT_TRUE(other && !other->isVisible()) << "only the current language is marked";
+        }
     }
     QString rowText(const QString& key, const QString& field)
     {
@@ -248,6 +276,7 @@ TEST(SettingsScreenView, ClicksPickArabicAndTheScreenMirrors)
     s.click(QStringLiteral("tile-language"));
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("language-picker")) != nullptr; }));
     EXPECT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("language-en")); }, 2000)) << "the current language first";
+    s.expectMarkedChip(QStringLiteral("en"));
     // A tap outside the card dismisses it and changes nothing.
     QTest::mouseClick(s.window.get(), Qt::LeftButton, {}, QPoint(8, 8));
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("language-picker")) == nullptr; }));
@@ -275,7 +304,120 @@ TEST(SettingsScreenView, ClicksPickArabicAndTheScreenMirrors)
     ASSERT_TRUE(focused);
     const QRectF r = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
     EXPECT_TRUE(QRectF(0, 0, s.window->width(), s.window->height()).contains(r)) << focused->objectName().toStdString();
+    // The rows' chevrons point the reading way: the drawn chevron turns.
+    QQuickItem* chevron = s.item(QStringLiteral("tile-language-trailing"));
+    ASSERT_TRUE(chevron);
+    EXPECT_TRUE(chevron->property("drawn").toBool());
+    EXPECT_TRUE(chevron->property("layoutMirrored").toBool()) << "mirrored";
+    // A Latin title ("Vantu CloudSync") starts at the reading side, by its badge.
+    QQuickItem* latin = s.item(QStringLiteral("tile-cloudsync-title"));
+    ASSERT_TRUE(latin);
+    EXPECT_EQ(latin->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
+    EXPECT_EQ(s.item(QStringLiteral("tile-mac-title"))->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
+    // In Arabic the picker marks Arabic the same way.
+    s.click(QStringLiteral("tile-language"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("language-ar")); }, 2000)) << s.focusName().toStdString();
+    s.expectMarkedChip(QStringLiteral("ar"));
+    s.key(Qt::Key_Escape);
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+// A playlist switch started from the settings ends on the first page: the
+// playlists change under the settings and both routes leave in one turn.
+TEST(SettingsScreenView, ASwitchThatClosesTheScreenLeavesNoScriptError)
+{
+    Stage s;
+    s.open();
+    s.nav.pushRoute(new Route(QUrl::fromLocalFile(olvotest::sourcePath(QStringLiteral("tests/fixtures/qml/PageA.qml"))), {},
+                              RouteTransition{}));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return olvotest::routesAtRest(s.stack); }));
+    olvotest::run(s.repo.setActive(QStringLiteral("p2")));
+    s.nav.popToFirst();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("settings-list")) == nullptr; }));
+    // The turn after the page went, where anything it left queued would run.
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(olvotest::waitUntil([&] { return turned; }));
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+// Every face of the screen is drawn readably: the top, each group scrolled
+// into view, the pickers, the parental dialog, the PIN pads and the
+// confirm dialogs, in English and Arabic at both window sizes, and the
+// narrow window in both languages.
+TEST(SettingsScreenView, EveryFaceIsLaidOutInBothDirectionsAndSizes)
+{
+    struct Face {
+        const char* name;
+        std::function<void(Stage&)> reach;
+        QString shown; // an object name the face shows once reached
+        // What the layout check cannot see (checked in every pass).
+        std::function<void(Stage&, bool rtl)> check = {};
+    };
+    const auto activate = [](const char* key) {
+        return [key](Stage& s) {
+            s.clock.advance(500); // a person's pace after the last activation
+            s.screen->setFocusKey(QLatin1String(key));
+            s.screen->activate(QLatin1String(key));
+        };
+    };
+    const auto focus = [](const char* key) { return [key](Stage& s) { s.screen->setFocusKey(QLatin1String(key)); }; };
+    const QList<Face> faces{
+        {"top", [](Stage&) {}, QStringLiteral("tile-mac")},
+        {"playlists", focus("tile-playlist-web"), QStringLiteral("tile-playlist-web")},
+        {"content", focus("tile-language"), QStringLiteral("tile-language")},
+        {"maintenance", focus("tile-clear-recent"), QStringLiteral("tile-clear-recent")},
+        {"about", focus("tile-power"), QStringLiteral("tile-power")},
+        {"order_picker", activate("tile-order"), QStringLiteral("order-picker"),
+         [](Stage& s, bool rtl) {
+             // An off switch has its knob at the start: the right in Arabic.
+             QQuickItem* track = s.item(QStringLiteral("order-hide-arabic-switch"));
+             QQuickItem* knob = s.item(QStringLiteral("order-hide-arabic-knob"));
+             ASSERT_TRUE(track && knob);
+             const double middle = track->mapToScene(QPointF(track->width() / 2, 0)).x();
+             const double at = knob->mapToScene(QPointF(knob->width() / 2, 0)).x();
+             EXPECT_EQ(at > middle, rtl);
+         }},
+        {"language_picker", activate("tile-language"), QStringLiteral("language-picker")},
+        {"parental_dialog",
+         [](Stage& s) { QCoro::connect(SettingsPicker::show(SettingsPicker::parental(), &s.nav), s.screen, [](const QVariant&) {}); },
+         QStringLiteral("parental-dialog")},
+        {"pin_new",
+         [activate](Stage& s) {
+             installPinPadView(&s.nav);
+             activate("tile-parental")(s);
+         },
+         QStringLiteral("pinPadCard")},
+        {"pin_verify",
+         [activate](Stage& s) {
+             installPinPadView(&s.nav);
+             s.parental.setPin(QStringLiteral("1234"));
+             activate("tile-parental")(s);
+         },
+         QStringLiteral("pinPadCard")},
+        {"confirm_clear_cache", activate("tile-clear-cache"), QStringLiteral("olvo-confirm-ok")},
+        {"confirm_clear_recent", activate("tile-clear-recent"), QStringLiteral("olvo-confirm-ok")},
+        {"confirm_exit", activate("tile-power"), QStringLiteral("olvo-confirm-ok")},
+    };
+    std::vector<olvotest::LayoutPass> passes = olvotest::layoutPasses();
+    passes.push_back({QStringLiteral("en"), QSize(460, 800)});
+    passes.push_back({QStringLiteral("ar"), QSize(460, 800)});
+    for (const Face& face : faces) {
+        for (const olvotest::LayoutPass& pass : passes) {
+            SCOPED_TRACE(std::string(face.name) + " " + pass.name());
+            Stage s(pass.size);
+            s.app->setLocale(pass.language);
+            s.open();
+            face.reach(s);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(face.shown) && s.atRest(); })) << s.focusName().toStdString();
+            EXPECT_TRUE(olvotest::layoutSound(*s.window));
+            if (face.check)
+                face.check(s, pass.language == QLatin1String("ar"));
+            if (pass.language == QLatin1String("ar") && pass.size.width() != 1920)
+                s.shoot(QStringLiteral("layout_%1_%2").arg(QLatin1String(face.name)).arg(pass.size.width()));
+            EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+        }
+    }
 }
 
 void screenshots()

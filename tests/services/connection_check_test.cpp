@@ -7,6 +7,7 @@
 #include "fixture/fixture_server.h"
 #include "fixture/test_certificates.h"
 #include "support/test_support.h"
+#include "support/virtual_time.h"
 
 #include <QCoroTimer>
 #include <QDateTime>
@@ -17,6 +18,8 @@
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
 
 using olvotest::run;
 
@@ -418,6 +421,167 @@ TEST(SystemConnectionPorts, LoopbackHttpClosedPortAndSilentServer)
 
     const DnsProbe loop = run(ports.resolve(QStringLiteral("localhost"), 2000));
     EXPECT_GE(loop.v4() + loop.v6(), 1);
+}
+
+namespace {
+
+// A loopback port nothing listens on.
+quint16 closedPort()
+{
+    QTcpServer tmp;
+    EXPECT_TRUE(tmp.listen(QHostAddress::LocalHost));
+    return tmp.serverPort();
+}
+
+// Runs `task` on the event loop while virtual time stands still; none when
+// it does not end (a probe waiting for a virtual time-out never does).
+template <typename T>
+std::optional<T> withTimeStill(QCoro::Task<T> task)
+{
+    QObject scope;
+    std::optional<T> out;
+    QCoro::connect(std::move(task), &scope, [&out](T value) { out = std::move(value); });
+    olvotest::waitUntil([&out] { return out.has_value(); }, 20000);
+    return out;
+}
+
+// A loopback server that resets each connection (an RST, no FIN) once the
+// client has spoken, as a filter that cuts a TLS hello does.
+struct ResettingServer {
+    QTcpServer server;
+    ResettingServer()
+    {
+        EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                    const linger hard{1, 0};
+                    ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                    s->abort();
+                    s->deleteLater();
+                });
+            }
+        });
+    }
+};
+
+} // namespace
+
+// The probes run on virtual time that never moves: one that waited for its
+// time-out instead of the refusal, the reset or the failed handshake would
+// never end. Only a peer that stays silent needs the clock.
+TEST(SystemConnectionPorts, RefusalsResetsAndFailedHandshakesEndTheirProbeAtOnce)
+{
+    olvotest::VirtualTime vt;
+    SystemConnectionPorts ports(&vt);
+    const quint16 closed = closedPort();
+    ResettingServer resetting;
+    QTcpServer plain; // answers a TLS hello in plain text
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost));
+    QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+        QTcpSocket* s = plain.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+            s->readAll();
+            s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+            s->disconnectFromHost();
+        });
+    });
+    const QString lo = QStringLiteral("127.0.0.1");
+    const QString host = QStringLiteral("localhost");
+    // Longer than the wait for the probe: even a real timer of this length
+    // would not end it in time.
+    const int kLong = 60'000;
+    struct Case {
+        const char* what;
+        std::function<QCoro::Task<ProbeOutcome>()> probe;
+        K kind;
+    };
+    const Case cases[] = {
+        {"tcp to a closed port", [&] { return ports.tcpConnect(lo, closed, kLong); }, K::refused},
+        {"tls to a closed port", [&] { return ports.tlsHandshake(host, lo, closed, kLong); }, K::refused},
+        {"tls to a peer that resets the hello", [&] { return ports.tlsHandshake(host, lo, resetting.server.serverPort(), kLong); },
+         K::handshake},
+        {"tls to a peer speaking plain text", [&] { return ports.tlsHandshake(host, lo, plain.serverPort(), kLong); },
+         K::handshake},
+    };
+    for (const Case& c : cases) {
+        const std::optional<ProbeOutcome> o = withTimeStill(c.probe());
+        ASSERT_TRUE(o) << c.what << ": waited for its time-out";
+        EXPECT_FALSE(o->ok) << c.what;
+        EXPECT_EQ(o->kind, c.kind) << c.what << ": " << errorKindName(o->kind).toStdString();
+    }
+    EXPECT_EQ(vt.now(), 0);
+
+    // A peer that accepts and never speaks: the handshake ends at its
+    // time-out, counted on the ports' timers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QObject scope;
+    std::optional<ProbeOutcome> late;
+    QCoro::connect(ports.tlsHandshake(host, lo, silent.serverPort(), 5000), &scope, [&late](ProbeOutcome o) { late = o; });
+    ASSERT_TRUE(olvotest::waitUntil([&] { return silent.hasPendingConnections(); }));
+    EXPECT_FALSE(late);
+    vt.runUntil([&] { return late.has_value(); });
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->kind, K::timeout);
+    EXPECT_GE(vt.now(), 5000);
+}
+
+namespace {
+
+// Ports whose tcp attempts are real connections on loopback, each named
+// address standing for a loopback port; everything else answers at once.
+// The clock is virtual and never moves.
+struct LoopbackTcpPorts final : ConnectionPorts {
+    olvotest::VirtualTime vt;
+    SystemConnectionPorts real{&vt};
+    QHash<QString, quint16> portOf;
+    DnsProbe dns;
+    QStringList tries;
+    QStringList handshakes;
+
+    QCoro::Task<HttpProbe> httpGet(QUrl, int, QMap<QString, QString>, bool) override
+    {
+        co_return HttpProbe{204, QDateTime::currentDateTimeUtc(), K::none};
+    }
+    QCoro::Task<DnsProbe> resolve(QString, int) override { co_return dns; }
+    QCoro::Task<ProbeOutcome> tcpConnect(QString a, int, int t) override
+    {
+        // Each attempt may wait a minute, far past the step's guard: only
+        // one that ends on the refusal itself is counted here.
+        auto attempt = real.tcpConnect(QStringLiteral("127.0.0.1"), portOf.value(a), 60'000);
+        const ProbeOutcome o = co_await attempt;
+        tries << QStringLiteral("%1 %2 %3").arg(a, errorKindName(o.kind)).arg(t);
+        co_return o;
+    }
+    QCoro::Task<ProbeOutcome> tlsHandshake(QString, QString a, int, int) override
+    {
+        handshakes << a;
+        co_return ProbeOutcome{true, K::none};
+    }
+    qint64 nowMs() const override { return vt.now(); }
+    QDateTime nowUtc() const override { return QDateTime::currentDateTimeUtc(); }
+};
+
+} // namespace
+
+TEST(ConnectionCheckRunner, ARefusingAddressEndsItsAttemptAndTheNextOneIsTried)
+{
+    QTcpServer listening;
+    ASSERT_TRUE(listening.listen(QHostAddress::LocalHost));
+    auto ports = std::make_shared<LoopbackTcpPorts>();
+    ports->dns = DnsProbe{{{4, QStringLiteral("10.0.0.1")}, {4, QStringLiteral("10.0.0.2")}}, K::none};
+    ports->portOf = {{QStringLiteral("10.0.0.1"), closedPort()}, {QStringLiteral("10.0.0.2"), listening.serverPort()}};
+    ConnectionCheck check(targets(), ports);
+    check.setLogSink([](const QString&) {});
+    check.setBadRunSink([](int) {});
+    const std::optional<ConnectionReport> report = withTimeStill(check.run());
+    ASSERT_TRUE(report);
+    // The refusal took none of the step's 6 s: the second address had them all.
+    EXPECT_EQ(ports->tries, (QStringList{"10.0.0.1 refused 6000", "10.0.0.2 none 6000"}));
+    EXPECT_EQ(report->results[S::tcp4].state, St::pass);
+    EXPECT_EQ(ports->handshakes, QStringList{"10.0.0.2"});
+    EXPECT_EQ(report->verdict, V::allOk);
 }
 
 TEST(SystemConnectionPorts, ErrorClassification)

@@ -1,4 +1,7 @@
 #include "services/display_title.h"
+#include "support/drawn_text.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,31 @@ TEST(DisplayTitle, LinesAndKinds)
     EXPECT_EQ(DisplayTitle::kindOf(u"live"), DisplayKind::live);
     EXPECT_EQ(DisplayTitle::kindOf(u"catchup"), DisplayKind::movie);
     EXPECT_EQ(DisplayTitle::kindOf(u""), DisplayKind::movie);
+}
+
+// An Arabic interface's season label after a Latin name: the name stays at
+// the reading side (the right), the label follows it; a name with its year
+// and a single part are left as they are.
+TEST(DisplayTitle, AReadingLineKeepsItsPartsInOrderInEitherDirection)
+{
+    const auto arabic = [](int se, int ep) { return QString::fromUtf8("م%1 ح%2").arg(se).arg(ep); };
+    const DisplayParts ep = DisplayTitle::of("Show S1E2", "series", std::nullopt, arabic);
+    const QString rtl = ep.readingLine(true);
+    const int name = int(rtl.indexOf(u'S'));
+    const int label = int(rtl.indexOf(QString::fromUtf8("م")));
+    ASSERT_GE(name, 0);
+    ASSERT_GT(label, name);
+    EXPECT_GT(olvotest::drawnX(rtl, name, Qt::LayoutDirectionAuto), olvotest::drawnX(rtl, label, Qt::LayoutDirectionAuto));
+    const QString ltr = ep.readingLine(false);
+    EXPECT_LT(olvotest::drawnX(ltr, int(ltr.indexOf(u'S')), Qt::LayoutDirectionAuto),
+              olvotest::drawnX(ltr, int(ltr.indexOf(QString::fromUtf8("م"))), Qt::LayoutDirectionAuto));
+    // What a person reads is the plain line.
+    QString seen = rtl;
+    seen.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{2066}-\\x{2069}]")));
+    EXPECT_EQ(seen, ep.lineWithYear());
+
+    EXPECT_EQ(DisplayTitle::of("Heat (1995)", "movie").readingLine(true), "Heat (1995)");
+    EXPECT_EQ(DisplayTitle::of("Heat", "movie").readingLine(true), "Heat");
 }
 
 TEST(DisplayTitle, TitleMemoHoldsAtMost256)

@@ -6,7 +6,7 @@
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "utils/clock.h"
-#include "utils/player_lab.h"
+#include "services/player_lab.h"
 
 #include "support/test_support.h"
 

@@ -4,8 +4,8 @@
 #include "services/device_performance.h"
 #include "services/image_caches.h"
 #include "utils/clock.h"
-#include "utils/image_cache_sizes.h"
-#include "utils/poster_art.h"
+#include "services/image_cache_sizes.h"
+#include "services/poster_art.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "services/image_memory_cache.h"
 #include "services/logo_precache_service.h"
 #include "support/test_support.h"
-#include "utils/image_cache_sizes.h"
+#include "services/image_cache_sizes.h"
 #include "core/shared_flight.h"
 
 #include <gtest/gtest.h>

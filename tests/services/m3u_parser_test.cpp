@@ -68,14 +68,31 @@ TEST(M3uParser, MessyFormsOfRealPlaylists)
         {"separator entries are kept", "#EXTINF:-1,##### SPORTS #####\n" + url + "\n", {{"##### SPORTS #####", url, ""}}},
         {"rtmp and rtsp", "#EXTINF:-1,R\nrtmp://host.example/app/x\n#EXTINF:-1,S\nrtsp://host.example/cam\n",
          {{"R", "rtmp://host.example/app/x", ""}, {"S", "rtsp://host.example/cam", ""}}},
+        {"attributes after the first comma",
+         "#EXTINF:-1, tvg-logo=\"http://l/x.png\" group-title=\"News\",Name\n" + url + "\n",
+         {{"Name", url, "News", "http://l/x.png"}}},
+        {"attributes after the first comma, a name with commas",
+         "#EXTINF:-1, tvg-id=\"a\" group-title='Docs',Planet Earth, Part 2\n" + url + "\n",
+         {{"Planet Earth, Part 2", url, "Docs", "", "a"}}},
+        {"attributes and no comma",
+         "#EXTINF:-1 tvg-id=\"b\" tvg-logo=\"http://l/y.png\" group-title=\"Kids\"  Cartoon Time \n" + url + "\n",
+         {{"Cartoon Time", url, "Kids", "http://l/y.png", "b"}}},
+        {"attributes, no comma and no name", "#EXTINF:-1 tvg-name=\"Sky News\" group-title=\"News\"\n" + url + "\n",
+         {{"Sky News", url, "News"}}},
+        {"a title that only looks like an attribute", "#EXTINF:-1,E=mc2, the film\n" + url + "\n",
+         {{"E=mc2, the film", url, ""}}},
     };
     for (const Case& c : cases) {
-        expectEntries(parseM3u(c.text), c.want, c.label);
+        const M3uPlaylist whole = parseM3u(c.text);
+        expectEntries(whole, c.want, c.label);
         // The same bytes fed one at a time give the same result.
         M3uParser p;
         for (char ch : c.text)
             p.feed(QByteArrayView(&ch, 1));
-        expectEntries(p.finish(), c.want, c.label);
+        const M3uPlaylist fed = p.finish();
+        expectEntries(fed, c.want, c.label);
+        EXPECT_EQ(fed.hadHeader, whole.hadHeader) << c.label;
+        EXPECT_EQ(fed.skippedInvalidUrl, whole.skippedInvalidUrl) << c.label;
     }
 }
 

@@ -1,6 +1,6 @@
 // Random names from many blocks through every title rule: no rule fails,
 // and the outputs keep their shape.
-#include "screens/phone_browser/title_split.h"
+#include "services/title_split.h"
 #include "services/adult_matcher.h"
 #include "services/arabic_content.h"
 #include "services/cloudsync/fav_match.h"

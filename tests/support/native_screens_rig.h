@@ -153,7 +153,7 @@ struct NativeScreensRig {
                 c.store = store;
                 c.lowTier = false;
                 c.wedged = [] { return false; };
-                c.markUnavailable = [](const QString&) {};
+                c.markUnavailable = [](const QString& reason) { LiveEngineRouter::markMedia3Unavailable(reason); };
                 c.prefs.audioLoaded = [] { return true; };
                 c.prefs.subtitlesLoaded = [] { return true; };
                 c.prefs.audioLookup = [](const std::optional<QString>&) { return std::optional<AudioMemo>(); };
@@ -207,6 +207,18 @@ struct NativeScreensRig {
         send(sid, oid, QStringLiteral("state"), {{QStringLiteral("state"), QStringLiteral("ready")}, {QStringLiteral("isPlaying"), true}});
         send(sid, oid, QStringLiteral("firstFrame"), {{QStringLiteral("sinceOpenMs"), 300}});
         vt.advance(Media3LiveScreen::kArmingMs);
+    }
+    // The film screen's session plays an hour-long film with a picture.
+    void filmPlaying(Media3VodScreen* s)
+    {
+        ASSERT_TRUE(settle([&] { return calls(QStringLiteral("open")) >= 1; }));
+        now();
+        const int sid = s->controller()->sessionId().value_or(-1);
+        const int oid = s->controller()->snapshot().openId;
+        engine.emitEvent(vod::timeline(sid, oid, 3600000));
+        send(sid, oid, QStringLiteral("state"), {{QStringLiteral("state"), QStringLiteral("ready")}, {QStringLiteral("isPlaying"), true}});
+        send(sid, oid, QStringLiteral("firstFrame"), {{QStringLiteral("sinceOpenMs"), 300}});
+        vt.advance(Media3VodScreen::kArmingMs);
     }
 };
 

@@ -55,6 +55,9 @@ inline bool moving(const QObject* o)
         // Endless animations (a pulse, a spinner) never end: they do not count.
         return o->property("running").toBool() && o->property("loops").toInt() >= 0;
     }
+    // A staggered entrance runs on its controller's own timeline.
+    if (inherits(o, "StaggerGroupController"))
+        return o->property("running").toBool();
     if (inherits(o, "QQuickBehavior")) {
         if (!o->property("enabled").toBool())
             return false;
@@ -81,8 +84,8 @@ inline bool movingBelow(const QObject* o)
 } // namespace scene_detail
 
 // Whether everything under `root` (its visual subtree) stands still: no
-// finite QML animation runs and every Behavior's property holds the value
-// it was animating to.
+// finite QML animation or staggered entrance runs and every Behavior's
+// property holds the value it was animating to.
 inline bool sceneAtRest(const QQuickItem* root)
 {
     if (!root)

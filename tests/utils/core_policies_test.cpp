@@ -1,6 +1,6 @@
 #include "utils/app_version_label.h"
 #include "utils/library_ok_gesture.h"
-#include "utils/playlist_policy.h"
+#include "services/playlist_policy.h"
 #include "l10n/app_localizations.h"
 #include "utils/section_gate.h"
 

@@ -7,7 +7,7 @@
 #include "utils/engine_op_trace.h"
 #include "utils/player_diag.h"
 #include "utils/player_type.h"
-#include "utils/user_error_map.h"
+#include "services/user_error_map.h"
 #include "utils/video_params_diag.h"
 
 #include "support/test_support.h"

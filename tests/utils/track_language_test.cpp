@@ -1,4 +1,5 @@
 #include "utils/audio_memory_policy.h"
+#include "services/audio_title_key.h"
 #include "utils/subtitle_policy.h"
 
 #include <QCryptographicHash>

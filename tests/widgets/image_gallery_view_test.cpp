@@ -10,8 +10,8 @@
 #include "support/scene_waits.h"
 #include "support/test_support.h"
 #include "support/xvfb_child.h"
-#include "utils/image_cache_sizes.h"
-#include "utils/poster_art.h"
+#include "services/image_cache_sizes.h"
+#include "services/poster_art.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "services/prepared/prepared_store_reader.h"
 #include "services/storage_service.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/olvo_perf.h"
 
 #include <QCoroTimer>
@@ -535,6 +536,8 @@ QCoro::Task<PhoneListingPtr> ServicesPhoneBrowserBackend::vodCategory(ContentSec
             co_return std::make_shared<PhoneListListing>();
         auto ht = self->applyHide(section, reader);
         co_await ht;
+        if (!self)
+            co_return std::make_shared<PhoneListListing>();
         int index = -1;
         const auto& cats = reader->categories();
         for (int c = 0; c < cats.size(); ++c)

@@ -8,11 +8,13 @@
 #include "providers/app_provider.h"
 #include "screens/phone_browser/phone_browser_backend.h"
 #include "screens/phone_browser/phone_browser_policy.h"
-#include "screens/phone_browser/title_split.h"
+#include "services/title_split.h"
 #include "services/parental_service.h"
 #include "services/stream_host_prewarm.h"
 #include "utils/app_snackbar.h"
+#include "utils/bidi_text.h"
 #include "utils/page_transitions.h"
+#include "services/poster_art.h"
 #include "utils/tv_key_release.h"
 #include "widgets/movie_details_dialog.h"
 #include "widgets/phone_browser/phone_cells.h"
@@ -148,6 +150,7 @@ QVariant PhonePageItems::data(const QModelIndex& index, int role) const
     case FavouriteRole: return m.value("favourite", false);
     case ProgressRole: return m.value("progress", -1.0);
     case HiddenRole: return m.value("hidden", false);
+    case HeadersRole: return m.value("headers", QVariantMap());
     default: return {};
     }
 }
@@ -157,7 +160,7 @@ QHash<int, QByteArray> PhonePageItems::roleNames() const
     return {{PresentRole, "present"},   {NameRole, "name"},         {TitleRole, "title"},
             {StreamRole, "streamUrl"},  {PictureRole, "picture"},   {CategoryRole, "category"},
             {TypeRole, "type"},         {FavouriteRole, "favourite"}, {ProgressRole, "progress"},
-            {HiddenRole, "hidden"}};
+            {HiddenRole, "hidden"}, {HeadersRole, "headers"}};
 }
 
 // ------------------------------------------------------------ rows
@@ -323,6 +326,7 @@ void PhoneBrowserPageState::start()
         connect(m, &MasterSearchController::changed, this, &PhoneBrowserPageState::_onControllerChanged);
     qDebug().noquote() << "[PhoneBrowser] page" << sectionTitleKey();
     _c->start();
+    _askCountsOnce();
     if (!_sources->backend)
         StreamHostPrewarm::prewarmForPlaylist();
     if (_focusSearch) {
@@ -409,15 +413,22 @@ void PhoneBrowserPageState::setWindow(double width, double height, double textSc
     const auto side = PhoneBrowser::notchRailFor(_size, leftInset, rightInset, rtl);
     _railSide = side ? (*side == NotchRailSide::left ? 0 : 1) : -1;
     _layout = next;
-    if (_layout.leftPanel && !_countsAsked && _c) {
-        _countsAsked = true;
-        _c->ensureCounts();
-    }
+    _askCountsOnce();
     emit layoutChanged();
     // Live cards name the channel's category, rows strip the selected one
     // from the title: the items change with the layout.
     if ((liveColumns(_size.width()) > 1) != cardsBefore)
         _items.refresh();
+}
+
+// The left panel shows counts: asked for once, as soon as the panel and
+// the controller are both there (a page may be laid out before it starts).
+void PhoneBrowserPageState::_askCountsOnce()
+{
+    if (!_layout.leftPanel || _countsAsked || !_c)
+        return;
+    _countsAsked = true;
+    _c->ensureCounts();
 }
 
 int PhoneBrowserPageState::liveColumns(double width) const { return phoneLiveColumns(width, _layout.leftPanel); }
@@ -468,6 +479,7 @@ void PhoneBrowserPageState::_onControllerChanged()
     const PhonePageLayout next = phonePageLayout(_size, _c->namesLoaded(), _textScale);
     if (!(next == _layout)) {
         _layout = next;
+        _askCountsOnce();
         emit layoutChanged();
     }
     // What the page shows, once per change (the log the end-to-end runs follow).
@@ -639,16 +651,21 @@ QVariantList PhoneBrowserPageState::hits() const
     for (const MasterHit& h : m->hits()) {
         const QString cat = h.categoryName == Channel::kUncategorized ? l.text("uncategorized") : h.categoryName;
         const PhoneTitleParts p = splitTitleForRow(TextSanitizer::clean(h.channel.name), cat);
+        // Year, quality and category, each isolated: an Arabic category beside
+        // a Latin quality keeps its place in the line.
         QStringList caption;
         if (p.year)
-            caption << *p.year;
+            caption << bidi::isolated(*p.year);
         if (const auto q = phoneQualityLabel(h.channel.name))
-            caption << *q;
+            caption << bidi::isolated(*q);
         if (!cat.isEmpty())
-            caption << cat;
+            caption << bidi::isolated(cat);
         out.append(QVariantMap{{"title", p.name},
-                               {"caption", caption.join(QStringLiteral(" · "))},
-                               {"picture", h.channel.logoUrl.value_or(QString())},
+                               {"caption", caption.isEmpty() ? QString()
+                                                             : bidi::directed(caption.join(QStringLiteral(" · ")), _rtl)},
+                               {"picture", poster_art::channelThumbUrl(h.channel)},
+                               {"headers", poster_art::channelThumbHeaders(h.channel).value_or(QVariantMap())},
+                               {"type", h.channel.type},
                                {"name", h.channel.name}});
     }
     return out;
@@ -677,11 +694,15 @@ QVariantMap PhoneBrowserPageState::_itemMap(int index) const
         return {{"present", false}};
     const AppLocalizations& l = strings();
     const bool live = _section == ContentSection::live || _section == ContentSection::radios;
+    const Channel typed = phoneTyped(*ch, _section);
+    // Logos go to the logo cache as the catalogue gives them; posters are
+    // asked at the device's size, with the catalogue URL along.
     QVariantMap m{{"present", true},
                   {"name", ch->name},
                   {"streamUrl", ch->streamUrl},
-                  {"picture", ch->logoUrl.value_or(QString())},
-                  {"type", _section == ContentSection::series ? QStringLiteral("series") : ch->type}};
+                  {"picture", live ? ch->logoUrl.value_or(QString()).trimmed() : poster_art::channelArtUrl(typed)},
+                  {"headers", live ? QVariantMap() : poster_art::channelArtHeaders(typed).value_or(QVariantMap())},
+                  {"type", typed.type}};
     if (live) {
         // A card shows the channel's own category; a row strips the
         // selected category's tag from the title.

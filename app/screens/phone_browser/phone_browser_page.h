@@ -74,6 +74,7 @@ public:
         FavouriteRole,
         ProgressRole,
         HiddenRole,
+        HeadersRole,
     };
     explicit PhonePageItems(QObject* parent = nullptr) : QAbstractListModel(parent) {}
     void setSource(std::function<int()> count, std::function<QVariantMap(int)> item);
@@ -312,6 +313,7 @@ signals:
 private:
     void _onControllerChanged();
     void _setCompact(bool changedNow);
+    void _askCountsOnce();
     ParentalGuard& guard() const;
     std::optional<Channel> _itemAt(int index) const;
     QVariantMap _itemMap(int index) const;

@@ -45,8 +45,9 @@ QString nonEmptyText(const QJsonObject& o, QStringView key)
 
 const QStringList& knownPlatforms()
 {
-    static const QStringList list = {QStringLiteral("ios"),     QStringLiteral("macos"),  QStringLiteral("android"),
-                                     QStringLiteral("firetv"), QStringLiteral("atv"),    QStringLiteral("windows")};
+    static const QStringList list = {QStringLiteral("ios"),    QStringLiteral("macos"), QStringLiteral("android"),
+                                     QStringLiteral("firetv"), QStringLiteral("atv"),   QStringLiteral("windows"),
+                                     QStringLiteral("linux")};
     return list;
 }
 } // namespace
@@ -185,6 +186,10 @@ std::optional<CloudSyncApiException> CloudSyncApi::classify(const CloudSyncRawRe
         return CloudSyncApiException(errorText(raw.body).toLower().contains(u"maximum") ? K::groupFull : K::alreadyUsed, s);
     if (s == 429)
         return CloudSyncApiException(K::rateLimited, s, waitOf(raw));
+    // The server gave up waiting for the request: a passing fault like a
+    // time-out of our own, retried with the back-off, never a refusal.
+    if (s == 408)
+        return CloudSyncApiException(K::timeout, s);
     if (s >= 400 && s <= 499)
         return CloudSyncApiException(K::badRequest, s);
     if (s >= 500)

@@ -280,6 +280,8 @@ QCoro::Task<void> CloudSyncService::_pushSeed(quint64 epoch, QString groupId, QS
         } catch (const CloudSyncApiException& e) {
             if (e.kind != CloudSyncErrorKind::badRequest)
                 throw;
+            if (self && _epoch == epoch)
+                _droppedThisPass = true;
             qWarning().noquote() << QStringLiteral("[CloudSync] the backend refused an upload batch of %1 rows; skipped")
                                         .arg(batch.length());
         }

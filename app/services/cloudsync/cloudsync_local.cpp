@@ -5,6 +5,7 @@
 #include "models/text_sanitizer.h"
 #include "services/cloudsync/identity_codec.h"
 #include "services/cw/cw_identity.h"
+#include "services/live_engine_policy.h"
 #include "services/xtream_client.h"
 #include "utils/clock.h"
 #include "utils/player_timers.h"
@@ -86,7 +87,7 @@ void CloudSyncService::onWatch(const Channel& item)
     try {
         if (!isHistoryKind(item.type))
             return;
-        const QString url = item.streamUrl.trimmed();
+        const QString url = LiveEnginePolicy::stripRawTsMarker(item.streamUrl.trimmed());
         if (!_syncable(url))
             return;
         _tracked.remove(item.id);
@@ -355,7 +356,7 @@ void CloudSyncService::onFavorite(const Channel& item, bool added)
     if (!_active)
         return;
     try {
-        const QString url = item.streamUrl.trimmed();
+        const QString url = LiveEnginePolicy::stripRawTsMarker(item.streamUrl.trimmed());
         if (!_syncable(url))
             return;
         if (added) {
@@ -527,6 +528,7 @@ QCoro::Task<bool> CloudSyncService::_flush(quint64 epoch, QString groupId, QStri
                 // Refused on its own: it can never be sent; drop it and say so.
                 _queue.ack(ops);
                 ++_dropped;
+                _droppedThisPass = true;
                 qWarning().noquote() << QStringLiteral("[CloudSync] the backend refused a %1 operation; dropped (%2 so far)")
                                             .arg(QLatin1String(SyncOp::typeTag(ops.first().type)))
                                             .arg(_dropped);

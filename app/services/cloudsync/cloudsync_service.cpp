@@ -658,6 +658,7 @@ QCoro::Task<void> CloudSyncService::_pass(bool full, bool inc, bool manual)
     if (!self || !mac || _epoch != epoch || !_active)
         co_return;
     _setPhase(CloudSyncPhase::syncing);
+    _droppedThisPass = false;
     const QString groupId = _store->groupId().value_or(QString());
     const auto endQuietly = [self] {
         if (self && self->_active && self->_phase == CloudSyncPhase::syncing)
@@ -721,7 +722,12 @@ void CloudSyncService::succeed()
     _backoff.reset();
     cancel(_retryTimer);
     _paused = false;
-    _lastError.reset();
+    // A change the backend refused was dropped on the way: the sync went
+    // through, but not all of it, and the status says so.
+    if (_droppedThisPass)
+        _lastError = CloudSyncErrorKind::badRequest;
+    else
+        _lastError.reset();
     _lastSyncAt = _clock->nowUtc();
     _setPhase(CloudSyncPhase::idle);
 }

@@ -188,8 +188,8 @@ public:
     bool isPaired();
     // The letters and digits of a device identity, upper-cased.
     static QString alnumId(const QString& mac);
-    // "atv" on a TV; otherwise this build's platform ("linux" is not one the
-    // backend lists, so the wire client leaves it out).
+    // "atv" on a TV; otherwise this build's platform (a desktop is "linux",
+    // "macos" or "windows").
     QString platformText() const;
 
     // ---- SyncSink: local changes become queued operations
@@ -478,6 +478,9 @@ private:
     qint64 _clockOffsetMs = 0;
     Backoff _slowBackoff;
     int _dropped = 0;
+    // The running pass dropped a change the backend refused: its success
+    // still reports the refusal.
+    bool _droppedThisPass = false;
     QList<SyncDevice> _devices;
     std::optional<PairStartResult> _pairCode;
     qint64 _pairCodeExpiresAt = 0;

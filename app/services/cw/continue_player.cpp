@@ -3,13 +3,12 @@
 #include "l10n/l10n_qml.h"
 #include "services/parental_service.h"
 #include "services/storage_service.h"
-#include "services/xtream_client.h"
+#include "services/mpv_safety.h"
 #include "utils/app_snackbar.h"
 #include "utils/player_timers.h"
 
 #include <QDebug>
 #include <QPointer>
-#include <QUrl>
 
 #include <exception>
 #include <memory>
@@ -86,7 +85,7 @@ bool isVodType(const Channel& c)
 QCoro::Task<void> play(QObject* context, Channel channel, LiveEngineRouter::OpenStandard openStandard)
 {
     g_opening = false;
-    if (!ContinuePlayer::playableLink(channel.streamUrl)) {
+    if (!MpvSafety::isPlayableStreamUrl(channel.streamUrl)) {
         qWarning().noquote() << "[ContinuePlayer] link refused for" << channel.id;
         showSnack(strings().cwResolveFailedMessage());
         co_return;
@@ -114,16 +113,6 @@ CwResolver& ContinuePlayer::shared()
     if (!r)
         r = std::make_unique<CwResolver>(depsStore().timers);
     return *r;
-}
-
-bool ContinuePlayer::playableLink(const QString& url)
-{
-    if (!XtreamClient::isValidStreamUrl(url))
-        return false;
-    const QUrl u(url.trimmed());
-    static const QStringList allowed = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("rtmp"),
-                                        QStringLiteral("rtsp")};
-    return u.isValid() && allowed.contains(u.scheme().toLower()) && !u.host().isEmpty();
 }
 
 QString ContinuePlayer::messageFor(const AppLocalizations& l10n, const CwResolution& answer)
@@ -224,7 +213,7 @@ QCoro::Task<void> ContinuePlayer::_open(QObject* context, Channel item, LiveEngi
     const bool foundAllowed = co_await allowedFound;
     if (!foundAllowed || !screen)
         co_return;
-    if (!playableLink(found.streamUrl)) {
+    if (!MpvSafety::isPlayableStreamUrl(found.streamUrl)) {
         g_opening = false;
         showSnack(strings().cwResolveFailedMessage());
         co_return;

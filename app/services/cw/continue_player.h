@@ -51,9 +51,6 @@ public:
     static bool opening();
     static CwResolver& shared();
 
-    // A link the engine may be handed: a valid stream URL of an allowed
-    // scheme with a host.
-    static bool playableLink(const QString& url);
     // The notice for an answer that plays nothing.
     static QString messageFor(const AppLocalizations& l10n, const CwResolution& answer);
 

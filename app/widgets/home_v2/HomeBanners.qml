@@ -31,13 +31,11 @@ Column {
             anchors.left: parent.left
             anchors.leftMargin: 14
             spacing: 10
-            Text {
+            OlvoIcon {
                 anchors.verticalCenter: parent.verticalCenter
-                text: banner.symbol
-                textFormat: Text.PlainText
+                icon: banner.symbol
                 color: banner.tone
-                font.family: "Noto Sans Symbols"
-                font.pixelSize: 18
+                size: 18
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter

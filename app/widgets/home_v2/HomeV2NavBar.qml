@@ -42,13 +42,11 @@ Item {
             border.width: round.focused ? Math.max(2.3 * bar.s, 2) : 0
             border.color: round.muted ? HomeV2Colors.alpha("white", 0.35) : HomeV2Colors.ring(bar.accent)
         }
-        Text {
+        OlvoIcon {
             anchors.centerIn: parent
-            text: round.icon
-            textFormat: Text.PlainText
+            icon: round.icon
             color: round.muted ? HomeV2Colors.alpha("white", 0.35) : round.focused ? HomeV2Colors.peach(bar.accent) : "white"
-            font.family: "Noto Sans Symbols"
-            font.pixelSize: Math.max(30 * bar.s, 18)
+            size: Math.max(30 * bar.s, 18)
         }
     }
 

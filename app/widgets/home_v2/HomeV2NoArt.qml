@@ -34,15 +34,13 @@ Item {
         lineHeight: 1.0
         wrapMode: Text.NoWrap
     }
-    Text {
+    OlvoIcon {
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 0.08 * art.h
         anchors.rightMargin: 0.08 * art.h
-        text: art.live ? "\u{1F4FA}" : "\u{1F39E}"
-        textFormat: Text.PlainText
+        icon: art.live ? "\u{1F4FA}" : "\u{1F39E}"
         color: HomeV2Colors.alpha("white", 0.38)
-        font.family: "Noto Sans Symbols"
-        font.pixelSize: Math.max(0.13 * art.h, 14)
+        size: Math.max(0.13 * art.h, 14)
     }
 }

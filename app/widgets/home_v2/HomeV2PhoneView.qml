@@ -87,13 +87,11 @@ Flickable {
             color: round.focused && !round.dimmed ? HomeV2Colors.warm(page.accent, 0.38, 0.19, 0.94) : HomeV2Colors.alpha("black", 0.30)
             border.width: round.focused ? Math.max(2.3 * page.s, 2) : 0
             border.color: round.dimmed ? HomeV2Colors.alpha("white", 0.35) : HomeV2Colors.ring(page.accent)
-            Text {
+            OlvoIcon {
                 anchors.centerIn: parent
-                text: round.icon
-                textFormat: Text.PlainText
+                icon: round.icon
                 color: round.dimmed ? HomeV2Colors.alpha("white", 0.35) : round.focused ? HomeV2Colors.peach(page.accent) : "white"
-                font.family: "Noto Sans Symbols"
-                font.pixelSize: 24 * page.u * 0.8
+                size: 24 * page.u * 0.8
             }
         }
     }
@@ -363,15 +361,13 @@ Flickable {
                         spacing: 4 * page.u
                         Item {
                             width: parent.width
-                            height: icon.implicitHeight
-                            Text {
+                            height: icon.height
+                            OlvoIcon {
                                 id: icon
-                                text: grid.icons[tile.index]
-                                textFormat: Text.PlainText
+                                icon: grid.icons[tile.index]
                                 opacity: tile.dimmed ? 0.35 : 1
                                 color: tile.active ? HomeV2Colors.peach(page.accent) : "white"
-                                font.family: "Noto Sans Symbols"
-                                font.pixelSize: Math.max(1, (page.landscape ? 24 : 28) * page.u * 0.8)
+                                size: Math.max(1, (page.landscape ? 24 : 28) * page.u * 0.8)
                             }
                             Rectangle {
                                 objectName: "homeV2.count." + tile.index
@@ -586,12 +582,11 @@ Flickable {
                                 font.weight: Font.Medium
                                 font.pixelSize: Math.max(1, 14 * page.u)
                             }
-                            Text {
+                            OlvoIcon {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: "\u203A"
-                                textFormat: Text.PlainText
+                                icon: "chevron"
                                 color: seeAll.focused ? "white" : Theme.secondaryText
-                                font.pixelSize: Math.max(1, 22 * page.u)
+                                size: Math.max(1, 17 * page.u)
                             }
                         }
                     }
@@ -658,7 +653,9 @@ Flickable {
                 y: 14 * page.u
                 width: parent.width - 2 * page.side
                 horizontalAlignment: Text.AlignHCenter
-                text: L10n.s.text("footerDisclaimer")
+                // Read in the language's direction: the Latin name first must not
+                // turn an Arabic line around (its full stop at the wrong end).
+                text: L10n.s.directed(L10n.s.text("footerDisclaimer"))
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2

@@ -102,13 +102,12 @@ Item {
                     font.weight: Font.Medium
                     font.pixelSize: Math.max(19 * rail.s, 11)
                 }
-                Text {
+                OlvoIcon {
+                    objectName: "homeV2.seeAllChevron"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "\u203A"
-                    textFormat: Text.PlainText
+                    icon: "chevron"
                     color: seeAll.focused ? "white" : Theme.secondaryText
-                    font.family: "Inter"
-                    font.pixelSize: Math.max(26 * rail.s, 16)
+                    size: Math.max(20 * rail.s, 13)
                 }
             }
         }
@@ -128,7 +127,9 @@ Item {
             y: 40 * rail.s
             width: rail.viewWidth
             height: rail.g.itemH + rail.g.textBlock + 10 * rail.s
-            contentWidth: rail.g.side + rail.count * rail.g.extent - rail.g.gap + Math.max(0, rail.g.side - rail.g.gap) + rail.g.gap
+            // At least the view: a short rail then starts at the reading
+            // side in both directions.
+            contentWidth: Math.max(width, rail.g.side + rail.count * rail.g.extent - rail.g.gap + Math.max(0, rail.g.side - rail.g.gap) + rail.g.gap)
             contentHeight: height
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds

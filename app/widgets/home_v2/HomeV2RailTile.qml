@@ -72,13 +72,11 @@ HomeV2Tap {
             color: HomeV2Colors.alpha("black", 0.52)
             border.width: 1.5
             border.color: HomeV2Colors.alpha("white", 0.55)
-            Text {
+            OlvoIcon {
                 anchors.centerIn: parent
-                text: "\u25B6"
-                textFormat: Text.PlainText
+                icon: "\u25B6"
                 color: "white"
-                font.family: "Noto Sans Symbols"
-                font.pixelSize: Math.max(1, parent.width * 0.45)
+                size: Math.max(1, parent.width * 0.45)
             }
         }
         HomeV2ProgressBar {
@@ -101,11 +99,14 @@ HomeV2Tap {
         border.color: tile.focused ? HomeV2Colors.ring(tile.accent) : HomeV2Colors.alpha("white", 0.14)
         Behavior on border.color { ColorAnimation { duration: HomeV2Paint.focusDuration } }
     }
+    // Both lines start at the reading side, a Latin title in Arabic too.
     Text {
         objectName: "homeV2.railTitle." + tile.index_
-        x: 14 * tile.s
+        anchors.left: parent.left
+        anchors.leftMargin: 14 * tile.s
+        anchors.right: parent.right
         y: tile.artHeight + 14 * tile.s
-        width: parent.width - 14 * tile.s
+        horizontalAlignment: Text.AlignLeft
         text: tile.item && tile.item.title ? tile.item.title : ""
         textFormat: Text.PlainText
         elide: Text.ElideRight
@@ -117,9 +118,11 @@ HomeV2Tap {
         lineHeight: 1.25
     }
     Text {
-        x: 14 * tile.s
+        anchors.left: parent.left
+        anchors.leftMargin: 14 * tile.s
+        anchors.right: parent.right
         y: tile.artHeight + 14 * tile.s + 1.25 * Math.max(21 * tile.s, 12) + 7 * tile.s
-        width: parent.width - 14 * tile.s
+        horizontalAlignment: Text.AlignLeft
         text: tile.item && tile.item.subtitle ? tile.item.subtitle : ""
         textFormat: Text.PlainText
         elide: Text.ElideRight

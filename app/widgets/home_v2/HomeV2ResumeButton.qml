@@ -34,13 +34,11 @@ HomeV2Tap {
         anchors.verticalCenter: parent.verticalCenter
         x: button.expand ? (parent.width - implicitWidth) / 2 : 30 * button.s
         spacing: 24 * button.s
-        Text {
+        OlvoIcon {
             anchors.verticalCenter: parent.verticalCenter
-            text: "\u25B6"
-            textFormat: Text.PlainText
+            icon: "\u25B6"
             color: "white"
-            font.family: "Noto Sans Symbols"
-            font.pixelSize: Math.max(54 * button.s, 26) * 0.6
+            size: Math.max(54 * button.s, 26) * 0.6
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter

@@ -32,13 +32,11 @@ HomeV2Tap {
         anchors.centerIn: parent
         spacing: 12 * button.s
         scale: button.expand && implicitWidth > button.width - 2 * button.padH ? (button.width - 2 * button.padH) / implicitWidth : 1
-        Text {
+        OlvoIcon {
             anchors.verticalCenter: parent.verticalCenter
-            text: button.icon
-            textFormat: Text.PlainText
+            icon: button.icon
             color: button.focused ? HomeV2Colors.peach(button.accent) : "white"
-            font.family: "Noto Sans Symbols"
-            font.pixelSize: Math.max(30 * button.s, 18)
+            size: Math.max(30 * button.s, 18)
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter

@@ -61,17 +61,16 @@ Item {
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
                         Item { width: fit.padStart; height: 1 }
-                        Text {
+                        Item {
                             width: fit.iconSize
                             height: fit.iconSize
                             anchors.verticalCenter: parent.verticalCenter
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                            text: row.icons[tile.index_]
-                            textFormat: Text.PlainText
-                            color: tile.dimmed ? HomeV2Colors.alpha("white", 0.35) : tile.lit ? HomeV2Colors.peach(row.accent) : "white"
-                            font.family: "Noto Sans Symbols"
-                            font.pixelSize: fit.iconSize * 0.8
+                            OlvoIcon {
+                                anchors.centerIn: parent
+                                icon: row.icons[tile.index_]
+                                color: tile.dimmed ? HomeV2Colors.alpha("white", 0.35) : tile.lit ? HomeV2Colors.peach(row.accent) : "white"
+                                size: fit.iconSize * 0.8
+                            }
                         }
                         Item { width: fit.gap; height: 1 }
                         Column {

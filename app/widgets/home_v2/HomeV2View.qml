@@ -103,7 +103,9 @@ Item {
         width: view.mW - 2 * view.m
         y: view.mH - (view.railShown ? Math.min(view.railRoom, 0.014 * view.mH) : 0.014 * view.mH) - height
         horizontalAlignment: Text.AlignHCenter
-        text: L10n.s.text("footerDisclaimer")
+        // Read in the language's direction: the Latin name first must not
+        // turn an Arabic line around (its full stop at the wrong end).
+        text: L10n.s.directed(L10n.s.text("footerDisclaimer"))
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/channel.h"
+#include "services/title_split.h"
 #include "widgets/app_status_bar.h"
 
 #include <QColor>
@@ -60,7 +61,9 @@ using HomeProgress = QHash<QString, double>;
 
 // The home's data rules: hero, rail, status pill and small texts, from the
 // resume list and the provider account. Pure functions.
-class HomeV2Data {
+// The title clean-ups (`cleanTitle`, `stripQualifier`, `ownEpisodeTitle`)
+// are the title rules' own, named here as the home uses them.
+class HomeV2Data : public TitleCleanups {
 public:
     static bool isVod(const Channel& c);
     // The first movie or series entry, -1 when none.
@@ -84,15 +87,4 @@ public:
     // A fraction for display: absent, NaN and not above 0 give none; clamped to 1.
     static std::optional<double> shownProgress(std::optional<double> fraction);
 
-    // The cleaned title without a leading feed tag ("US - CNN" → "CNN").
-    static QString cleanTitle(const QString& text);
-    // The title without recognised two-letter qualifiers such as " (FR)".
-    static QString stripQualifier(const QString& text);
-    // The episode's own title after the last season/episode marker.
-    static QString ownEpisodeTitle(const QString& text);
-    // The end of a leading feed tag with its dash and the spaces after it
-    // ("^[A-Z]{2}(?:-[A-Z]{2,5})?\s+-\s+"), or -1.
-    static qsizetype feedTagHeadEnd(QStringView text);
-    // A code that `stripQualifier` removes.
-    static bool isQualifierCode(QStringView code);
 };

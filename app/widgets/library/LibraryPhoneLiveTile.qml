@@ -38,6 +38,7 @@ LibraryTileBase {
             Text {
                 width: parent.width
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 text: tile.item.liveTitle || ""
                 color: Theme.text
                 wrapMode: Text.Wrap
@@ -55,6 +56,7 @@ LibraryTileBase {
                 visible: !tile.placeholder && (tile.item.group || "").length > 0
                 width: parent.width
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 text: tile.item.group || ""
                 color: Theme.mutedText
                 maximumLineCount: 1

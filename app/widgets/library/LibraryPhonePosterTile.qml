@@ -37,6 +37,7 @@ LibraryTileBase {
         Text {
             width: tile.width
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             text: tile.item.phoneTitle || ""
             color: Theme.text
             wrapMode: Text.Wrap
@@ -54,6 +55,7 @@ LibraryTileBase {
             visible: !tile.placeholder
             width: tile.width
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             text: [tile.item.phoneCaption || "", tile.item.phoneTag || ""].filter(s => s.length > 0).join(" \u00B7 ")
             color: Theme.mutedText
             maximumLineCount: 1

@@ -65,8 +65,11 @@ LibraryTileBase {
             text: tile.item.badge || ""
         }
         Text {
+            objectName: "library-tile-name"
             width: parent.width
             textFormat: Text.PlainText
+            // From the reading side, also for a Latin title in Arabic.
+            horizontalAlignment: Text.AlignLeft
             text: tile.item.name || ""
             color: Theme.text
             wrapMode: Text.Wrap

@@ -50,10 +50,14 @@ Rectangle {
         anchors.right: parent.right
         color: Theme.outline
     }
+    // Placed by anchors, never by x: the start inset and the end border
+    // change sides with the layout.
     Item {
         id: header
-        x: panel.startInset
-        width: parent.width - panel.startInset - 1
+        anchors.left: parent.left
+        anchors.leftMargin: panel.startInset
+        anchors.right: parent.right
+        anchors.rightMargin: 1
         height: 56
         PhoneTap {
             id: backButton
@@ -69,15 +73,20 @@ Rectangle {
             onTapped: panel.back()
             Text {
                 anchors.centerIn: parent
-                text: "\u2190"
+                textFormat: Text.PlainText
+                // The back arrow points the way the page reads.
+                text: L10n.rightToLeft ? "\u2192" : "\u2190"
                 color: Theme.text
                 font.pixelSize: 20
             }
         }
         Text {
+            objectName: "phone.panel.title"
             anchors.left: backButton.right
             anchors.right: sheetButton.left
             anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignLeft
+            textFormat: Text.PlainText
             text: L10n.s.text("categories")
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -109,7 +118,9 @@ Rectangle {
     Rectangle {
         id: divider
         anchors.top: header.bottom
-        width: parent.width - 1
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.rightMargin: 1
         height: 1
         color: Theme.outline
     }
@@ -118,8 +129,10 @@ Rectangle {
         objectName: "phone.panel.list"
         anchors.top: divider.bottom
         anchors.bottom: parent.bottom
-        x: panel.startInset
-        width: parent.width - panel.startInset - 1
+        anchors.left: parent.left
+        anchors.leftMargin: panel.startInset
+        anchors.right: parent.right
+        anchors.rightMargin: 1
         clip: true
         topMargin: 4
         bottomMargin: panel.bottomInset + 8
@@ -186,6 +199,9 @@ Rectangle {
                 anchors.right: trailing.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
+                // Set, not natural: a Latin name in an Arabic panel lines
+                // up at the side the panel reads from.
+                horizontalAlignment: Text.AlignLeft
                 text: rowTap.row.label || ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

@@ -24,6 +24,15 @@ Item {
     implicitHeight: 640
 
     function focusSearch() { search.forceActiveFocus() }
+    // Key focus to the tap of row `i` (the one OK acts on), scrolled into view.
+    function focusRow(i) {
+        if (i < 0 || i >= rowList.count)
+            return
+        rowList.positionViewAtIndex(i, ListView.Contain)
+        const r = rowList.itemAtIndex(i)
+        if (r)
+            r.tap.forceActiveFocus()
+    }
 
     // The barrier: a tap outside closes.
     Rectangle {
@@ -94,9 +103,11 @@ Item {
         }
         Item {
             id: header
-            x: 16
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.right: parent.right
+            anchors.rightMargin: 16
             y: handle.y + handle.height + 12
-            width: parent.width - 32
             height: 48
             Text {
                 anchors.left: parent.left
@@ -132,9 +143,11 @@ Item {
         TvSearchField {
             id: search
             objectName: "phone.sheet.search"
-            x: 16
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.right: parent.right
+            anchors.rightMargin: 16
             y: header.y + header.height + 8
-            width: parent.width - 32
             height: 44
             textController: sheet.textController
             hint: L10n.s.text("searchCategoriesHint")
@@ -154,8 +167,8 @@ Item {
             onExit: (direction) => {
                 if (direction === 4)
                     sheet.close()
-                else if (rowList.count > 0)
-                    rowList.itemAtIndex(Math.max(0, rowList.currentIndex)).forceActiveFocus()
+                else
+                    sheet.focusRow(Math.max(0, rowList.currentIndex))
             }
         }
 
@@ -186,15 +199,17 @@ Item {
                 id: rowItem
                 required property var modelData
                 required property int index
+                readonly property alias tap: tap
                 width: rowList.width
                 height: sheet.rowExtent
                 PhoneTap {
                     id: tap
                     objectName: "phone.sheet.row." + rowItem.index
-                    x: 12
-                    y: 2
-                    width: parent.width - 24
-                    height: parent.height - 4
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    anchors.topMargin: 2
+                    anchors.bottomMargin: 2
                     radius: 14
                     selected: rowItem.modelData.selected
                     label: rowItem.modelData.label
@@ -204,14 +219,9 @@ Item {
                         if (rowItem.index === 0)
                             search.forceActiveFocus()
                         else
-                            rowList.itemAtIndex(rowItem.index - 1).children[0].forceActiveFocus()
+                            sheet.focusRow(rowItem.index - 1)
                     }
-                    Keys.onDownPressed: (event) => {
-                        if (rowItem.index + 1 < rowList.count) {
-                            rowList.positionViewAtIndex(rowItem.index + 1, ListView.Contain)
-                            rowList.itemAtIndex(rowItem.index + 1).children[0].forceActiveFocus()
-                        }
-                    }
+                    Keys.onDownPressed: (event) => sheet.focusRow(rowItem.index + 1)
                     Keys.onReturnPressed: tap.activate()
                     Keys.onEnterPressed: tap.activate()
                     Rectangle {
@@ -220,8 +230,10 @@ Item {
                         color: tap.selected ? HomeV2Colors.warm(Theme.brandAccent, 0.45, 0.18) : Theme.alpha("white", 0.04)
                     }
                     Row {
-                        x: 14
-                        width: parent.width - 28
+                        anchors.left: parent.left
+                        anchors.leftMargin: 14
+                        anchors.right: parent.right
+                        anchors.rightMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 0
                         Text {
@@ -236,8 +248,10 @@ Item {
                             font.pixelSize: 18
                         }
                         Text {
+                            objectName: "phone.sheet.row.label"
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - rowIcon.width - lock.width - check.width
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             text: rowItem.modelData.label
                             wrapMode: Text.Wrap

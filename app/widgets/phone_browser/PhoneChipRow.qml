@@ -10,6 +10,9 @@ Item {
     property var chips: []
     property int selectedIndex: -1
     property real rowHeight: 44
+    // The arrow-key column of the filter button and the chips: the pane's,
+    // so Up and Down cross the row between the search field and the list.
+    property int navZone: 2
     signal select(int index)
     signal all()
 
@@ -38,6 +41,7 @@ Item {
         width: row.rowHeight - 4
         height: row.rowHeight - 4
         radius: height / 2
+        navZone: row.navZone
         label: L10n.s.text("categories")
         onTapped: row.all()
         Rectangle {
@@ -79,6 +83,7 @@ Item {
             height: row.rowHeight - 4
             width: Math.min(200, content.implicitWidth + 28)
             radius: height / 2
+            navZone: row.navZone
             selected: modelData.selected
             label: modelData.label
             onTapped: row.select(index)
@@ -106,6 +111,7 @@ Item {
                 }
                 Text {
                     id: chipLabel
+                    objectName: "phone.chip.label"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, 200 - 28 - (chip.modelData.locked ? 20 : 0) - 22)
                     textFormat: Text.PlainText

@@ -51,34 +51,18 @@ Item {
             color: Theme.alpha("white", 0.07)
             visible: tap.focused
         }
-        Rectangle {
+        // Anchored, not placed by x: the logo leads from the start edge in
+        // either direction, and the text column beside it keeps its width.
+        // Through the logo cache, decoded at the logo size.
+        PhoneLogo {
             id: logo
-            x: 10
+            objectName: "phone.liveRow.logo"
+            anchors.left: parent.left
+            anchors.leftMargin: 10
             anchors.verticalCenter: parent.verticalCenter
-            width: row.card ? 52 : 48
-            height: width
-            radius: 10
-            color: Theme.raisedSurface
-            clip: true
-            Image {
-                id: logoImage
-                anchors.fill: parent
-                source: row.picture
-                visible: row.picture !== "" && status === Image.Ready
-                fillMode: Image.PreserveAspectFit
-                sourceSize.width: 96
-                asynchronous: true
-            }
-            Text {
-                anchors.centerIn: parent
-                visible: !logoImage.visible
-                text: rules.initialOf(row.rawName)
-                textFormat: Text.PlainText
-                color: Theme.text
-                font.family: Theme.title.family
-                font.weight: Font.Bold
-                font.pixelSize: 20
-            }
+            size: row.card ? 52 : 48
+            logoUrl: row.picture
+            name: row.rawName
         }
         Column {
             anchors.left: logo.right
@@ -88,7 +72,9 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                objectName: "phone.liveRow.title"
                 width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 text: row.title
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -100,7 +86,9 @@ Item {
                 font.pixelSize: 14
             }
             Text {
+                objectName: "phone.liveRow.category"
                 width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 visible: row.showCategory && row.category.trim() !== ""
                 text: row.category.trim()
                 textFormat: Text.PlainText
@@ -111,6 +99,7 @@ Item {
             }
             Text {
                 width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 visible: row.hint.trim() !== ""
                 text: row.hint.trim()
                 textFormat: Text.PlainText

@@ -9,6 +9,7 @@ Item {
     property string rawName: ""
     property string type: "movie"
     property string picture: ""
+    property var headers: ({})
     property real progress: -1
     property bool showHeart: false
     property bool isFavourite: false
@@ -45,18 +46,24 @@ Item {
                     GradientStop { position: 0; color: Theme.raisedSurface }
                     GradientStop { position: 1; color: Theme.background }
                 }
-                Image {
+                // Through the poster cache of the item's type, decoded at the
+                // device's poster width.
+                CachedImage {
                     id: art
+                    objectName: "phone.poster.art"
                     anchors.fill: parent
-                    source: cell.picture
-                    visible: cell.picture !== "" && status === Image.Ready
-                    fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
+                    url: cell.picture
+                    type: cell.type
+                    headers: cell.headers
+                    decodeWidth: ImageSources.posterMemWidth()
+                    smooth: ImageSources.posterSmooth()
+                    fadeInMs: ImageSources.lowTier() ? 0 : 150
+                    radius: 12
                 }
                 Text {
                     objectName: "phone.poster.initial"
                     anchors.centerIn: parent
-                    visible: !art.visible
+                    visible: !art.ready
                     text: cell.parts.initial
                     textFormat: Text.PlainText
                     color: Theme.text
@@ -82,7 +89,9 @@ Item {
                 }
             }
             Text {
+                objectName: "phone.poster.title"
                 width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 text: cell.parts.name
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

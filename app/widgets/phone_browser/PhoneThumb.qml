@@ -6,23 +6,27 @@ import Olvo
 Rectangle {
     id: thumb
     property string picture: ""
+    property string type: "movie"
+    property var headers: ({})
     property string name: ""
     radius: 8
     color: Theme.alpha("white", 0.06)
     clip: true
     PhoneViewRules { id: rules }
-    Image {
+    // Through the poster cache of the item's type, decoded at 96 px, no fade.
+    CachedImage {
         id: image
+        objectName: "phone.thumb.art"
         anchors.fill: parent
-        visible: thumb.picture !== "" && status === Image.Ready
-        source: thumb.picture
-        fillMode: Image.PreserveAspectCrop
-        sourceSize.width: 96
-        asynchronous: true
+        url: thumb.picture
+        type: thumb.type
+        headers: thumb.headers
+        decodeWidth: 96
+        radius: thumb.radius
     }
     Text {
         anchors.centerIn: parent
-        visible: !image.visible
+        visible: !image.ready
         text: rules.initialOf(thumb.name)
         textFormat: Text.PlainText
         color: Theme.text

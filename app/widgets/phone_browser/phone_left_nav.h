@@ -56,6 +56,8 @@ public:
     Q_INVOKABLE bool focusRail();
     Q_INVOKABLE bool focusSelectedRow();
     Q_INVOKABLE bool focusSheet();
+    // The node that holds the focus (or an item inside it), or null.
+    Q_INVOKABLE QQuickItem* focusedNode() const;
 
     bool handleKey(const TvKeyEvent& e) override;
 
@@ -68,7 +70,6 @@ signals:
 private:
     QList<QQuickItem*> nodes() const;
     static PhoneNavNode nodeOf(QQuickItem* item);
-    QQuickItem* focusedNode() const;
     QQuickItem* firstWith(const char* flag) const;
     bool give(QQuickItem* item);
 

@@ -52,18 +52,19 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: 14
         spacing: 8
-        Text {
+        OlvoIcon {
             anchors.verticalCenter: parent.verticalCenter
-            text: "\u2630"
-            textFormat: Text.PlainText
+            icon: "\u2630"
             color: chip.accent
-            font.family: "Noto Sans Symbols"
-            font.pixelSize: 22
+            size: 22
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, 188 - 28 - 30)
+            // As wide as the longer line, up to the pill's room (the lines
+            // fill the column, so its own implicit width would be none).
+            width: Math.min(Math.max(captionText.implicitWidth, nameText.implicitWidth), 188 - 28 - 30)
             Text {
+                id: captionText
                 objectName: "home-playlist-chip-caption"
                 width: parent.width
                 text: chip.caption.toUpperCase()
@@ -76,6 +77,7 @@ Item {
                 font.letterSpacing: 1
             }
             Text {
+                id: nameText
                 objectName: "home-playlist-chip-name"
                 width: parent.width
                 text: chip.name
@@ -89,14 +91,12 @@ Item {
         }
     }
 
-    Text {
+    OlvoIcon {
         visible: chip.circle
         anchors.centerIn: parent
-        text: "\u2630"
-        textFormat: Text.PlainText
+        icon: "\u2630"
         color: chip.focused ? chip.accent : Theme.softText
-        font.family: "Noto Sans Symbols"
-        font.pixelSize: 20
+        size: 20
     }
     Rectangle {
         visible: chip.circle

@@ -11,9 +11,16 @@
 #include "services/prefs.h"
 #include "services/prepared/prepared_store.h"
 #include "services/prepared/prepared_store_reader.h"
+#include "services/live_engine_router.h"
+#include "services/storage_service.h"
 #include "support/test_support.h"
 #include "utils/channel_sort.h"
+#include "services/content_order_pref.h"
 #include "utils/clock.h"
+
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -363,6 +370,101 @@ TEST_F(PhoneBackendTest, PreparedPagesKeepTheirPositions)
     ASSERT_TRUE(olvotest::waitUntil([&] { return ctl.itemAt(75).has_value(); }));
     for (int i = 60; i < 120; ++i)
         ASSERT_EQ(ctl.itemAt(i)->name, QStringLiteral("T%1").arg(149 - i, 3, 10, QLatin1Char('0')));
+}
+
+namespace {
+
+// Every thread of the global pool held until `release`: work handed to the
+// pool meanwhile waits, so a read that hands it work waits there too.
+struct HeldPool {
+    QSemaphore started;
+    QSemaphore go;
+    QList<QFuture<void>> jobs;
+    bool released = false;
+    HeldPool()
+    {
+        const int n = QThreadPool::globalInstance()->maxThreadCount();
+        for (int i = 0; i < n; ++i)
+            jobs << QtConcurrent::run([this] {
+                started.release();
+                go.acquire();
+            });
+        started.acquire(n);
+    }
+    void release()
+    {
+        if (released)
+            return;
+        released = true;
+        go.release(int(jobs.size()));
+        for (QFuture<void>& j : jobs)
+            j.waitForFinished();
+    }
+    ~HeldPool() { release(); }
+};
+
+} // namespace
+
+// A page closed while a category of its prepared section waits on the
+// hide-Arabic step: the read ends with an empty listing, never touching the
+// backend that went with the page.
+TEST_F(PhoneBackendTest, AListingWhosePageClosedDuringTheHideStepEndsEmpty)
+{
+    writePrepared(prepDir.path(), QStringLiteral("movies"), {{"Big", {"A", "B", "C"}}, {"أفلام عربية", {"D"}}});
+    sectionCounts["movies"] = 4;
+    olvotest::run(loader.refreshStatuses());
+    // The reader and the names are there, so the read's first step answers
+    // at once and the next one (the hide flags) is where it waits.
+    ASSERT_TRUE(olvotest::run(store.reader(QStringLiteral("movies"), loader.revision())));
+    olvotest::run(store.ensureNamesIndex(QStringLiteral("movies"), loader.revision()));
+    auto b = backend(true, ChannelSortMode::az, /*hideArabic=*/true);
+    HeldPool pool; // the hide flags are worked out in the pool
+    QCoro::Task<PhoneListingPtr> reading = b->listing(ContentSection::movies, PhoneCat::category("Big"));
+    b.reset();
+    pool.release();
+    const PhoneListingPtr closed = olvotest::run(std::move(reading));
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->total(), 0);
+    // The same read on a page that stays open lists the category.
+    EXPECT_EQ(olvotest::run(backend(true, ChannelSortMode::az, true)->listing(ContentSection::movies, PhoneCat::category("Big")))->total(), 3);
+}
+
+// A TS channel plays under the raw-TS marker; its Recently Watched row keeps
+// the channel's own address, so the page finds it in the catalogue (with a
+// catalogue id and without one), and so does a row an earlier run stored
+// under the marked address.
+TEST_F(PhoneBackendTest, ATsChannelPlayedUnderTheRawTsMarkerIsInRecentlyWatched)
+{
+    const Channel news = ch("News", "N", "live", QStringLiteral("http://127.0.0.1/live/u/p/101.ts"));
+    Channel m3u = ch("Sport", "S", "live", QStringLiteral("http://127.0.0.1/sport.ts"));
+    m3u.id.clear();
+    const Channel older = ch("Film", "F", "live", QStringLiteral("http://127.0.0.1/live/u/p/7.ts"));
+    setLive({news, m3u, older});
+    for (const Channel& c : {news, m3u, older})
+        resolvable.insert(c.streamUrl, c);
+    prefs.setStringList(QStringLiteral("recently_watched_live"),
+                        {QStringLiteral(R"({"id":"id-Film","name":"Film","stream_url":"http://127.0.0.1/live/u/p/7.ts?olv=ts","group_title":"F","type":"live"})")});
+
+    StorageService storage(&prefs);
+    for (const Channel& c : {news, m3u}) {
+        const Channel played = LiveEngineRouter::channelForDirectPush(c);
+        ASSERT_TRUE(played.streamUrl.endsWith(QLatin1String("?olv=ts"))) << played.streamUrl.toStdString();
+        olvotest::run(storage.addRecentlyWatched(played));
+    }
+    const QList<Channel> stored = storage.getRecentlyWatchedLive();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored.at(0).id, m3u.streamUrl);
+    EXPECT_EQ(stored.at(0).streamUrl, m3u.streamUrl);
+    EXPECT_EQ(stored.at(1).id, news.id);
+    EXPECT_EQ(stored.at(1).streamUrl, news.streamUrl);
+
+    recentLive = storage.getRecentlyWatchedLive();
+    EXPECT_EQ(names(itemsOf(olvotest::run(backend(false)->listing(ContentSection::live, PhoneCat::recent())))),
+              (QStringList{"Sport", "News", "Film"}));
+    // Played again from the page, the older row is the same title: one row.
+    olvotest::run(storage.addRecentlyWatched(LiveEngineRouter::channelForDirectPush(older)));
+    recentLive = storage.getRecentlyWatchedLive();
+    EXPECT_EQ(names(recentLive), (QStringList{"Film", "Sport", "News"}));
 }
 
 TEST_F(PhoneBackendTest, RecentFavouritesAndProgress)

@@ -144,7 +144,25 @@ public:
         auto copy = fractions;
         co_return copy;
     }
-    MasterSearchController::Fetch masterFetch(ContentSection) override { return {}; }
+    // The master search's hits for every query (none: no master search).
+    std::optional<QVector<MasterHit>> masterHits;
+    MasterSearchController::Fetch masterFetch(ContentSection) override
+    {
+        if (!masterHits)
+            return {};
+        return [hits = *masterHits](QString, int offset, int, MasterSearchController::IsStale) {
+            return masterPage(hits, offset);
+        };
+    }
+    static QCoro::Task<std::optional<MasterPageResult>> masterPage(QVector<MasterHit> hits, int offset)
+    {
+        MasterPageResult r;
+        if (offset == 0)
+            r.hits = hits;
+        r.total = int(hits.size());
+        r.nextOffset = int(r.hits.size());
+        co_return r;
+    }
     QCoro::Task<void> prepareSearch(ContentSection) override { co_return; }
     QCoro::Task<void> toggleFavourite(Channel c) override
     {

@@ -7,9 +7,13 @@
 
 #include "l10n/l10n_qml.h"
 #include "navigation/navigator.h"
+#include "services/cached_image_provider.h"
+#include "services/image_caches.h"
 #include "widgets/tv_search_field.h"
 #include "services/parental_service.h"
 #include "services/prefs.h"
+#include "support/layout_check.h"
+#include "support/screenshots.h"
 #include "support/quick_items.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
@@ -461,11 +465,18 @@ TEST(PhoneBrowserPage, WideLandscapeShowsThePanelAndTheRailSwitchesOnce)
     p.backend.names = categories({"Action", "Drama"});
     p.backend.listings.insert(PhoneCat::category("Action"), films("Action", 10));
     p.backend.listings.insert(PhoneCat::category("Drama"), films("Drama", 10));
+    p.backend.counts.insert(PhoneCat::category("Drama"), 10);
     p.start();
     EXPECT_TRUE(p.state->leftPanel());
     EXPECT_TRUE(p.state->searchInBar());
     EXPECT_DOUBLE_EQ(p.state->headerExtent(), 0);
     ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.panel.row.3") != nullptr; }));
+    // A page opened in a landscape window asks for the panel's counts: the
+    // row of a category that is not selected shows its own.
+    EXPECT_TRUE(olvotest::waitUntil([&] {
+        QQuickItem* count = olvotest::findItem(p.find("phone.panel.row.3"), "phone.panel.row.trailing");
+        return count && count->property("text").toString() == "10";
+    }));
     EXPECT_FALSE(p.find("phone.chips")->isVisible());
     EXPECT_FALSE(p.find("phone.bar.back")->isVisible());
     p.click(p.find("phone.panel.row.3"));
@@ -598,6 +609,17 @@ TEST(PhoneBrowserPage, RightToLeftPanelRowsLeadFromTheRight)
         EXPECT_LE(icon.right(), box.right() - 15) << name;
         EXPECT_GE(icon.left(), label.right() - 1) << name;
     }
+    // A Latin name lines up at the right, as the Arabic panel reads.
+    QQuickItem* latin = olvotest::findItem(p.find("phone.panel.row.3"), QStringLiteral("phone.panel.row.label"));
+    EXPECT_EQ(latin->property("text").toString(), "Drama");
+    EXPECT_EQ(latin->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
+    // The back arrow points the reading way.
+    QQuickItem* back = p.find("phone.panel.back");
+    ASSERT_TRUE(back);
+    bool arrow = false;
+    for (QQuickItem* c : back->findChildren<QQuickItem*>())
+        arrow = arrow || c->property("text").toString() == QStringLiteral("\u2192");
+    EXPECT_TRUE(arrow);
     EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
 }
 
@@ -740,4 +762,452 @@ TEST(PhoneBrowserPage, AListAtItsStartStaysThereWhenTheWindowTurns)
         }
         EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
     }
+}
+
+namespace {
+
+QList<Channel> liveChannels(int n)
+{
+    QList<Channel> all;
+    for (int i = 0; i < n; ++i)
+        all << item(QStringLiteral("Chan %1").arg(i), i % 2 ? "Sport" : "News", "live");
+    return all;
+}
+
+// Starts a live page over `n` channels of News and Sport.
+void startLive(Page& p, int n)
+{
+    p.backend.names = categories({"News", "Sport"});
+    p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(liveChannels(n)));
+    p.start();
+}
+
+} // namespace
+
+// Portrait: the chips sit between the header's search field and the list,
+// and Up and Down cross them both ways.
+TEST(PhoneBrowserPage, InPortraitUpAndDownCrossTheChipsBetweenTheSearchAndTheList)
+{
+    Page p(ContentSection::live, QSize(450, 900));
+    ASSERT_TRUE(p.page);
+    startLive(p, 8);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.focusedName() == "phone.live.0"; }));
+    QQuickItem* chips = p.find("phone.chips");
+    QQuickItem* search = p.find("phone.search");
+    ASSERT_TRUE(chips && search);
+
+    p.key(Qt::Key_Up);
+    EXPECT_TRUE(p.focusInside(chips)) << p.focusedName().toStdString();
+    p.key(Qt::Key_Up);
+    EXPECT_TRUE(p.focusInside(search));
+    p.key(Qt::Key_Down);
+    EXPECT_TRUE(p.focusInside(chips));
+    p.key(Qt::Key_Down);
+    EXPECT_TRUE(p.focusedName().startsWith("phone.live.")) << p.focusedName().toStdString();
+    EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+}
+
+// The category sheet by keys: Down from its search field focuses a row that
+// Return takes; Tab goes round the sheet and never to the page behind it.
+TEST(PhoneBrowserPage, TheSheetByKeysFocusesRowsReturnChoosesAndTabStaysInside)
+{
+    Page p(ContentSection::movies, QSize(450, 900));
+    ASSERT_TRUE(p.page);
+    p.backend.names = categories({"Action", "Drama", "Kids"});
+    p.backend.listings.insert(PhoneCat::category("Action"), films("Action", 4));
+    p.start();
+    p.state->openAllCategories();
+    QQuickItem* sheet = nullptr;
+    ASSERT_TRUE(olvotest::waitUntil([&] { return (sheet = p.find("phone.sheet")) && p.focusInside(p.find("phone.sheet.search")); }));
+
+    for (int i = 0; i < 12; ++i) {
+        p.key(Qt::Key_Tab);
+        EXPECT_TRUE(p.focusInside(sheet)) << "Tab " << i;
+    }
+    p.find("phone.sheet.search")->forceActiveFocus();
+    p.key(Qt::Key_Down);
+    EXPECT_EQ(p.focusedName(), "phone.sheet.row.0");
+    p.key(Qt::Key_Down);
+    p.key(Qt::Key_Down);
+    EXPECT_EQ(p.focusedName(), "phone.sheet.row.2");
+    p.key(Qt::Key_Up);
+    EXPECT_EQ(p.focusedName(), "phone.sheet.row.1");
+    // Rows: Favorites, Recently Watched, Action, Drama, Kids.
+    p.key(Qt::Key_Down);
+    p.key(Qt::Key_Down);
+    p.key(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !p.state->sheetOpen(); }));
+    EXPECT_EQ(p.ctl().selected(), PhoneCat::category("Drama"));
+    // Up from the field reaches a row too.
+    p.state->openAllCategories();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.focusInside(p.find("phone.sheet.search")); }));
+    p.key(Qt::Key_Up);
+    EXPECT_EQ(p.focusedName(), "phone.sheet.row.0");
+    p.key(Qt::Key_Return);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !p.state->sheetOpen(); }));
+    EXPECT_EQ(p.ctl().selected(), PhoneCat::favourites());
+    EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+}
+
+// The window turns (landscape with the panel ↔ portrait with the chips):
+// the focus stays on the item it was on and the arrows move it at once.
+TEST(PhoneBrowserPage, FocusStaysOnItsItemWhenTheWindowTurns)
+{
+    struct Case {
+        ContentSection section;
+        const char* item;
+        int next; // the item Right moves to in portrait
+    };
+    for (const Case& c : {Case{ContentSection::movies, "phone.poster.3", 4}, Case{ContentSection::live, "phone.live.3", 4}}) {
+        SCOPED_TRACE(c.item);
+        Page p(c.section, QSize(1000, 800));
+        ASSERT_TRUE(p.page);
+        p.backend.names = categories({"News", "Sport"});
+        p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(liveChannels(40)));
+        p.backend.listings.insert(PhoneCat::category("News"), films("News", 60));
+        p.start();
+        const QString name = QString::fromLatin1(c.item);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf(name) && p.tapOf(name)->isVisible(); }));
+        p.tapOf(name)->forceActiveFocus();
+        ASSERT_EQ(p.focusedName(), name);
+
+        for (const QSize size : {QSize(800, 1000), QSize(1000, 800), QSize(450, 900)}) {
+            SCOPED_TRACE(size.width());
+            p.window.resize(size);
+            p.page->setSize(size);
+            ASSERT_EQ(p.state->leftPanel(), size.width() > size.height());
+            EXPECT_TRUE(olvotest::waitUntil([&] { return p.focusedName() == name; })) << p.focusedName().toStdString();
+            QQuickItem* f = p.window.activeFocusItem();
+            ASSERT_TRUE(f);
+            EXPECT_TRUE(QRectF(0, 0, size.width(), size.height()).contains(p.rectOf(f)));
+        }
+        // 450 wide: one column of live rows, three of posters.
+        p.key(Qt::Key_Down);
+        const int down = c.section == ContentSection::live ? 4 : 6;
+        EXPECT_EQ(p.focusedName(), QStringLiteral("%1%2").arg(name.left(name.lastIndexOf('.') + 1)).arg(down));
+        p.key(Qt::Key_Up);
+        EXPECT_EQ(p.focusedName(), name);
+        EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+    }
+}
+
+// "Go to category" of a master result, by a tap and by OK, in portrait
+// and with the left panel, typed in the search field: the search ends, the
+// category shows (its listing comes a little later), and its first poster
+// takes the focus.
+TEST(PhoneBrowserPage, GoToCategoryFocusesTheFirstPosterOfTheCategory)
+{
+    struct Case {
+        QSize size;
+        bool byKey;
+    };
+    for (const Case& c : {Case{QSize(450, 900), false}, Case{QSize(450, 900), true}, Case{QSize(1000, 800), false},
+                          Case{QSize(1000, 800), true}}) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + (c.byKey ? " OK" : " tap"));
+        Page p(ContentSection::movies, c.size);
+        ASSERT_TRUE(p.page);
+        p.backend.names = categories({"Action", "Drama"});
+        p.backend.listings.insert(PhoneCat::category("Action"), films("Action", 6));
+        // A big category, read page by page (its first page is held).
+        auto drama = std::make_shared<phonetest::PagedListing>(300);
+        p.backend.listings.insert(PhoneCat::category("Drama"), drama);
+        p.backend.masterHits = QVector<MasterHit>{{item("Drama film 2", "Drama"), "Drama", 2}};
+        p.start();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return p.focusedName() == "phone.poster.0"; }));
+        QQuickItem* search = p.find(p.state->searchInBar() ? "phone.search.bar" : "phone.search");
+        ASSERT_TRUE(search);
+        p.click(search);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return p.focusInside(search); }));
+        p.key(Qt::Key_D, "d");
+        p.key(Qt::Key_R, "r");
+        p.vt.advance(300);
+        QQuickItem* go = nullptr;
+        ASSERT_TRUE(olvotest::waitUntil([&] { return (go = p.find("phone.master.go.0")) && go->isVisible(); }));
+        p.backend.holdListings = true;
+        if (c.byKey) {
+            go->forceActiveFocus();
+            p.key(Qt::Key_Return);
+        } else {
+            p.touch(go);
+        }
+        ASSERT_TRUE(olvotest::waitUntil([&] { return !p.backend.heldListings.isEmpty(); }));
+        EXPECT_FALSE(p.ctl().masterActive());
+        EXPECT_TRUE(p.state->searchText()->text().isEmpty());
+        drama->holdReads = true;
+        p.backend.releaseListing(int(p.backend.heldListings.size()) - 1);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return p.ctl().selected() == PhoneCat::category("Drama") && !drama->held.isEmpty(); }));
+        drama->releaseAll();
+        EXPECT_TRUE(olvotest::waitUntil([&] { return p.focusedName() == "phone.poster.0"; })) << p.focusedName().toStdString();
+        p.key(Qt::Key_Right);
+        EXPECT_EQ(p.focusedName(), "phone.poster.1");
+        EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+    }
+}
+
+// Logos, posters and master thumbnails are drawn through the app's image
+// caches: the cache of the item's type, the poster at the device's size
+// with the catalogue address along, decoded at the size the cell needs.
+TEST(PhoneBrowserPage, PicturesGoThroughTheImageCachesAtTheirDecodeSizes)
+{
+    const QString poster = QStringLiteral("https://image.tmdb.org/t/p/original/abc.jpg");
+    const auto pictureOf = [](QQuickItem* cell) {
+        QQuickItem* image = olvotest::findItem(cell, "cachedImagePicture");
+        return image ? std::optional<std::pair<QString, QSize>>({image->property("source").toUrl().toString(),
+                                                                image->property("sourceSize").toSize()})
+                     : std::nullopt;
+    };
+    const auto requestOf = [](const QString& source) {
+        const QString id = source.mid(source.indexOf('/', QStringLiteral("image://").size()) + 1);
+        return decodeCachedImageId(id);
+    };
+    ImageSources sizes;
+    {
+        Page p(ContentSection::live, QSize(450, 900));
+        ASSERT_TRUE(p.page);
+        QList<Channel> all = liveChannels(3);
+        all[0].logoUrl = QStringLiteral("http://127.0.0.1/logo/0.png");
+        p.backend.names = categories({"News"});
+        p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(all));
+        p.start();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.live.0") && p.tapOf("phone.live.0")->isVisible(); }));
+        const auto logo = pictureOf(p.find("phone.live.0"));
+        ASSERT_TRUE(logo);
+        EXPECT_TRUE(logo->first.startsWith("image://olvologo/")) << logo->first.toStdString();
+        EXPECT_EQ(requestOf(logo->first)->url, QStringLiteral("http://127.0.0.1/logo/0.png"));
+        EXPECT_EQ(logo->second, QSize(sizes.logoMemPx(), sizes.logoMemPx()));
+    }
+    {
+        Page p(ContentSection::movies, QSize(450, 900));
+        ASSERT_TRUE(p.page);
+        QList<Channel> list;
+        for (int i = 0; i < 3; ++i) {
+            list << item(QStringLiteral("Film %1").arg(i), "Drama");
+            list.last().logoUrl = poster;
+        }
+        p.backend.names = categories({"Drama"});
+        p.backend.listings.insert(PhoneCat::category("Drama"), std::make_shared<PhoneListListing>(list));
+        p.backend.masterHits = QVector<MasterHit>{{list.at(1), "Drama", 1}};
+        p.start();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.poster.0") && p.tapOf("phone.poster.0")->isVisible(); }));
+        const auto art = pictureOf(p.find("phone.poster.0"));
+        ASSERT_TRUE(art);
+        EXPECT_TRUE(art->first.startsWith("image://olvomovies/")) << art->first.toStdString();
+        const auto asked = requestOf(art->first);
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(asked->url, tieredPosterUrl(poster));
+        EXPECT_NE(asked->url, poster);
+        EXPECT_EQ(asked->headers.value(QStringLiteral("x-olvo-poster-original")).toString(), poster);
+        EXPECT_EQ(art->second.width(), sizes.posterMemWidth());
+
+        p.state->setQuery(QStringLiteral("film"));
+        p.vt.advance(300);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.master.0") && p.find("phone.master.0")->isVisible(); }));
+        const auto thumb = pictureOf(p.find("phone.master.0"));
+        ASSERT_TRUE(thumb);
+        EXPECT_TRUE(thumb->first.startsWith("image://olvomovies/"));
+        EXPECT_EQ(requestOf(thumb->first)->url, thumbPosterUrl(poster));
+        EXPECT_EQ(thumb->second.width(), 96);
+    }
+}
+
+// By touch in portrait: a live row's tap plays it; a second tap while the
+// player is open is ignored; a chip's tap selects its category.
+TEST(PhoneBrowserPage, TouchesOpenOneRowAtATimeAndSelectChips)
+{
+    Page p(ContentSection::live, QSize(450, 900));
+    ASSERT_TRUE(p.page);
+    startLive(p, 8);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.live.3") && p.tapOf("phone.live.3")->isVisible(); }));
+    p.heldPlay = std::make_shared<AsyncResult<bool>>();
+    p.touch(p.tapOf("phone.live.1"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.log.filter("play").size() == 1; }));
+    p.touch(p.tapOf("phone.live.3"));
+    p.touch(p.tapOf("phone.live.1"));
+    EXPECT_EQ(p.log.filter("play"), QStringList{"play Chan 1 1/8"});
+    p.heldPlay->complete(true);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !p.state->opening(); }));
+    p.heldPlay.reset();
+    p.touch(p.tapOf("phone.live.3"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.log.filter("play").size() == 2; }));
+    EXPECT_EQ(p.log.filter("play").last(), "play Chan 3 3/8");
+
+    const int favourites = int(p.ctl().chips().indexOf(PhoneCat::favourites()));
+    ASSERT_GE(favourites, 0);
+    p.touch(p.find(QStringLiteral("phone.chip.%1").arg(favourites)));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.ctl().selected() == PhoneCat::favourites(); }));
+    EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+}
+
+// Arabic: a live row, a live card and a master result lay out mirrored and
+// readable: the logo or thumbnail leads from the right, the texts beside it
+// have their width inside the row, and "Go to category" sits at the left
+// end inside the window.
+TEST(PhoneBrowserPage, ArabicRowsCardsAndMasterResultsShowTheirTexts)
+{
+    struct Case {
+        const char* what;
+        ContentSection section;
+        QSize size;
+        const char* cell;  // the cell
+        const char* lead;  // its picture
+        const char* text;  // its title
+    };
+    const Case cases[] = {
+        {"live rows", ContentSection::live, QSize(450, 900), "phone.live.0", "phone.liveRow.logo", "phone.liveRow.title"},
+        {"live cards", ContentSection::live, QSize(1000, 800), "phone.live.0", "phone.liveRow.logo", "phone.liveRow.title"},
+        {"master results", ContentSection::movies, QSize(450, 900), "phone.master.0", "phone.thumb.art", "phone.master.title"},
+        {"master results, wide", ContentSection::movies, QSize(1000, 800), "phone.master.0", "phone.thumb.art", "phone.master.title"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page p(c.section, c.size, QStringLiteral("ar"));
+        ASSERT_TRUE(p.page);
+        p.backend.names = categories({"News", "Sport"});
+        QList<Channel> all = liveChannels(6);
+        all[0].name = QStringLiteral("قناة الأخبار Sport HD");
+        p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(all));
+        p.backend.listings.insert(PhoneCat::category("News"), films("News", 6));
+        p.backend.masterHits = QVector<MasterHit>{{item("فيلم الصيف 2021", "News"), "News", 0}};
+        p.start();
+        if (c.section == ContentSection::movies) {
+            p.state->setQuery(QStringLiteral("في"));
+            p.vt.advance(300);
+        }
+        const QString cellName = QString::fromLatin1(c.cell);
+        QQuickItem* cell = nullptr;
+        ASSERT_TRUE(olvotest::waitUntil([&] { return (cell = p.find(cellName)) && cell->isVisible() && cell->width() > 0; }));
+        QQuickItem* lead = olvotest::findItem(cell, QString::fromLatin1(c.lead));
+        QQuickItem* text = olvotest::findItem(cell, QString::fromLatin1(c.text));
+        ASSERT_TRUE(lead && text);
+        const QRectF win(0, 0, c.size.width(), c.size.height());
+        const QRectF box = p.rectOf(cell), l = p.rectOf(lead), t = p.rectOf(text);
+        EXPECT_FALSE(text->property("text").toString().isEmpty());
+        EXPECT_GT(t.width(), 100) << t.width();
+        EXPECT_TRUE(box.contains(t)) << t.left() << ".." << t.right() << " in " << box.left() << ".." << box.right();
+        EXPECT_TRUE(win.contains(t));
+        EXPECT_GE(l.left(), t.right() - 1) << "the picture leads from the right";
+        if (c.section == ContentSection::movies) {
+            QQuickItem* go = p.find("phone.master.go.0");
+            ASSERT_TRUE(go);
+            const QRectF g = p.rectOf(go);
+            EXPECT_TRUE(win.contains(g)) << g.left();
+            EXPECT_LE(g.right(), box.left() + 1) << "Go to category at the left end";
+            QQuickItem* caption = olvotest::findItem(cell, "phone.master.caption");
+            ASSERT_TRUE(caption);
+            EXPECT_TRUE(box.contains(p.rectOf(caption)));
+        } else if (c.size.width() > c.size.height()) {
+            QQuickItem* category = olvotest::findItem(cell, "phone.liveRow.category");
+            ASSERT_TRUE(category && category->isVisible()) << "a card names the category";
+            EXPECT_TRUE(box.contains(p.rectOf(category)));
+            EXPECT_GT(category->width(), 40);
+        }
+        EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+    }
+}
+
+// What the page draws in each of its states is readable and reachable (the
+// layout check), in English and Arabic, in a portrait phone window and in a
+// wide landscape one with the panel: live rows or cards, posters, master
+// results, the category sheet and the lock card.
+TEST(PhoneBrowserPage, EveryStateIsLaidOutSoundlyInBothDirectionsAndShapes)
+{
+    for (const char* language : {"en", "ar"}) {
+        for (const QSize size : {QSize(450, 900), QSize(1000, 800)}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            {
+                Page p(ContentSection::live, size, QString::fromLatin1(language));
+                ASSERT_TRUE(p.page);
+                p.backend.names = categories({"News", "أخبار عربية", "Sport"});
+                QList<Channel> all = liveChannels(12);
+                all[1].name = QStringLiteral("قناة الرياضة HD");
+                all[2].name = QStringLiteral("Sky Sports Main Event 4K UHD with a very long name that wraps");
+                p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(all));
+                p.start();
+                ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.live.2") && p.tapOf("phone.live.2")->isVisible(); }));
+                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "live " << (size.width() > size.height() ? "cards" : "rows");
+            }
+            {
+                Page p(ContentSection::movies, size, QString::fromLatin1(language));
+                ASSERT_TRUE(p.page);
+                p.parental.setPin(QStringLiteral("1234"));
+                p.parental.setLockedGroups({QStringLiteral("Adult")});
+                p.backend.names = categories({"Drama", "أفلام عربية", "Adult"});
+                QList<Channel> films;
+                for (int i = 0; i < 12; ++i)
+                    films << item(i % 3 ? QStringLiteral("Film %1 (2019) FHD").arg(i) : QStringLiteral("فيلم %1 2020").arg(i), "Drama");
+                p.backend.listings.insert(PhoneCat::category("Drama"), std::make_shared<PhoneListListing>(films));
+                p.backend.masterHits = QVector<MasterHit>{{films.at(0), "Drama", 0}, {films.at(1), "أفلام عربية", 1}};
+                p.start();
+                ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.poster.2") && p.tapOf("phone.poster.2")->isVisible(); }));
+                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "posters";
+
+                p.state->setQuery(QStringLiteral("fi"));
+                p.vt.advance(300);
+                ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.master.1") && p.find("phone.master.1")->isVisible(); }));
+                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "master results";
+                p.state->clearSearch();
+
+                p.state->openAllCategories();
+                ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.sheet.row.3") && p.focusInside(p.find("phone.sheet.search")); }));
+                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "sheet";
+                p.state->closeSheet();
+
+                p.ctl().select(PhoneCat::category("Adult"));
+                ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.lockCard") && p.find("phone.lockCard")->isVisible(); }));
+                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "lock card";
+                EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+            }
+        }
+    }
+}
+
+namespace {
+
+// The Arabic page as a person sees it: live rows in a portrait window, live
+// cards beside the panel in a wide one, and master results.
+void arabicPhoneShots()
+{
+    const auto settled = [](Page& p) {
+        return olvotest::layoutSound(p.window);
+    };
+    for (const QSize size : {QSize(450, 900), QSize(1000, 800)}) {
+        Page p(ContentSection::live, size, QStringLiteral("ar"));
+        ASSERT_TRUE(p.page);
+        p.backend.names = categories({"أخبار", "رياضة", "Sport"});
+        QList<Channel> all;
+        const char* names[] = {"الجزيرة الإخبارية HD", "beIN Sports 1 FHD", "قناة الرياضة", "MBC 1", "العربية",
+                               "Sky News Arabia", "روتانا سينما 4K", "Al Jazeera Documentary"};
+        for (int i = 0; i < 8; ++i)
+            all << item(QString::fromUtf8(names[i]), i % 2 ? "رياضة" : "أخبار", "live");
+        p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(all));
+        p.start();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.live.3") && p.tapOf("phone.live.3")->isVisible(); }));
+        EXPECT_TRUE(settled(p));
+        ASSERT_TRUE(olvotest::saveShot(p.window, size.width() < size.height() ? QStringLiteral("phone_ar_live_rows.png")
+                                                                             : QStringLiteral("phone_ar_live_cards.png")));
+    }
+    Page p(ContentSection::movies, QSize(450, 900), QStringLiteral("ar"));
+    ASSERT_TRUE(p.page);
+    p.backend.names = categories({"أفلام عربية", "Drama"});
+    p.backend.listings.insert(PhoneCat::category("Drama"), films("Drama", 6));
+    QVector<MasterHit> hits;
+    const char* titles[] = {"الرسالة (1976)", "The Message 1976 FHD", "صلاح الدين الأيوبي", "Omar Mukhtar 4K"};
+    for (int i = 0; i < 4; ++i)
+        hits.append({item(QString::fromUtf8(titles[i]), i % 2 ? "Drama" : "أفلام عربية"), i % 2 ? "Drama" : "أفلام عربية", i});
+    p.backend.masterHits = hits;
+    p.start();
+    p.state->setQuery(QStringLiteral("الر"));
+    p.vt.advance(300);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.master.3") && p.find("phone.master.3")->isVisible(); }));
+    EXPECT_TRUE(settled(p));
+    ASSERT_TRUE(olvotest::saveShot(p.window, QStringLiteral("phone_ar_master.png")));
+}
+
+} // namespace
+
+TEST(PhoneBrowserPage, XvfbScreenshots)
+{
+    olvotest::shotsUnderXvfb(arabicPhoneShots, QStringLiteral("PhoneBrowserPage.XvfbScreenshots"), 180'000,
+                             QStringLiteral("phone_ar_"), {"live_rows", "live_cards", "master"},
+                             QStringLiteral("1280x1024x24"));
 }

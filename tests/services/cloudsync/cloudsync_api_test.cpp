@@ -92,6 +92,7 @@ TEST_F(CloudSyncApiTest, RepliesAreClassifiedByStatusBodyAndRetryAfter)
         {"503 30", withWait(FixtureResponse::code(503), "30"), K::server, 503, 30},
         {"302", withWait(FixtureResponse::code(302), "30").withHeader("Location", "/elsewhere"), K::server, 302, {}},
         {"403", FixtureResponse::code(403), K::badRequest, 403, {}},
+        {"408 request time-out", FixtureResponse::code(408), K::timeout, 408, {}},
         {"422", FixtureResponse::code(422), K::badRequest, 422, {}},
         {"404", FixtureResponse::code(404), K::notFound, 404, {}},
         {"410", FixtureResponse::code(410), K::expired, 410, {}},
@@ -151,7 +152,7 @@ TEST_F(CloudSyncApiTest, TwoDevicesPairPushPullAndManageTheGroup)
     EXPECT_EQ(startBody.value("app_version").toString(), QStringLiteral("1.0.0"));
 
     const PairClaimResult claim =
-        olvotest::run(api.pairClaim(start.code.toLower() + " ", QStringLiteral("Phone"), kMacB, false, QStringLiteral("linux")));
+        olvotest::run(api.pairClaim(start.code.toLower() + " ", QStringLiteral("Phone"), kMacB, false, QStringLiteral("plan9")));
     EXPECT_EQ(claim.syncGroupId, start.syncGroupId);
     const QJsonObject claimBody = QJsonDocument::fromJson(server.requests().last().body).object();
     EXPECT_EQ(claimBody.value("code").toString(), start.code);
@@ -244,6 +245,43 @@ TEST_F(CloudSyncApiTest, GroupsOutliveABackendRestartInAPrivateFile)
     EXPECT_EQ(int(QFileInfo(stored.databasePath).permissions() & 0x0077), 0);
     EXPECT_EQ(int(QFileInfo(tmp.filePath(QStringLiteral("run"))).permissions() & 0x0077), 0);
     EXPECT_TRUE(QFileInfo(stored.databasePath).permissions() & QFileDevice::WriteOwner);
+}
+
+TEST_F(CloudSyncApiTest, TheBackendThrottlesWrongClaimsAndACodeWorksOnceUntilItsExpiry)
+{
+    install();
+    CloudSyncApi api = apiWith();
+    const PairStartResult start = olvotest::run(api.pairStart(QString(), kMacA, QString()));
+    auto claim = [&](const QString& code, const QString& mac) { return errorOf(api.pairClaim(code, QString(), mac, false, QString())); };
+    const QString kMacC = QStringLiteral("VN:00:00:00:00:0C");
+    for (int i = 0; i < 5; ++i) {
+        const auto wrong = claim(QStringLiteral("ZZZZZ%1").arg(i + 2), kMacB);
+        ASSERT_TRUE(wrong);
+        EXPECT_EQ(wrong->kind, K::notFound) << i;
+    }
+    // Past the limit even the right code is held back: from the same device,
+    // and from another device at the same address.
+    for (const QString& mac : {kMacB, kMacC}) {
+        const auto held = claim(start.code, mac);
+        ASSERT_TRUE(held) << mac.toStdString();
+        EXPECT_EQ(held->kind, K::rateLimited);
+        ASSERT_TRUE(held->retryAfter);
+        EXPECT_GE(held->retryAfter->count(), 1);
+        EXPECT_LE(held->retryAfter->count(), 60);
+    }
+    // A minute later the code works, once.
+    controls->clockOffsetSec = 61;
+    EXPECT_FALSE(claim(start.code, kMacC));
+    const auto again = claim(start.code, kMacB);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->kind, K::alreadyUsed);
+
+    // A fresh code ends at its expiry.
+    const PairStartResult next = olvotest::run(api.pairStart(QString(), kMacA, QString()));
+    controls->clockOffsetSec = 61 + next.expiresInSec;
+    const auto expired = claim(next.code, kMacB);
+    ASSERT_TRUE(expired);
+    EXPECT_EQ(expired->kind, K::expired);
 }
 
 TEST_F(CloudSyncApiTest, WrongKeyIsUnauthorizedAndTheKeyStaysOutOfTheError)

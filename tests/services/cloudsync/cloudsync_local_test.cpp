@@ -1,8 +1,14 @@
 // The engine's local side: viewing and favourite events become queued
 // operations, debounced into pushes to the sample backend on loopback.
 #include "support/cloudsync_rig.h"
+#include "utils/bounded_wait.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <vector>
 
 using namespace olvotest;
 
@@ -39,6 +45,40 @@ QStringList queued(const SyncQueue& q)
     return out;
 }
 
+// Plain HTTP to the sample backend, except that while `hold` is set the
+// answer of a push is kept back until `release`: the backend has taken the
+// push, the engine has not heard back yet.
+class HoldingTransport final : public CloudSyncTransport {
+public:
+    explicit HoldingTransport(std::shared_ptr<CloudSyncTransport> inner) : _inner(std::move(inner)) {}
+    QCoro::Task<CloudSyncRawResponse> post(QString function, QByteArray body, int receiveTimeoutMs) override
+    {
+        auto sent = _inner->post(function, std::move(body), receiveTimeoutMs);
+        CloudSyncRawResponse reply = co_await sent;
+        if (hold && function == u"sync-state-push") {
+            auto gate = std::make_shared<bounded::Latch>();
+            _held.push_back(gate);
+            bounded::LatchAwaiter wait{gate};
+            co_await wait;
+        }
+        co_return reply;
+    }
+    int held() const { return int(_held.size()); }
+    void release()
+    {
+        hold = false;
+        const auto held = std::move(_held);
+        _held.clear();
+        for (const auto& gate : held)
+            gate->fire();
+    }
+    bool hold = false;
+
+private:
+    std::shared_ptr<CloudSyncTransport> _inner;
+    std::vector<std::shared_ptr<bounded::Latch>> _held;
+};
+
 class LocalSideTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,9 +89,12 @@ protected:
     void start(SyncBackendOptions options = {})
     {
         controls = installTestSyncBackend(server, options);
-        api = syncApiOf(server, http, gate);
+        transport = std::make_shared<HoldingTransport>(std::make_shared<HttpCloudSyncTransport>(server.baseUrl(), kSyncKey, &http));
+        api = std::make_shared<CloudSyncApi>(transport, &gate);
+        // The test reads the backend through a gate of its own, so a held push never holds it up.
+        reader = syncApiOf(server, http, readerGate);
         // A group of the backend, made by asking for a pairing code.
-        const PairStartResult pair = run(api->pairStart("Test", kMac, "android"));
+        const PairStartResult pair = run(reader->pairStart("Test", kMac, "android"));
         group = pair.syncGroupId;
         CloudSyncStore(prefs).setGroupId(group);
 
@@ -79,7 +122,7 @@ protected:
     QStringList backendFavourites()
     {
         QStringList out;
-        for (const SyncFavorite& f : run(api->statePull(group, kMac, std::nullopt)).favorites)
+        for (const SyncFavorite& f : run(reader->statePull(group, kMac, std::nullopt)).favorites)
             out << f.streamUrl.section('/', -1);
         out.sort();
         return out;
@@ -93,8 +136,11 @@ protected:
     FixtureServer server;
     HttpClient http;
     BackendGate gate;
+    BackendGate readerGate;
     std::shared_ptr<SyncBackendControls> controls;
+    std::shared_ptr<HoldingTransport> transport;
     std::shared_ptr<CloudSyncApi> api;
+    std::shared_ptr<CloudSyncApi> reader;
     QString group;
     std::unique_ptr<CloudSyncService> engine;
     QHash<QString, QSet<QString>> foreign;
@@ -246,25 +292,85 @@ TEST_F(LocalSideTest, ARefusedBatchIsResentOneByOneAndTheRefusedOperationIsDropp
     EXPECT_TRUE(engine->queue().isEmpty());
     EXPECT_EQ(engine->status().dropped, 1);
     EXPECT_EQ(engine->status().phase, CloudSyncPhase::idle);
+    // The pass went through, but not all of it: the status keeps the refusal.
+    EXPECT_EQ(engine->status().lastError, CloudSyncErrorKind::badRequest);
     EXPECT_EQ(backendFavourites(), (QStringList{"1.mp4", "3.mp4"}));
-}
-
-TEST_F(LocalSideTest, AFailedPushKeepsTheQueueForTheRetry)
-{
-    start();
-    controls->script("sync-state-push", FixtureResponse::json(R"({"error":"busy"})", 503).withHeader("Retry-After", "30"));
-    engine->onFavorite(film("1"), true);
+    // A later pass that drops nothing clears it.
+    engine->onFavorite(film("4"), true);
     vt.advance(3'000);
     settle();
-    EXPECT_EQ(engine->status().phase, CloudSyncPhase::offline);
-    EXPECT_EQ(engine->queue().size(), 1);
-    ASSERT_TRUE(engine->retryTimerMs());
-    EXPECT_GE(*engine->retryTimerMs(), 30'000);
-    controls->clearScripts();
-    vt.advance(*engine->retryTimerMs());
-    settle();
-    EXPECT_TRUE(engine->queue().isEmpty());
+    EXPECT_EQ(engine->status().lastError, std::nullopt);
+    EXPECT_EQ(engine->status().dropped, 1);
+}
+
+TEST_F(LocalSideTest, APassingFaultKeepsTheChangeQueuedAndTheRetrySendsIt)
+{
+    start();
+    struct Case {
+        const char* what;
+        FixtureResponse reply;
+        CloudSyncErrorKind kind;
+        qint64 leastWaitMs;
+    };
+    const Case cases[] = {
+        {"503 with a wait", FixtureResponse::json(R"({"error":"busy"})", 503).withHeader("Retry-After", "40"),
+         CloudSyncErrorKind::server, 40'000},
+        {"408, the server's request time-out", FixtureResponse::code(408), CloudSyncErrorKind::timeout, 24'000},
+    };
+    QStringList sent;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString id = QString::number(sent.size() + 1);
+        controls->script("sync-state-push", c.reply);
+        engine->onFavorite(film(id), true);
+        vt.advance(3'000);
+        settle();
+        EXPECT_EQ(engine->status().phase, CloudSyncPhase::offline);
+        EXPECT_EQ(engine->status().lastError, c.kind);
+        EXPECT_EQ(engine->queue().size(), 1);
+        EXPECT_EQ(engine->status().dropped, 0);
+        ASSERT_TRUE(engine->retryTimerMs());
+        EXPECT_GE(*engine->retryTimerMs(), c.leastWaitMs);
+        controls->clearScripts();
+        vt.advance(*engine->retryTimerMs());
+        settle();
+        EXPECT_TRUE(engine->queue().isEmpty());
+        sent << id + ".mp4";
+        EXPECT_EQ(backendFavourites(), sent);
+    }
+}
+
+TEST_F(LocalSideTest, UnpairingMidFlushAcknowledgesNothing)
+{
+    start();
+    transport->hold = true;
+    engine->onFavorite(film("1"), true);
+    vt.advance(3'000);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return transport->held() == 1; }));
+    // The backend has the change; its answer has not reached the engine.
     EXPECT_EQ(backendFavourites(), QStringList{"1.mp4"});
+    engine->unpair(std::nullopt);
+    // This device joins another group meanwhile (its device record names
+    // it), and the same title is made a favourite again there.
+    const PairStartResult other = run(reader->pairStart("Other", "VN:99:88:77:66:55", "android"));
+    run(reader->pairClaim(other.code, "Test", kMac, false, "android"));
+    engine->adoptGroupFromAuth(other.syncGroupId);
+    ASSERT_TRUE(engine->active());
+    engine->onFavorite(film("1"), true);
+    ASSERT_EQ(engine->queue().size(), 1);
+
+    // The late answer belongs to the group that was left: it acknowledges
+    // nothing of the new group's queue, and the flush it ends sends nothing
+    // more to the old group.
+    transport->release();
+    run(engine->want());
+    QStringList pushedTo;
+    for (const FixtureRequest& r : server.requests())
+        if (r.path == u"/functions/v1/sync-state-push")
+            pushedTo << QJsonDocument::fromJson(r.body).object().value("sync_group_id").toString();
+    EXPECT_EQ(pushedTo, (QStringList{group, other.syncGroupId}));
+    EXPECT_TRUE(engine->queue().isEmpty());
+    EXPECT_EQ(engine->status().phase, CloudSyncPhase::idle);
 }
 
 TEST_F(LocalSideTest, ServerTimeAndSlowRepliesAdjustTheEngine)

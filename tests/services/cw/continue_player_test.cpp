@@ -287,9 +287,11 @@ TEST_F(ContinuePlayerTest, ItemsOutsideTheResolverAndRefusedLinks)
     openAndWait(item("cwx_0123456789ab", "Heat (1995)", ""));
     EXPECT_EQ(notices, QStringList({en.cwResolveFailedMessage()}));
 
-    // A stored link that is no web stream never reaches the engine.
+    // A stored link the engine would refuse never reaches it: no web
+    // stream, a blank, a control character.
     ContinuePlayer::deps().envOf = [this](QObject*) -> CwEnv* { return &env; };
-    for (const QString& url : {QStringLiteral("file:///etc/passwd"), QStringLiteral("http://h.example.com/a b")}) {
+    for (const QString& url : {QStringLiteral("file:///etc/passwd"), QStringLiteral("http://h.example.com/a b"),
+                               QStringLiteral("http://h.example.com/movie/me/pw/7.mp4\x07")}) {
         const Channel bad = item("m1", "Heat (1995)", url);
         seed({bad});
         notices.clear();

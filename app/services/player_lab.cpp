@@ -1,4 +1,4 @@
-#include "utils/player_lab.h"
+#include "services/player_lab.h"
 
 #include "core/host_bridge.h"
 #include "services/storage_service.h"

@@ -1,4 +1,4 @@
-#include "utils/image_cache_sizes.h"
+#include "services/image_cache_sizes.h"
 
 int ImageCacheSizes::posterMemWidthFor(PosterSizing sizing)
 {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -39,3 +40,20 @@ PhoneTitleParts splitTitleForRow(const QString& name, const std::optional<QStrin
 bool categoryCarriesTag(const QString& tag, const std::optional<QString>& category);
 // The upper-cased runs of ASCII letters and digits.
 QStringList _tokens(const QString& text);
+
+// The home's three title clean-ups, which the display titles and the split
+// above call as well.
+class TitleCleanups {
+public:
+    // The cleaned title without a leading feed tag ("US - CNN" → "CNN").
+    static QString cleanTitle(const QString& text);
+    // The title without recognised two-letter qualifiers such as " (FR)".
+    static QString stripQualifier(const QString& text);
+    // The episode's own title after the last season/episode marker.
+    static QString ownEpisodeTitle(const QString& text);
+    // The end of a leading feed tag with its dash and the spaces after it
+    // ("^[A-Z]{2}(?:-[A-Z]{2,5})?\s+-\s+"), or -1.
+    static qsizetype feedTagHeadEnd(QStringView text);
+    // A code that `stripQualifier` removes.
+    static bool isQualifierCode(QStringView code);
+};

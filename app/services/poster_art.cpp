@@ -1,4 +1,4 @@
-#include "utils/poster_art.h"
+#include "services/poster_art.h"
 
 #include "services/image_caches.h"
 

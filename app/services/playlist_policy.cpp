@@ -1,4 +1,4 @@
-#include "utils/playlist_policy.h"
+#include "services/playlist_policy.h"
 
 #include "l10n/app_localizations.h"
 

@@ -1,4 +1,4 @@
-#include "utils/user_error_map.h"
+#include "services/user_error_map.h"
 
 #include "l10n/app_localizations.h"
 #include "services/http_client.h"

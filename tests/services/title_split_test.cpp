@@ -1,4 +1,4 @@
-#include "screens/phone_browser/title_split.h"
+#include "services/title_split.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,259 @@
+// The layout check on small windows that each show one fault the way the
+// screens had them (a choice drawn as a sliver, a label elided away, a text
+// at the window's edge, header texts piled up, the focus scrolled away), and
+// on a sound window with the things a correct screen has (lists scrolled
+// under a clip, a rail running past the window's edge, a text's shadow, a
+// panel parked beside the window), in both directions.
+#include "l10n/l10n_qml.h"
+#include "support/layout_check.h"
+#include "support/test_support.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQmlContext>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+using olvotest::LayoutFault;
+
+namespace {
+
+struct Fixture {
+    Fixture()
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+    }
+    ~Fixture() { L10nQml::instance().setLanguage(QStringLiteral("en")); }
+
+    // A 640×400 window whose page mirrors with the language as the app's
+    // pages do, holding `body`.
+    std::unique_ptr<QQuickWindow> open(const QByteArray& body)
+    {
+        QQmlComponent c(&engine);
+        c.setData("import QtQuick\nimport QtQuick.Window\nimport Olvo\n"
+                  "Window { width: 640; height: 400; visible: true\n"
+                  "  Item { id: page; anchors.fill: parent\n"
+                  "    LayoutMirroring.enabled: L10n.rightToLeft; LayoutMirroring.childrenInherit: true\n"
+                      + body + "\n  }\n}\n",
+                  QUrl(QStringLiteral("qrc:/layout_check_test.qml")));
+        std::unique_ptr<QQuickWindow> w(qobject_cast<QQuickWindow*>(c.create()));
+        EXPECT_TRUE(w) << c.errorString().toStdString();
+        if (w) {
+            w->requestActivate();
+            olvotest::waitUntil([&] { return w->isActive(); }, 2000);
+        }
+        return w;
+    }
+
+    QQmlEngine engine;
+};
+
+struct Case {
+    const char* what;
+    const char* qml;
+    std::vector<std::pair<LayoutFault, const char*>> findings; // the fault and the object name it names
+    QStringList outOfViewOnPurpose = {};
+};
+
+const char* kSound = R"qml(
+    Row {
+        objectName: "header"; anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 12; spacing: 16
+        Rectangle {
+            objectName: "back"; width: backLabel.implicitWidth + 24; height: 40; radius: 20; color: "grey"
+            Text { id: backLabel; anchors.centerIn: parent; text: "Back" }
+            MouseArea { anchors.fill: parent }
+        }
+        Item {
+            width: title.implicitWidth; height: 40
+            Text { x: 1; y: 1; text: title.text; color: "black"; anchors.verticalCenter: parent.verticalCenter }
+            Text { id: title; objectName: "title"; anchors.verticalCenter: parent.verticalCenter; text: "Your playlists" }
+        }
+    }
+    Column {
+        anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 12
+        Text { text: "Updated today" }
+        Text { text: "12 channels" }
+        Text { text: "Sport, News, Films" }
+    }
+    ListView {
+        objectName: "rows"; anchors.left: parent.left; y: 70; width: 300; height: 120; clip: true
+        model: 30; contentY: 45
+        delegate: Text { width: ListView.view.width; height: 30; text: "Row " + index; elide: Text.ElideRight }
+    }
+    ListView {
+        objectName: "rail"; orientation: ListView.Horizontal; anchors.left: parent.left; anchors.right: parent.right
+        y: 210; height: 80; model: 20; spacing: 10
+        delegate: Rectangle {
+            width: 150; height: 80; color: "grey"
+            Text { anchors.centerIn: parent; text: "Film " + index }
+            MouseArea { anchors.fill: parent }
+        }
+    }
+    Rectangle {
+        objectName: "ok"; anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 12
+        width: 120; height: 40; focus: true; activeFocusOnTab: true
+        Text { anchors.centerIn: parent; text: "Play" }
+    }
+    Rectangle {
+        objectName: "drawer"; anchors.left: parent.right; width: 200; height: 300
+        Text { text: "Categories" }
+    }
+)qml";
+
+const Case kCases[] = {
+    {"a sound screen", kSound, {}, {QStringLiteral("drawer")}},
+    {"a panel parked beside the window, not named as such", kSound, {{LayoutFault::textOffWindow, "drawerText"}}, {}},
+    {"a text without width", R"qml(
+        Text { objectName: "noWidth"; width: 0; elide: Text.ElideRight; text: "Merge" }
+    )qml",
+     {{LayoutFault::textNoWidth, "noWidth"}}},
+    {"a text at the window's edge", R"qml(
+        Text { objectName: "edge"; anchors.left: parent.left; anchors.leftMargin: parent.width - 40; text: "Cut at the window's edge" }
+    )qml",
+     {{LayoutFault::textCut, "edge"}}},
+    {"a label cut by its clipping box", R"qml(
+        Rectangle {
+            anchors.centerIn: parent; width: 60; height: 40; clip: true
+            Text { objectName: "clipped"; anchors.left: parent.left; text: "A longer label than its box" }
+        }
+    )qml",
+     {{LayoutFault::textCut, "clipped"}}},
+    {"a choice 10 px wide with its label over it", R"qml(
+        Rectangle {
+            objectName: "merge"; anchors.left: parent.left; anchors.leftMargin: 100; y: 100; width: 10; height: 40
+            Text { objectName: "mergeLabel"; anchors.centerIn: parent; text: "Merge" }
+            MouseArea { anchors.fill: parent }
+        }
+    )qml",
+     {{LayoutFault::labelOutsideControl, "mergeLabel"}}},
+    {"a choice 10 px wide with its label elided away", R"qml(
+        Item {
+            anchors.left: parent.left; anchors.leftMargin: 100; y: 100; width: 10; height: 40
+            Text { objectName: "replaceLabel"; anchors.fill: parent; elide: Text.ElideRight; text: "Use shared lists only" }
+            TapHandler {}
+        }
+    )qml",
+     {{LayoutFault::textElidedAway, "replaceLabel"}}},
+    {"a click area without width", R"qml(
+        MouseArea { objectName: "sliver"; anchors.left: parent.left; anchors.leftMargin: 100; width: 0; height: 40 }
+    )qml",
+     {{LayoutFault::controlNoSize, "sliver"}}},
+    {"texts of one row overlapping", R"qml(
+        Row {
+            anchors.centerIn: parent; spacing: -30
+            Text { objectName: "channel"; text: "Channel name" }
+            Text { objectName: "category"; text: "News" }
+        }
+    )qml",
+     {{LayoutFault::textsOverlap, "channel"}}},
+    {"header texts piled up at one side", R"qml(
+        Text { objectName: "guideTitle"; anchors.left: parent.left; anchors.leftMargin: 20; text: "TV Guide" }
+        Text { objectName: "updated"; anchors.left: parent.left; anchors.leftMargin: 30; text: "Updated today" }
+    )qml",
+     {{LayoutFault::textsOverlap, "guideTitle"}}},
+    {"the focus beside the window", R"qml(
+        Rectangle { objectName: "offFocus"; anchors.left: parent.right; width: 80; height: 40; focus: true }
+    )qml",
+     {{LayoutFault::focusOutOfView, "offFocus"}}},
+    {"the focus scrolled out of its list", R"qml(
+        Flickable {
+            anchors.centerIn: parent; width: 200; height: 100; clip: true; contentHeight: 400
+            Rectangle { objectName: "pill"; y: 300; width: 80; height: 40; focus: true }
+        }
+    )qml",
+     {{LayoutFault::focusOutOfView, "pill"}}},
+};
+
+QString nameOf(const QQuickItem* item)
+{
+    for (const QQuickItem* it = item; it; it = it->parentItem())
+        if (!it->objectName().isEmpty())
+            return it->objectName();
+    return {};
+}
+
+} // namespace
+
+TEST(LayoutCheck, FindsEachFaultInBothDirectionsAndNothingOnASoundScreen)
+{
+    for (const char* language : {"en", "ar"}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(language) + ": " + c.what);
+            Fixture f;
+            L10nQml::instance().setLanguage(QString::fromLatin1(language));
+            QByteArray qml(c.qml);
+            // The drawer's text is named for this table only.
+            qml.replace("Text { text: \"Categories\" }", "Text { objectName: \"drawerText\"; text: \"Categories\" }");
+            auto w = f.open(qml);
+            ASSERT_TRUE(w);
+            const testing::AssertionResult sound = olvotest::layoutSound(*w, {c.outOfViewOnPurpose});
+            const auto found = olvotest::layoutFindings(*w, {c.outOfViewOnPurpose});
+            EXPECT_EQ(found.size(), c.findings.size()) << sound.message();
+            for (const auto& [fault, name] : c.findings) {
+                const bool named = std::any_of(found.begin(), found.end(), [&](const olvotest::LayoutFinding& x) {
+                    return x.fault == fault && nameOf(x.item) == QLatin1String(name);
+                });
+                EXPECT_TRUE(named) << olvotest::layoutFaultName(fault) << " on " << name << sound.message();
+            }
+            EXPECT_EQ(bool(sound), c.findings.empty());
+            QQuickItem* page = w->contentItem()->childItems().value(0);
+            ASSERT_TRUE(page);
+            EXPECT_EQ(QQmlProperty::read(page, QStringLiteral("LayoutMirroring.enabled"), qmlContext(page)).toBool(),
+                      std::string(language) == "ar");
+        }
+    }
+}
+
+// A failure says what is wrong, with which item and its words.
+TEST(LayoutCheck, AFailureNamesTheItemAndItsText)
+{
+    Fixture f;
+    auto w = f.open(R"qml(
+        Item {
+            objectName: "replaceChoice"; x: 100; y: 100; width: 10; height: 40
+            Text { anchors.fill: parent; elide: Text.ElideRight; text: "Use shared lists only" }
+            TapHandler {}
+        }
+    )qml");
+    ASSERT_TRUE(w);
+    const testing::AssertionResult r = olvotest::layoutSound(*w);
+    ASSERT_FALSE(r);
+    const std::string m = r.message();
+    EXPECT_NE(m.find("text elided away: Text in replaceChoice \"Use shared lists only\""), std::string::npos) << m;
+}
+
+// Every pass sets the language as the language setting does and resizes the
+// window: a header that only piles up when mirrored (one text anchored to
+// the end, one at a fixed x) fails in the Arabic passes alone.
+TEST(LayoutCheck, EveryPassRunsBothLanguagesAtBothSizes)
+{
+    Fixture f;
+    auto w = f.open(R"qml(
+        Text { objectName: "clock"; anchors.right: parent.right; anchors.rightMargin: 10; text: "10:45 PM" }
+        Text { objectName: "title"; x: 10; text: "TV Guide" }
+    )qml");
+    ASSERT_TRUE(w);
+    std::vector<std::string> seen;
+    olvotest::forEachLayoutPass(*w, [&](const olvotest::LayoutPass& pass) {
+        EXPECT_EQ(w->size(), pass.size);
+        EXPECT_EQ(QGuiApplication::layoutDirection(), pass.language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        seen.push_back(pass.name());
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"en 1280×820", "en 1920×1080", "ar 1280×820", "ar 1920×1080"}));
+    EXPECT_EQ(w->size(), QSize(640, 400)) << "the first size again";
+    EXPECT_EQ(L10nQml::instance().language(), QStringLiteral("en"));
+
+    const testing::AssertionResult r = olvotest::layoutSoundInEveryPass(*w);
+    ASSERT_FALSE(r);
+    const std::string m = r.message();
+    EXPECT_NE(m.find("2 layout finding(s)"), std::string::npos) << m;
+    EXPECT_NE(m.find("ar 1280×820: texts overlap: clock"), std::string::npos) << m;
+    EXPECT_NE(m.find("ar 1920×1080: texts overlap: clock"), std::string::npos) << m;
+}

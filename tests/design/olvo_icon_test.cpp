@@ -1,0 +1,251 @@
+// The app's own icons: every name and symbol the screens hand to the kit
+// finds a drawing that fits its grid, and what a badge, the back chip and
+// the notice host put on screen is that drawing, at every size, with no
+// glyph of any font (a glyph taken through a fallback font was drawn from
+// another font's table: "☁" came out as "ŏ", "☰" as "ů").
+#include "design/olvo_icons.h"
+#include "l10n/l10n_qml.h"
+#include "support/quick_items.h"
+#include "support/scene_waits.h"
+#include "support/test_support.h"
+#include "utils/app_snackbar.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// What the screens pass: the notices' names, the settings rows' and the
+// dialogs' symbols, the back chip's arrow.
+const char* const kPassed[] = {
+    "info", "history", "check", "clock", "lock_clock", "cloudOff", "linkOff", "link_off", "error", "update",
+    "eventBusy", "liveTv", "back",
+    "\u2316", "\u21BB", "\u2601", "\u2630", "\u21C4", "\u21C5", "\u2637", "\u2691", "\u260E", "\u23FB", "\u24D8",
+    "\u2605", "\u2398", "\u26A0", "\U0001F512", "\U0001F513", "\U0001F9F9", "\u27F2", "\u2197", "\u2661", "\u2665",
+    "\u26D3", "\U0001F517", "\U0001F552", "\U0001F6AB", "\U0001F39E", "\u2190", "\u25B6", "\u2715", "\u270E",
+    "\U0001F310", "\U0001F5D1", "\u2714", "\u2713", "\u2699", "\U0001F50D", "\U0001F4C5", "\U0001F4FA",
+};
+
+QRectF inkBounds(const OlvoIconDrawing& d)
+{
+    QRectF r;
+    for (const OlvoIconPart& part : d.parts) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(part.stroke);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        const QRectF b = part.filled ? part.path.boundingRect() : stroker.createStroke(part.path).boundingRect();
+        r = r.united(b);
+    }
+    return r;
+}
+
+// The pixels inside `box` where `image` differs from `bare`.
+std::vector<bool> inkAdded(const QImage& image, const QImage& bare, QRect box)
+{
+    std::vector<bool> mask;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor a = image.pixelColor(x, y), b = bare.pixelColor(x, y);
+            mask.push_back(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60);
+        }
+    return mask;
+}
+
+double overlap(const std::vector<bool>& a, const std::vector<bool>& b)
+{
+    int both = 0, either = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        both += a[i] && b[i];
+        either += a[i] || b[i];
+    }
+    return either == 0 ? 0 : double(both) / either;
+}
+
+std::vector<QQuickItem*> shownTexts(QQuickItem* root)
+{
+    std::vector<QQuickItem*> out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* it) {
+        if (!it->isVisible() || it->opacity() <= 0)
+            return;
+        if (it->inherits("QQuickText") && !it->property("text").toString().isEmpty())
+            out.push_back(it);
+        for (QQuickItem* c : it->childItems())
+            walk(c);
+    };
+    walk(root);
+    return out;
+}
+
+struct Stage {
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QStringList warnings;
+
+    explicit Stage(const QByteArray& body)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) {
+            for (const QQmlError& e : w)
+                warnings << e.toString();
+        });
+        QQmlComponent c(&engine);
+        c.setData("import QtQuick\nimport QtQuick.Window\nimport Olvo\n"
+                  "Window { width: 640; height: 360; visible: true; color: \"#0B0812\"\n"
+                  "  Item { anchors.fill: parent\n"
+                  "    LayoutMirroring.enabled: L10n.rightToLeft; LayoutMirroring.childrenInherit: true\n"
+                      + body + "\n  }\n}\n",
+                  QUrl(QStringLiteral("qrc:/olvo_icon_test.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(c.create()));
+        EXPECT_TRUE(window) << c.errorString().toStdString();
+        if (window)
+            olvotest::waitForRest(window.get(), window->contentItem());
+    }
+    QQuickItem* item(const char* name) const { return olvotest::findItem(window->contentItem(), QString::fromLatin1(name)); }
+};
+
+} // namespace
+
+TEST(OlvoIcons, EveryIconTheScreensPassHasADrawingInsideItsGrid)
+{
+    for (const char* icon : kPassed) {
+        const QString key = QString::fromUtf8(icon);
+        SCOPED_TRACE(key.toStdString());
+        const OlvoIconDrawing* d = OlvoIcons::find(key);
+        ASSERT_TRUE(d);
+        ASSERT_FALSE(d->parts.empty());
+        const QRectF ink = inkBounds(*d);
+        EXPECT_GT(ink.width(), 6);
+        EXPECT_GT(ink.height(), 6);
+        EXPECT_TRUE(QRectF(0, 0, OlvoIcons::kGrid, OlvoIcons::kGrid).adjusted(-0.5, -0.5, 0.5, 0.5).contains(ink))
+            << ink.x() << "," << ink.y() << " " << ink.width() << "×" << ink.height();
+    }
+    // A name and the symbol it replaced are one drawing; the notices' two
+    // spellings of one name too.
+    EXPECT_EQ(OlvoIcons::find(QStringLiteral("link_off")), OlvoIcons::find(QStringLiteral("linkOff")));
+    EXPECT_EQ(OlvoIcons::find(QStringLiteral("\u2601")), OlvoIcons::find(QStringLiteral("cloud")));
+    EXPECT_EQ(OlvoIcons::find(QStringLiteral("\u2601\uFE0F")), OlvoIcons::find(QStringLiteral("cloud")));
+    EXPECT_NE(OlvoIcons::find(QStringLiteral("cloud")), OlvoIcons::find(QStringLiteral("cloudOff")));
+
+    // A name the set lacks reads as a name (drawn as nothing), a symbol as
+    // a symbol.
+    EXPECT_TRUE(OlvoIcons::isName(QStringLiteral("lock_clock")));
+    EXPECT_TRUE(OlvoIcons::isName(QStringLiteral("noSuchIcon")));
+    EXPECT_FALSE(OlvoIcons::isName(QStringLiteral("\u2601")));
+    EXPECT_FALSE(OlvoIcons::find(QStringLiteral("noSuchIcon")));
+    // Only arrows and chevrons turn with the reading direction.
+    EXPECT_TRUE(OlvoIcons::find(QStringLiteral("back"))->directional);
+    EXPECT_TRUE(OlvoIcons::find(QStringLiteral("chevron"))->directional);
+    EXPECT_FALSE(OlvoIcons::find(QStringLiteral("history"))->directional);
+}
+
+// The badge at the settings sizes and beyond: what the window shows in the
+// badge's middle is the icon's own drawing, and no text item is drawn.
+TEST(OlvoIcons, ABadgeShowsTheIconsDrawingAtEverySize)
+{
+    for (const int size : {20, 40, 44, 64}) {
+        for (const char* icon : {"\u2601", "\u2630", "\u2316", "\u26D3"}) {
+            SCOPED_TRACE(std::to_string(size) + " " + icon);
+            Stage s(QByteArray("OlvoIconBadge { objectName: \"badge\"; x: 40; y: 40; tone: \"info\"; size: ")
+                    + QByteArray::number(size) + "; icon: \"" + QByteArray(icon) + "\" }");
+            ASSERT_TRUE(s.window);
+            QQuickItem* badge = s.item("badge");
+            QQuickItem* glyph = s.item("iconBadge.icon");
+            ASSERT_TRUE(badge && glyph);
+            EXPECT_TRUE(glyph->property("drawn").toBool());
+            EXPECT_DOUBLE_EQ(glyph->width(), size / 2.0);
+            EXPECT_TRUE(shownTexts(badge).empty()) << "a glyph of a font is drawn";
+
+            // What the icon adds to the badge on screen, beside what its
+            // drawing adds when painted on the same badge.
+            const QImage shot = s.window->grabWindow();
+            glyph->setVisible(false);
+            ASSERT_TRUE(olvotest::waitForFrame(s.window.get()));
+            const QImage bare = s.window->grabWindow();
+            ASSERT_FALSE(shot.isNull() || bare.isNull());
+            const QColor c = badge->property("c").value<QColor>();
+            const QRectF r = glyph->mapRectToScene(QRectF(0, 0, glyph->width(), glyph->height()));
+            QImage own = bare.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            {
+                QPainter p(&own);
+                p.translate(r.topLeft());
+                OlvoIcons::paint(p, *OlvoIcons::find(QString::fromUtf8(icon)), r.width(), c, false);
+            }
+            const QRect box = r.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(shot.rect());
+            const auto added = inkAdded(shot, bare, box);
+            EXPECT_GT(std::count(added.begin(), added.end(), true), size / 4) << "the icon leaves ink";
+            EXPECT_GT(overlap(added, inkAdded(own, bare, box)), 0.8);
+            EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+        }
+    }
+}
+
+// The back chip's arrow points back the reading way: left in English,
+// right in Arabic (the drawing's ink leans to its pointing side).
+TEST(OlvoIcons, TheBackArrowPointsTheReadingWay)
+{
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        L10nQml::instance().setLanguage(QString::fromLatin1(language));
+        Stage s("OlvoBackChip { objectName: \"chip\"; x: 40; y: 40; size: 64 }");
+        ASSERT_TRUE(s.window);
+        QQuickItem* arrow = s.item("backChip.icon");
+        ASSERT_TRUE(arrow);
+        EXPECT_EQ(arrow->property("layoutMirrored").toBool(), QString::fromLatin1(language) == QLatin1String("ar"));
+        const QImage shot = s.window->grabWindow();
+        const QRect box = arrow->mapRectToScene(QRectF(0, 0, arrow->width(), arrow->height())).toAlignedRect();
+        // The head's column: the one with the most ink.
+        int bestX = 0, best = -1;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            int ink = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                ink += qGray(shot.pixel(x, y)) > 90;
+            if (ink > best) {
+                best = ink;
+                bestX = x;
+            }
+        }
+        if (QString::fromLatin1(language) == QLatin1String("ar"))
+            EXPECT_GT(bestX, box.center().x()) << "the head at the right";
+        else
+            EXPECT_LT(bestX, box.center().x()) << "the head at the left";
+    }
+    L10nQml::instance().setLanguage(QStringLiteral("en"));
+}
+
+// A notice shows its icon drawn, never the icon's name as a word: the names
+// the guide, catch-up and player screens pass.
+TEST(OlvoIcons, ANoticeDrawsItsIconAndPrintsOnlyItsMessage)
+{
+    Stage s("OlvoSnackHost { }");
+    ASSERT_TRUE(s.window);
+    for (const char* icon : {"check", "clock", "lock_clock", "cloudOff", "linkOff", "link_off", "error", "info", "history", ""}) {
+        SCOPED_TRACE(icon);
+        AppSnackbar::instance().hideCurrent();
+        ASSERT_TRUE(olvotest::waitUntil([] { return !AppSnackbar::instance().shown() && !AppSnackbar::instance().hiding(); }));
+        showOlvoSnack(QStringLiteral("TV Guide updated"), QColor(0xA8, 0x55, 0xF7), 30'000, QString::fromLatin1(icon));
+        ASSERT_TRUE(olvotest::waitUntil([] { return AppSnackbar::instance().shown(); }));
+        ASSERT_TRUE(olvotest::waitForRest(s.window.get(), s.window->contentItem()));
+        QQuickItem* drawn = s.item("snackIcon");
+        ASSERT_TRUE(drawn);
+        EXPECT_TRUE(drawn->property("drawn").toBool());
+        EXPECT_GT(drawn->width(), 0);
+        const auto texts = shownTexts(s.window->contentItem());
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts.front()->property("text").toString(), QStringLiteral("TV Guide updated"));
+    }
+    AppSnackbar::instance().hideCurrent();
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+}
+

@@ -1,0 +1,472 @@
+#include "support/layout_check.h"
+
+#include "l10n/l10n_qml.h"
+#include "support/scene_waits.h"
+#include "support/test_support.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+namespace olvotest {
+
+namespace {
+
+// Rounding of layouts and anchors: a text may touch its box by a pixel.
+constexpr double kSlack = 1.0;
+
+bool within(const QRectF& inner, const QRectF& outer, double slack = kSlack)
+{
+    return inner.left() >= outer.left() - slack && inner.right() <= outer.right() + slack
+           && inner.top() >= outer.top() - slack && inner.bottom() <= outer.bottom() + slack;
+}
+
+QRectF sceneRectOf(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+bool isText(const QQuickItem* item)
+{
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+QString shownText(const QQuickItem* item)
+{
+    if (item->inherits("QQuickTextInput"))
+        return item->property("displayText").toString();
+    return item->property("text").toString();
+}
+
+// Characters that leave ink: not spaces, marks of direction or controls.
+int inkCount(const QString& s)
+{
+    int n = 0;
+    for (const QChar c : s) {
+        switch (c.category()) {
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+            break;
+        default:
+            if (c != QChar(0x2026))
+                ++n;
+        }
+    }
+    return n;
+}
+
+QString typeName(const QObject* o)
+{
+    QString name = QString::fromLatin1(o->metaObject()->className());
+    static const QRegularExpression qmlSuffix(QStringLiteral("_QMLTYPE_\\d+$|_QML_\\d+$"));
+    name.remove(qmlSuffix);
+    if (name.startsWith(QLatin1String("QQuick")))
+        name = name.mid(6);
+    return name;
+}
+
+QString describe(const QQuickItem* item)
+{
+    QString what = item->objectName().isEmpty() ? typeName(item) : item->objectName();
+    if (item->objectName().isEmpty()) {
+        for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+            if (!up->objectName().isEmpty()) {
+                what += QStringLiteral(" in ") + up->objectName();
+                break;
+            }
+        }
+    }
+    if (isText(item)) {
+        QString text = shownText(item).simplified();
+        if (text.size() > 48)
+            text = text.left(47) + QChar(0x2026);
+        what += QStringLiteral(" \"") + text + QLatin1Char('"');
+    }
+    const QRectF r = sceneRectOf(item);
+    what += QStringLiteral(" at %1,%2 %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return what;
+}
+
+bool hasEnabledHandler(const QQuickItem* item, const char* className)
+{
+    const QObjectList kids = item->children();
+    return std::any_of(kids.begin(), kids.end(), [className](const QObject* o) {
+        return !qobject_cast<const QQuickItem*>(o) && o->inherits(className) && o->property("enabled").toBool();
+    });
+}
+
+// An item that the keys can focus.
+bool takesFocus(const QQuickItem* item)
+{
+    if (!item->isEnabled())
+        return false;
+    return item->activeFocusOnTab()
+           || (item->inherits("QQuickControl") && item->property("focusPolicy").toInt() != Qt::NoFocus);
+}
+
+// An item that takes clicks or the focus by itself.
+bool takesInput(const QQuickItem* item)
+{
+    if (!item->isEnabled())
+        return false;
+    if (item->inherits("QQuickAbstractButton") || item->inherits("QQuickMouseArea") || item->activeFocusOnTab())
+        return true;
+    if (item->inherits("QQuickControl") && item->property("focusPolicy").toInt() != Qt::NoFocus)
+        return true;
+    return hasEnabledHandler(item, "QQuickTapHandler");
+}
+
+// A box that labels what it holds as one control: a control itself, or an
+// item a click area fills.
+bool labelsAsControl(const QQuickItem* item)
+{
+    if (isText(item))
+        return false;
+    if (takesInput(item))
+        return true;
+    const QRectF own(0, 0, item->width(), item->height());
+    if (own.isEmpty())
+        return false;
+    const QList<QQuickItem*> kids = item->childItems();
+    return std::any_of(kids.begin(), kids.end(), [&](const QQuickItem* c) {
+        return c->inherits("QQuickMouseArea") && c->isVisible() && c->isEnabled()
+               && within(own, c->mapRectToItem(item, QRectF(0, 0, c->width(), c->height())));
+    });
+}
+
+struct Context {
+    double opacity = 1;
+    std::optional<QRectF> clip;     // the clipping ancestors' boxes, intersected
+    std::vector<QRectF> flickViews; // the views of the Flickables it scrolls in
+    const QQuickItem* control = nullptr;
+    QRectF controlRect;
+    // The Rows an item stands in, each with the child of it that holds the item.
+    std::vector<std::pair<const QQuickItem*, const QQuickItem*>> rows;
+};
+
+struct DrawnText {
+    QQuickItem* item;
+    QRectF rect; // the part drawn
+    QString text;
+    std::vector<std::pair<const QQuickItem*, const QQuickItem*>> rows;
+};
+
+class Walk {
+public:
+    Walk(QQuickWindow& window, const LayoutCheckOptions& options)
+        : _window(QRectF(0, 0, window.width(), window.height()))
+        , _options(options)
+    {
+    }
+
+    void item(QQuickItem* it, const Context& up)
+    {
+        if (!it->isVisible() || _options.outOfViewOnPurpose.contains(it->objectName()))
+            return;
+        Context ctx = up;
+        ctx.opacity *= it->opacity();
+        if (ctx.opacity <= 0.001)
+            return;
+        const QRectF box = sceneRectOf(it);
+        if (isText(it))
+            text(it, ctx);
+        if (takesInput(it) && (it->width() <= 0 || it->height() <= 0))
+            add(LayoutFault::controlNoSize, it);
+        if (takesFocus(it))
+            _focusableShown = true;
+
+        if (it->clip())
+            ctx.clip = ctx.clip ? ctx.clip->intersected(box) : box;
+        if (it->inherits("QQuickFlickable"))
+            ctx.flickViews.push_back(box);
+        if (labelsAsControl(it)) {
+            ctx.control = it;
+            ctx.controlRect = box;
+        }
+        const bool row = it->inherits("QQuickRow") || it->inherits("QQuickRowLayout");
+        const QList<QQuickItem*> kids = it->childItems();
+        for (QQuickItem* kid : kids) {
+            Context inner = ctx;
+            if (row)
+                inner.rows.emplace_back(it, kid);
+            item(kid, inner);
+        }
+    }
+
+    std::vector<LayoutFinding> finish(QQuickWindow& window)
+    {
+        overlaps();
+        focus(window);
+        return std::move(_found);
+    }
+
+private:
+    void add(LayoutFault f, QQuickItem* it, QQuickItem* other = nullptr, const QString& note = {})
+    {
+        QString what = describe(it);
+        if (other)
+            what += QStringLiteral(" and ") + describe(other);
+        if (!note.isEmpty())
+            what += QStringLiteral(" (") + note + QLatin1Char(')');
+        _found.push_back({f, it, other, what});
+    }
+
+    QRectF region(const Context& ctx) const { return ctx.clip ? ctx.clip->intersected(_window) : _window; }
+
+    void text(QQuickItem* it, const Context& ctx)
+    {
+        const QString shown = shownText(it);
+        const int ink = inkCount(shown);
+        if (ink == 0)
+            return;
+        if (it->width() <= 0) {
+            add(LayoutFault::textNoWidth, it);
+            return;
+        }
+        if (it->property("contentWidth").toDouble() <= 0) {
+            add(LayoutFault::textNoWidth, it, nullptr, QStringLiteral("nothing painted"));
+            return;
+        }
+        if (it->inherits("QQuickText") && it->property("truncated").toBool()
+            && it->property("elide").toInt() != Qt::ElideNone && it->property("lineCount").toInt() <= 1) {
+            const QFontMetricsF metrics(it->property("font").value<QFont>());
+            const auto mode = static_cast<Qt::TextElideMode>(it->property("elide").toInt());
+            const QString elided = metrics.elidedText(shown, mode, it->width());
+            if (inkCount(elided) < std::min(2, ink)) {
+                add(LayoutFault::textElidedAway, it, nullptr, QStringLiteral("shows \"%1\"").arg(elided));
+                return;
+            }
+        }
+
+        QRectF drawn = it->mapRectToScene(it->boundingRect());
+        if (it->clip())
+            drawn = drawn.intersected(sceneRectOf(it));
+        const QRectF room = region(ctx);
+        const QRectF seen = drawn.intersected(room);
+        if (seen.isEmpty()) {
+            // Scrolled out of a list, or inside a box that hides it: not drawn.
+            if (!ctx.clip && ctx.flickViews.empty())
+                add(LayoutFault::textOffWindow, it);
+            return;
+        }
+        if (!within(drawn, room)) {
+            // Cut where a list it scrolls in ends: a row scrolled half out.
+            const bool scrolled = std::any_of(ctx.flickViews.begin(), ctx.flickViews.end(),
+                                              [&](const QRectF& view) { return !within(drawn, view); });
+            if (!scrolled)
+                add(LayoutFault::textCut, it, nullptr,
+                    within(drawn, _window) ? QStringLiteral("by its clipping box") : QStringLiteral("by the window's edge"));
+        }
+        // Across only: a line's box may be taller than its ink (an icon
+        // glyph's line in a round button), and a caption may stand under a
+        // card's picture, but words wider than their control spill onto
+        // its neighbours.
+        if (ctx.control && ctx.control != it
+            && (drawn.left() < ctx.controlRect.left() - 2 || drawn.right() > ctx.controlRect.right() + 2))
+            add(LayoutFault::labelOutsideControl, it, nullptr,
+                QStringLiteral("control ") + describe(ctx.control));
+        _texts.push_back({it, seen, shown, ctx.rows});
+    }
+
+    static bool shareARow(const DrawnText& a, const DrawnText& b)
+    {
+        for (const auto& [rowA, cellA] : a.rows)
+            for (const auto& [rowB, cellB] : b.rows)
+                if (rowA == rowB && cellA != cellB)
+                    return true;
+        return false;
+    }
+
+    void overlaps()
+    {
+        for (size_t i = 0; i < _texts.size(); ++i) {
+            for (size_t j = i + 1; j < _texts.size(); ++j) {
+                const DrawnText& a = _texts[i];
+                const DrawnText& b = _texts[j];
+                // A copy of a text under it is its shadow or outline.
+                if (a.text == b.text)
+                    continue;
+                if (a.item->parentItem() != b.item->parentItem() && !shareARow(a, b))
+                    continue;
+                const QRectF both = a.rect.intersected(b.rect);
+                // Lines of one column may share a pixel of their leading.
+                if (both.width() > 2 && both.height() > 0.25 * std::min(a.rect.height(), b.rect.height()))
+                    add(LayoutFault::textsOverlap, a.item, b.item);
+            }
+        }
+    }
+
+    void focus(QQuickWindow& window)
+    {
+        QQuickItem* f = window.activeFocusItem();
+        if (!f || f == window.contentItem())
+            return;
+        std::optional<QRectF> clip;
+        for (const QQuickItem* up = f; up; up = up->parentItem()) {
+            if (_options.outOfViewOnPurpose.contains(up->objectName()))
+                return;
+            if (up != f && up->clip()) {
+                const QRectF box = sceneRectOf(up);
+                clip = clip ? clip->intersected(box) : box;
+            }
+        }
+        if (!f->isVisible()) {
+            // Under a panel with nothing to focus the keys may well stay
+            // with the hidden list; beside a control that could take them,
+            // the focus shows nowhere.
+            if (_focusableShown)
+                add(LayoutFault::focusOutOfView, f, nullptr, QStringLiteral("hidden, while a control is shown"));
+            return;
+        }
+        const QRectF room = clip ? clip->intersected(_window) : _window;
+        const QRectF box = sceneRectOf(f);
+        if (box.width() <= 0 || box.height() <= 0) {
+            if (!within(QRectF(box.topLeft(), QSizeF(0, 0)), room))
+                add(LayoutFault::focusOutOfView, f);
+            return;
+        }
+        // A focused item larger than its view need only fill the view.
+        const QRectF seen = box.intersected(room);
+        const bool wide = seen.width() >= std::min(box.width(), room.width()) - kSlack;
+        const bool tall = seen.height() >= std::min(box.height(), room.height()) - kSlack;
+        if (seen.isEmpty() || !wide || !tall)
+            add(LayoutFault::focusOutOfView, f);
+    }
+
+    QRectF _window;
+    bool _focusableShown = false;
+    const LayoutCheckOptions& _options;
+    std::vector<DrawnText> _texts;
+    std::vector<LayoutFinding> _found;
+};
+
+// Whether anything under `item` that is drawn could take the keys' focus.
+bool focusableShown(const QQuickItem* item)
+{
+    if (!item->isVisible() || item->opacity() <= 0.001)
+        return false;
+    if (takesFocus(item))
+        return true;
+    const QList<QQuickItem*> kids = item->childItems();
+    return std::any_of(kids.begin(), kids.end(), [](const QQuickItem* k) { return focusableShown(k); });
+}
+
+// The scene at rest and drawn, within a bound: a scene that never rests is
+// checked as it stands.
+bool settle(QQuickWindow& window)
+{
+    const bool rest = waitUntil([&] { return sceneAtRest(window.contentItem()); }, 5000);
+    const bool drawn = waitForFrame(&window);
+    // A screen may hand the focus on after the frame that shows a new face
+    // (a panel's first button): give it that frame.
+    waitUntil([&] {
+        QQuickItem* f = window.activeFocusItem();
+        return !f || f->isVisible() || !focusableShown(window.contentItem());
+    }, 1000);
+    return drawn && rest;
+}
+
+QString listed(const std::vector<LayoutFinding>& found, const QString& prefix = {})
+{
+    QString out;
+    for (const LayoutFinding& f : found)
+        out += QStringLiteral("\n  ") + prefix + QString::fromLatin1(layoutFaultName(f.fault)) + QStringLiteral(": ") + f.what;
+    return out;
+}
+
+} // namespace
+
+const char* layoutFaultName(LayoutFault f)
+{
+    switch (f) {
+    case LayoutFault::textNoWidth:
+        return "text without width";
+    case LayoutFault::textElidedAway:
+        return "text elided away";
+    case LayoutFault::textCut:
+        return "text cut";
+    case LayoutFault::textOffWindow:
+        return "text off the window";
+    case LayoutFault::labelOutsideControl:
+        return "label outside its control";
+    case LayoutFault::controlNoSize:
+        return "control without size";
+    case LayoutFault::textsOverlap:
+        return "texts overlap";
+    case LayoutFault::focusOutOfView:
+        return "focus out of view";
+    }
+    return "?";
+}
+
+std::vector<LayoutFinding> layoutFindings(QQuickWindow& window, const LayoutCheckOptions& options)
+{
+    Walk walk(window, options);
+    walk.item(window.contentItem(), Context{});
+    return walk.finish(window);
+}
+
+testing::AssertionResult layoutSound(QQuickWindow& window, const LayoutCheckOptions& options)
+{
+    const bool still = settle(window);
+    const std::vector<LayoutFinding> found = layoutFindings(window, options);
+    if (found.empty())
+        return testing::AssertionSuccess();
+    QString head = QStringLiteral("%1 layout finding(s) in %2×%3").arg(found.size()).arg(window.width()).arg(window.height());
+    if (!still)
+        head += QStringLiteral(" (the scene was still moving)");
+    return testing::AssertionFailure() << (head + listed(found)).toStdString();
+}
+
+std::string LayoutPass::name() const
+{
+    return QStringLiteral("%1 %2×%3").arg(language).arg(size.width()).arg(size.height()).toStdString();
+}
+
+const std::vector<LayoutPass>& layoutPasses()
+{
+    static const std::vector<LayoutPass> passes = {
+        {QStringLiteral("en"), {1280, 820}},
+        {QStringLiteral("en"), {1920, 1080}},
+        {QStringLiteral("ar"), {1280, 820}},
+        {QStringLiteral("ar"), {1920, 1080}},
+    };
+    return passes;
+}
+
+void forEachLayoutPass(QQuickWindow& window, const std::function<void(const LayoutPass&)>& body)
+{
+    const QSize first = window.size();
+    const QString language = L10nQml::instance().language();
+    for (const LayoutPass& pass : layoutPasses()) {
+        SCOPED_TRACE(pass.name());
+        L10nQml::instance().setLanguage(pass.language);
+        window.resize(pass.size);
+        waitUntil([&] { return window.size() == pass.size; }, 2000);
+        settle(window);
+        body(pass);
+    }
+    L10nQml::instance().setLanguage(language);
+    window.resize(first);
+    settle(window);
+}
+
+testing::AssertionResult layoutSoundInEveryPass(QQuickWindow& window, const LayoutCheckOptions& options)
+{
+    QString out;
+    size_t count = 0;
+    forEachLayoutPass(window, [&](const LayoutPass& pass) {
+        settle(window);
+        const std::vector<LayoutFinding> found = layoutFindings(window, options);
+        count += found.size();
+        out += listed(found, QString::fromStdString(pass.name()) + QStringLiteral(": "));
+    });
+    if (count == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << QStringLiteral("%1 layout finding(s)").arg(count).toStdString() << out.toStdString();
+}
+
+} // namespace olvotest

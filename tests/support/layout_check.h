@@ -1,0 +1,85 @@
+#pragma once
+
+// What a window draws, checked as a person would read it: every visible
+// text has room and lies where it can be read, every control that takes a
+// click or the focus has a size, texts of one row do not run into each
+// other, and the focused item is in view.
+//
+//   EXPECT_TRUE(olvotest::layoutSound(*window));
+//   EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*window));   // en/ar × two sizes
+//
+// The walk starts at the window's content item and looks only at what is
+// drawn: visible items whose opacity, multiplied down from the root, is
+// above zero. A text scrolled out of a clipping list or out of a
+// Flickable's view is simply not drawn and is no finding; a text cut by the
+// window's edge, or by a clipping box that is not a scroll view, is.
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace olvotest {
+
+enum class LayoutFault {
+    textNoWidth,        // a text with words and no width, or nothing painted
+    textElidedAway,     // a text elided until fewer than two of its letters show
+    textCut,            // a text partly outside the window or its clipping box
+    textOffWindow,      // a text drawn wholly outside the window
+    labelOutsideControl, // a text wider than the control it labels, sticking out at a side
+    controlNoSize,      // a control that takes clicks or focus with no width or height
+    textsOverlap,       // two texts of one row (or of one parent) overlapping
+    focusOutOfView,     // the item with the active focus not (wholly) in view
+};
+
+const char* layoutFaultName(LayoutFault f);
+
+struct LayoutFinding {
+    LayoutFault fault;
+    QQuickItem* item = nullptr;
+    QQuickItem* other = nullptr; // the second text of an overlap
+    QString what;                // the item named by its object name or type, and its text
+};
+
+struct LayoutCheckOptions {
+    // Object names of items a screen keeps out of view on purpose (a panel
+    // parked beside the window until it slides in): they and everything
+    // under them are not looked at.
+    QStringList outOfViewOnPurpose;
+};
+
+// Every finding in what `window` draws now.
+std::vector<LayoutFinding> layoutFindings(QQuickWindow& window, const LayoutCheckOptions& options = {});
+
+// Waits until the scene is at rest and drawn, then checks it: a failure
+// lists every finding.
+testing::AssertionResult layoutSound(QQuickWindow& window, const LayoutCheckOptions& options = {});
+
+// One language and window size a screen is checked in.
+struct LayoutPass {
+    QString language; // "en" or "ar", set the way the language setting sets it
+    QSize size;
+    std::string name() const;
+};
+
+// English and Arabic, each at 1280×820 and 1920×1080.
+const std::vector<LayoutPass>& layoutPasses();
+
+// For a window that stays open: switches the app's language and resizes
+// `window` for each pass, waits for the scene to settle and runs `body`;
+// then English and the window's first size again.
+void forEachLayoutPass(QQuickWindow& window, const std::function<void(const LayoutPass&)>& body);
+
+// layoutSound in every pass of forEachLayoutPass; a failure names the pass
+// of each finding.
+testing::AssertionResult layoutSoundInEveryPass(QQuickWindow& window, const LayoutCheckOptions& options = {});
+
+} // namespace olvotest
