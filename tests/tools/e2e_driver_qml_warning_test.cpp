@@ -24,7 +24,7 @@ TEST(E2eDriverQmlWarning, TheEnginesWarningsCountAndThePlayersOwnLinesDoNot)
         {"[Navigator] push qrc:/Olvo/screens/HomeScreen.qml", false},
         // A provider's picture that did not load.
         {"qrc:/Olvo/widgets/phone_browser/PhoneThumb.qml:14:5: QML QQuickImage: Host posters.example not found", false},
-        {"qrc:/Olvo/widgets/CachedImage.qml:35:5: QML Image: image not available", false},
+        {"qrc:/Olvo/widgets/CachedImage.qml:36:5: QML QQuickImage*: image not available", false},
         {"[Home] focus 1", false},
         {"PLAYER playing id=50000", false},
         {"[Startup] home shows the catalogue", false},

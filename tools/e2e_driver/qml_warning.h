@@ -22,7 +22,7 @@ inline bool isQmlWarning(const QByteArray& line)
     static const QRegularExpression re(QStringLiteral(
         R"((^|\s)(qrc|file):/\S*\.qml(:\d+){0,2}: |^<Unknown File>: |^QML \w+: |^QQ(uick|ml)\w*: |)"
         R"(Binding loop detected|\b(Type|Reference|Range|Syntax)Error: )"));
-    static const QRegularExpression pictureNotLoaded(QStringLiteral(R"(QML (QQuick)?(Animated)?Image: (?!.*(qrc:|Binding loop)))"));
+    static const QRegularExpression pictureNotLoaded(QStringLiteral(R"(QML (QQuick)?(Animated)?Image\*?: (?!.*(qrc:|Binding loop)))"));
     const QString text = QString::fromUtf8(line);
     return re.match(text).hasMatch() && !pictureNotLoaded.match(text).hasMatch();
 }
