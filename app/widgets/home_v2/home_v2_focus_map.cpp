@@ -4,10 +4,9 @@
 
 using namespace home_nodes;
 
-namespace home_v2_focus {
-
-bool present(int n, int rc, bool hasHero, bool showCatchup, bool chipVisible, bool accountPill)
+bool HomeV2FocusNodes::present(int n) const
 {
+    const int rc = resumeCount;
     if (n < 0)
         return rc > 0 && railPos(n) <= rc;
     switch (n) {
@@ -21,9 +20,10 @@ bool present(int n, int rc, bool hasHero, bool showCatchup, bool chipVisible, bo
     }
 }
 
-int heal(int n, int rc, bool hasHero, bool showCatchup, bool chipVisible, bool accountPill)
+int HomeV2FocusNodes::heal(int n) const
 {
-    if (present(n, rc, hasHero, showCatchup, chipVisible, accountPill))
+    const int rc = resumeCount;
+    if (present(n))
         return n;
     if (n < 0)
         return rc > 0 ? rail(rc - 1) : std::min(railPos(n), 3);
@@ -35,6 +35,10 @@ int heal(int n, int rc, bool hasHero, bool showCatchup, bool chipVisible, bool a
         return chipVisible ? chip : search;
     return live;
 }
+
+int HomeV2FocusNodes::col() const { return std::clamp(lastCard, 0, 3); }
+
+namespace home_v2_focus {
 
 int along(const QList<int>& row, int node, int step)
 {
@@ -60,16 +64,6 @@ int railRight(int node, int rc)
 
 } // namespace home_v2_focus
 
-bool HomeV2FocusMap::present(int n) const
-{
-    return home_v2_focus::present(n, resumeCount, hasHero, showCatchup, chipVisible, accountPill);
-}
-
-int HomeV2FocusMap::heal(int n) const
-{
-    return home_v2_focus::heal(n, resumeCount, hasHero, showCatchup, chipVisible, accountPill);
-}
-
 QList<int> HomeV2FocusMap::heroActions() const
 {
     QList<int> row;
@@ -92,8 +86,6 @@ QList<int> HomeV2FocusMap::navRow() const
     row.append(settings);
     return row;
 }
-
-int HomeV2FocusMap::col() const { return std::clamp(lastCard, 0, 3); }
 
 int HomeV2FocusMap::tileUp(int t) const
 {
