@@ -2,6 +2,9 @@
 
 #include "utils/bidi_text.h"
 
+#include <QDate>
+#include <QHash>
+
 using namespace TranslationTables;
 
 namespace {
@@ -76,6 +79,23 @@ QString AppLocalizations::nativeLanguageLabel(const QString& code)
 bool AppLocalizations::isSupported(const QLocale& locale)
 {
     return languageIndex(languageCodeOf(locale)) >= 0;
+}
+
+QString AppLocalizations::weekdayDate(const QDate& date) const
+{
+    // The locales know no weekday date without a year, so each language's
+    // order is written here; the names come from the locale.
+    static const QHash<QString, QString> patterns = {
+        {QStringLiteral("en"), QStringLiteral("ddd, MMM d")},  {QStringLiteral("de"), QStringLiteral("ddd, d. MMM")},
+        {QStringLiteral("ar"), QStringLiteral("ddd\u060C d MMM")}, {QStringLiteral("fr"), QStringLiteral("ddd d MMM")},
+        {QStringLiteral("it"), QStringLiteral("ddd d MMM")},   {QStringLiteral("es"), QStringLiteral("ddd, d MMM")},
+        {QStringLiteral("sv"), QStringLiteral("ddd d MMM")},   {QStringLiteral("da"), QStringLiteral("ddd d. MMM")},
+        {QStringLiteral("nb"), QStringLiteral("ddd d. MMM")},  {QStringLiteral("fi"), QStringLiteral("ddd d.M.")},
+    };
+    const auto it = patterns.constFind(_code);
+    if (it == patterns.cend())
+        return QStringLiteral("%1/%2").arg(date.day()).arg(date.month());
+    return _locale.toString(date, *it);
 }
 
 QString AppLocalizations::text(QAnyStringView key) const

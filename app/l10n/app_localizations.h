@@ -41,6 +41,9 @@ public:
     QString languageCode() const { return _code; }
     // Arabic lays the app out right to left.
     bool isRightToLeft() const { return _code == QLatin1StringView("ar"); }
+    // A day as the language writes it short: abbreviated weekday, day of
+    // month and abbreviated month, no year ("Tue, Dec 29", "Di., 29. Dez.").
+    QString weekdayDate(const QDate& date) const;
 
     // The text of a key. Never empty, never allocates.
     const QString& text(L10nKey key) const { return (*_table)[key]; }

@@ -26,8 +26,21 @@ FocusScope {
         root.ctl.attachRoute(root)
         if (!root.injectedState)
             own.start()
-        keys.forceActiveFocus()
+        root.takeFocus()
     }
+    // The keys go to the screen's key handler, or on the busy and empty
+    // faces to their first button, which OK presses; a change of face
+    // hands them on, so they never stay with a button that is gone.
+    function takeFocus() {
+        if (root.ctl.view === 4)
+            busyBack.forceActiveFocus()
+        else if (root.ctl.view === 6)
+            emptyRefresh.forceActiveFocus()
+        else
+            keys.forceActiveFocus()
+    }
+    readonly property int face: root.ctl.view
+    onFaceChanged: root.takeFocus()
     // Keys of the screen (also those a focused button leaves).
     Keys.onPressed: (event) => {
         event.accepted = root.ctl.onKey(event.isAutoRepeat ? 2 : 0, event.key, event.nativeScanCode)
@@ -39,8 +52,8 @@ FocusScope {
 
     Connections {
         target: root.ctl
-        function onFocusRequested() { keys.forceActiveFocus() }
-        function onRootFocusRequested() { keys.forceActiveFocus() }
+        function onFocusRequested() { root.takeFocus() }
+        function onRootFocusRequested() { root.takeFocus() }
         function onSearchFocusRequested(node) {
             if (node === 1)
                 catSearch.forceActiveFocus()
@@ -125,6 +138,7 @@ FocusScope {
                   : ""
         }
         BrowserActionButton {
+            id: busyBack
             anchors.horizontalCenter: parent.horizontalCenter
             label: L10n.s.text("settingsBack")
             primary: true
@@ -225,15 +239,21 @@ FocusScope {
                 text: L10n.s.text("emptyLibraryHint")
             }
             BrowserActionButton {
+                id: emptyRefresh
+                objectName: "browserEmptyRefresh"
                 anchors.horizontalCenter: parent.horizontalCenter
                 label: root.ctl.loadError ? L10n.s.text("retry") : L10n.s.text("refresh")
                 primary: true
                 autofocus: true
+                KeyNavigation.down: emptyBack
                 onActivated: { root.ctl._retrySection(); root.ctl._refocusGridWhenReady(0) }
             }
             BrowserActionButton {
+                id: emptyBack
+                objectName: "browserEmptyBack"
                 anchors.horizontalCenter: parent.horizontalCenter
                 label: L10n.s.text("settingsBack")
+                KeyNavigation.up: emptyRefresh
                 onActivated: root.ctl.navigateBack()
             }
         }
@@ -585,9 +605,10 @@ FocusScope {
                             color: Theme.secondaryText
                         }
                         Text {
+                            objectName: "browserLockedTitle"
                             anchors.horizontalCenter: parent.horizontalCenter
                             textFormat: Text.PlainText
-                            text: L10n.s.text("adultContentLocked")
+                            text: L10n.s.text(root.ctl.lockCardKey)
                             color: Theme.text
                             font: Theme.body
                         }
@@ -950,13 +971,21 @@ FocusScope {
                 anchors.centerIn: parent
                 width: parent.width - 48
                 spacing: 14
+                // The texts span the box and start at its reading side.
                 Text {
+                    objectName: "browserPickerTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     text: L10n.s.text("contentLibrary")
                     color: Theme.text
                     font: Theme.headline
                 }
                 Text {
+                    objectName: "browserPickerSubtitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignLeft
+                    wrapMode: Text.WordWrap
                     textFormat: Text.PlainText
                     text: L10n.s.text("chooseBrowse")
                     color: Theme.secondaryText
@@ -980,8 +1009,12 @@ FocusScope {
                     }
                 }
                 Text {
+                    objectName: "browserPickerHint"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignLeft
+                    wrapMode: Text.WordWrap
                     textFormat: Text.PlainText
-                    text: L10n.s.text("dpadLibraryHint")
+                    text: L10n.s.directed(L10n.s.text("dpadLibraryHint"))
                     color: Theme.mutedText
                     font: Theme.caption
                 }

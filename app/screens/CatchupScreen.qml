@@ -20,6 +20,9 @@ FocusScope {
     readonly property int zProgs: 5
 
     focus: true
+    // Texts that span a width set their alignment, so that it mirrors with
+    // the layout: one left unset follows its own words' direction, and a
+    // Latin name would start at the far side of an Arabic row.
     LayoutMirroring.enabled: L10n.rightToLeft
     LayoutMirroring.childrenInherit: true
 
@@ -148,6 +151,7 @@ FocusScope {
         }
         Text {
             objectName: "catchupDetail"
+            horizontalAlignment: Text.AlignLeft
             visible: root.ctl.showDetail
             anchors {
                 left: headerStart.right; leftMargin: 12
@@ -510,6 +514,7 @@ FocusScope {
         Text {
             id: banner
             objectName: "catchup-search-banner"
+            horizontalAlignment: Text.AlignLeft
             visible: text.length > 0
             anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 12; rightMargin: 12 }
             height: visible ? 32 : 0
@@ -592,6 +597,7 @@ FocusScope {
                     Text {
                         width: parent.width
                         text: root.ctl.paneTitle
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -601,6 +607,8 @@ FocusScope {
                     }
                     Text {
                         visible: text.length > 0
+                        width: parent.width
+                        horizontalAlignment: Text.AlignLeft
                         text: root.ctl.paneArchiveText
                         textFormat: Text.PlainText
                         color: Theme.mutedText
@@ -610,6 +618,7 @@ FocusScope {
                 Text {
                     id: limited
                     objectName: "catchup-limited"
+                    horizontalAlignment: Text.AlignLeft
                     visible: root.ctl.paneLimited
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                     width: Math.min(260, parent.width * 0.45)

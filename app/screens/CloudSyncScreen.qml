@@ -102,6 +102,9 @@ FocusScope {
             anchors.right: cluster.left
             anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
+            // Set, not natural: the Latin name stands beside the back chip
+            // in Arabic too.
+            horizontalAlignment: Text.AlignLeft
             elide: Text.ElideRight
             maximumLineCount: 1
             textFormat: Text.PlainText

@@ -15,6 +15,9 @@ FocusScope {
     readonly property real heroHeight: Math.max(260, Math.min(400, root.height * 0.52))
 
     focus: true
+    // The page mirrors as a whole: items placed by anchors, texts that span a
+    // width with their alignment set (an unset one follows the words' own
+    // direction), and items in a column held to its start side.
     LayoutMirroring.enabled: L10n.rightToLeft
     LayoutMirroring.childrenInherit: true
 
@@ -185,7 +188,8 @@ FocusScope {
                 // Back button.
                 Rectangle {
                     objectName: "seriesBack"
-                    x: 24
+                    anchors.left: parent.left
+                    anchors.leftMargin: 24
                     y: 24
                     width: 40
                     height: 40
@@ -219,6 +223,8 @@ FocusScope {
                     width: Math.min(parent.width - 80, 760)
                     spacing: 10
                     Rectangle {
+                        objectName: "seriesChip"
+                        anchors.left: parent.left
                         width: chipText.implicitWidth + 20
                         height: chipText.implicitHeight + 8
                         radius: 6
@@ -237,6 +243,7 @@ FocusScope {
                     Text {
                         objectName: "seriesTitle"
                         width: parent.width
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         text: root.ctl.title
                         color: Theme.text
@@ -246,6 +253,8 @@ FocusScope {
                         elide: Text.ElideRight
                     }
                     Row {
+                        objectName: "seriesBadges"
+                        anchors.left: parent.left
                         spacing: 8
                         Repeater {
                             model: root.ctl.badges
@@ -269,6 +278,7 @@ FocusScope {
                     }
                     Row {
                         objectName: "seriesActions"
+                        anchors.left: parent.left
                         spacing: 12
                         Repeater {
                             model: 3
@@ -316,7 +326,9 @@ FocusScope {
                 topPadding: 16
                 visible: root.ctl.plot.length > 0 || root.ctl.castLine.length > 0
                 Text {
+                    objectName: "seriesPlot"
                     width: parent.width
+                    horizontalAlignment: Text.AlignLeft
                     visible: text.length > 0
                     textFormat: Text.PlainText
                     text: root.ctl.plot
@@ -326,6 +338,7 @@ FocusScope {
                 }
                 Text {
                     width: parent.width
+                    horizontalAlignment: Text.AlignLeft
                     visible: text.length > 0
                     textFormat: Text.PlainText
                     text: root.ctl.castLine
@@ -353,14 +366,19 @@ FocusScope {
                     clip: true
                     interactive: true
                     model: root.ctl.seasonLabels
-                    // The pill to the middle of the row.
+                    // The pill to the middle of the row (or as near as the
+                    // row's ends allow): the view places it to find where it
+                    // goes, in either direction and with pills not made yet,
+                    // and the row glides there from where it was.
                     function reveal(index) {
-                        const pill = pills.itemAtIndex(index)
-                        if (!pill)
+                        if (index < 0 || index >= count)
                             return
-                        const most = Math.max(0, pills.contentWidth - pills.width)
+                        const from = pills.contentX
+                        pills.positionViewAtIndex(index, ListView.Center)
+                        const to = pills.contentX
+                        pills.contentX = from
                         pillScroller.duration = Motion.calm ? 0 : 200
-                        pillScroller.to = Math.max(0, Math.min(pill.x + pill.width / 2 - pills.width / 2, most))
+                        pillScroller.to = to
                         pillScroller.restart()
                     }
                     NumberAnimation {
@@ -426,7 +444,9 @@ FocusScope {
                         }
                         Item {
                             id: thumb
-                            x: 12
+                            objectName: "seriesThumb" + row.index
+                            anchors.left: parent.left
+                            anchors.leftMargin: 12
                             anchors.verticalCenter: parent.verticalCenter
                             width: 128
                             height: 72
@@ -469,7 +489,9 @@ FocusScope {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 4
                             Text {
+                                objectName: "seriesEpisodeTitle" + row.index
                                 width: parent.width
+                                horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 text: row.modelData.title
                                 color: Theme.text
@@ -479,6 +501,7 @@ FocusScope {
                             }
                             Text {
                                 width: parent.width
+                                horizontalAlignment: Text.AlignLeft
                                 visible: text.length > 0
                                 textFormat: Text.PlainText
                                 text: row.modelData.duration
@@ -487,6 +510,7 @@ FocusScope {
                             }
                             Text {
                                 width: parent.width
+                                horizontalAlignment: Text.AlignLeft
                                 visible: text.length > 0
                                 textFormat: Text.PlainText
                                 text: row.modelData.plot

@@ -597,9 +597,7 @@ QCoro::Task<void> BrowserScreenState::playRun(QPointer<BrowserScreenState> self,
 
 void BrowserScreenState::_unlockSelectedCategory()
 {
-    const QString name = isVodSection() ? _selCatName.value_or(QString())
-                                        : (_cats.isEmpty() ? QString()
-                                                           : _cats.at(std::clamp(_catIndex, 0, int(_cats.size()) - 1)));
+    const QString name = _selectedCategory();
     if (name.isEmpty())
         return;
     auto task = unlockRun(QPointer<BrowserScreenState>(this), name);

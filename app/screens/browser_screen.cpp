@@ -334,13 +334,22 @@ QString BrowserScreenState::headerTitle() const
         return strings().text("masterSearchTitle");
     if (liveSearchActive())
         return strings().text("catchupAllChannels");
-    QString label;
-    if (isVodSection()) {
-        label = _selCatName.value_or(QString());
-    } else if (!_cats.isEmpty()) {
-        label = _cats.at(std::clamp(_catIndex, 0, int(_cats.size()) - 1));
-    }
+    const QString label = _selectedCategory();
     return label.isEmpty() ? QString() : categoryLabel(label);
+}
+
+QString BrowserScreenState::_selectedCategory() const
+{
+    if (isVodSection())
+        return _selCatName.value_or(QString());
+    return _cats.isEmpty() ? QString() : _cats.at(std::clamp(_catIndex, 0, int(_cats.size()) - 1));
+}
+
+QString BrowserScreenState::lockCardKey() const
+{
+    if (_src.guard && _src.guard->categoryLockedByUser(_selectedCategory()))
+        return QStringLiteral("categoryLockedByYou");
+    return QStringLiteral("adultContentLocked");
 }
 
 QString BrowserScreenState::runningTitleKey() const

@@ -154,6 +154,7 @@ class BrowserScreenState : public QObject {
     Q_PROPERTY(int chFocus READ chFocus NOTIFY chFocusChanged FINAL)
     Q_PROPERTY(QString catQuery READ catQuery NOTIFY changed FINAL)
     Q_PROPERTY(bool catBlocked READ catBlocked NOTIFY changed FINAL)
+    Q_PROPERTY(QString lockCardKey READ lockCardKey NOTIFY changed FINAL)
     Q_PROPERTY(bool catsEmpty READ catsEmpty NOTIFY changed FINAL)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed FINAL)
     Q_PROPERTY(int chCount READ chCount NOTIFY changed FINAL)
@@ -219,6 +220,8 @@ public:
     int chFocus() const { return _chFocus; }
     const QString& catQuery() const { return _catQuery; }
     bool catBlocked() const { return _catBlocked; }
+    // The lock card's words: the user's own lock, or the adult lock.
+    QString lockCardKey() const;
     bool catsEmpty() const { return _cats.isEmpty(); }
     const QStringList& cats() const { return _cats; }
     const std::optional<QString>& selCatName() const { return _selCatName; }
@@ -298,6 +301,9 @@ public:
     int _chCount() const { return chCount(); }
     bool _isCatBlocked(const QString& category) const;
     bool _isChBlocked(const Channel& c) const;
+    // The selected category's name: the VOD category in movies and series,
+    // the entry of the list at the cursor in live and radios; empty for none.
+    QString _selectedCategory() const;
     void _recomputeDataNow();
     void _kickDbRecompute();
     void _applyCatFilter();
@@ -309,7 +315,7 @@ public:
     void _requestDbWindow(int index);
     void _maybeRequestLive();
     Q_INVOKABLE void _retrySection();
-    void _refocusGridWhenReady(int attempt = 0);
+    Q_INVOKABLE void _refocusGridWhenReady(int attempt = 0);
     void _switchSection(ContentSection section);
     QCoro::Task<int> _displayIndexInCategory(QString category, qint64 ordinal);
 

@@ -34,7 +34,7 @@ QString catchupDayLabel(const AppLocalizations& l10n, const QDateTime& dayMidnig
     if (n == 1)
         return l10n.text("catchupYesterday");
     const QDate d = dayMidnight.toTimeZone(zone).date();
-    const QString medium = QLocale(l10n.languageCode()).toString(d, QStringLiteral("ddd, MMM d"));
+    const QString medium = l10n.weekdayDate(d);
     return medium.isEmpty() ? QStringLiteral("%1/%2").arg(d.day()).arg(d.month()) : medium;
 }
 

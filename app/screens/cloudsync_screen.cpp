@@ -102,6 +102,15 @@ bool cloudSyncIsComputer(const QString& platform)
     return platform == QLatin1String("linux") || platform == QLatin1String("macos") || platform == QLatin1String("windows");
 }
 
+QString cloudSyncDeviceIcon(const QString& platform)
+{
+    if (platform == QLatin1String("atv"))
+        return QStringLiteral("\U0001F4FA");
+    if (cloudSyncIsComputer(platform))
+        return QStringLiteral("\U0001F4BB");
+    return QStringLiteral("\U0001F4F1");
+}
+
 QString cloudSyncDeviceName(const AppLocalizations& l, const SyncDevice& device)
 {
     const QString name = device.name.trimmed();
@@ -257,7 +266,7 @@ QVariantList CloudSyncScreen::deviceRows() const
                                                                                     L10nQml::instance().rightToLeft())},
                            {QStringLiteral("own"), isOwn(d)},
                            {QStringLiteral("tv"), d.platform == QLatin1String("atv")},
-                           {QStringLiteral("computer"), cloudSyncIsComputer(d.platform)}};
+                           {QStringLiteral("icon"), cloudSyncDeviceIcon(d.platform)}};
     }
     return out;
 }
@@ -395,10 +404,10 @@ QCoro::Task<void> CloudSyncScreen::_openDevice(SyncDevice device, bool own)
     const AppLocalizations& l = strings();
     const QString name = cloudSyncDeviceName(l, device);
     const QList<SyncChoice> choices = cloudSyncDeviceChoices(l, own);
-    std::function<QCoro::Task<std::optional<QVariant>>()> choose = [this, choices, name]() {
+    std::function<QCoro::Task<std::optional<QVariant>>()> choose = [this, choices, name, platform = device.platform]() {
         if (_d.choice)
             return _d.choice(choices, name);
-        return showSyncChoice(choices, int(choices.size()) - 1, QStringLiteral("\U0001F4F1"), name);
+        return showSyncChoice(choices, int(choices.size()) - 1, cloudSyncDeviceIcon(platform), name);
     };
     auto asking = _askWhileBusy(std::move(choose));
     const std::optional<std::optional<QVariant>> answered = co_await asking;
@@ -616,10 +625,8 @@ QVariantList CloudSyncScreen::rows() const
     } else {
         for (const QVariant& v : deviceRows()) {
             const QVariantMap d = v.toMap();
-            const QString icon = d.value(QStringLiteral("tv")).toBool()         ? QStringLiteral("\U0001F4FA")
-                                 : d.value(QStringLiteral("computer")).toBool() ? QStringLiteral("\U0001F4BB")
-                                                                                : QStringLiteral("\U0001F4F1");
-            OlvoSettingsTile t = tile(d.value(QStringLiteral("key")).toString(), d.value(QStringLiteral("title")).toString(), icon);
+            OlvoSettingsTile t = tile(d.value(QStringLiteral("key")).toString(), d.value(QStringLiteral("title")).toString(),
+                                      d.value(QStringLiteral("icon")).toString());
             t.tone = OlvoTone::info;
             const QString hint = d.value(QStringLiteral("hint")).toString();
             if (!hint.isEmpty())

@@ -34,6 +34,8 @@ QString cloudSyncStatusText(const AppLocalizations& l, const CloudSyncStatus& st
 QString cloudSyncPlatformLabel(const QString& platform);
 // A desktop platform: shown with a computer.
 bool cloudSyncIsComputer(const QString& platform);
+// A device's icon: a TV, a computer or a phone.
+QString cloudSyncDeviceIcon(const QString& platform);
 // The device's stored name, or the default name from its identity.
 QString cloudSyncDeviceName(const AppLocalizations& l, const SyncDevice& device);
 

@@ -394,6 +394,11 @@ bool ParentalGuard::categoryBlockedIgnoringLock(const QString& name) const
     return _adult.isAdultCategory && _adult.isAdultCategory(name);
 }
 
+bool ParentalGuard::categoryLockedByUser(const QString& name) const
+{
+    return _locked.contains(name) && !(_adult.isAdultCategory && _adult.isAdultCategory(name));
+}
+
 bool ParentalGuard::isCategoryBlocked(const QString& name) const
 {
     return restricting() && categoryBlockedIgnoringLock(name);

@@ -146,6 +146,9 @@ public:
     void checkLapse() const;
 
     bool categoryBlockedIgnoringLock(const QString& name) const; // locked by the user or adult
+    // The user locked the category and it is not adult by its name (an
+    // adult category is blocked for that reason first).
+    bool categoryLockedByUser(const QString& name) const;
     bool isCategoryBlocked(const QString& name) const;
     bool isBlocked(const QString& category, const QString& name) const;
     bool isProtected(const QString& group, const QString& name) const;

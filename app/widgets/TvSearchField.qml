@@ -88,7 +88,9 @@ FocusScope {
         anchors.verticalCenter: parent.verticalCenter
         clip: true
         readOnly: ctl.readOnly
-        activeFocusOnTab: ctl.inputFocusable
+        // Qt keeps an item that holds the focus in the tab chain (and warns
+        // when told otherwise): it leaves the chain once the focus has gone.
+        activeFocusOnTab: ctl.inputFocusable || activeFocus
         cursorVisible: ctl.caretShown && activeFocus
         selectByMouse: ctl.caretShown
         persistentSelection: false
@@ -113,6 +115,9 @@ FocusScope {
             verticalAlignment: Text.AlignVCenter
             visible: input.text === ""
             elide: Text.ElideRight
+            // An elided right-to-left hint can come out a pixel or two wider
+            // than its box: it stays inside it.
+            clip: true
             textFormat: Text.PlainText
             color: ctl.hintColor
             font: input.font

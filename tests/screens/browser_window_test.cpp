@@ -3,6 +3,7 @@
 // key router (held keys with their auto-repeat too) and taps are mouse
 // clicks and touches on the drawn rows, posters and buttons. Screenshots
 // of the mended states land in build/artifacts/.
+#include "l10n/app_localizations.h"
 #include "l10n/l10n_qml.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
@@ -13,6 +14,8 @@
 #include "services/parental_service.h"
 #include "services/prefs.h"
 #include "services/prepared/prepared_store.h"
+#include "support/drawn_text.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
@@ -130,7 +133,9 @@ protected:
         ContentOrderPref::resetForTests();
     }
 
-    void open(ContentSection section)
+    // The screen in `section`, shown with its data and the keys on the
+    // screen's own key handler; or, told so, just pushed.
+    void open(ContentSection section, bool keysOnScreen = true)
     {
         BrowserSources s;
         s.catalog = [this]() { return loader.catalog(); };
@@ -141,7 +146,7 @@ protected:
         s.frames = &frames;
         s.tier = DeviceTier::mid;
         s.delay = [this](int, std::function<void()> fn) { delayed.push_back(std::move(fn)); };
-        s.requestLoad = [](CatalogSection, bool) {};
+        s.requestLoad = [this](CatalogSection section, bool force) { loadRequests.append({section, force}); };
         s.play = [this](const Channel& c) { played.append(c); };
         s.movieOptions = [this](const Channel& c) { options.append(c); };
         s.lockDialog = [](QString) { return nothing(); };
@@ -155,6 +160,8 @@ protected:
                                         RouteTransition{}));
         ASSERT_TRUE(olvotest::waitUntil([&] { return view() != nullptr; }, 5000));
         frames.frame(0);
+        if (!keysOnScreen)
+            return; // a waiting or empty face: the test waits for what it shows
         ASSERT_TRUE(olvotest::waitUntil(
             [&] { return state->dataReady() && !state->dbBusy() && !state->dbFetching() && view()->isVisible(); },
             10000));
@@ -255,6 +262,7 @@ protected:
     std::vector<std::function<void()>> delayed;
     QList<Channel> played;
     QList<Channel> options;
+    QList<std::pair<CatalogSection, bool>> loadRequests; // section, forced
     int pinPrompts = 0;
     bool pinAnswer = false;
 };
@@ -400,6 +408,69 @@ TEST_F(BrowserWindowTest, CategoryTapCommitsLikeOk)
     EXPECT_EQ(pinPrompts, 2);
     EXPECT_FALSE(state->catBlocked());
     EXPECT_TRUE(row(0) != nullptr);
+}
+
+// The lock card says whose lock holds the category: the user's own, or the
+// adult lock, which an adult category keeps also when the user locked it.
+TEST_F(BrowserWindowTest, TheLockCardSaysWhoseLockHoldsTheCategory)
+{
+    ASSERT_TRUE(parental.setPin("1234"));
+    parental.setLockedGroups({"News", "XXX Night"});
+    guard.init();
+    auto data = std::make_shared<PlaylistData>(*liveCatalog(4));
+    for (const QString& group : {QStringLiteral("XXX Night"), QStringLiteral("Adult Zone")}) {
+        Channel c = data->liveTv.first();
+        c.id = group;
+        c.name = group + QStringLiteral(" 1");
+        c.groupTitle = group;
+        data->liveTv.append(c);
+    }
+    loader.setCatalog(data);
+    open(ContentSection::live);
+    const AppLocalizations en = AppLocalizations::forLanguageCode(QStringLiteral("en"));
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("News"), en.text("categoryLockedByYou")},
+        {QStringLiteral("XXX Night"), en.text("adultContentLocked")},
+        {QStringLiteral("Adult Zone"), en.text("adultContentLocked")},
+    };
+    EXPECT_EQ(en.text("categoryLockedByYou"), QStringLiteral("You locked this category"));
+    for (const auto& [category, words] : cases) {
+        SCOPED_TRACE(category.toStdString());
+        const int index = int(state->cats().indexOf(category));
+        ASSERT_GE(index, 0);
+        click(item(QStringLiteral("browserCategoryRow%1").arg(index)));
+        ASSERT_TRUE(state->catBlocked());
+        ASSERT_TRUE(item("browserLockedCard")->isVisible());
+        EXPECT_EQ(item("browserLockedTitle")->property("text").toString(), words);
+    }
+    click(item(QStringLiteral("browserCategoryRow%1").arg(state->cats().indexOf("News"))));
+    shoot("locked_by_you");
+}
+
+// A playlist of live channels only: the Movies page is empty, its Refresh
+// holds the focus and OK runs it; Down reaches Back, Up returns to Refresh.
+TEST_F(BrowserWindowTest, AnEmptyMoviesPageActsOnItsFocusedRefreshByKeys)
+{
+    loader.setCatalog(liveCatalog(4));
+    open(ContentSection::movies, false);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return item("browserEmpty")->isVisible(); }, 5000));
+    QQuickItem* refresh = item("browserEmptyRefresh");
+    QQuickItem* back = item("browserEmptyBack");
+    ASSERT_TRUE(refresh && back);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return refresh->hasActiveFocus(); }, 5000)) << "Refresh has the focus";
+    shoot("empty_movies");
+    loadRequests.clear();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(loadRequests.contains(std::pair(CatalogSection::movies, true))) << "Refresh loads the section again";
+    ASSERT_TRUE(olvotest::waitUntil([&] { return item("browserEmpty")->isVisible() && refresh->hasActiveFocus(); }, 5000))
+        << "still empty: the focus is back on Refresh";
+    press(Qt::Key_Down);
+    EXPECT_TRUE(back->hasActiveFocus());
+    press(Qt::Key_Up);
+    EXPECT_TRUE(refresh->hasActiveFocus());
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(olvotest::waitUntil([&] { return view() == nullptr; }, 5000)) << "Back leaves the page";
 }
 
 // Posters: a tap focuses, a second tap plays (a film) or opens (a series);
@@ -662,4 +733,80 @@ TEST_F(BrowserWindowTest, RightToLeftMirrorsTheWholeBrowser)
     EXPECT_TRUE(inside(win, first));
     EXPECT_TRUE(row(1)->property("focusedCell").toBool());
     shoot("rtl_posters");
+}
+
+// Every face of the browser, opened in English and in Arabic at both window
+// sizes, leaves every text room and every control a size, and keeps the
+// focus in view: the section picker, the categories, the channel list with
+// its preview, the poster grid, master search hits, the lock card and an
+// empty section. In Arabic the picker's texts and a hit's Latin title start
+// at the reading side.
+TEST_F(BrowserWindowTest, EveryFaceIsLaidOutSoundlyInBothDirectionsAndSizes)
+{
+    ASSERT_TRUE(parental.setPin("1234"));
+    parental.setLockedGroups({"Sports"});
+    guard.init();
+    loader.setCatalog(liveCatalog(12));
+    writeVod(prepDir.path(), QStringLiteral("movies"), {"Action", "Drama"}, 6, {"The Matrix", "Inception", "Interstellar"});
+    run(loader.refreshStatuses());
+    struct Face {
+        const char* name;
+        ContentSection section;
+        bool keysOnScreen;
+        std::function<void(bool rtl)> reach;
+    };
+    const int toEnd[2] = {Qt::Key_Right, Qt::Key_Left};
+    const std::vector<Face> faces = {
+        {"picker", ContentSection::live, true, [&](bool rtl) {
+             press(Qt::Key_Menu);
+             ASSERT_TRUE(state->pickerOpen());
+             if (!rtl)
+                 return;
+             QQuickItem* box = item("browserPickerTitle")->parentItem();
+             for (const char* name : {"browserPickerTitle", "browserPickerSubtitle", "browserPickerHint"})
+                 EXPECT_GT(olvotest::inkRect(item(QString::fromLatin1(name))).right(), sceneRect(box).right() - 2) << name;
+         }},
+        {"categories", ContentSection::live, true, [](bool) {}},
+        {"channels", ContentSection::live, true, [&](bool rtl) { press(toEnd[rtl]); press(Qt::Key_Down); }},
+        {"preview", ContentSection::live, true, [&](bool rtl) { press(toEnd[rtl]); press(toEnd[rtl]); }},
+        {"locked", ContentSection::live, true, [&](bool) {
+             const QString name = QStringLiteral("browserCategoryRow%1").arg(state->cats().indexOf("Sports"));
+             ASSERT_TRUE(olvotest::waitUntil([&] { return item(name) != nullptr; }, 5000));
+             QQuickItem* sports = item(name);
+             click(sports);
+             ASSERT_TRUE(state->catBlocked());
+         }},
+        {"grid", ContentSection::movies, true, [&](bool rtl) { press(toEnd[rtl]); press(toEnd[rtl]); }},
+        {"master", ContentSection::movies, true, [&](bool rtl) {
+             state->setChQuery(QStringLiteral("interstellar"));
+             state->submitChQuery();
+             ASSERT_TRUE(olvotest::waitUntil([&] { return state->master()->hitCount() == 4; }, 10000));
+             press(Qt::Key_Down);
+             settle();
+             if (!rtl)
+                 return;
+             QQuickItem* poster = findItem(stack, QStringLiteral("resultPoster"));
+             QQuickItem* title = findItem(stack, QStringLiteral("resultTitle"));
+             ASSERT_TRUE(poster && title);
+             EXPECT_GT(olvotest::inkRect(title).right(), sceneRect(poster).left() - 20) << "the title stands by its poster";
+         }},
+        {"empty", ContentSection::series, false, [&](bool) {
+             ASSERT_TRUE(olvotest::waitUntil([&] { return item("browserEmpty")->isVisible(); }, 5000));
+         }},
+    };
+    for (const Face& face : faces) {
+        for (const olvotest::LayoutPass& pass : olvotest::layoutPasses()) {
+            SCOPED_TRACE(std::string(face.name) + " " + pass.name());
+            L10nQml::instance().setLanguage(pass.language);
+            window->resize(pass.size);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return window->contentItem()->size() == QSizeF(pass.size); }, 5000));
+            open(face.section, face.keysOnScreen);
+            face.reach(pass.language == QLatin1String("ar"));
+            EXPECT_TRUE(olvotest::layoutSound(*window));
+            shoot(QStringLiteral("layout_%1_%2_%3").arg(QLatin1String(face.name), pass.language).arg(pass.size.width()));
+            nav.pop();
+            ASSERT_TRUE(olvotest::waitUntil([&] { return view() == nullptr; }, 5000));
+            state.reset();
+        }
+    }
 }

@@ -15,12 +15,12 @@
 #include "services/parental_service.h"
 #include "services/player_engine_gate.h"
 #include "services/prefs.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
 #include "utils/frame_scheduler.h"
 
 #include <QDateTime>
-#include <QMutex>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -29,44 +29,6 @@ namespace {
 
 const QString kUser = QStringLiteral("olvo.viewer");
 const QString kPassword = QStringLiteral("p/a?s#s&w+o rd");
-
-// Every message of the process while it lives (the previous handler still
-// writes them out).
-class LogCapture {
-public:
-    LogCapture()
-    {
-        _self = this;
-        _previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(_previous);
-        _self = nullptr;
-    }
-    QStringList lines() const
-    {
-        QMutexLocker l(&_mutex);
-        return _lines;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (LogCapture* self = _self) {
-            {
-                QMutexLocker l(&self->_mutex);
-                self->_lines << text;
-            }
-            if (self->_previous)
-                self->_previous(type, context, text);
-        }
-    }
-    static inline LogCapture* _self = nullptr;
-    QtMessageHandler _previous = nullptr;
-    mutable QMutex _mutex;
-    QStringList _lines;
-};
 
 class PanelSource final : public CatchupSource {
 public:
@@ -123,7 +85,7 @@ bool playsInTheEngine(const QString& url)
 TEST(CatchupPlayOverLoopback, SweepsPlaysInTheEngineLearnsAndLogsNoLogin)
 {
     PlayerEngineGate::install(nullptr, nullptr);
-    LogCapture log;
+    olvotest::LogCapture log;
     // The wall clock, stepped by hand: the panel judges starts on the real
     // one, which this stays within a minute of.
     olvotest::VirtualTime vt{QDateTime::currentMSecsSinceEpoch()};

@@ -11,6 +11,8 @@
 #include "services/catchup/catchup_availability.h"
 #include "services/parental_service.h"
 #include "services/prefs.h"
+#include "support/drawn_text.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/stack_window.h"
@@ -124,6 +126,7 @@ struct Stage {
     int programmeSec = 3600; // the listing's programmes, back to back
     QList<Channel> played;
     QString language;
+    QList<QQmlError> warnings;
 
     explicit Stage(QSize size, const QString& lang = QStringLiteral("en")) : language(lang)
     {
@@ -134,7 +137,7 @@ struct Stage {
         L10nQml::instance().setLanguage(language);
         repo._prefs = &prefs;
         guard.init();
-        window = olvotest::openStackWindow(engine, nav, size, stack);
+        window = olvotest::openStackWindow(engine, nav, size, stack, &warnings);
         if (!window)
             return;
         olvotest::showFirstPage(nav, *window);
@@ -144,6 +147,9 @@ struct Stage {
     }
     ~Stage()
     {
+        // No binding loops or other QML warnings on the way.
+        for (const QQmlError& w : warnings)
+            ADD_FAILURE() << w.toString().toStdString();
         window.reset();
         Navigator::setRoot(nullptr);
         L10nQml::instance().setLanguage(QStringLiteral("en"));
@@ -488,6 +494,22 @@ TEST(CatchupScreenView, NarrowWindowShowsChipsThenThePaneAlone)
     EXPECT_TRUE(s.item(QStringLiteral("catchupChips"))->isVisible());
 }
 
+namespace {
+// The visible text item under `root` that shows `text`.
+QQuickItem* textNamed(QQuickItem* root, const QString& text)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem* c : root->childItems()) {
+        if (c->isVisible() && c->inherits("QQuickText") && c->property("text").toString() == text)
+            return c;
+        if (QQuickItem* hit = textNamed(c, text))
+            return hit;
+    }
+    return nullptr;
+}
+} // namespace
+
 TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
 {
     Stage s({1280, 820}, QStringLiteral("ar"));
@@ -504,6 +526,11 @@ TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
     EXPECT_EQ(s.state->zone(), CatchupZone::channels);
     const QRectF focused = s.rectOf(QStringLiteral("catchup-ch-") + s.state->_chAt(s.state->chN()).id);
     EXPECT_TRUE(win.contains(focused));
+    // A Latin channel name starts beside its logo, at the row's reading side.
+    QQuickItem* focusedRow = s.item(QStringLiteral("catchup-ch-") + s.state->_chAt(s.state->chN()).id);
+    QQuickItem* name = textNamed(focusedRow, s.state->_chAt(s.state->chN()).name);
+    ASSERT_TRUE(name);
+    EXPECT_GT(olvotest::inkRect(name).right(), focused.right() - 70) << "the name sits by the logo on the right";
     EXPECT_TRUE(s.shoot(QStringLiteral("arabic")));
 
     // The programme rows mirror as well: the time starts the row on the
@@ -535,7 +562,89 @@ TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
     EXPECT_GT(time.left(), rowRect.center().x()) << "the time starts the row on the right";
     EXPECT_LT(title.right(), time.left());
     EXPECT_GT(title.left(), icon.right());
+    // The pane's channel name stands by its logo, the header's after its
+    // title, both on the right.
+    QQuickItem* paneTitle = textNamed(s.item(QStringLiteral("catchupPaneHeader")), s.state->paneTitle());
+    ASSERT_TRUE(paneTitle);
+    EXPECT_GT(olvotest::inkRect(paneTitle).right(), s.rectOf(QStringLiteral("catchupPaneHeader")).right() - 70);
+    const QRectF detail = olvotest::inkRect(s.item(QStringLiteral("catchupDetail")));
+    EXPECT_GT(detail.left(), 640);
     EXPECT_TRUE(s.shoot(QStringLiteral("arabic_programmes")));
+}
+
+// Every face of the screen, opened in English and in Arabic at both window
+// sizes, leaves every text room and every control a size, and keeps the
+// focus in view: the rail, the channel list, a channel's days and
+// programmes, a listing that failed, and search results.
+TEST(CatchupScreenView, EveryFaceIsLaidOutSoundlyInBothDirectionsAndSizes)
+{
+    struct Face {
+        const char* name;
+        std::function<void(Stage&, int toEnd)> reach;
+    };
+    const auto openChannel = [](Stage& s, int toEnd) {
+        s.press(toEnd);
+        s.press(Qt::Key_Return);
+        ASSERT_TRUE(s.until([&] { return s.state->pane() != CatchupPaneKind::loading; }));
+        s.settle();
+    };
+    const std::vector<Face> faces = {
+        {"rail", [](Stage&, int) {}},
+        {"channels", [](Stage& s, int toEnd) { s.press(toEnd); }},
+        {"programmes", openChannel},
+        {"days", [&](Stage& s, int toEnd) {
+             s.programmeSec = 4 * 3600; // five days of archive
+             openChannel(s, toEnd);
+             ASSERT_GE(s.state->days().size(), 4);
+             s.press(Qt::Key_Home);
+             s.press(Qt::Key_Up);
+             ASSERT_EQ(s.state->zone(), CatchupZone::days);
+             s.press(toEnd);
+             s.press(toEnd); // a day named by its date
+         }},
+        {"error", [&](Stage& s, int toEnd) {
+             s.failing.insert(s.state->_chAt(0).id);
+             openChannel(s, toEnd);
+             ASSERT_EQ(s.state->pane(), CatchupPaneKind::error);
+         }},
+        {"search", [](Stage& s, int) {
+             s.press(Qt::Key_Up);
+             s.press(Qt::Key_Return);
+             ASSERT_TRUE(s.state->searchEditing());
+             for (const QChar ch : QStringLiteral("news")) {
+                 const int k = Qt::Key_A + (ch.toUpper().unicode() - 'A');
+                 QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, QString(ch));
+                 QCoreApplication::sendEvent(s.window.get(), &down);
+                 QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, QString(ch));
+                 QCoreApplication::sendEvent(s.window.get(), &up);
+             }
+             // The typing pause goes by on the screen's clock.
+             ASSERT_TRUE(s.until([&] {
+                 s.vt.advance(50);
+                 return s.state->hitCount() > 0;
+             }));
+             s.press(Qt::Key_Return);
+         }},
+    };
+    for (const Face& face : faces) {
+        for (const olvotest::LayoutPass& pass : olvotest::layoutPasses()) {
+            SCOPED_TRACE(std::string(face.name) + " " + pass.name());
+            Stage s(pass.size, pass.language);
+            ASSERT_TRUE(s.window);
+            s.open();
+            face.reach(s, pass.language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right);
+            s.settle();
+            EXPECT_TRUE(olvotest::layoutSound(*s.window));
+            EXPECT_TRUE(s.shoot(QStringLiteral("layout_%1_%2_%3").arg(QLatin1String(face.name), pass.language).arg(pass.size.width())));
+        }
+    }
+    // The day chips in German, for people to look at: "Di., 29. Dez.".
+    Stage de({1280, 820}, QStringLiteral("de"));
+    ASSERT_TRUE(de.window);
+    de.open();
+    faces[3].reach(de, Qt::Key_Right);
+    EXPECT_TRUE(olvotest::layoutSound(*de.window));
+    EXPECT_TRUE(de.shoot(QStringLiteral("days_de")));
 }
 
 TEST(CatchupScreenView, TypingInTheSearchStripShowsResultsInTheRail)

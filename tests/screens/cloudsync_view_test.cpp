@@ -239,6 +239,9 @@ TEST(CloudSyncView, ShowCodePairsAnotherDeviceThenUnlinkAndLeaveByKeysAndClicks)
     s.click(CloudSyncScreen::deviceKey(idB));
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("SyncChoiceDialog.qml") && s.item(QStringLiteral("cloudsync-dev-unlink")); }));
     EXPECT_EQ(s.nav.depth(), depth + 1);
+    auto* menu = qobject_cast<SyncChoiceDialog*>(s.top()->properties().value("dialog").value<QObject*>());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->icon(), QStringLiteral("\U0001F4FA")) << "the TV's menu shows a TV";
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-dev-cancel")); }));
     s.key(Qt::Key_Return);
     EXPECT_EQ(s.nav.depth(), depth + 1);
@@ -825,6 +828,7 @@ void cloudSyncShots()
         const QRectF t = title->mapRectToScene(title->boundingRect());
         const QRectF r = row->mapRectToScene(row->boundingRect());
         EXPECT_GT(b.left(), t.left()) << "the back chip stands at the right in Arabic";
+        EXPECT_EQ(title->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight)) << "the title beside it";
         const QRectF win(0, 0, s.window->width(), s.window->height());
         EXPECT_TRUE(win.contains(b) && win.contains(r));
         ASSERT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("cloudsync_arabic.png")));

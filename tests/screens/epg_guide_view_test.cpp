@@ -11,6 +11,7 @@
 #include "services/prefs.h"
 #include "support/drawn_text.h"
 #include "support/layout_check.h"
+#include "support/log_capture.h"
 #include "support/quick_items.h"
 #include "support/stack_window.h"
 #include "support/test_support.h"
@@ -546,6 +547,7 @@ TEST_F(EpgGuideViewTest, TheDetailLineReadsChannelThenCategoryInEitherLanguage)
 
 TEST_F(EpgGuideViewTest, SearchByKeysAndClicksInTheWindow)
 {
+    olvotest::LogCapture log;
     openReady();
     // Up from the rail reaches the strip; OK, on its release, starts typing.
     press(Qt::Key_Up);
@@ -605,6 +607,10 @@ TEST_F(EpgGuideViewTest, SearchByKeysAndClicksInTheWindow)
     settle();
     EXPECT_FALSE(state->panelOpen());
     EXPECT_EQ(state->zone(), GuideZone::search);
+    // Leaving the field while it holds the focus asks nothing of Qt that it
+    // refuses (it would warn).
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(QLatin1String("activeFocusOnTab"))) << line.toStdString();
 }
 
 namespace {

@@ -5,8 +5,12 @@
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QQuickItem>
+#include <QRectF>
 #include <QString>
 #include <QTextLayout>
+
+#include <algorithm>
 
 namespace olvotest {
 
@@ -27,6 +31,21 @@ inline double drawnX(const QString& text, int pos, Qt::LayoutDirection dir, cons
     if (runs.isEmpty() || runs.first().positions().isEmpty())
         return -1;
     return runs.first().positions().first().x();
+}
+
+// Where a Text item's words are drawn in the scene: its box narrowed to the
+// width of its laid-out text at the side its effective alignment puts it
+// (a mirrored layout mirrors an alignment the item sets).
+inline QRectF inkRect(const QQuickItem* text)
+{
+    const double w = std::min(text->width(), text->property("contentWidth").toDouble());
+    const int align = text->property("effectiveHorizontalAlignment").toInt();
+    double x = 0;
+    if (align & Qt::AlignRight)
+        x = text->width() - w;
+    else if (align & Qt::AlignHCenter)
+        x = (text->width() - w) / 2;
+    return text->mapRectToScene(QRectF(x, 0, w, text->height()));
 }
 
 } // namespace olvotest

@@ -47,8 +47,12 @@ Item {
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
+        // Both lines start beside the poster in either direction (an
+        // alignment left unset would follow the title's own direction).
         Text {
+            objectName: "resultTitle"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             text: root.row.title
             textFormat: Text.PlainText
             color: root.row.rowFocused ? "white" : Theme.text
@@ -59,7 +63,9 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            objectName: "resultCategory"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             text: root.row.categoryText
             textFormat: Text.PlainText
             color: Theme.secondaryText

@@ -40,6 +40,7 @@ Item {
         Text {
             width: parent.width
             text: row.title
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -50,6 +51,7 @@ Item {
         Text {
             visible: row.categoryLine.length > 0
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             text: row.categoryLine
             textFormat: Text.PlainText
             elide: Text.ElideRight

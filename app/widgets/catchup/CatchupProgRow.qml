@@ -61,8 +61,9 @@ Item {
         Text {
             id: title
             anchors { left: parent.left; verticalCenter: parent.top; verticalCenterOffset: body.lineHeight / 2 }
-            // Only the row on air measures its title (for the badge after it).
-            width: row.onAir ? Math.min(implicitWidth, body.width - onAirParts.badgeWidth - 8) : body.width
+            // The row on air leaves room for the badge, which follows the
+            // title's words (its width never reads its own measure).
+            width: row.onAir ? Math.max(0, body.width - onAirParts.badgeWidth - 8) : body.width
             horizontalAlignment: Text.AlignLeft
             text: row.heading
             textFormat: Text.PlainText
@@ -96,7 +97,7 @@ Item {
                 readonly property real badgeWidth: badge.width
                 Rectangle {
                     id: badge
-                    anchors { left: parent.left; leftMargin: title.width + 8; verticalCenter: parent.top; verticalCenterOffset: body.lineHeight / 2 }
+                    anchors { left: parent.left; leftMargin: Math.min(title.implicitWidth, title.width) + 8; verticalCenter: parent.top; verticalCenterOffset: body.lineHeight / 2 }
                     width: badgeText.implicitWidth + 12
                     height: 18
                     radius: 9
