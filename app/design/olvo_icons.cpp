@@ -295,6 +295,7 @@ std::vector<Entry> entries()
          {{stroke(line(6, 3.5, 18, 3.5)), stroke(line(6, 20.5, 18, 20.5)),
            stroke(svg("M7.5 3.5 V6.5 C7.5 9 12 10.5 12 12 C12 13.5 7.5 15 7.5 17.5 V20.5")),
            stroke(svg("M16.5 3.5 V6.5 C16.5 9 12 10.5 12 12 C12 13.5 16.5 15 16.5 17.5 V20.5"))}}},
+        {"add", {"\u2295", "\u2795", "+"}, {{stroke(circle(12, 12, 9)), stroke(line(12, 7.5, 12, 16.5)), stroke(line(7.5, 12, 16.5, 12))}}},
         {"more", {"\u22EE"}, {{fill(circle(12, 5.5, 1.8)), fill(circle(12, 12, 1.8)), fill(circle(12, 18.5, 1.8))}}},
         {"replay", {"\u23EE", "\u27F3"},
          {{stroke(arc(13, 12, 8, -60, 270)), stroke(arcHead(13, 12, 8, -60, 270)),

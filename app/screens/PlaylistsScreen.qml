@@ -115,7 +115,7 @@ FocusScope {
                             Rectangle {
                                 width: 34; height: 34; radius: 17
                                 color: Theme.alpha(banner.tone, 0.2)
-                                Text { anchors.centerIn: parent; textFormat: Text.PlainText; color: banner.tone; text: banner.icon; font.pixelSize: 16 }
+                                OlvoIcon { anchors.centerIn: parent; color: banner.tone; icon: banner.icon; size: 18 }
                             }
                             Column {
                                 width: banner.width - 74
@@ -128,7 +128,7 @@ FocusScope {
                     Banner {
                         objectName: "playlists-locked"
                         visible: content.s.lockedBanner
-                        icon: "\uD83D\uDD12"
+                        icon: "lock"
                         heading: L10n.s.text("playlistManagedByReseller")
                         body: L10n.s.text("playlistManagedByResellerHint")
                         tone: Theme.tone("info")
@@ -136,7 +136,7 @@ FocusScope {
                     Banner {
                         objectName: "playlists-limit"
                         visible: content.s.limitBanner
-                        icon: "\u2261"
+                        icon: "menu"
                         body: content.s.limitText
                         tone: Theme.tone("warn")
                     }
@@ -181,7 +181,7 @@ FocusScope {
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 64; height: 64; radius: 32
                             color: Theme.alpha(Theme.brandAccent, 0.18)
-                            Text { anchors.centerIn: parent; textFormat: Text.PlainText; color: Theme.brandAccent; font.pixelSize: 28; text: "\u2295" }
+                            OlvoIcon { anchors.centerIn: parent; color: Theme.brandAccent; icon: "add"; size: 32 }
                         }
                         Text { anchors.horizontalCenter: parent.horizontalCenter; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: pl.nameSize; font.weight: Font.DemiBold; text: L10n.s.text("playlistEmptyTitle") }
                         Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; textFormat: Text.PlainText; color: Theme.secondaryText; font.pixelSize: pl.bodySize; text: content.s.emptyBody }
@@ -217,7 +217,7 @@ FocusScope {
                             anchors.leftMargin: pl.padH
                             anchors.verticalCenter: parent.verticalCenter
                             size: pl.badge
-                            icon: "\uD83C\uDF10"
+                            icon: "globe"
                         }
                         Column {
                             id: webTexts
@@ -237,7 +237,7 @@ FocusScope {
                             anchors.verticalCenter: parent.verticalCenter
                             width: pl.moreSize; height: width; radius: width / 2
                             color: Theme.raisedSurface
-                            Text { anchors.centerIn: parent; textFormat: Text.PlainText; color: Theme.text; text: "\u2197"; font.pixelSize: parent.width * 0.46 }
+                            OlvoIcon { anchors.centerIn: parent; color: Theme.text; icon: "open_external"; size: parent.width * 0.5 }
                         }
                     }
                 }
@@ -268,7 +268,7 @@ FocusScope {
                 anchors.centerIn: parent
                 width: Math.min(480, content.width - 48)
                 spacing: 14
-                Text { anchors.horizontalCenter: parent.horizontalCenter; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: 44; text: "\u2601" }
+                OlvoIcon { anchors.horizontalCenter: parent.horizontalCenter; color: Theme.mutedText; icon: "cloud"; size: 52 }
                 Text {
                     objectName: "playlists-failed-message"
                     width: parent.width

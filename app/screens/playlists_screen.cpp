@@ -1,10 +1,13 @@
 #include "screens/playlists_screen.h"
 
+#include "utils/bidi_text.h"
+
 #include "l10n/l10n_qml.h"
 #include "navigation/navigator.h"
 #include "providers/app_provider.h"
 #include "services/playlists_repository.h"
 #include "utils/app_snackbar.h"
+#include "utils/bidi_text.h"
 #include "utils/clock.h"
 #include "utils/dpad_direction.h"
 #include "utils/frame_scheduler.h"
@@ -125,6 +128,12 @@ QString PlaylistsScreen::nameOf(const std::optional<PlaylistsSnapshot>& snap, co
     return {};
 }
 
+QString PlaylistsScreen::nameInText(const std::optional<PlaylistsSnapshot>& snap, const std::optional<QString>& id,
+                                    const AppLocalizations& l)
+{
+    return bidi::isolated(nameOf(snap, id, l));
+}
+
 QString PlaylistsScreen::spokenLabel(const QString& name, const PlaylistEntry& e, bool inUse,
                                      const std::optional<PlaylistStatusInfo>& status, const AppLocalizations& l)
 {
@@ -145,11 +154,11 @@ QString PlaylistsScreen::spokenLabel(const QString& name, const PlaylistEntry& e
 QString PlaylistsScreen::failedMessageFor(const PlaylistSwitchProgress& p, const std::optional<PlaylistsSnapshot>& snap,
                                           const std::optional<QString>& activeId, const AppLocalizations& l)
 {
-    QString name = nameOf(snap, p.previousId, l);
+    QString name = nameInText(snap, p.previousId, l);
     if (name.isEmpty())
-        name = nameOf(snap, activeId, l);
+        name = nameInText(snap, activeId, l);
     if (name.isEmpty())
-        name = nameOf(snap, p.targetId, l);
+        name = nameInText(snap, p.targetId, l);
     if (name.isEmpty())
         name = l.playlistDefault();
     switch (p.failure.value_or(PlaylistSwitchResult::loadFailed)) {
@@ -223,7 +232,7 @@ QString PlaylistsScreen::subtitle() const
     QString s = l.settingsPlaylistsCount(count(), max());
     const auto snap = snapshot();
     if (snap && snap->byId(activeId()))
-        s += QStringLiteral(" · ") + l.playlistInUseName(nameOf(snap, activeId(), l));
+        s += QStringLiteral(" · ") + l.playlistInUseName(nameInText(snap, activeId(), l));
     return s;
 }
 
@@ -248,7 +257,7 @@ QString PlaylistsScreen::switchLine() const
     if (!p || p->phase == PlaylistSwitchPhase::loading)
         return {}; // the body's own loading line
     const AppLocalizations l = strings();
-    QString name = nameOf(snapshot(), p->targetId, l);
+    QString name = nameInText(snapshot(), p->targetId, l);
     if (name.isEmpty())
         name = l.playlistDefault();
     return l.playlistSwitchingTitle(name);
@@ -293,7 +302,7 @@ QString PlaylistsScreen::backToText() const
     if (!p)
         return {};
     const AppLocalizations l = strings();
-    return l.playlistBackTo(nameOf(snapshot(), p->previousId, l));
+    return l.playlistBackTo(nameInText(snapshot(), p->previousId, l));
 }
 
 // --- zones and keys ---

@@ -76,6 +76,10 @@ public:
     // The pure rules.
     static QString nameOf(const std::optional<PlaylistsSnapshot>& snap, const std::optional<QString>& id,
                           const AppLocalizations& l);
+    // The same, isolated for a sentence (a Latin name inside an Arabic one,
+    // an Arabic name inside an English one, each reads in order).
+    static QString nameInText(const std::optional<PlaylistsSnapshot>& snap, const std::optional<QString>& id,
+                              const AppLocalizations& l);
     static QString spokenLabel(const QString& name, const PlaylistEntry& e, bool inUse,
                                const std::optional<PlaylistStatusInfo>& status, const AppLocalizations& l);
     static QString failedMessageFor(const PlaylistSwitchProgress& p, const std::optional<PlaylistsSnapshot>& snap,

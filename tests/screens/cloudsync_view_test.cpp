@@ -147,6 +147,17 @@ struct Stage {
     }
     // Past the dialogs' 400 ms guard.
     void arm() { mono.advance(500); }
+    // The quick-pair screen's parts for this device, on the virtual clock.
+    QuickPairDeps pairDeps(bool tv)
+    {
+        QuickPairDeps d;
+        d.engine = a->engine.get();
+        d.clock = &vt;
+        d.timers = &vt;
+        d.isTv = tv;
+        d.animations = false;
+        return d;
+    }
     Route* top() { return nav.current(); }
     bool topIs(const char* view) { return top() && top()->source().toString().endsWith(QLatin1String(view)); }
     QString shownCode()
@@ -327,12 +338,7 @@ TEST(CloudSyncView, OnATvTheCodeIsTypedOnTheKeypadAndTheMergeQuestionIsAnsweredB
     ASSERT_TRUE(s.window);
     const PairStartResult code = run(s.b->engine->startPairing());
     s.a->favourites << "http://panel.example/movie/me/pw/1.mp4";
-    QuickPairDeps d;
-    d.engine = s.a->engine.get();
-    d.clock = &s.vt;
-    d.timers = &s.vt;
-    d.isTv = true;
-    d.animations = false;
+    QuickPairDeps d = s.pairDeps(true);
     auto* controller = new QuickPairController(false, d);
     Route* route = quickPairRoute(controller);
     controller->setParent(route);
@@ -533,12 +539,7 @@ TEST(CloudSyncView, TheCodeFieldPageFollowsTheAvailableHeightTheKeyboardAndTheTe
         ASSERT_TRUE(s.window);
         L10nQml::instance().setLanguage(QString::fromLatin1(c.language));
         ThemeTokens::instance().setTextScale(c.textScale);
-        QuickPairDeps d;
-        d.engine = s.a->engine.get();
-        d.clock = &s.vt;
-        d.timers = &s.vt;
-        d.isTv = false;
-        d.animations = false;
+        QuickPairDeps d = s.pairDeps(false);
         auto* controller = new QuickPairController(false, d);
         Route* route = quickPairRoute(controller);
         controller->setParent(route);
@@ -601,12 +602,7 @@ namespace {
 // Pushes the quick-pair screen in one of its modes over the page.
 QuickPairController* openQuickPair(Stage& s, bool showCode, bool tv)
 {
-    QuickPairDeps d;
-    d.engine = s.a->engine.get();
-    d.clock = &s.vt;
-    d.timers = &s.vt;
-    d.isTv = tv;
-    d.animations = false;
+    QuickPairDeps d = s.pairDeps(tv);
     auto* controller = new QuickPairController(showCode, d);
     Route* route = quickPairRoute(controller);
     controller->setParent(route);
@@ -719,12 +715,7 @@ void tvKeypadShot(int width, const char* name, int columns)
     olvotest::TvProfile tv;
     Stage s({width, 820});
     ASSERT_TRUE(s.window);
-    QuickPairDeps d;
-    d.engine = s.a->engine.get();
-    d.clock = &s.vt;
-    d.timers = &s.vt;
-    d.isTv = true;
-    d.animations = false;
+    QuickPairDeps d = s.pairDeps(true);
     auto* controller = new QuickPairController(false, d);
     Route* route = quickPairRoute(controller);
     controller->setParent(route);

@@ -178,7 +178,7 @@ TEST_F(Screen, ProgressDrivesTheViewsAndASuccessPopsToTheFirstRoute)
 
     app.set(running("b"));
     EXPECT_EQ(screen->view(), PlaylistsScreen::SwitchPanel);
-    EXPECT_EQ(screen->switchLine(), QStringLiteral("Switching to “Beta”…"));
+    EXPECT_EQ(screen->switchLine(), QStringLiteral("Switching to “\u2068Beta\u2069”…"));
     EXPECT_EQ(route->popDisposition(), RoutePopDisposition::doNotPop) << "a running switch cannot be left";
     app.set(running("b", PlaylistSwitchPhase::loading));
     EXPECT_TRUE(screen->switchLine().isEmpty()) << "loading: the body's own line";
@@ -236,11 +236,11 @@ TEST_F(Screen, FailedPanelMessageAndBackTo)
         bool backTo;
     };
     const Case cases[] = {
-        {failed("b", R::probeUnreachable), QStringLiteral("a"), "Could not reach this playlist. You are still on Alpha.", true},
+        {failed("b", R::probeUnreachable), QStringLiteral("a"), "Could not reach this playlist. You are still on \u2068Alpha\u2069.", true},
         {failed("b", R::probeUnreachable, QStringLiteral("a"), true), QStringLiteral("a"),
-         "The provider rejected these details. You are still on Alpha.", true},
-        {failed("b", R::probeRejected, std::nullopt), QStringLiteral("a"), "The provider rejected these details. You are still on Alpha.", false},
-        {failed("b", R::probeRejected, std::nullopt), std::nullopt, "The provider rejected these details. You are still on Beta.", false},
+         "The provider rejected these details. You are still on \u2068Alpha\u2069.", true},
+        {failed("b", R::probeRejected, std::nullopt), QStringLiteral("a"), "The provider rejected these details. You are still on \u2068Alpha\u2069.", false},
+        {failed("b", R::probeRejected, std::nullopt), std::nullopt, "The provider rejected these details. You are still on \u2068Beta\u2069.", false},
         {failed("zz", R::probeRejected, QStringLiteral("gone")), std::nullopt, "The provider rejected these details. You are still on Playlist.", false},
         {failed("b", R::clearFailed), QStringLiteral("b"), "Could not switch. Open a section to reload your content.", true},
         {failed("b", R::loadFailed), QStringLiteral("b"), "This playlist could not be loaded.", true},
@@ -287,7 +287,7 @@ TEST_F(Screen, RetryAndBackToChoices)
     app.set(failed("b", R::loadFailed));
     screen->backToPrevious();
     EXPECT_EQ(app.switches, (QStringList{QStringLiteral("a+reload"), QStringLiteral("a")}));
-    EXPECT_EQ(screen->backToText(), QStringLiteral("Back to Alpha"));
+    EXPECT_EQ(screen->backToText(), QStringLiteral("Back to \u2068Alpha\u2069"));
 }
 
 TEST_F(Screen, PressingCardsSheetAndConfirm)
@@ -340,7 +340,7 @@ TEST_F(Screen, NamesTextsAndFirstFocus)
     EXPECT_FALSE(cards[1].toMap().value("autofocus").toBool());
     EXPECT_EQ(cards[0].toMap().value("spoken").toString(), QStringLiteral("Alpha, XTREAM, In use, Default"));
     EXPECT_EQ(cards[1].toMap().value("spoken").toString(), QStringLiteral("Beta, M3U"));
-    EXPECT_EQ(screen->subtitle(), QStringLiteral("3 of 10 · In use: Alpha"));
+    EXPECT_EQ(screen->subtitle(), QStringLiteral("3 of 10 · In use: \u2068Alpha\u2069"));
     EXPECT_FALSE(screen->limitBanner());
     olvotest::waitUntil([&] { return !screen->mac().isEmpty(); }, 30000);
     EXPECT_EQ(screen->mac(), QStringLiteral("VN:12:34:56:78:9A:BC"));

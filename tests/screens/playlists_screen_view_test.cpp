@@ -8,6 +8,7 @@
 #include "screens/playlists_fakes.h"
 #include "screens/playlists_screen.h"
 #include "services/playlists_repository.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/route_stack.h"
 #include "support/screenshots.h"
@@ -105,7 +106,17 @@ struct Stage {
         });
         if (!ready)
             return false;
+        EXPECT_TRUE(olvotest::layoutSound(*window)) << name;
         return olvotest::saveShot(*window, QStringLiteral("playlists_") + QLatin1String(name) + QStringLiteral(".png"));
+    }
+    // Waits as shoot() does and checks the layout, without a picture.
+    void check(const std::string& what, const char* shows = nullptr)
+    {
+        ASSERT_TRUE(olvotest::waitUntil([&] {
+            QQuickItem* i = shows ? item(QLatin1String(shows)) : nullptr;
+            return olvotest::routesAtRest(stack) && (!shows || (i && i->isVisible()));
+        })) << what;
+        EXPECT_TRUE(olvotest::layoutSound(*window)) << what;
     }
 };
 
@@ -123,7 +134,7 @@ TEST(PlaylistsScreenView, KeysFromTheFirstFocusToASwitch)
     EXPECT_TRUE(s.focusedOn(QStringLiteral("playlist-card-a")))
         << "the card in use takes the first focus, not "
         << (s.window->activeFocusItem() ? s.window->activeFocusItem()->objectName().toStdString() + " " + s.window->activeFocusItem()->metaObject()->className() : "none");
-    EXPECT_EQ(s.item(QStringLiteral("playlists-subtitle"))->property("text").toString(), QStringLiteral("3 of 10 · In use: Sample Panel"));
+    EXPECT_EQ(s.item(QStringLiteral("playlists-subtitle"))->property("text").toString(), QStringLiteral("3 of 10 · In use: \u2068Sample Panel\u2069"));
     EXPECT_TRUE(s.item(QStringLiteral("playlist-inuse-a"))->isVisible());
     EXPECT_FALSE(s.item(QStringLiteral("playlist-inuse-b"))->isVisible());
 
@@ -164,7 +175,7 @@ TEST(PlaylistsScreenView, KeysFromTheFirstFocusToASwitch)
     s.app.set(failed("b", R::probeUnreachable));
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("playlists-panel-retry")); }, 30000));
     EXPECT_EQ(s.item(QStringLiteral("playlists-failed-message"))->property("text").toString(),
-              QStringLiteral("Could not reach this playlist. You are still on Sample Panel."));
+              QStringLiteral("Could not reach this playlist. You are still on \u2068Sample Panel\u2069."));
     s.press(Qt::Key_Down);
     EXPECT_TRUE(s.focusedOn(QStringLiteral("playlists-panel-backto")));
     s.press(Qt::Key_Return);
@@ -285,6 +296,56 @@ TEST(PlaylistsScreenView, RightToLeftCardsMirrorAsAWhole)
     EXPECT_TRUE(s.focusedOn(QStringLiteral("playlist-card-a")));
     ASSERT_TRUE(s.shoot("rtl"));
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+    L10nQml::instance().setLanguage(QStringLiteral("en"));
+}
+
+// The list, its sheet, the confirm dialog, the switch and failed panels,
+// the empty list and the locked banner, in English and Arabic at both
+// window sizes: every text has room and is in view.
+TEST(PlaylistsScreenView, EveryStateIsLaidOutSoundlyInBothDirections)
+{
+    for (const olvotest::LayoutPass& pass : olvotest::layoutPasses()) {
+        SCOPED_TRACE(pass.name());
+        {
+            Stage s(pass.size);
+            L10nQml::instance().setLanguage(pass.language);
+            s.setList(sampleList(), QStringLiteral("a"));
+            s.open();
+            s.check("list");
+            s.press(Qt::Key_Down);
+            // To the card's more button, drawn at its end.
+            s.press(pass.language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right);
+            s.press(Qt::Key_Return);
+            s.check("sheet", "playlist-sheet-switchTo");
+            s.clock.advance(500);
+            s.press(Qt::Key_Return);
+            s.check("confirm", "olvo-confirm-ok");
+            s.press(Qt::Key_Escape);
+            PlaylistSwitchProgress p = running("b", PlaylistSwitchPhase::loading);
+            p.stage = QStringLiteral("downloading");
+            p.received = 5'242'880;
+            p.total = 20'971'520;
+            s.app.set(p);
+            s.check("switch panel", "playlists-switch-panel");
+            s.app.set(failed("b", R::loadFailed));
+            s.check("failed panel", "playlists-panel-retry");
+            EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+        }
+        {
+            Stage s(pass.size);
+            L10nQml::instance().setLanguage(pass.language);
+            s.setList({}, std::nullopt);
+            s.open();
+            s.check("empty");
+        }
+        {
+            Stage s(pass.size);
+            L10nQml::instance().setLanguage(pass.language);
+            s.setList(sampleList(), QStringLiteral("b"), true, 3);
+            s.open();
+            s.check("locked");
+        }
+    }
     L10nQml::instance().setLanguage(QStringLiteral("en"));
 }
 

@@ -98,6 +98,15 @@ bool hasEnabledHandler(const QQuickItem* item, const char* className)
     });
 }
 
+// An item that the keys can focus.
+bool takesFocus(const QQuickItem* item)
+{
+    if (!item->isEnabled())
+        return false;
+    return item->activeFocusOnTab()
+           || (item->inherits("QQuickControl") && item->property("focusPolicy").toInt() != Qt::NoFocus);
+}
+
 // An item that takes clicks or the focus by itself.
 bool takesInput(const QQuickItem* item)
 {
@@ -166,6 +175,8 @@ public:
             text(it, ctx);
         if (takesInput(it) && (it->width() <= 0 || it->height() <= 0))
             add(LayoutFault::controlNoSize, it);
+        if (takesFocus(it))
+            _focusableShown = true;
 
         if (it->clip())
             ctx.clip = ctx.clip ? ctx.clip->intersected(box) : box;
@@ -303,7 +314,11 @@ private:
             }
         }
         if (!f->isVisible()) {
-            add(LayoutFault::focusOutOfView, f, nullptr, QStringLiteral("hidden"));
+            // Under a panel with nothing to focus the keys may well stay
+            // with the hidden list; beside a control that could take them,
+            // the focus shows nowhere.
+            if (_focusableShown)
+                add(LayoutFault::focusOutOfView, f, nullptr, QStringLiteral("hidden, while a control is shown"));
             return;
         }
         const QRectF room = clip ? clip->intersected(_window) : _window;
@@ -322,17 +337,36 @@ private:
     }
 
     QRectF _window;
+    bool _focusableShown = false;
     const LayoutCheckOptions& _options;
     std::vector<DrawnText> _texts;
     std::vector<LayoutFinding> _found;
 };
+
+// Whether anything under `item` that is drawn could take the keys' focus.
+bool focusableShown(const QQuickItem* item)
+{
+    if (!item->isVisible() || item->opacity() <= 0.001)
+        return false;
+    if (takesFocus(item))
+        return true;
+    const QList<QQuickItem*> kids = item->childItems();
+    return std::any_of(kids.begin(), kids.end(), [](const QQuickItem* k) { return focusableShown(k); });
+}
 
 // The scene at rest and drawn, within a bound: a scene that never rests is
 // checked as it stands.
 bool settle(QQuickWindow& window)
 {
     const bool rest = waitUntil([&] { return sceneAtRest(window.contentItem()); }, 5000);
-    return waitForFrame(&window) && rest;
+    const bool drawn = waitForFrame(&window);
+    // A screen may hand the focus on after the frame that shows a new face
+    // (a panel's first button): give it that frame.
+    waitUntil([&] {
+        QQuickItem* f = window.activeFocusItem();
+        return !f || f->isVisible() || !focusableShown(window.contentItem());
+    }, 1000);
+    return drawn && rest;
 }
 
 QString listed(const std::vector<LayoutFinding>& found, const QString& prefix = {})

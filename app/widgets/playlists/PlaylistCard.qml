@@ -95,7 +95,7 @@ Item {
                     visible: root.card.isDefault === true
                     textSize: root.layout ? root.layout.chipText : 11
                     textColor: Theme.tone("warn")
-                    icon: "\u2605"
+                    icon: "star"
                     text: root.defaultLabel
                 }
                 PlaylistChip {
@@ -135,12 +135,11 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: root.moreLabel
         onTapped: root.morePressed()
-        Text {
+        OlvoIcon {
             anchors.centerIn: parent
-            textFormat: Text.PlainText
             color: Theme.text
-            font.pixelSize: more.width * 0.46
-            text: "\u22EE"
+            size: more.width * 0.5
+            icon: "more"
         }
     }
 }

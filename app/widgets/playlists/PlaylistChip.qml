@@ -31,13 +31,12 @@ Rectangle {
             radius: width / 2
             color: chip.dotColor
         }
-        Text {
+        OlvoIcon {
             visible: chip.icon !== ""
             anchors.verticalCenter: parent.verticalCenter
-            textFormat: Text.PlainText
             color: chip.textColor
-            font.pixelSize: chip.textSize + 1
-            text: chip.icon
+            size: chip.textSize + 2
+            icon: chip.icon
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter

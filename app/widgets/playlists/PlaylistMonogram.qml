@@ -19,11 +19,19 @@ Rectangle {
         GradientStop { position: 1; color: mono.active ? Qt.hsla(Theme.brandAccent.hslHue, 0.45, 0.11, 1) : Theme.raisedSurface }
     }
     Text {
+        visible: mono.icon === "" && mono.initial !== ""
         anchors.centerIn: parent
         textFormat: Text.PlainText
         color: mono.active ? mono.peach : Theme.text
-        font.bold: mono.icon === "" && mono.initial !== ""
-        font.pixelSize: (mono.icon === "" && mono.initial !== "" ? 0.42 : 0.46) * mono.size
-        text: mono.icon !== "" ? mono.icon : (mono.initial !== "" ? mono.initial : "\u2637")
+        font.bold: true
+        font.pixelSize: 0.42 * mono.size
+        text: mono.initial
+    }
+    OlvoIcon {
+        visible: mono.icon !== "" || mono.initial === ""
+        anchors.centerIn: parent
+        color: mono.active ? mono.peach : Theme.text
+        size: 0.5 * mono.size
+        icon: mono.icon !== "" ? mono.icon : "menu"
     }
 }

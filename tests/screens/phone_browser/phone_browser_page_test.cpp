@@ -774,6 +774,14 @@ QList<Channel> liveChannels(int n)
     return all;
 }
 
+// Starts a live page over `n` channels of News and Sport.
+void startLive(Page& p, int n)
+{
+    p.backend.names = categories({"News", "Sport"});
+    p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(liveChannels(n)));
+    p.start();
+}
+
 } // namespace
 
 // Portrait: the chips sit between the header's search field and the list,
@@ -782,9 +790,7 @@ TEST(PhoneBrowserPage, InPortraitUpAndDownCrossTheChipsBetweenTheSearchAndTheLis
 {
     Page p(ContentSection::live, QSize(450, 900));
     ASSERT_TRUE(p.page);
-    p.backend.names = categories({"News", "Sport"});
-    p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(liveChannels(8)));
-    p.start();
+    startLive(p, 8);
     ASSERT_TRUE(olvotest::waitUntil([&] { return p.focusedName() == "phone.live.0"; }));
     QQuickItem* chips = p.find("phone.chips");
     QQuickItem* search = p.find("phone.search");
@@ -1010,9 +1016,7 @@ TEST(PhoneBrowserPage, TouchesOpenOneRowAtATimeAndSelectChips)
 {
     Page p(ContentSection::live, QSize(450, 900));
     ASSERT_TRUE(p.page);
-    p.backend.names = categories({"News", "Sport"});
-    p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(liveChannels(8)));
-    p.start();
+    startLive(p, 8);
     ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.live.3") && p.tapOf("phone.live.3")->isVisible(); }));
     p.heldPlay = std::make_shared<AsyncResult<bool>>();
     p.touch(p.tapOf("phone.live.1"));
