@@ -38,6 +38,18 @@ int HomeV2FocusNodes::heal(int n) const
 
 int HomeV2FocusNodes::col() const { return std::clamp(lastCard, 0, 3); }
 
+QList<int> HomeV2FocusNodes::topRow(bool withPill) const
+{
+    QList<int> row;
+    if (withPill)
+        row.append(pill);
+    if (chipVisible)
+        row.append(chip);
+    row.append(search);
+    row.append(settings);
+    return row;
+}
+
 namespace home_v2_focus {
 
 int along(const QList<int>& row, int node, int step)
@@ -75,17 +87,7 @@ QList<int> HomeV2FocusMap::heroActions() const
     return row;
 }
 
-QList<int> HomeV2FocusMap::navRow() const
-{
-    QList<int> row;
-    if (accountPill)
-        row.append(pill);
-    if (chipVisible)
-        row.append(chip);
-    row.append(search);
-    row.append(settings);
-    return row;
-}
+QList<int> HomeV2FocusMap::navRow() const { return topRow(accountPill); }
 
 int HomeV2FocusMap::tileUp(int t) const
 {

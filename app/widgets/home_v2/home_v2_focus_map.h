@@ -35,6 +35,9 @@ struct HomeV2FocusNodes {
 protected:
     // The column of the card focused last (0..3).
     int col() const;
+    // The top bar, start to end: the account pill (`withPill`), the
+    // playlist chip when it shows, search, settings.
+    QList<int> topRow(bool withPill) const;
 };
 
 struct HomeV2FocusMap : HomeV2FocusNodes {

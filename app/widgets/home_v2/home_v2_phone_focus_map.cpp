@@ -4,17 +4,8 @@
 
 using namespace home_nodes;
 
-QList<int> HomeV2PhoneFocusMap::headerRow() const
-{
-    QList<int> row;
-    if (landscape && accountPill)
-        row.append(pill);
-    if (chipVisible)
-        row.append(chip);
-    row.append(search);
-    row.append(settings);
-    return row;
-}
+// The portrait header leaves the account pill out.
+QList<int> HomeV2PhoneFocusMap::headerRow() const { return topRow(landscape && accountPill); }
 
 QList<int> HomeV2PhoneFocusMap::guideRow() const
 {
