@@ -81,10 +81,23 @@ bool AppLocalizations::isSupported(const QLocale& locale)
     return languageIndex(languageCodeOf(locale)) >= 0;
 }
 
+// The locales' own short and medium forms do not match the app's, so each
+// language's order is written here; the names come from the locale.
+
+QString AppLocalizations::mediumDate(const QDate& date) const
+{
+    static const QHash<QString, QString> patterns = {
+        {QStringLiteral("en"), QStringLiteral("MMM d, yyyy")}, {QStringLiteral("de"), QStringLiteral("dd.MM.yyyy")},
+        {QStringLiteral("ar"), QStringLiteral("d MMM yyyy")},  {QStringLiteral("fr"), QStringLiteral("d MMM yyyy")},
+        {QStringLiteral("it"), QStringLiteral("d MMM yyyy")},  {QStringLiteral("es"), QStringLiteral("d MMM yyyy")},
+        {QStringLiteral("sv"), QStringLiteral("d MMM yyyy")},  {QStringLiteral("da"), QStringLiteral("d. MMM yyyy")},
+        {QStringLiteral("nb"), QStringLiteral("d. MMM yyyy")}, {QStringLiteral("fi"), QStringLiteral("d.M.yyyy")},
+    };
+    return _locale.toString(date, patterns.value(_code, QStringLiteral("d/M/yyyy")));
+}
+
 QString AppLocalizations::weekdayDate(const QDate& date) const
 {
-    // The locales know no weekday date without a year, so each language's
-    // order is written here; the names come from the locale.
     static const QHash<QString, QString> patterns = {
         {QStringLiteral("en"), QStringLiteral("ddd, MMM d")},  {QStringLiteral("de"), QStringLiteral("ddd, d. MMM")},
         {QStringLiteral("ar"), QStringLiteral("ddd\u060C d MMM")}, {QStringLiteral("fr"), QStringLiteral("ddd d MMM")},

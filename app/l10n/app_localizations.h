@@ -41,6 +41,9 @@ public:
     QString languageCode() const { return _code; }
     // Arabic lays the app out right to left.
     bool isRightToLeft() const { return _code == QLatin1StringView("ar"); }
+    // A date in the language's medium form: abbreviated month, day and year
+    // in the order the language writes them ("Dec 29, 2026", "29.12.2026").
+    QString mediumDate(const QDate& date) const;
     // A day as the language writes it short: abbreviated weekday, day of
     // month and abbreviated month, no year ("Tue, Dec 29", "Di., 29. Dez.").
     QString weekdayDate(const QDate& date) const;

@@ -2,9 +2,6 @@
 
 #include "utils/guide_nav.h"
 
-#include <QHash>
-#include <QLocale>
-
 #include <algorithm>
 #include <cmath>
 
@@ -150,21 +147,6 @@ QString guideUpdateChipLabel(const AppLocalizations& l, bool updating, const std
     return l.guideUpdating();
 }
 
-QString guideMediumDate(const QDate& date, const QString& languageCode)
-{
-    // The medium date of each of the app's languages: abbreviated month,
-    // day and year in the order the language writes them.
-    static const QHash<QString, QString> patterns = {
-        {QStringLiteral("en"), QStringLiteral("MMM d, yyyy")}, {QStringLiteral("de"), QStringLiteral("dd.MM.yyyy")},
-        {QStringLiteral("ar"), QStringLiteral("d MMM yyyy")},  {QStringLiteral("fr"), QStringLiteral("d MMM yyyy")},
-        {QStringLiteral("it"), QStringLiteral("d MMM yyyy")},  {QStringLiteral("es"), QStringLiteral("d MMM yyyy")},
-        {QStringLiteral("sv"), QStringLiteral("d MMM yyyy")},  {QStringLiteral("da"), QStringLiteral("d. MMM yyyy")},
-        {QStringLiteral("nb"), QStringLiteral("d. MMM yyyy")}, {QStringLiteral("fi"), QStringLiteral("d.M.yyyy")},
-    };
-    const QString pattern = patterns.value(languageCode, QStringLiteral("d/M/yyyy"));
-    return QLocale(languageCode).toString(date, pattern);
-}
-
 QString guideUpdatedCaption(const AppLocalizations& l, const QDateTime& builtAt, const QDateTime& now, const QTimeZone& zone)
 {
     const QDateTime built = builtAt.toTimeZone(zone);
@@ -175,7 +157,7 @@ QString guideUpdatedCaption(const AppLocalizations& l, const QDateTime& builtAt,
         return l.guideUpdatedToday(time);
     if (days == 1)
         return l.guideUpdatedYesterday(time);
-    return l.guideUpdatedOn(guideMediumDate(built.date(), l.languageCode()));
+    return l.guideUpdatedOn(l.mediumDate(built.date()));
 }
 
 bool guideCacheStale(const QDateTime& builtAt, const QDateTime& now)

@@ -87,8 +87,8 @@ LoadingPanelData guidePanelData(const std::optional<GuideUpdateProgress>& p);
 std::optional<int> guideUpdatePct(const std::optional<GuideUpdateProgress>& p);
 QString guideUpdateChipLabel(const AppLocalizations& l, bool updating, const std::optional<GuideUpdateProgress>& p);
 
-// The built-at date in the language's medium form ("Dec 30, 2026").
-QString guideMediumDate(const QDate& date, const QString& languageCode);
+// "Updated today 09:10", "Updated yesterday …", or the built-at date in the
+// language's medium form ("Updated Dec 30, 2026").
 QString guideUpdatedCaption(const AppLocalizations& l, const QDateTime& builtAt, const QDateTime& now,
                             const QTimeZone& zone = QTimeZone::systemTimeZone());
 // More than 24 h old (exactly 24 h is not stale).

@@ -1629,7 +1629,7 @@ QVariantList EpgGuideScreenState::axisTicks() const
             const int day = guideDayOffset(t, _nowN, zone);
             const QString d = day == 0   ? l.guideToday()
                               : day == 1 ? l.guideTomorrow()
-                                         : guideMediumDate(QDateTime::fromMSecsSinceEpoch(t, zone).date(), l.languageCode());
+                                         : l.mediumDate(QDateTime::fromMSecsSinceEpoch(t, zone).date());
             label = d + QStringLiteral("  ") + label;
         }
         QVariantMap m;

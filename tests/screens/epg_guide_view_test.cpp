@@ -161,6 +161,20 @@ protected:
         QGuiApplication::sendEvent(window.get(), &up);
         settle();
     }
+    // From the search zone: OK (on its release) starts typing, `text` is
+    // typed, and the results come after the typing pause.
+    void searchFor(const QString& text)
+    {
+        press(Qt::Key_Return);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return state->editing(); }));
+        for (QChar ch : text)
+            QTest::keyClick(window.get(), ch.toLatin1());
+        time.advance(200);
+        ASSERT_TRUE(olvotest::waitUntil([&] {
+            settle();
+            return state->searchView().kind == GuideSearchKind::results;
+        }));
+    }
     void shoot(const QString& name)
     {
         const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
@@ -302,15 +316,7 @@ TEST_F(EpgGuideViewTest, EveryFaceIsLaidOutSoundlyInBothDirectionsAndSizes)
         {"search", ready, [&] {
              waitReady();
              press(Qt::Key_Up);
-             press(Qt::Key_Return);
-             ASSERT_TRUE(olvotest::waitUntil([&] { return state->editing(); }));
-             for (QChar ch : QStringLiteral("channel"))
-                 QTest::keyClick(window.get(), ch.toLatin1());
-             time.advance(200);
-             ASSERT_TRUE(olvotest::waitUntil([&] {
-                 settle();
-                 return state->searchView().kind == GuideSearchKind::results;
-             }));
+             searchFor(QStringLiteral("channel"));
          }},
     };
     for (const Face& face : faces) {
@@ -553,15 +559,7 @@ TEST_F(EpgGuideViewTest, SearchByKeysAndClicksInTheWindow)
     press(Qt::Key_Up);
     ASSERT_EQ(state->zone(), GuideZone::search);
     EXPECT_TRUE(shown("guideSearchStrip"));
-    press(Qt::Key_Return);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return state->editing(); }));
-    for (QChar ch : QStringLiteral("channel"))
-        QTest::keyClick(window.get(), ch.toLatin1());
-    time.advance(200);
-    ASSERT_TRUE(olvotest::waitUntil([&] {
-        settle();
-        return state->searchView().kind == GuideSearchKind::results;
-    }));
+    searchFor(QStringLiteral("channel"));
     EXPECT_TRUE(shown("guideSearchPanel"));
     EXPECT_TRUE(shown("guideResult.0"));
     shoot(QStringLiteral("guide_search_results"));
