@@ -123,16 +123,15 @@ FocusScope {
                             font: Theme.caption
                         }
                     }
-                    Text {
+                    OlvoIcon {
                         id: check
                         anchors.right: parent.right
                         anchors.rightMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
                         visible: row.modelData.selected
-                        textFormat: Text.PlainText
-                        text: "\u2713"
+                        icon: "check"
                         color: Theme.accent
-                        font: Theme.label
+                        size: 16
                     }
                 }
             }

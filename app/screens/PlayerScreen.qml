@@ -128,7 +128,7 @@ FocusScope {
                 objectName: "playerBackButton"
                 anchors { left: parent.left; leftMargin: 28; top: parent.top; topMargin: 24 }
                 selected: ctl.controlCursor === 0
-                glyph: "\u2190"
+                glyph: "back"
                 onTapped: ctl.exitPlayer()
             }
             Text {
@@ -152,13 +152,13 @@ FocusScope {
                 TopButton {
                     objectName: "playerFitButton"
                     selected: ctl.controlCursor === 1
-                    glyph: "\u2922"
+                    glyph: "fit"
                     onTapped: ctl.cycleFit()
                 }
                 TopButton {
                     objectName: "playerMuteButton"
                     selected: ctl.controlCursor === 2
-                    glyph: ctl.muted ? "\u2715" : "\u266A"
+                    glyph: ctl.muted ? "volume_off" : "volume"
                     onTapped: ctl.toggleMute()
                 }
                 TopButton {
@@ -238,7 +238,7 @@ FocusScope {
                 VodButton {
                     objectName: "playerPlayPause"
                     big: true
-                    glyph: ctl.playing ? "\u275A\u275A" : "\u25B6"
+                    glyph: ctl.playing ? "pause" : "play"
                     onTapped: ctl.togglePlayPause()
                 }
                 VodButton { objectName: "playerForward10"; glyph: "+10"; onTapped: ctl.seekBy(10) }
@@ -279,12 +279,11 @@ FocusScope {
                         color: Theme.text
                         font: Theme.label
                     }
-                    Text {
+                    OlvoIcon {
                         anchors.verticalCenter: parent.verticalCenter
-                        textFormat: Text.PlainText
-                        text: "\u203A"
+                        icon: "chevron"
                         color: Theme.text
-                        font: Theme.label
+                        size: 14
                     }
                 }
                 MouseArea {
@@ -323,7 +322,18 @@ FocusScope {
         border.width: selected ? 2 : 1
         border.color: selected ? Theme.brandAccent : Theme.alpha(Theme.text, 0.18)
         Behavior on border.color { ColorAnimation { duration: 120 } }
+        // An icon of the app's set, or a word ("HD") as text.
+        OlvoIcon {
+            id: topIcon
+            visible: drawn
+            anchors.centerIn: parent
+            icon: topButton.glyph
+            color: topButton.selected ? Theme.brandAccent : Theme.softText
+            opacity: topButton.dimmed ? 0.4 : 1
+            size: 22
+        }
         Text {
+            visible: !topIcon.drawn
             anchors.centerIn: parent
             textFormat: Text.PlainText
             text: topButton.glyph
@@ -347,7 +357,16 @@ FocusScope {
         height: width
         radius: width / 2
         color: big ? Theme.brandAccent : Theme.alpha(Theme.text, 0.12)
+        OlvoIcon {
+            id: vodIcon
+            visible: drawn
+            anchors.centerIn: parent
+            icon: vodButton.glyph
+            color: vodButton.big ? Theme.onPrimary : Theme.text
+            size: vodButton.big ? 28 : 22
+        }
         Text {
+            visible: !vodIcon.drawn
             anchors.centerIn: parent
             textFormat: Text.PlainText
             text: vodButton.glyph
@@ -405,11 +424,11 @@ FocusScope {
                 anchors.centerIn: parent
                 width: parent.width - 64
                 spacing: 20
-                Text {
+                OlvoIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: "\u26A0"
+                    icon: "error"
                     color: Theme.tone("danger")
-                    font.pixelSize: 48
+                    size: 52
                 }
                 Text {
                     objectName: "playerErrorText"

@@ -151,16 +151,15 @@ FocusScope {
                                 color: Theme.text
                                 font: Theme.label
                             }
-                            Text {
+                            OlvoIcon {
                                 id: check
                                 anchors.right: parent.right
                                 anchors.rightMargin: 14
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: slot.modelData.selected
-                                textFormat: Text.PlainText
-                                text: "\u2713"
+                                icon: "check"
                                 color: Theme.accent
-                                font: Theme.label
+                                size: 16
                             }
                         }
                     }

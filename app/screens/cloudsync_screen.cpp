@@ -30,6 +30,9 @@ QString unlinkTitle(const AppLocalizations& l, const QString& name)
     return l.fill(QStringLiteral("cloudSyncUnlinkTitle"), {{QStringLiteral("name"), name}});
 }
 
+// A device leaves the group: the chain icon and the danger tone.
+const QString kLeaveIcon = QStringLiteral("\u26D3");
+
 } // namespace
 
 QList<SyncChoice> cloudSyncDeviceChoices(const AppLocalizations& l, bool own)
@@ -335,28 +338,50 @@ void CloudSyncScreen::_notify(const QString& text, const QString& icon)
         showOlvoSnack(text);
 }
 
-QCoro::Task<void> CloudSyncScreen::_openQuickPair(bool showCode)
+template <class T>
+QCoro::Task<std::optional<T>> CloudSyncScreen::_askWhileBusy(std::function<QCoro::Task<T>()> ask)
 {
     if (_busy)
-        co_return;
+        co_return std::nullopt;
     _busy = true;
     emit changed();
     QPointer<CloudSyncScreen> self(this);
-    bool linked = false;
-    if (_d.quickPair) {
-        auto open = _d.quickPair(showCode);
-        linked = co_await open;
-    } else {
-        QuickPairDeps deps = _d.quickPairDeps;
-        deps.engine = _engine;
-        auto open = showQuickPair(showCode, deps);
-        linked = co_await open;
-    }
-    Q_UNUSED(linked);
+    auto asking = ask();
+    T answer = co_await asking;
     if (!self)
-        co_return;
+        co_return std::nullopt;
     _busy = false;
     emit changed();
+    co_return answer;
+}
+
+QCoro::Task<bool> CloudSyncScreen::_engineStep(std::function<QCoro::Task<void>()> call)
+{
+    QPointer<CloudSyncScreen> self(this);
+    try {
+        auto step = call();
+        co_await step;
+    } catch (...) {
+        if (self)
+            _snackError(std::current_exception());
+        co_return false;
+    }
+    co_return !self.isNull();
+}
+
+QCoro::Task<void> CloudSyncScreen::_openQuickPair(bool showCode)
+{
+    std::function<QCoro::Task<bool>()> open = [this, showCode]() {
+        if (_d.quickPair)
+            return _d.quickPair(showCode);
+        QuickPairDeps deps = _d.quickPairDeps;
+        deps.engine = _engine;
+        return showQuickPair(showCode, deps);
+    };
+    auto asking = _askWhileBusy(std::move(open));
+    const std::optional<bool> answered = co_await asking;
+    if (!answered)
+        co_return;
     if (_engine->isPaired())
         _loadDevices();
     emit ensureFocus();
@@ -376,26 +401,19 @@ void CloudSyncScreen::openDevice(const QString& id)
 
 QCoro::Task<void> CloudSyncScreen::_openDevice(SyncDevice device, bool own)
 {
-    if (_busy)
-        co_return;
-    _busy = true;
-    emit changed();
     const AppLocalizations& l = strings();
     const QString name = cloudSyncDeviceName(l, device);
     const QList<SyncChoice> choices = cloudSyncDeviceChoices(l, own);
-    QPointer<CloudSyncScreen> self(this);
-    std::optional<QVariant> picked;
-    if (_d.choice) {
-        auto ask = _d.choice(choices, name);
-        picked = co_await ask;
-    } else {
-        auto ask = showSyncChoice(choices, int(choices.size()) - 1, cloudSyncDeviceIcon(device.platform), name);
-        picked = co_await ask;
-    }
-    if (!self)
+    std::function<QCoro::Task<std::optional<QVariant>>()> choose = [this, choices, name, platform = device.platform]() {
+        if (_d.choice)
+            return _d.choice(choices, name);
+        return showSyncChoice(choices, int(choices.size()) - 1, cloudSyncDeviceIcon(platform), name);
+    };
+    auto asking = _askWhileBusy(std::move(choose));
+    const std::optional<std::optional<QVariant>> answered = co_await asking;
+    if (!answered)
         co_return;
-    _busy = false;
-    emit changed();
+    const std::optional<QVariant>& picked = *answered;
     if (!picked) {
         emit ensureFocus();
         co_return;
@@ -421,10 +439,6 @@ QCoro::Task<void> CloudSyncScreen::_openDevice(SyncDevice device, bool own)
 
 QCoro::Task<void> CloudSyncScreen::_rename(SyncDevice device)
 {
-    if (_busy)
-        co_return;
-    _busy = true;
-    emit changed();
     const AppLocalizations& l = strings();
     OlvoTextPromptOptions o;
     o.initial = device.name;
@@ -432,32 +446,21 @@ QCoro::Task<void> CloudSyncScreen::_rename(SyncDevice device)
     o.title = l.text("cloudSyncRenameTitle");
     o.hint = l.text("cloudSyncRenameHint");
     QPointer<CloudSyncScreen> self(this);
-    std::optional<QString> answer;
-    if (_d.prompt) {
-        auto ask = _d.prompt(o);
-        answer = co_await ask;
-    } else {
-        auto ask = OlvoTextPrompt::show(this, o);
-        answer = co_await ask;
-    }
-    if (!self)
+    std::function<QCoro::Task<std::optional<QString>>()> prompt = [this, o]() {
+        return _d.prompt ? _d.prompt(o) : OlvoTextPrompt::show(this, o);
+    };
+    auto asking = _askWhileBusy(std::move(prompt));
+    const std::optional<std::optional<QString>> answer = co_await asking;
+    if (!answer)
         co_return;
-    _busy = false;
-    emit changed();
-    const QString name = answer.value_or(QString()).trimmed();
+    const QString name = answer->value_or(QString()).trimmed();
     if (name.isEmpty() || name == device.name) {
         emit ensureFocus();
         co_return;
     }
-    try {
-        auto rename = _engine->renameDevice(device.id, name);
-        co_await rename;
-    } catch (...) {
-        if (self)
-            _snackError(std::current_exception());
-        co_return;
-    }
-    if (!self)
+    auto renaming = _engineStep([engine = _engine, id = device.id, name]() { return engine->renameDevice(id, name); });
+    const bool done = co_await renaming;
+    if (!done)
         co_return;
     _notify(l.text("cloudSyncRenamed"), QStringLiteral("check"));
     auto reload = _loadDevices();
@@ -468,38 +471,20 @@ QCoro::Task<void> CloudSyncScreen::_rename(SyncDevice device)
 
 QCoro::Task<void> CloudSyncScreen::_unlink(SyncDevice device, QString name)
 {
-    if (_busy)
-        co_return;
-    _busy = true;
-    emit changed();
     const AppLocalizations& l = strings();
-    OlvoConfirmOptions o;
-    o.title = unlinkTitle(l, name);
-    o.body = l.text("cloudSyncUnlinkBody");
-    o.confirm = l.text("cloudSyncUnlink");
-    o.cancel = l.text("cancel");
-    o.icon = QStringLiteral("\u26D3");
-    o.tone = OlvoTone::danger;
-    QPointer<CloudSyncScreen> self(this);
-    auto ask = _askConfirm(std::move(o));
-    const bool ok = co_await ask;
-    if (!self)
+    const OlvoConfirmOptions o = olvoQuestion(unlinkTitle(l, name), l.text("cloudSyncUnlinkBody"), l.text("cloudSyncUnlink"),
+                                              l.text("cancel"), kLeaveIcon, OlvoTone::danger);
+    auto asking = _askWhileBusy<bool>([this, o]() { return _askConfirm(o); });
+    const std::optional<bool> ok = co_await asking;
+    if (!ok)
         co_return;
-    _busy = false;
-    emit changed();
-    if (!ok) {
+    if (!*ok) {
         emit ensureFocus();
         co_return;
     }
-    try {
-        auto unlink = _engine->unlinkDevice(device.id);
-        co_await unlink;
-    } catch (...) {
-        if (self)
-            _snackError(std::current_exception());
-        co_return;
-    }
-    if (!self)
+    auto unlinking = _engineStep([engine = _engine, id = device.id]() { return engine->unlinkDevice(id); });
+    const bool done = co_await unlinking;
+    if (!done)
         co_return;
     _devices = _engine->devices();
     emit changed();
@@ -509,36 +494,16 @@ QCoro::Task<void> CloudSyncScreen::_unlink(SyncDevice device, QString name)
 
 QCoro::Task<void> CloudSyncScreen::_confirmLeave()
 {
-    if (_busy)
-        co_return;
-    _busy = true;
-    emit changed();
     const AppLocalizations& l = strings();
-    OlvoConfirmOptions o;
-    o.title = l.text("cloudSyncLeaveTitle");
-    o.body = l.text("cloudSyncLeaveBody");
-    o.confirm = l.text("cloudSyncLeave");
-    o.cancel = l.text("cancel");
-    o.icon = QStringLiteral("\u26D3");
-    o.tone = OlvoTone::danger;
-    QPointer<CloudSyncScreen> self(this);
-    auto ask = _askConfirm(std::move(o));
-    const bool ok = co_await ask;
-    if (!self)
+    const OlvoConfirmOptions o = olvoQuestion(l.text("cloudSyncLeaveTitle"), l.text("cloudSyncLeaveBody"), l.text("cloudSyncLeave"),
+                                              l.text("cancel"), kLeaveIcon, OlvoTone::danger);
+    auto asking = _askWhileBusy<bool>([this, o]() { return _askConfirm(o); });
+    const std::optional<bool> ok = co_await asking;
+    if (!ok || !*ok)
         co_return;
-    _busy = false;
-    emit changed();
-    if (!ok)
-        co_return;
-    try {
-        auto leave = _engine->leaveGroup();
-        co_await leave;
-    } catch (...) {
-        if (self)
-            _snackError(std::current_exception());
-        co_return;
-    }
-    if (!self)
+    auto leaving = _engineStep([engine = _engine]() { return engine->leaveGroup(); });
+    const bool done = co_await leaving;
+    if (!done)
         co_return;
     qDebug().noquote() << "[CloudSync] left the group";
     _notify(l.text("cloudSyncLeft"), QStringLiteral("unlink"));
@@ -547,16 +512,9 @@ QCoro::Task<void> CloudSyncScreen::_confirmLeave()
 
 QCoro::Task<void> CloudSyncScreen::_syncNow()
 {
-    QPointer<CloudSyncScreen> self(this);
-    try {
-        auto sync = _engine->syncNow();
-        co_await sync;
-    } catch (...) {
-        if (self)
-            _snackError(std::current_exception());
-        co_return;
-    }
-    if (!self)
+    auto syncing = _engineStep([engine = _engine]() { return engine->syncNow(); });
+    const bool done = co_await syncing;
+    if (!done)
         co_return;
     if (!_engine->devices().isEmpty()) {
         _devices = _engine->devices();

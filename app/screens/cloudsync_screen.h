@@ -135,6 +135,14 @@ private:
     QCoro::Task<void> _syncNow();
     void _snackError(const std::exception_ptr& error);
     QCoro::Task<bool> _askConfirm(OlvoConfirmOptions options);
+    // Asks `ask` (a dialog or a screen of its own) with the screen busy, so
+    // that nothing else opens meanwhile. None when the screen was busy
+    // already, or is gone by the answer.
+    template <class T>
+    QCoro::Task<std::optional<T>> _askWhileBusy(std::function<QCoro::Task<T>()> ask);
+    // Runs an engine call; a failure shows its error notice. True when it
+    // went through and the screen is still there.
+    QCoro::Task<bool> _engineStep(std::function<QCoro::Task<void>()> call);
     void _notify(const QString& text, const QString& icon);
     QDateTime now() const;
     bool isOwn(const SyncDevice& d) const;

@@ -377,14 +377,7 @@ void HomeScreen::rebuild()
         _focused = settings;
     // 3. The layout's own healing.
     if (HomeV2::anyFor(_size)) {
-        const bool hasHeroEntry = HomeV2Data::heroIndex(_resume) >= 0;
-        const int healed = layout() == HomeV2Layout::phone
-                               ? HomeV2PhoneFocusMap{int(_resume.size()), hasHeroEntry, showCatchup(), chipVisible(),
-                                                     accountPillDrawn(), HomeV2::phoneLandscape(_size), _lastCard}
-                                     .heal(_focused)
-                               : HomeV2FocusMap{int(_resume.size()), hasHeroEntry, showCatchup(), chipVisible(),
-                                                accountPillDrawn(), _lastCard}
-                                     .heal(_focused);
+        const int healed = focusNodes().heal(_focused);
         if (healed != _focused) {
             _focused = healed;
             if (healed >= 0 && healed <= 3)
@@ -631,69 +624,44 @@ void HomeScreen::onNotice()
 
 // Keys.
 
-int HomeScreen::up(int i) const
+namespace {
+
+// One arrow key's move on a focus map.
+template <class Map>
+int moveOn(const Map& map, int key, int node)
 {
-    const bool hasHeroEntry = HomeV2Data::heroIndex(_resume) >= 0;
+    switch (key) {
+    case Qt::Key_Up: return map.up(node);
+    case Qt::Key_Down: return map.down(node);
+    case Qt::Key_Left: return map.left(node);
+    default: return map.right(node);
+    }
+}
+
+} // namespace
+
+HomeV2FocusNodes HomeScreen::focusNodes() const
+{
+    return {int(_resume.size()), HomeV2Data::heroIndex(_resume) >= 0, showCatchup(), chipVisible(), accountPillDrawn(), _lastCard};
+}
+
+int HomeScreen::moveOnMap(int i, int key) const
+{
     switch (layout()) {
     case HomeV2Layout::none:
-        return HomeFocusMap{chipVisible(), rtl(), showCatchup(), _lastPill, int(_resume.size()), _lastCard}.up(i);
+        return moveOn(HomeFocusMap{chipVisible(), rtl(), showCatchup(), _lastPill, int(_resume.size()), _lastCard}, key, i);
     case HomeV2Layout::phone:
-        return HomeV2PhoneFocusMap{int(_resume.size()), hasHeroEntry, showCatchup(), chipVisible(), accountPillDrawn(),
-                                   HomeV2::phoneLandscape(_size), _lastCard}
-            .up(i);
+        return moveOn(HomeV2PhoneFocusMap{focusNodes(), HomeV2::phoneLandscape(_size)}, key, i);
     case HomeV2Layout::tv:
-        return HomeV2FocusMap{int(_resume.size()), hasHeroEntry, showCatchup(), chipVisible(), accountPillDrawn(), _lastCard}.up(i);
+        return moveOn(HomeV2FocusMap{focusNodes()}, key, i);
     }
     return i;
 }
 
-int HomeScreen::down(int i) const
-{
-    const bool hasHeroEntry = HomeV2Data::heroIndex(_resume) >= 0;
-    switch (layout()) {
-    case HomeV2Layout::none:
-        return HomeFocusMap{chipVisible(), rtl(), showCatchup(), _lastPill, int(_resume.size()), _lastCard}.down(i);
-    case HomeV2Layout::phone:
-        return HomeV2PhoneFocusMap{int(_resume.size()), hasHeroEntry, showCatchup(), chipVisible(), accountPillDrawn(),
-                                   HomeV2::phoneLandscape(_size), _lastCard}
-            .down(i);
-    case HomeV2Layout::tv:
-        return HomeV2FocusMap{int(_resume.size()), hasHeroEntry, showCatchup(), chipVisible(), accountPillDrawn(), _lastCard}.down(i);
-    }
-    return i;
-}
-
-int HomeScreen::left(int i) const
-{
-    const bool hasHeroEntry = HomeV2Data::heroIndex(_resume) >= 0;
-    switch (layout()) {
-    case HomeV2Layout::none:
-        return HomeFocusMap{chipVisible(), rtl(), showCatchup(), _lastPill, int(_resume.size()), _lastCard}.left(i);
-    case HomeV2Layout::phone:
-        return HomeV2PhoneFocusMap{int(_resume.size()), hasHeroEntry, showCatchup(), chipVisible(), accountPillDrawn(),
-                                   HomeV2::phoneLandscape(_size), _lastCard}
-            .left(i);
-    case HomeV2Layout::tv:
-        return HomeV2FocusMap{int(_resume.size()), hasHeroEntry, showCatchup(), chipVisible(), accountPillDrawn(), _lastCard}.left(i);
-    }
-    return i;
-}
-
-int HomeScreen::right(int i) const
-{
-    const bool hasHeroEntry = HomeV2Data::heroIndex(_resume) >= 0;
-    switch (layout()) {
-    case HomeV2Layout::none:
-        return HomeFocusMap{chipVisible(), rtl(), showCatchup(), _lastPill, int(_resume.size()), _lastCard}.right(i);
-    case HomeV2Layout::phone:
-        return HomeV2PhoneFocusMap{int(_resume.size()), hasHeroEntry, showCatchup(), chipVisible(), accountPillDrawn(),
-                                   HomeV2::phoneLandscape(_size), _lastCard}
-            .right(i);
-    case HomeV2Layout::tv:
-        return HomeV2FocusMap{int(_resume.size()), hasHeroEntry, showCatchup(), chipVisible(), accountPillDrawn(), _lastCard}.right(i);
-    }
-    return i;
-}
+int HomeScreen::up(int i) const { return moveOnMap(i, Qt::Key_Up); }
+int HomeScreen::down(int i) const { return moveOnMap(i, Qt::Key_Down); }
+int HomeScreen::left(int i) const { return moveOnMap(i, Qt::Key_Left); }
+int HomeScreen::right(int i) const { return moveOnMap(i, Qt::Key_Right); }
 
 void HomeScreen::setFocused(int index)
 {

@@ -13,6 +13,7 @@
 #include "services/playlist_subscription.h"
 #include "widgets/home_v2/home_v2_config.h"
 #include "widgets/home_v2/home_v2_data.h"
+#include "widgets/home_v2/home_v2_focus_map.h"
 #include "widgets/home_v2/home_v2_source.h"
 
 #include <QColor>
@@ -269,6 +270,10 @@ private:
     int down(int i) const;
     int left(int i) const;
     int right(int i) const;
+    // The state of the TV and phone maps, and one arrow key (`key`: Qt's)
+    // on the map of the layout in use.
+    HomeV2FocusNodes focusNodes() const;
+    int moveOnMap(int i, int key) const;
     bool accountPillDrawn() const;
     bool offlinePill() const;
     QString chipSignature() const;

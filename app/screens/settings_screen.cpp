@@ -728,13 +728,8 @@ QCoro::Task<void> SettingsScreen::runParentalManage()
     } else if (*action == 1) {
         _d.guard->lockNow();
     } else if (*action == 2) {
-        OlvoConfirmOptions o;
-        o.title = l.text("pinRemove");
-        o.body = l.text("pinRemoveConfirm");
-        o.cancel = l.text("cancel");
-        o.confirm = l.text("pinRemove");
-        o.icon = kOpenLockIcon;
-        o.tone = OlvoTone::danger;
+        const OlvoConfirmOptions o = olvoQuestion(l.text("pinRemove"), l.text("pinRemoveConfirm"), l.text("pinRemove"),
+                                                  l.text("cancel"), kOpenLockIcon, OlvoTone::danger);
         auto ask = _d.confirm(o);
         const bool yes = co_await ask;
         if (!yes || !self || !self->alive())
@@ -786,13 +781,8 @@ QCoro::Task<void> SettingsScreen::clearCache()
     if (_confirmOpen || _clearing)
         co_return;
     const AppLocalizations l = AppLocalizations::forLanguageCode(languageCode());
-    OlvoConfirmOptions o;
-    o.title = l.text("confirmClearCacheTitle");
-    o.body = l.text("confirmClearCacheBody");
-    o.cancel = l.text("cancel");
-    o.confirm = l.text("settingsClearCacheTitle");
-    o.icon = kCleanIcon;
-    o.tone = OlvoTone::warn;
+    OlvoConfirmOptions o = olvoQuestion(l.text("confirmClearCacheTitle"), l.text("confirmClearCacheBody"),
+                                        l.text("settingsClearCacheTitle"), l.text("cancel"), kCleanIcon, OlvoTone::warn);
     o.removes = {l.text("confirmClearCacheRemove1"), l.text("confirmClearCacheRemove2"), l.text("confirmClearCacheRemove3")};
     o.keeps = {l.text("confirmClearCacheKeep1"), l.text("confirmClearCacheKeep2"), l.text("confirmClearCacheKeep3")};
     auto ask = confirmAlone(std::move(o));
@@ -830,13 +820,8 @@ QCoro::Task<void> SettingsScreen::clearRecent()
     if (_confirmOpen)
         co_return;
     const AppLocalizations l = AppLocalizations::forLanguageCode(languageCode());
-    OlvoConfirmOptions o;
-    o.title = l.text("confirmClearRecentTitle");
-    o.body = l.text("confirmClearRecentBody");
-    o.cancel = l.text("cancel");
-    o.confirm = l.text("confirmClearAction");
-    o.icon = kHistoryIcon;
-    o.tone = OlvoTone::danger;
+    OlvoConfirmOptions o = olvoQuestion(l.text("confirmClearRecentTitle"), l.text("confirmClearRecentBody"),
+                                        l.text("confirmClearAction"), l.text("cancel"), kHistoryIcon, OlvoTone::danger);
     o.removes = {l.text("confirmClearRecentRemove1"), l.text("confirmClearRecentRemove2"), l.text("confirmClearRecentRemove3")};
     if (_d.cloudPaired())
         o.removes.append(l.text("confirmClearRecentRemoveLinked"));
@@ -857,13 +842,8 @@ QCoro::Task<void> SettingsScreen::exitApp()
     if (_confirmOpen)
         co_return;
     const AppLocalizations l = AppLocalizations::forLanguageCode(languageCode());
-    OlvoConfirmOptions o;
-    o.title = l.text("exitTitle");
-    o.body = l.text("exitConfirm");
-    o.cancel = l.text("cancel");
-    o.confirm = l.text("exit");
-    o.icon = QStringLiteral("\u23FB");
-    o.tone = OlvoTone::danger;
+    OlvoConfirmOptions o = olvoQuestion(l.text("exitTitle"), l.text("exitConfirm"), l.text("exit"), l.text("cancel"),
+                                        QStringLiteral("\u23FB"), OlvoTone::danger);
     auto ask = confirmAlone(std::move(o));
     const bool yes = co_await ask;
     if (self && yes) {

@@ -118,6 +118,18 @@ bool OlvoConfirmDialog::keyReleased(int key, quint32 nativeScanCode, bool autoRe
     return handleKey(TvKeyEvent::make(TvKeyEvent::Up, key, nativeScanCode));
 }
 
+OlvoConfirmOptions olvoQuestion(QString title, QString body, QString confirm, QString cancel, QString icon, OlvoTone tone)
+{
+    OlvoConfirmOptions o;
+    o.title = std::move(title);
+    o.body = std::move(body);
+    o.confirm = std::move(confirm);
+    o.cancel = std::move(cancel);
+    o.icon = std::move(icon);
+    o.tone = tone;
+    return o;
+}
+
 QCoro::Task<bool> showOlvoConfirm(QObject* context, OlvoConfirmOptions options)
 {
     Q_UNUSED(context);

@@ -31,6 +31,10 @@ struct OlvoConfirmOptions {
     QStringList keeps;
 };
 
+// A question with its texts, the word that says no, an icon and a tone;
+// the other options as they default.
+OlvoConfirmOptions olvoQuestion(QString title, QString body, QString confirm, QString cancel, QString icon, OlvoTone tone);
+
 class OlvoConfirmDialog : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(OlvoConfirmDialogController)

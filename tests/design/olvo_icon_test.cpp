@@ -35,6 +35,7 @@ const char* const kPassed[] = {
     "\u2605", "\u2398", "\u26A0", "\U0001F512", "\U0001F513", "\U0001F9F9", "\u27F2", "\u2197", "\u2661", "\u2665",
     "\u26D3", "\U0001F517", "\U0001F552", "\U0001F6AB", "\U0001F39E", "\u2190", "\u25B6", "\u2715", "\u270E",
     "\U0001F310", "\U0001F5D1", "\u2714", "\u2713", "\u2699", "\U0001F50D", "\U0001F4C5", "\U0001F4FA",
+    "\u231B", "\u22EE", "\u2295", "fit", "volume", "volume_off", "pause", "play", "chevron",
 };
 
 QRectF inkBounds(const OlvoIconDrawing& d)
@@ -126,8 +127,9 @@ TEST(OlvoIcons, EveryIconTheScreensPassHasADrawingInsideItsGrid)
         ASSERT_TRUE(d);
         ASSERT_FALSE(d->parts.empty());
         const QRectF ink = inkBounds(*d);
-        EXPECT_GT(ink.width(), 6);
-        EXPECT_GT(ink.height(), 6);
+        // Most of the grid one way (a vertical ellipsis is narrow).
+        EXPECT_GT(std::max(ink.width(), ink.height()), 12);
+        EXPECT_GT(std::min(ink.width(), ink.height()), 2);
         EXPECT_TRUE(QRectF(0, 0, OlvoIcons::kGrid, OlvoIcons::kGrid).adjusted(-0.5, -0.5, 0.5, 0.5).contains(ink))
             << ink.x() << "," << ink.y() << " " << ink.width() << "×" << ink.height();
     }

@@ -16,6 +16,7 @@
 #include "utils/engine_health_policy.h"
 #include "utils/tv_remote_keys.h"
 
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/scene_waits.h"
 #include "support/test_support.h"
@@ -568,6 +569,7 @@ TEST_F(PlayerTracksTest, ThePickersTakeKeysAndTaps)
     // A shot of the dialog over the screen; the card is drawn at its centre.
     auto shoot = [&](const char* name) {
         EXPECT_TRUE(waitForRest(&window, window.contentItem())) << "the focus glow settles";
+        EXPECT_TRUE(layoutSound(window)) << name;
         const QImage shot = window.grabWindow();
         shot.save(QStringLiteral(OLVO_BINARY_DIR "/artifacts/") + name);
         return shot;

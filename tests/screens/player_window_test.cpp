@@ -13,6 +13,8 @@
 #include "services/storage_service.h"
 #include "utils/keyboard_state.h"
 
+#include "l10n/l10n_qml.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
@@ -24,6 +26,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +64,10 @@ struct PlayerStage {
     int failCreations = 0;
     int exits = 0;
 
-    PlayerStage()
+    QSize size;
+
+    explicit PlayerStage(QSize windowSize = {1280, 720})
+        : size(windowSize)
     {
         PlayerEngineGate::install(&lock, &vt);
         Clock::install(&vt);
@@ -75,7 +82,7 @@ struct PlayerStage {
             for (const QQmlError& e : w)
                 warnings << e.toString();
         });
-        window.resize(1280, 720);
+        window.resize(size);
         window.show();
         window.requestActivate();
         waitUntil([this] { return window.isActive(); }, 2000);
@@ -129,7 +136,7 @@ struct PlayerStage {
         o->setProperty("title", QStringLiteral("Title"));
         o->setProperty("storageId", id);
         screen->setParentItem(window.contentItem());
-        screen->setSize(QSizeF(1280, 720));
+        screen->setSize(QSizeF(size));
         c.completeCreate();
         vt.advance(10);
         return true;
@@ -158,6 +165,7 @@ struct PlayerStage {
     // checked is what the grab draws.
     void save(const QString& name)
     {
+        EXPECT_TRUE(layoutSound(window)) << name.toStdString();
         const QString dirPath = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
         QDir().mkpath(dirPath);
         const QImage shot = window.grabWindow();
@@ -330,4 +338,66 @@ TEST(PlayerWindow, TheBarsControlsByKeys)
         s.key(Qt::Key_Escape);
         EXPECT_EQ(s.exits, 1);
     }
+}
+
+// The bars of a channel and of a film, the error overlay and the track and
+// quality pickers, in English and Arabic at both window sizes: their words
+// have room and the focused control is in view.
+TEST(PlayerWindow, TheBarsOverlayAndPickersAreLaidOutSoundlyInBothLanguages)
+{
+    for (const LayoutPass& pass : layoutPasses()) {
+        SCOPED_TRACE(pass.name());
+        L10nQml::instance().setLanguage(pass.language);
+        {
+            PlayerStage s(pass.size);
+            ASSERT_TRUE(s.open(QStringLiteral("http://h.test/live/u/p/1.m3u8"), QStringLiteral("live"), QStringLiteral("1")));
+            s.last()->play(5);
+            s.vt.advance(100);
+            s.key(Qt::Key_Down);
+            ASSERT_TRUE(s.ctl->controlsVisible());
+            EXPECT_TRUE(layoutSound(s.window)) << "a channel's bars";
+            s.key(Qt::Key_Right);
+            EXPECT_TRUE(layoutSound(s.window)) << "a channel's bars, Back under the cursor";
+        }
+        {
+            PlayerStage s(pass.size);
+            ASSERT_TRUE(s.open(QStringLiteral("http://h.test/movie/u/p/7.mp4"), QStringLiteral("movie")));
+            s.last()->play(100, 6000);
+            QList<EngineTrack> tracks;
+            for (const auto& [id, type, lang, title] :
+                 {std::tuple{"1", "audio", "eng", ""}, {"2", "audio", "ara", "Surround 5.1"}, {"3", "audio", "fra", "Director commentary"},
+                  {"1", "sub", "eng", ""}, {"2", "sub", "ara", "Forced"}}) {
+                EngineTrack t;
+                t.id = QString::fromLatin1(id);
+                t.type = QString::fromLatin1(type);
+                t.lang = QString::fromLatin1(lang);
+                t.title = QString::fromLatin1(title);
+                t.selected = t.id == QLatin1String("1");
+                tracks << t;
+            }
+            s.last()->setTracks(tracks);
+            s.vt.advance(100);
+            s.key(Qt::Key_Down);
+            ASSERT_TRUE(s.ctl->controlsVisible());
+            EXPECT_TRUE(layoutSound(s.window)) << "a film's bars";
+            s.ctl->showTrackPicker();
+            ASSERT_TRUE(s.ctl->trackPickerOpen());
+            EXPECT_TRUE(layoutSound(s.window)) << "the track picker";
+            s.key(Qt::Key_Escape);
+            ASSERT_FALSE(s.ctl->trackPickerOpen());
+            s.ctl->showQualityPicker();
+            ASSERT_TRUE(s.ctl->qualityPickerOpen());
+            EXPECT_TRUE(layoutSound(s.window)) << "the quality picker";
+            if (pass.language == QLatin1String("ar") && pass.size.width() == 1280)
+                s.save(QStringLiteral("player_quality_picker_ar.png"));
+        }
+        {
+            PlayerStage s(pass.size);
+            s.failCreations = 1;
+            ASSERT_TRUE(s.open(QStringLiteral("http://h.test/movie/u/p/7.mp4"), QStringLiteral("movie")));
+            ASSERT_TRUE(s.shown("playerErrorOverlay"));
+            EXPECT_TRUE(layoutSound(s.window)) << "the error overlay";
+        }
+    }
+    L10nQml::instance().setLanguage(QStringLiteral("en"));
 }

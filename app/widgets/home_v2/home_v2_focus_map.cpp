@@ -4,10 +4,9 @@
 
 using namespace home_nodes;
 
-namespace home_v2_focus {
-
-bool present(int n, int rc, bool hasHero, bool showCatchup, bool chipVisible, bool accountPill)
+bool HomeV2FocusNodes::present(int n) const
 {
+    const int rc = resumeCount;
     if (n < 0)
         return rc > 0 && railPos(n) <= rc;
     switch (n) {
@@ -21,9 +20,10 @@ bool present(int n, int rc, bool hasHero, bool showCatchup, bool chipVisible, bo
     }
 }
 
-int heal(int n, int rc, bool hasHero, bool showCatchup, bool chipVisible, bool accountPill)
+int HomeV2FocusNodes::heal(int n) const
 {
-    if (present(n, rc, hasHero, showCatchup, chipVisible, accountPill))
+    const int rc = resumeCount;
+    if (present(n))
         return n;
     if (n < 0)
         return rc > 0 ? rail(rc - 1) : std::min(railPos(n), 3);
@@ -35,6 +35,22 @@ int heal(int n, int rc, bool hasHero, bool showCatchup, bool chipVisible, bool a
         return chipVisible ? chip : search;
     return live;
 }
+
+int HomeV2FocusNodes::col() const { return std::clamp(lastCard, 0, 3); }
+
+QList<int> HomeV2FocusNodes::topRow(bool withPill) const
+{
+    QList<int> row;
+    if (withPill)
+        row.append(pill);
+    if (chipVisible)
+        row.append(chip);
+    row.append(search);
+    row.append(settings);
+    return row;
+}
+
+namespace home_v2_focus {
 
 int along(const QList<int>& row, int node, int step)
 {
@@ -60,16 +76,6 @@ int railRight(int node, int rc)
 
 } // namespace home_v2_focus
 
-bool HomeV2FocusMap::present(int n) const
-{
-    return home_v2_focus::present(n, resumeCount, hasHero, showCatchup, chipVisible, accountPill);
-}
-
-int HomeV2FocusMap::heal(int n) const
-{
-    return home_v2_focus::heal(n, resumeCount, hasHero, showCatchup, chipVisible, accountPill);
-}
-
 QList<int> HomeV2FocusMap::heroActions() const
 {
     QList<int> row;
@@ -81,19 +87,7 @@ QList<int> HomeV2FocusMap::heroActions() const
     return row;
 }
 
-QList<int> HomeV2FocusMap::navRow() const
-{
-    QList<int> row;
-    if (accountPill)
-        row.append(pill);
-    if (chipVisible)
-        row.append(chip);
-    row.append(search);
-    row.append(settings);
-    return row;
-}
-
-int HomeV2FocusMap::col() const { return std::clamp(lastCard, 0, 3); }
+QList<int> HomeV2FocusMap::navRow() const { return topRow(accountPill); }
 
 int HomeV2FocusMap::tileUp(int t) const
 {

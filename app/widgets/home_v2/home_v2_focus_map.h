@@ -18,7 +18,9 @@ constexpr int rail(int i) { return -1 - i; }
 constexpr int railPos(int node) { return -1 - node; }
 } // namespace home_nodes
 
-struct HomeV2FocusMap {
+// The home's state that decides which focus nodes there are, as the maps of
+// both shapes read it.
+struct HomeV2FocusNodes {
     int resumeCount = 0;
     bool hasHero = false;
     bool showCatchup = false;
@@ -29,6 +31,16 @@ struct HomeV2FocusMap {
     bool present(int node) const;
     // A node that is not present replaced by its fallback.
     int heal(int node) const;
+
+protected:
+    // The column of the card focused last (0..3).
+    int col() const;
+    // The top bar, start to end: the account pill (`withPill`), the
+    // playlist chip when it shows, search, settings.
+    QList<int> topRow(bool withPill) const;
+};
+
+struct HomeV2FocusMap : HomeV2FocusNodes {
     QList<int> heroActions() const;
     QList<int> navRow() const;
 
@@ -38,15 +50,11 @@ struct HomeV2FocusMap {
     int right(int node) const;
 
 private:
-    int col() const;
     int tileUp(int t) const;
     int tileDown(int t) const;
 };
 
 namespace home_v2_focus {
-// Shared by both maps.
-bool present(int node, int resumeCount, bool hasHero, bool showCatchup, bool chipVisible, bool accountPill);
-int heal(int node, int resumeCount, bool hasHero, bool showCatchup, bool chipVisible, bool accountPill);
 // Moves `node` one step along `row`; a node outside the row stays.
 int along(const QList<int>& row, int node, int step);
 // Rail moves of both maps (node is a healed rail or "See all" node).

@@ -4,27 +4,8 @@
 
 using namespace home_nodes;
 
-bool HomeV2PhoneFocusMap::present(int n) const
-{
-    return home_v2_focus::present(n, resumeCount, hasHero, showCatchup, chipVisible, accountPill);
-}
-
-int HomeV2PhoneFocusMap::heal(int n) const
-{
-    return home_v2_focus::heal(n, resumeCount, hasHero, showCatchup, chipVisible, accountPill);
-}
-
-QList<int> HomeV2PhoneFocusMap::headerRow() const
-{
-    QList<int> row;
-    if (landscape && accountPill)
-        row.append(pill);
-    if (chipVisible)
-        row.append(chip);
-    row.append(search);
-    row.append(settings);
-    return row;
-}
+// The portrait header leaves the account pill out.
+QList<int> HomeV2PhoneFocusMap::headerRow() const { return topRow(landscape && accountPill); }
 
 QList<int> HomeV2PhoneFocusMap::guideRow() const
 {
@@ -33,8 +14,6 @@ QList<int> HomeV2PhoneFocusMap::guideRow() const
         row.append(catchup);
     return row;
 }
-
-int HomeV2PhoneFocusMap::col() const { return std::clamp(lastCard, 0, 3); }
 
 int HomeV2PhoneFocusMap::tileDown(int t) const
 {

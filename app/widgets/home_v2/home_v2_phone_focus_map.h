@@ -5,17 +5,9 @@
 
 #include "widgets/home_v2/home_v2_focus_map.h"
 
-struct HomeV2PhoneFocusMap {
-    int resumeCount = 0;
-    bool hasHero = false;
-    bool showCatchup = false;
-    bool chipVisible = false;
-    bool accountPill = false;
+struct HomeV2PhoneFocusMap : HomeV2FocusNodes {
     bool landscape = false;
-    int lastCard = 0;
 
-    bool present(int node) const;
-    int heal(int node) const;
     QList<int> headerRow() const;
     QList<int> guideRow() const;
 
@@ -25,7 +17,6 @@ struct HomeV2PhoneFocusMap {
     int right(int node) const;
 
 private:
-    int col() const;
     int tileDown(int t) const;
     int guideDownLandscape(int h) const;
     int fromHeroUp() const;
