@@ -12,8 +12,9 @@ FocusScope {
     readonly property bool rtl: L10n.rightToLeft
 
     focus: true
-    // The header, the search and the gates read in the language's direction;
-    // the rail and the grid keep the time running left to right.
+    // The search and the gates read in the language's direction; the
+    // header's row, the rail and the grid run left to right in every
+    // language (the header's texts keep the language's direction).
     LayoutMirroring.enabled: root.rtl
     LayoutMirroring.childrenInherit: true
 
@@ -97,6 +98,8 @@ FocusScope {
         anchors.rightMargin: 16
         height: 64
         visible: root.ctl.headerShown || root.ctl.zone === 0
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
         TapHandler { onPressedChanged: if (pressed) root.ctl._endEditing() }
 
         Row {
@@ -136,9 +139,12 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             visible: root.ctl.detailShown
+            // Its lines read in the language's direction.
             Row {
                 width: parent.width
                 spacing: 10
+                LayoutMirroring.enabled: root.rtl
+                LayoutMirroring.childrenInherit: true
                 Text {
                     objectName: "guideDetailTitle"
                     width: Math.min(implicitWidth, parent.width - detailTime.width - 10)
@@ -161,6 +167,8 @@ FocusScope {
             Row {
                 width: parent.width
                 spacing: 10
+                LayoutMirroring.enabled: root.rtl
+                LayoutMirroring.childrenInherit: true
                 Text {
                     objectName: "guideDetailLine"
                     width: Math.min(implicitWidth, parent.width - 220)
@@ -207,6 +215,7 @@ FocusScope {
             Text {
                 width: parent.width
                 // Starts at the reading side whatever its own direction.
+                LayoutMirroring.enabled: root.rtl
                 horizontalAlignment: Text.AlignLeft
                 text: root.ctl.detailDescription
                 textFormat: Text.PlainText
@@ -263,6 +272,7 @@ FocusScope {
                     anchors.leftMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
+                    LayoutMirroring.enabled: root.rtl
                     Text {
                         text: root.ctl.updating ? "\u2715" : "\u21BB"
                         textFormat: Text.PlainText
@@ -310,6 +320,7 @@ FocusScope {
                     elide: Text.ElideRight
                     color: root.ctl.captionStale ? Theme.tone("warn") : Theme.mutedText
                     font: Theme.caption
+                    LayoutMirroring.enabled: root.rtl
                 }
             }
         }

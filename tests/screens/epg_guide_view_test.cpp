@@ -470,7 +470,7 @@ TEST_F(EpgGuideViewTest, KeysAndClicksMoveThroughRailGridAndHeader)
     EXPECT_EQ(state->zone(), GuideZone::grid);
 }
 
-TEST_F(EpgGuideViewTest, ArabicMirrorsTheHeaderAndKeepsTheGridLeftToRight)
+TEST_F(EpgGuideViewTest, ArabicKeepsTheHeaderAndTheGridLeftToRight)
 {
     openReady(QStringLiteral("ar"));
     press(Qt::Key_Right);
@@ -490,24 +490,30 @@ TEST_F(EpgGuideViewTest, ArabicMirrorsTheHeaderAndKeepsTheGridLeftToRight)
     EXPECT_EQ(findItem(view, QStringLiteral("guideCategoryLabel"))->property("text").toString(), QStringLiteral("News"));
     shoot(QStringLiteral("guide_arabic"));
 
-    // The header reads from the right: Back at the start, then the title,
-    // then Now and Update toward the left, and the arrows walk them as drawn.
+    // The header's row runs left to right as well, each item in its own
+    // place (none piled over the back chip): Back and the title at the
+    // left, then the detail, then Now, Update and the clock at the right;
+    // the arrows walk them as drawn.
     const QRectF back = sceneRect(findItem(view, QStringLiteral("guideBack")));
+    const QRectF detail = sceneRect(findItem(view, QStringLiteral("guideDetail")));
     const QRectF now = sceneRect(findItem(view, QStringLiteral("guideNowChip")));
     const QRectF update = sceneRect(findItem(view, QStringLiteral("guideUpdateChip")));
-    EXPECT_GT(back.left(), 1280 / 2);
-    EXPECT_LT(now.right(), back.left());
-    EXPECT_LT(update.right(), now.left());
+    EXPECT_LT(back.right(), 1280 / 2);
+    EXPECT_LE(back.right(), detail.left());
+    EXPECT_LE(detail.right(), now.left());
+    EXPECT_LT(now.right(), update.left());
+    EXPECT_GT(update.left(), 1280 / 2);
+    EXPECT_TRUE(olvotest::layoutSound(*window));
     press(Qt::Key_Home);
     press(Qt::Key_Up);
     press(Qt::Key_Up);
     ASSERT_EQ(state->zone(), GuideZone::header);
     EXPECT_EQ(state->headerItem(), 0);
-    press(Qt::Key_Left);
-    EXPECT_EQ(state->headerItem(), 1);
-    press(Qt::Key_Left);
-    EXPECT_EQ(state->headerItem(), 2);
     press(Qt::Key_Right);
+    EXPECT_EQ(state->headerItem(), 1);
+    press(Qt::Key_Right);
+    EXPECT_EQ(state->headerItem(), 2);
+    press(Qt::Key_Left);
     EXPECT_EQ(state->headerItem(), 1);
     shoot(QStringLiteral("guide_arabic_header"));
 }
