@@ -407,12 +407,18 @@ int main(int argc, char** argv)
     };
     // Waits for a line holding `marker` among those printed from line
     // `from` on; by default, after the line the last such default wait
-    // found, so start-up waits read the log in order.
+    // found, so start-up waits read the log in order. The start-up's waits
+    // share twice the stage bound from the player's start; each wait has
+    // at least the stage bound of its own, so a long script on a busy
+    // machine is not cut short by the time its earlier steps took, and a
+    // line already printed is always found.
     qsizetype inOrder = 0;
     const auto waitForLine = [&](const QByteArray& marker, qsizetype from = -1) -> bool {
+        QElapsedTimer waited;
+        waited.start();
         absorb();
         qsizetype next = from < 0 ? inOrder : from;
-        while (clock.elapsed() < bound * 2) {
+        for (;;) {
             for (; next < printed.size(); ++next)
                 if (printed.at(next).contains(marker)) {
                     if (from < 0)
@@ -421,10 +427,11 @@ int main(int argc, char** argv)
                 }
             if (proc.state() == QProcess::NotRunning)
                 return false;
+            if (clock.elapsed() >= bound * 2 && waited.elapsed() >= bound)
+                return false;
             proc.waitForReadyRead(50);
             absorb();
         }
-        return false;
     };
 
     // Reads what the player printed for `ms` (a player whose output is not
