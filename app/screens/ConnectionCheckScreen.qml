@@ -286,12 +286,24 @@ FocusScope {
                                 Accessible.onPressAction: if (!page.s.running) page.s.start()
                                 onTapped: if (!page.s.running) page.s.start()
                                 onFocusedChanged: if (focused) page.s.setFocusZone(ConnectionCheckScreen.Run)
-                                Text {
+                                Row {
                                     anchors.centerIn: parent
-                                    textFormat: Text.PlainText
-                                    text: (page.s.running ? "\u2026  " : "\u21BB  ") + page.s.runLabel
-                                    color: page.s.running ? Theme.mutedText : Theme.brandAccent
-                                    font: Theme.label
+                                    spacing: 8
+                                    OlvoIcon {
+                                        objectName: "conn-run-icon"
+                                        visible: !page.s.running
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        icon: "refresh"
+                                        color: Theme.brandAccent
+                                        size: Theme.label.pixelSize
+                                    }
+                                    Text {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        textFormat: Text.PlainText
+                                        text: (page.s.running ? "\u2026  " : "") + page.s.runLabel
+                                        color: page.s.running ? Theme.mutedText : Theme.brandAccent
+                                        font: Theme.label
+                                    }
                                 }
                             }
                         }
