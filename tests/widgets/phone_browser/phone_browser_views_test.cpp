@@ -228,12 +228,20 @@ TEST(PhoneBrowserViews, ClicksAndTouchAct)
         ASSERT_TRUE(olvotest::waitUntil([&] { return hosts.contains(QStringLiteral("host2.example")); }));
 
         // The blocked row shows a lock instead of its count; others their count.
-        auto trailingOf = [&](int i) {
-            return olvotest::findItem(s.item(QStringLiteral("phone.panel.row.%1").arg(i)),
-                                      QStringLiteral("phone.panel.row.trailing"))->property("text").toString();
+        auto partOf = [&](int i, const char* part) {
+            QQuickItem* it = olvotest::findItem(s.item(QStringLiteral("phone.panel.row.%1").arg(i)),
+                                                QString::fromLatin1(part));
+            EXPECT_TRUE(it) << i << " " << part;
+            return it;
         };
-        EXPECT_EQ(trailingOf(4), QStringLiteral("12"));
-        EXPECT_NE(trailingOf(7), QStringLiteral("21"));
+        QQuickItem* count = partOf(4, "phone.panel.row.trailing");
+        ASSERT_TRUE(count && partOf(7, "phone.panel.row.trailing") && partOf(4, "phone.panel.row.lock") &&
+                    partOf(7, "phone.panel.row.lock"));
+        EXPECT_EQ(count->property("text").toString(), QStringLiteral("12"));
+        EXPECT_TRUE(count->isVisible());
+        EXPECT_FALSE(partOf(4, "phone.panel.row.lock")->isVisible());
+        EXPECT_FALSE(partOf(7, "phone.panel.row.trailing")->isVisible()) << "the blocked row's count is not drawn";
+        EXPECT_TRUE(partOf(7, "phone.panel.row.lock")->isVisible());
     }
     StreamHostPrewarm::setResolver({});
     StreamHostPrewarm::reset();
