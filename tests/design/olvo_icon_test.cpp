@@ -36,6 +36,8 @@ const char* const kPassed[] = {
     "\u26D3", "\U0001F517", "\U0001F552", "\U0001F6AB", "\U0001F39E", "\u2190", "\u25B6", "\u2715", "\u270E",
     "\U0001F310", "\U0001F5D1", "\u2714", "\u2713", "\u2699", "\U0001F50D", "\U0001F4C5", "\U0001F4FA",
     "\u231B", "\u22EE", "\u2295", "fit", "volume", "volume_off", "pause", "play", "chevron",
+    "\u232B", "\u21E7", "\u21EA", "\u2328", "\u2423", "\u27A4", "\u2315", "\u2716", "\u26D4",
+    "\u25CB", "\u2296", "\u2026", "\u26E8", "\u2B82", "\u2298", "\u23F0",
 };
 
 QRectF inkBounds(const OlvoIconDrawing& d)
