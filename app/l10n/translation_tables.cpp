@@ -40,15 +40,17 @@ inline QString rawString(QStringView v)
     return QString::fromRawData(reinterpret_cast<const QChar*>(v.utf16()), v.size());
 }
 
-// Key positions sorted by identifier, for lookups by name.
+// Key positions sorted by identifier, for lookups by name: sorted by the
+// comparison the lookup searches with.
 const std::array<std::uint16_t, kKeyCount>& sortedKeys()
 {
     static const std::array<std::uint16_t, kKeyCount> sorted = [] {
         std::array<std::uint16_t, kKeyCount> a{};
         for (int i = 0; i < kKeyCount; ++i)
             a[i] = static_cast<std::uint16_t>(i);
-        std::sort(a.begin(), a.end(),
-                  [](std::uint16_t x, std::uint16_t y) { return kRows[x].key < kRows[y].key; });
+        std::sort(a.begin(), a.end(), [](std::uint16_t x, std::uint16_t y) {
+            return QAnyStringView::compare(kRows[x].key, kRows[y].key) < 0;
+        });
         return a;
     }();
     return sorted;

@@ -2,6 +2,7 @@
 #include "navigation/route_of_item.h"
 
 #include "design/motion_policy.h"
+#include "utils/frame_scheduler.h"
 
 #include <QDebug>
 #include <QQuickItem>
@@ -130,11 +131,14 @@ Route* Navigator::pushRoute(Route* route)
     route->_phase = Route::Entering;
     if (route->pushDuration() <= 0) {
         route->_phase = Route::Settled;
+        logAfterFrame("entered", _shown.size());
     } else {
         QPointer<Route> guard(route);
         QTimer::singleShot(route->pushDuration(), this, [this, guard] {
-            if (guard && guard->_phase == Route::Entering)
+            if (guard && guard->_phase == Route::Entering) {
                 setPhase(guard, Route::Settled);
+                logAfterFrame("entered", _shown.size());
+            }
         });
     }
     refresh();
@@ -225,8 +229,17 @@ void Navigator::removeShown(Route* r)
     _shown.erase(it);
     endRemoveRows();
     refresh();
-    qDebug().noquote().nospace() << "[Navigator] left, " << _shown.size() << " shown";
+    logAfterFrame("left", _shown.size());
     r->deleteLater();
+}
+
+void Navigator::logAfterFrame(const char* what, size_t shown)
+{
+    // Said once a frame that holds the change has been shown, so a script
+    // driving the window knows the page or dialog is on screen or gone
+    // from it (not only on the stack).
+    FrameScheduler::instance().addAfterChangeDrawnCallback(
+        [what, shown](qint64) { qDebug().noquote().nospace() << "[Navigator] " << what << ", " << shown << " shown"; });
 }
 
 void Navigator::setPhase(Route* r, Route::Phase p)

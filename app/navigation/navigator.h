@@ -181,6 +181,8 @@ signals:
 private:
     void setPhase(Route* r, Route::Phase p);
     void refresh();
+    // "[Navigator] <what>, <shown> shown" after the next frame.
+    static void logAfterFrame(const char* what, size_t shown);
     // A route just left the stack: it turns Leaving, views and observers
     // learn of it (`next` is the route now on top).
     void markLeft(Route* route, Route* next);

@@ -16,10 +16,15 @@ FocusScope {
     signal closed()
 
     onOpenChanged: {
-        if (open)
+        if (open) {
             Qt.callLater(root.focusRow, 0)
-        else
+        } else {
+            // A hidden picker that kept its row focused would be given the
+            // keys again when the screen takes the focus back, and would
+            // swallow the next Back.
+            root.focus = false
             root.closed()
+        }
     }
 
     function rowItems() {

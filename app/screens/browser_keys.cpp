@@ -1,6 +1,7 @@
 // The browser's key map: one handler for the screen, one per column, the
 // category cursor with its delayed commit, and the movie OK tap and hold.
 #include "screens/browser_screen.h"
+#include "widgets/guarded_dialog_route.h"
 
 #include "design/browser_metrics.h"
 #include "screens/series_detail_screen.h"
@@ -468,6 +469,7 @@ void BrowserScreenState::_goToNode(BrowserNode node)
         break;
     case BrowserNode::catSearch:
         setZone(Zone::cat);
+        qDebug().noquote() << "[Browser] focus categories search";
         emit searchFocusRequested(int(node));
         break;
     case BrowserNode::catRail:
@@ -476,6 +478,7 @@ void BrowserScreenState::_goToNode(BrowserNode node)
         break;
     case BrowserNode::chSearch:
         setZone(Zone::ch);
+        qDebug().noquote() << "[Browser] focus items search";
         emit searchFocusRequested(int(node));
         break;
     case BrowserNode::chResults:
@@ -540,7 +543,7 @@ QCoro::Task<void> BrowserScreenState::playRun(QPointer<BrowserScreenState> self,
         auto page = nav->push(SeriesDetailScreen::route(channel));
         co_await page;
         if (self && self->_mounted)
-            self->_backGuardUntil = Clock::instance().monotonicMs() + 1000;
+            self->guardBackAfterReturn();
         co_return;
     }
     // 5.
@@ -592,7 +595,13 @@ QCoro::Task<void> BrowserScreenState::playRun(QPointer<BrowserScreenState> self,
         self->emit scrollRequested(int(self->isVodSection() ? BrowserList::grid : BrowserList::items), self->_chFocus);
         self->emit rootFocusRequested();
     });
-    self->_backGuardUntil = Clock::instance().monotonicMs() + 1000;
+    self->guardBackAfterReturn();
+}
+
+void BrowserScreenState::guardBackAfterReturn()
+{
+    _backGuardUntil = Clock::instance().monotonicMs() + kReturnBackGuardMs;
+    logWhenArmed(this, kReturnBackGuardMs, "back", "[Browser]");
 }
 
 void BrowserScreenState::_unlockSelectedCategory()

@@ -399,6 +399,7 @@ void BrowserScreenState::setZone(Zone z)
     if (z == _zone)
         return;
     _zone = z;
+    logFocus();
     emit zoneChanged();
 }
 
@@ -407,6 +408,8 @@ void BrowserScreenState::setCatFocus(int v)
     if (v == _catFocus)
         return;
     _catFocus = v;
+    if (_zone == Zone::cat)
+        logFocus();
     emit catFocusChanged();
 }
 
@@ -415,8 +418,17 @@ void BrowserScreenState::setChFocus(int v)
     if (v == _chFocus)
         return;
     _chFocus = v;
+    if (_zone == Zone::ch)
+        logFocus();
     emit chFocusChanged();
     emit focusedChanged();
+}
+
+void BrowserScreenState::logFocus() const
+{
+    static const char* const kZoneNames[] = {"categories", "items", "preview", "top"};
+    const int index = _zone == Zone::cat ? _catFocus : _zone == Zone::ch ? _chFocus : -1;
+    qDebug().noquote() << "[Browser] focus" << kZoneNames[int(_zone)] << index;
 }
 
 // ---------------------------------------------------------------- build

@@ -430,6 +430,12 @@ private:
     void setZone(Zone z);
     void setCatFocus(int v);
     void setChFocus(int v);
+    // "[Browser] focus <zone> <index>" (-1 where the zone has no index).
+    void logFocus() const;
+    // Back is ignored for a while once the screen is shown again after the
+    // player or a series page (the tail of the Back that closed it).
+    static constexpr qint64 kReturnBackGuardMs = 1000;
+    void guardBackAfterReturn();
     void postFrame(std::function<void()> fn);
     void after(int ms, std::function<void()> fn);
     bool isPrepared() const;

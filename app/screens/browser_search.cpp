@@ -14,6 +14,7 @@
 #include "widgets/olvo_confirm_dialog.h"
 
 #include <QCoroSignal>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -96,6 +97,7 @@ void BrowserScreenState::onMasterChanged()
     if (!_mounted || !_master)
         return;
     const int hits = _master->hitCount();
+    qDebug().noquote() << "[Browser] master hits" << hits;
     if (hits > 0 && _masterFocus >= hits)
         setMasterFocus(hits - 1);
     else if (hits == 0)
@@ -294,6 +296,7 @@ void BrowserScreenState::_showSectionPicker()
     }
     _pickerCursor = int(_section);
     _pickerOpen = true;
+    qDebug().noquote() << "[Browser] picker" << _pickerCursor;
     rebuild();
 }
 
@@ -305,6 +308,7 @@ bool BrowserScreenState::pickerKey(const TvKeyEvent& event)
     if (event.isDown() && (key == Qt::Key_Left || key == Qt::Key_Up)) {
         if (_pickerCursor > 0) {
             --_pickerCursor;
+            qDebug().noquote() << "[Browser] picker" << _pickerCursor;
             rebuild();
         }
         return true;
@@ -312,6 +316,7 @@ bool BrowserScreenState::pickerKey(const TvKeyEvent& event)
     if (event.isDown() && (key == Qt::Key_Right || key == Qt::Key_Down)) {
         if (_pickerCursor < 3) {
             ++_pickerCursor;
+            qDebug().noquote() << "[Browser] picker" << _pickerCursor;
             rebuild();
         }
         return true;
@@ -429,6 +434,7 @@ QCoro::Task<void> BrowserScreenState::runLiveSearch(QPointer<BrowserScreenState>
             channels.append(corpus->channels.at(hit.index));
     self->_liveResults = self->_src.guard ? self->_src.guard->filterVisible(channels) : channels;
     self->_liveCapped = result->hits.size() < result->total;
+    qDebug().noquote() << "[Browser] search found" << self->_liveResults->size() << "of" << result->total;
     self->setChFocus(0);
     self->_dataDirty = true;
     self->rebuild();

@@ -1018,6 +1018,7 @@ void HomeScreen::guardAndRefocus()
 {
     qDebug().noquote() << "[Home] back on home";
     _backIgnoreUntil = monoNow() + kReturnGuardMs;
+    logWhenArmed(this, kReturnGuardMs, "back", "[Home]");
     emit focusRequested();
 }
 

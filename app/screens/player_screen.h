@@ -305,6 +305,8 @@ private:
     bool mounted() const { return _started0 && !_disposed; }
     qint64 now() const;
     void log(const QString& line) const;
+    // "PLAYER picker <which> shown" after the frame that draws it.
+    void logPickerShown(const QString& which) const;
     void rebuild()
     {
         emit viewChanged();

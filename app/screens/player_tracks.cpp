@@ -10,6 +10,7 @@
 #include "utils/audio_memory_policy.h"
 #include "services/audio_title_key.h"
 #include "utils/compat_subtitle_policy.h"
+#include "utils/frame_scheduler.h"
 
 #include <QHash>
 #include <QPointer>
@@ -265,6 +266,17 @@ void PlayerController::showTrackPicker()
     _qualityPickerOpen = false;
     _trackPickerOpen = true;
     emit pickerChanged();
+    logPickerShown(QStringLiteral("tracks"));
+}
+
+void PlayerController::logPickerShown(const QString& which) const
+{
+    // Said once a frame that holds the picker has been drawn.
+    const std::function<void(const QString&)> say = _deps.log;
+    if (!say)
+        return;
+    const QString line = QStringLiteral("PLAYER picker ") + which + QStringLiteral(" shown");
+    FrameScheduler::instance().addAfterChangeDrawnCallback([say, line](qint64) { say(line); });
 }
 
 void PlayerController::pickTrackRow(int order)
@@ -299,6 +311,7 @@ void PlayerController::dismissPicker()
     _trackPickerOpen = _qualityPickerOpen = false;
     _trackRows.clear();
     _pickerTracks.clear();
+    log(QStringLiteral("PLAYER picker closed"));
     emit pickerChanged();
 }
 
@@ -338,6 +351,7 @@ void PlayerController::showQualityPicker()
     _pickerTracks.clear();
     _qualityPickerOpen = true;
     emit pickerChanged();
+    logPickerShown(QStringLiteral("quality"));
 }
 
 void PlayerController::pickQualityRow(int order)

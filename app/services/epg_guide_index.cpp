@@ -135,7 +135,7 @@ QCoro::Task<GuideIndexPtr> buildGuideIndex(QList<Channel> channels, GuideProgram
         }
         EpgSchedule p = programmesOf(c);
         if (!p.isEmpty()) {
-            it->append(GuideRow(&c, std::move(p)));
+            it->emplaceBack(&c, std::move(p));
             flags[i] = 1;
         }
         if (i % 64 == 63 && watch.nsecsElapsed() >= 6'000'000) {

@@ -24,6 +24,12 @@ FrameScheduler& FrameScheduler::instance()
 
 void FrameScheduler::install(FrameScheduler* scheduler) { g_installed = scheduler; }
 
+void FrameScheduler::addAfterChangeDrawnCallback(Callback cb)
+{
+    addPostSyncCallback([this, cb = std::move(cb)](qint64) mutable { addPostFrameCallback(std::move(cb)); });
+    scheduleFrame();
+}
+
 WindowFrameScheduler::WindowFrameScheduler(QObject* parent)
     : QObject(parent), _fallback(new QTimer(this))
 {

@@ -34,6 +34,11 @@ public:
     static FrameScheduler& instance();
     // Installs a scheduler for the process; nullptr restores the default.
     static void install(FrameScheduler* scheduler);
+
+    // Runs `cb` once a frame synchronized after now has been drawn: the
+    // first frame that shows what the UI thread changed before the call (a
+    // frame already being drawn shows the state before it). Asks for one.
+    void addAfterChangeDrawnCallback(Callback cb);
 };
 
 // Runs callbacks after the frames of one Qt Quick window, on the UI thread.

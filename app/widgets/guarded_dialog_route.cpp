@@ -30,10 +30,21 @@ KeyResult swallowBackKeyUp(const TvKeyEvent& e)
     return e.isUp() && tvIsBackKey(e.logicalKey) ? KeyResult::handled : KeyResult::ignored;
 }
 
-void logWhenArmed(QObject* dialog, qint64 armMs, const char* name)
+void logWhenArmed(QObject* owner, qint64 armMs, const char* name, const char* tag)
 {
-    // A precise timer never fires early; the millisecond after the guard
-    // covers the clock's rounding.
-    QTimer::singleShot(std::chrono::milliseconds(armMs + 1), Qt::PreciseTimer, dialog,
-                       [name] { qDebug().noquote() << "[Dialog]" << name << "armed"; });
+    // One watch per owner and name: a guard started again replaces the
+    // watch of the one before, whose line would come while the new guard
+    // still holds.
+    const QString id = QStringLiteral("armedWatch:") + QLatin1String(name);
+    auto* watch = owner->findChild<QTimer*>(id, Qt::FindDirectChildrenOnly);
+    if (!watch) {
+        watch = new QTimer(owner);
+        watch->setObjectName(id);
+        watch->setSingleShot(true);
+        // A precise timer never fires early.
+        watch->setTimerType(Qt::PreciseTimer);
+        QObject::connect(watch, &QTimer::timeout, owner, [name, tag] { qDebug().noquote() << tag << name << "armed"; });
+    }
+    // The millisecond after the guard covers the clock's rounding.
+    watch->start(std::chrono::milliseconds(armMs + 1));
 }

@@ -32,7 +32,8 @@ enum class KeyResult { handled, ignored };
 // Dialog key handlers call it first; they act on the key-down themselves.
 KeyResult swallowBackKeyUp(const TvKeyEvent& e);
 
-// Logs "[Dialog] <name> armed" once `armMs` have passed since now (the
-// moment the dialog counts its guard from), so a script driving the window
-// knows when the dialog takes its first activation. Bound to `dialog`.
-void logWhenArmed(QObject* dialog, qint64 armMs, const char* name);
+// Logs "<tag> <name> armed" ("[Dialog] confirm armed") once `armMs` have
+// passed since now (the moment the dialog or screen counts its guard from),
+// so a script driving the window knows when it takes its first activation
+// or Back. Bound to `owner`.
+void logWhenArmed(QObject* owner, qint64 armMs, const char* name, const char* tag = "[Dialog]");

@@ -31,12 +31,16 @@ TEST(BrowserEndToEnd, KeysOpenLiveMoviesAndSeriesFromHome)
     olvotest::TempDir home;
     const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
     // Home's focus starts on Live TV; Right moves it to Movies, then Series.
+    // In the live browser Right enters the first category's channels and
+    // Down moves twice. Every key waits for the move it makes, every
+    // screenshot for the picture it makes.
     const QString script = QStringLiteral(
-        "sleep:400;key:Return;line:[Browser] live layout;sleep:800;shot:e2e_browser_live;"
-        "key:Right;key:Down;key:Down;sleep:500;shot:e2e_browser_live_items;"
-        "key:Escape;sleep:1500;key:Right;line:[Home] focus 1;sleep:300;key:Return;line:[Browser] movies layout;sleep:1500;"
-        "shot:e2e_browser_movies;key:Escape;sleep:1500;key:Right;line:[Home] focus 2;sleep:300;key:Return;"
-        "line:[Browser] series layout;sleep:1500;shot:e2e_browser_series;key:Escape;sleep:800");
+        "key:Return;line:[Home] open live;line:[Browser] live layout;line:[Navigator] entered;changed:e2e_browser_live;"
+        "key:Right;line:[Browser] focus items 0;key:Down;line:[Browser] focus items 1;key:Down;line:[Browser] focus items 2;"
+        "changed:e2e_browser_live_items;"
+        "key:Escape;line:[Home] back on home;key:Right;line:[Home] focus 1;key:Return;line:[Browser] movies layout;"
+        "line:[Navigator] entered;changed:e2e_browser_movies;key:Escape;line:[Home] back on home;key:Right;line:[Home] focus 2;"
+        "key:Return;line:[Browser] series layout;line:[Navigator] entered;changed:e2e_browser_series;key:Escape;line:[Home] back on home");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("40000")), 200000);
     ASSERT_TRUE(run.finished) << run.log();

@@ -36,19 +36,21 @@ TEST(BrowserMovieEndToEnd, HeldOkOpensOptionsThenDetailsThenPlays)
     // opens the menu with Cancel focused: Up reaches the favourite entry, Up
     // twice Details. The details dialog focuses Cancel: Up reaches Play. The
     // heart is shot once the favourite's notice is gone, the player once its
-    // controls are; a Back within a second of the return from the player is
-    // ignored. Each picture that must differ from the one before is taken
-    // once it does and is still (a busy machine can hold the player's next
-    // frame back for longer than two grabs).
+    // controls are and its frames move on; Back is taken again a second
+    // after the return from the player. A move in a menu waits for the
+    // picture it changes; each picture that must differ from the one before
+    // is taken once it does and is still (a busy machine can hold the
+    // player's next frame back for longer than two grabs).
     const QString script = QStringLiteral(
-        "sleep:400;key:Right;line:[Home] focus 1;key:Return;line:[Browser] movies layout;sleep:1500;"
-        "key:Right;still:e2e_movie_grid;"
-        "hold:Return:1000;line:[Browser] movie options open;changed:e2e_movie_options;"
-        "key:Up;sleep:150;key:Return;line:[Snack] gone;changed:e2e_movie_heart;"
-        "hold:Return:1000;line:[Browser] movie options open;changed:e2e_movie_options_again;"
-        "key:Up;sleep:150;key:Up;sleep:150;key:Return;line:[Browser] movie details open;changed:e2e_movie_details;"
-        "key:Up;sleep:150;key:Return;line:PLAYER playing;line:PLAYER controls hidden;shot:e2e_movie_playing;"
-        "key:Escape;line:[Browser] back from the player on item 0;sleep:1200;key:Escape;line:[Home] back on home");
+        "key:Right;line:[Home] focus 1;key:Return;line:[Browser] movies layout;line:[Navigator] entered;still:;"
+        "key:Right;line:[Browser] focus items 0;changed:e2e_movie_grid;"
+        "hold:Return:1000;line:[Browser] movie options open;line:[Navigator] entered;changed:e2e_movie_options;"
+        "key:Up;changed:;key:Return;line:[Navigator] left;line:[Snack] gone;changed:e2e_movie_heart;"
+        "hold:Return:1000;line:[Browser] movie options open;line:[Navigator] entered;changed:e2e_movie_options_again;"
+        "key:Up;changed:;key:Up;changed:;key:Return;line:[Browser] movie details open;line:[Navigator] entered;changed:e2e_movie_details;"
+        "key:Up;changed:;key:Return;line:PLAYER playing;line:PLAYER controls hidden;moving:e2e_movie_playing;"
+        "key:Escape;line:[Browser] back from the player on item 0;line:[Browser] back armed;key:Escape;"
+        "line:[Home] back on home");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("40000")), 200000);
     ASSERT_TRUE(run.finished) << run.log();

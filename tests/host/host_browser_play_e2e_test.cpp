@@ -65,23 +65,30 @@ TEST(BrowserPlayEndToEnd, PreviewPlayBackAndTheSearchesPickerAndLockDialog)
 
     // Home's focus starts on Live TV. In the browser: Right opens the first
     // category, Down moves to its second channel, Right into the preview.
+    // Every key waits for the move it makes, every screenshot for the
+    // picture it makes.
     const QString script = QStringLiteral(
-        "sleep:400;key:Return;line:[Browser] live layout;sleep:800;"
-        "key:Right;key:Down;key:Right;sleep:800;shot:browser_preview;"
-        "key:Return;line:PLAYER playing;sleep:1000;shot:browser_player;"
-        // Back hides the player's controls, the next one leaves (a Back that
-        // reaches the browser within a second of the return is ignored).
-        "key:Escape;sleep:400;key:Escape;line:[Browser] back from the player on item 1;sleep:1600;shot:browser_return;"
-        "key:Down;sleep:500;shot:browser_return_moved;"
+        "key:Return;line:[Home] open live;line:[Browser] live layout;line:[Navigator] entered;still:;"
+        "key:Right;line:[Browser] focus items 0;key:Down;line:[Browser] focus items 1;key:Right;line:[Browser] focus preview;"
+        "changed:browser_preview;"
+        // The channel plays; once the player's controls have hidden by
+        // themselves, Back leaves it.
+        "key:Return;line:PLAYER playing;line:PLAYER controls hidden;moving:browser_player;"
+        "key:Escape;line:[Browser] back from the player on item 1;line:[Navigator] left;changed:browser_return;"
+        "key:Down;line:[Browser] focus items 2;changed:browser_return_moved;"
         // The item column's field: Up from the first row, then type.
-        "key:Up;key:Up;key:Up;sleep:300;key:s;key:k;key:y;sleep:1200;shot:browser_live_search;"
-        "key:Escape;sleep:500;"
+        "key:Up;line:[Browser] focus items 1;key:Up;line:[Browser] focus items 0;key:Up;line:[Browser] focus items search;"
+        "key:s;key:k;key:y;line:[Browser] search found;changed:browser_live_search;"
+        "key:Escape;still:;"
         // The picker, then Movies.
-        "key:Menu;sleep:600;shot:browser_picker;key:Right;key:Return;line:[Browser] movies layout;sleep:1500;"
-        "key:Right;sleep:500;key:Up;sleep:300;key:m;key:a;key:t;sleep:1800;shot:browser_master_search;"
-        "key:Escape;sleep:500;key:Left;sleep:400;"
+        "still:;key:Menu;line:[Browser] picker 0;changed:browser_picker;key:Right;line:[Browser] picker 1;key:Return;"
+        "line:[Browser] movies layout;still:;"
+        "key:Right;line:[Browser] focus items 0;key:Up;line:[Browser] focus items search;key:m;key:a;key:t;"
+        "line:[Browser] master hits 5;changed:browser_master_search;"
+        "key:Escape;still:;key:Left;line:[Browser] focus categories;"
         // A held OK on a category: it opens, then its lock dialog.
-        "hold:Return:900;sleep:800;shot:browser_lock_dialog;key:Escape;sleep:600;key:Escape;sleep:1500");
+        "hold:Return:900;line:[Dialog] confirm armed;line:[Navigator] entered;changed:browser_lock_dialog;key:Escape;line:[Navigator] left;"
+        "key:Escape;line:[Home] back on home");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("60000")), 240000);
     ASSERT_TRUE(run.finished) << run.log();

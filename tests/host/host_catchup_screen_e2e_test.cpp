@@ -61,7 +61,7 @@ TEST(CatchupScreenEndToEnd, HomeEntryRailChannelsShiftKeptAfterARestart)
                            + toCatchup(QStringLiteral("Right"))
                            + QStringLiteral(
                                "still:e2e_catchup_rail;click:100,195;line:[Catchup] rail 1;line:[Catchup] focus channels 0;"
-                               "key:Return;line:[Catchup] open channel;line:[Catchup] programmes;still:e2e_catchup_channel;"
+                               "key:Return;line:[Catchup] open channel;line:[Catchup] programmes;changed:e2e_catchup_channel;"
                                "key:Escape;line:[Catchup] focus channels 0;"
                                "key:Up;line:[Catchup] focus search;key:Up;line:[Catchup] focus header 0;"
                                "key:Right;line:[Catchup] focus header 1;key:Return;line:[Catchup] focus header 1 editing;"
@@ -123,19 +123,22 @@ TEST(CatchupScreenEndToEnd, AProgrammeOfAChannelPlaysAndBackReturnsToItsRow)
         QFile::remove(kArtifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
     olvotest::TempDir home;
     const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
-    // Right into the channels, OK opens the first one's programmes; Up
-    // twice reaches the day strip from the row on air, Right selects
-    // Yesterday, Down its rows and OK plays the programme selected there.
-    // Any key shows the player's controls, the first Back hides them and
-    // the second closes the player.
+    // Right into the channels, OK opens the first one's programmes at the
+    // row on air; Home goes to the day's first row, Up from there reaches
+    // the day strip, Right selects Yesterday, Down its rows and OK plays the
+    // programme selected there. Once the player's controls have hidden by
+    // themselves, Back closes it; Back then leaves the programmes and the
+    // screen. Every key waits for the move it makes, every screenshot for
+    // the picture it makes (the player's: its frames moving on).
     const QString script = QStringLiteral("seen:[CatchupAvailability] archive channels:;") + toCatchup(QStringLiteral("Right"))
                            + QStringLiteral(
-                               "key:Right;sleep:300;key:Return;line:[Catchup] programmes;sleep:1200;shot:e2e_catchup_pane;"
-                               "key:Home;sleep:200;key:Up;sleep:300;key:Right;sleep:300;key:Down;sleep:800;"
-                               "shot:e2e_catchup_yesterday;key:Return;line:[Catchup] plays catchup_;line:PLAYER open;"
-                               "sleep:5000;shot:e2e_catchup_player;key:Menu;sleep:300;key:Escape;sleep:300;key:Escape;"
-                               "line:[Catchup] back from the player;sleep:1200;shot:e2e_catchup_back;"
-                               "key:Escape;sleep:300;key:Escape;sleep:300;key:Escape;line:[Home] back on home;sleep:400");
+                               "key:Right;line:[Catchup] focus channels 0;key:Return;line:[Catchup] open channel;"
+                               "line:[Catchup] programmes;changed:e2e_catchup_pane;"
+                               "key:Home;key:Up;line:[Catchup] focus days 0;key:Right;line:[Catchup] focus days 1;"
+                               "key:Down;line:[Catchup] focus progs 0;changed:e2e_catchup_yesterday;"
+                               "key:Return;line:[Catchup] plays catchup_;line:PLAYER playing;line:PLAYER controls hidden;"
+                               "moving:e2e_catchup_player;key:Escape;line:[Catchup] back from the player;line:[Navigator] left;changed:e2e_catchup_back;"
+                               "key:Escape;line:[Catchup] focus channels 0;key:Escape;line:[Home] back on home");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(kArtifacts, script, QStringLiteral("90000")), 200000);
     ASSERT_TRUE(run.finished) << run.log();

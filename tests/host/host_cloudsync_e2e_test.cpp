@@ -130,20 +130,21 @@ TEST(CloudSyncEndToEnd, TwoPlayersPairSyncRenameAndLeaveThroughTheirScreens)
     const QString scriptA =
         toCloudSync()
         + QStringLiteral("line:[CloudSync] focus cloudsync-show-code;still:e2e_cloudsync_unpaired;"
-                         "key:Return;line:[QuickPair] open show-code;line:[QuickPair] code shown;still:e2e_cloudsync_show_code;"
-                         "line:[QuickPair] closed linked;line:[CloudSync] devices 2;still:e2e_cloudsync_paired_a;")
+                         "key:Return;line:[QuickPair] open show-code;line:[QuickPair] code shown;changed:e2e_cloudsync_show_code;"
+                         "line:[QuickPair] closed linked;line:[CloudSync] devices 2;changed:e2e_cloudsync_paired_a;")
         + cloudSyncToHomeTiles()
         + QStringLiteral("key:Right;line:[Home] focus 1;key:Return;line:[Browser] movies layout;still:e2e_cloudsync_a_movies;"
-                         "key:Right;still:e2e_cloudsync_a_movie_focus;hold:Return:1000;line:[Browser] movie options open;"
-                         "still:e2e_cloudsync_a_options;key:Up;still:e2e_cloudsync_a_option_focus;key:Return;line:[Snack] gone;still:e2e_cloudsync_a_favourite;file:")
+                         "key:Right;line:[Browser] focus items 0;changed:e2e_cloudsync_a_movie_focus;hold:Return:1000;"
+                         "line:[Browser] movie options open;changed:e2e_cloudsync_a_options;key:Up;changed:e2e_cloudsync_a_option_focus;"
+                         "key:Return;line:[Snack] gone;changed:e2e_cloudsync_a_favourite;file:")
         + gate("renamed")
         + QStringLiteral(";key:Escape;line:[Home] back on home;line:[Navigator] left;key:Left;line:[Home] focus 0;")
         + toCloudSync()
         + QStringLiteral("line:[CloudSync] devices 2;line:[CloudSync] focus cloudsync-sync-now;"
                          "key:Down;line:[CloudSync] focus cloudsync-add-device;key:Down;line:[CloudSync] focus cloudsync-device-;"
                          "key:Down;line:[CloudSync] focus cloudsync-device-;key:Down;line:[CloudSync] focus cloudsync-leave;"
-                         "key:Return;line:[Dialog] confirm armed;still:e2e_cloudsync_a_leave_confirm;key:Right;key:Return;"
-                         "line:[CloudSync] left the group;line:[CloudSync] focus cloudsync-show-code;still:e2e_cloudsync_a_left");
+                         "key:Return;line:[Dialog] confirm armed;changed:e2e_cloudsync_a_leave_confirm;key:Right;changed:;key:Return;"
+                         "line:[CloudSync] left the group;line:[CloudSync] focus cloudsync-show-code;changed:e2e_cloudsync_a_left");
     QProcess a;
     a.setProcessEnvironment(player(homeA.path(), provider.base));
     a.start(QStringLiteral("xvfb-run"), driverArgs(scriptA));
@@ -179,13 +180,13 @@ TEST(CloudSyncEndToEnd, TwoPlayersPairSyncRenameAndLeaveThroughTheirScreens)
                          "key:Down;line:[CloudSync] focus cloudsync-enter-code;key:Return;"
                          "line:[QuickPair] open enter-code;line:[QuickPair] field focused;")
         + typing
-        + QStringLiteral("still:e2e_cloudsync_enter_code;key:Return;line:[QuickPair] closed linked;"
-                         "line:[CloudSync] devices 2;line:[CloudSync] focus cloudsync-sync-now;still:e2e_cloudsync_paired_b;file:")
+        + QStringLiteral("changed:e2e_cloudsync_enter_code;key:Return;line:[QuickPair] closed linked;"
+                         "line:[CloudSync] devices 2;line:[CloudSync] focus cloudsync-sync-now;changed:e2e_cloudsync_paired_b;file:")
         + gate("favourite")
         + QStringLiteral(";key:Return;line:[CloudSync] devices 2;")
         + cloudSyncToHomeTiles()
         + QStringLiteral("key:Right;line:[Home] focus 1;key:Right;line:[Home] focus 2;key:Right;line:[Home] focus 3;"
-                         "key:Return;line:[Home] open library;line:[Library] open 1 items;still:e2e_cloudsync_b_library;"
+                         "key:Return;line:[Home] open library;line:[Library] open 1 items;changed:e2e_cloudsync_b_library;"
                          "key:Escape;line:[Navigator] left;key:Left;line:[Home] focus 2;key:Left;line:[Home] focus 1;"
                          "key:Left;line:[Home] focus 0;")
         + toCloudSync()
@@ -194,12 +195,12 @@ TEST(CloudSyncEndToEnd, TwoPlayersPairSyncRenameAndLeaveThroughTheirScreens)
                          // The backend lists a group's devices in the order
                          // they joined: A's row is the first.
                          "key:Down;line:[CloudSync] focus cloudsync-device-;key:Return;line:[Dialog] choice armed;key:Up;key:Up;key:Return;"
-                         "line:[Dialog] prompt editing;line:[Dialog] prompt armed;still:e2e_cloudsync_b_rename_prompt;"
+                         "line:[Dialog] prompt editing;line:[Dialog] prompt armed;changed:e2e_cloudsync_b_rename_prompt;"
                          "hold:BackSpace:2500;key:k;key:i;key:t;key:c;key:h;key:e;key:n;key:Return;"
-                         "line:[CloudSync] devices 2;still:e2e_cloudsync_b_renamed;file:")
+                         "line:[CloudSync] devices 2;changed:e2e_cloudsync_b_renamed;file:")
         + gate("left")
         + QStringLiteral(";key:Escape;line:[Navigator] left;key:Return;line:[CloudSync] screen open;"
-                         "line:[CloudSync] devices 1;still:e2e_cloudsync_b_one_device");
+                         "line:[CloudSync] devices 1;changed:e2e_cloudsync_b_one_device");
     QProcess b;
     b.setProcessEnvironment(player(homeB.path(), provider.base));
     b.start(QStringLiteral("xvfb-run"), driverArgs(scriptB));

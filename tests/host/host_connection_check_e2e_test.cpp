@@ -1,8 +1,10 @@
 // End to end through the connection check: Vantu_Player under xvfb-run.
 // With the backend stopped, home shows the offline pill ("Press OK to
-// check"); OK on it opens the check, which ends with its verdict. With the sample backend up, Settings' connection-check row
-// opens it and every step that matters passes: "All good". Every target is
-// on loopback. Screenshots go to build/artifacts/.
+// check"); OK on it opens the check, which ends with its verdict: every
+// connection is refused, so the connection to the server is blocked. With
+// the sample backend up, Settings' connection-check row opens it and every
+// step that matters passes: "All good". Every target is on loopback.
+// Screenshots go to build/artifacts/.
 #include "support/sample_provider_process.h"
 #include "support/test_support.h"
 
@@ -38,14 +40,16 @@ TEST(ConnectionCheckEndToEnd, OfflinePillAndSettingsRowOpenTheCheck)
         const QString script = QStringLiteral(
             "seen:[Backend] device-info failed;still:e2e_conncheck_offline_home;"
             "key:Up;line:[Home] focus 10;key:Up;line:[Home] focus 36;"
-            "key:Return;line:[ConnCheck] open;line:[ConnCheck] verdict;still:e2e_conncheck_offline;"
-            "key:Escape;line:[Home] back on home");
+            // The internet probe, the IPv4 connection and the backend are
+            // refused on loopback (the address needs no name lookup): the
+            // verdict is tcpBlocked.
+            "key:Return;line:[ConnCheck] open;line:[Navigator] entered;line:[ConnCheck] verdict 5 N:rf C:- D:1/0 4:rf 6:- T:- H:rf V:5;"
+            "changed:e2e_conncheck_offline;key:Escape;line:[Home] back on home");
         // Home has no catalogue here: the script starts once home is shown.
         const QStringList args = {QStringLiteral("--out"), artifacts, QStringLiteral("--script"), script};
         const olvotest::DriverRun run = olvotest::runPlayerDriver(env, args, 150000);
         ASSERT_TRUE(run.finished) << run.log();
-        ASSERT_EQ(run.exitCode, 0) << run.log();
-        EXPECT_FALSE(run.report().contains(QStringLiteral("failure"))) << run.out.toStdString();
+        ASSERT_EQ(run.exitCode, 0) << "the check ends with verdict 5, the connection blocked: " << run.log();
     }
     {
         const olvotest::SampleProviderProcess provider(key);
@@ -57,13 +61,12 @@ TEST(ConnectionCheckEndToEnd, OfflinePillAndSettingsRowOpenTheCheck)
         // Settings through the account pill; nine Downs reach the check row.
         const QString script = QStringLiteral("key:Up;line:[Home] focus 10;key:Up;line:[Home] focus 36;"
                                               "key:Return;line:[Settings] open;")
-                               + QStringLiteral("key:Down;").repeated(9)
+                               + QStringLiteral("key:Down;line:[Settings] focus tile-;").repeated(9)
                                + QStringLiteral("line:[Settings] focus tile-connection-check;key:Return;"
-                                                "line:[ConnCheck] open;line:[ConnCheck] verdict 0 ;still:e2e_conncheck_all_ok");
+                                                "line:[ConnCheck] open;line:[Navigator] entered;line:[ConnCheck] verdict 0 ;changed:e2e_conncheck_all_ok");
         const olvotest::DriverRun run = olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script), 150000);
         ASSERT_TRUE(run.finished) << run.log();
-        ASSERT_EQ(run.exitCode, 0) << run.log();
-        EXPECT_FALSE(run.report().contains(QStringLiteral("failure"))) << "the check ends with verdict 0, all good: " << run.out.toStdString();
+        ASSERT_EQ(run.exitCode, 0) << "the check ends with verdict 0, all good: " << run.log();
     }
     EXPECT_EQ(QImage(artifacts + QStringLiteral("/e2e_conncheck_offline.png")).size(), QSize(1280, 820));
     EXPECT_EQ(QImage(artifacts + QStringLiteral("/e2e_conncheck_all_ok.png")).size(), QSize(1280, 820));

@@ -11,6 +11,7 @@
 #include "services/prefs.h"
 #include "services/storage_service.h"
 #include "support/own_display_driver.h"
+#include "support/shot_compare.h"
 #include "support/sample_provider_process.h"
 #include "support/test_support.h"
 #include "support/xvfb_child.h"
@@ -61,7 +62,7 @@ TEST(ContinueWatchingEndToEnd, TheRailResumesAndSeeAllOpensThePageWhereARowIsRem
     const olvotest::SampleProviderProcess provider(key, {}, 400);
     ASSERT_FALSE(provider.base.isEmpty()) << provider.said.toStdString();
     const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
-    const QStringList shots = {"cw_e2e_resumed", "cw_e2e_page", "cw_e2e_options", "cw_e2e_removed"};
+    const QStringList shots = {"cw_e2e_home", "cw_e2e_resumed", "cw_e2e_page", "cw_e2e_options", "cw_e2e_removed"};
     for (const QString& name : shots)
         QFile::remove(artifacts + QLatin1Char('/') + name + QStringLiteral(".png"));
 
@@ -73,31 +74,33 @@ TEST(ContinueWatchingEndToEnd, TheRailResumesAndSeeAllOpensThePageWhereARowIsRem
     QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
     env.insert(QStringLiteral("OLVO_AUDIO_OUTPUT"), QStringLiteral("null"));
     // Home's focus starts on Live TV; Down reaches the first rail entry. The
-    // player leaves on Back once its controls have hidden themselves. (A
-    // playing film never holds still: its shot is taken once the controls
-    // are gone, not when the picture stops changing, which would only be at
-    // the film's end.)
+    // film resumes: once its controls have hidden by themselves its frames
+    // move on (a playing film never holds still), and Back leaves it. A
+    // sheet or a removed row is shot once the picture differs from the one
+    // before and is still.
     const QString script = QStringLiteral(
-        "key:Down;line:[Home] focus -1;key:Return;line:[ContinuePlayer] 50000;line:PLAYER resume confirm;"
-        "line:PLAYER controls hidden;shot:cw_e2e_resumed;key:Escape;line:[Home] resume ended;"
+        "key:Down;line:[Home] focus -1;still:cw_e2e_home;key:Return;line:[ContinuePlayer] 50000;line:PLAYER resume confirm;"
+        "line:PLAYER controls hidden;moving:cw_e2e_resumed;key:Escape;line:[Home] resume ended;"
         // "See all" beside the entry opens the page.
-        "key:Right;line:[Home] focus -2;key:Return;line:[ContinueWatching] rows 1;still:cw_e2e_page;"
+        "key:Right;line:[Home] focus -2;key:Return;line:[ContinueWatching] rows 1;line:[Navigator] entered;changed:cw_e2e_page;"
         // The options of the focused entry: Cancel has the focus, Remove is above it.
-        "key:Delete;line:[ContinueWatching] options movie|50000;still:cw_e2e_options;key:Up;key:Return;"
-        "line:[ContinueWatching] removed movie|50000;still:cw_e2e_removed;"
+        "key:Delete;line:[ContinueWatching] options movie|50000;line:[Navigator] entered;changed:cw_e2e_options;key:Up;changed:;key:Return;"
+        "line:[ContinueWatching] removed movie|50000;line:[Navigator] left;changed:cw_e2e_removed;"
         "key:Escape;line:[Home] back on home");
-
     const olvotest::DriverRun run = olvotest::runPlayerDriverOnOwnDisplay(
         env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("60000")));
     ASSERT_TRUE(run.finished) << run.log();
     ASSERT_EQ(run.exitCode, 0) << run.log();
 
     const auto shot = [&](const QString& name) { return QImage(artifacts + QLatin1Char('/') + name + QStringLiteral(".png")); };
+    const QImage homeShot = shot("cw_e2e_home");
+    const QImage resumed = shot("cw_e2e_resumed");
     const QImage page = shot("cw_e2e_page");
     const QImage options = shot("cw_e2e_options");
     const QImage removed = shot("cw_e2e_removed");
-    for (const QImage* image : {&page, &options, &removed})
-        ASSERT_FALSE(image->isNull());
+    for (const QImage* image : {&homeShot, &resumed, &page, &options, &removed})
+        ASSERT_EQ(image->size(), QSize(1280, 820));
+    EXPECT_GT(olvotest::changedShare(homeShot, resumed), 0.5) << "the film's picture fills the window";
     // The sheet darkens the page; the page without its row differs from it.
     EXPECT_NE(options, page);
     EXPECT_NE(removed, page);

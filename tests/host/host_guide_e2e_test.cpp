@@ -78,20 +78,24 @@ TEST(GuideEndToEnd, GridPlaysAChannelAndSearchJumpsToOne)
     olvotest::TempDir home;
     const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
     // Into the grid, a row down and a programme to the right; OK plays the
-    // row's channel; Back from the player lands on the same cell. Up twice
-    // reaches the search strip, OK starts typing, "spo" finds the sports
-    // channels, Down enters the results and OK jumps to the first.
+    // row's channel; once the player's controls have hidden by themselves,
+    // Back from the player lands on the same cell. Up twice reaches the
+    // search strip, OK starts typing, "spo" finds the sports channels, Down
+    // enters the results and OK jumps to the first. Every key waits for the
+    // move it makes, every screenshot for the picture it makes (the
+    // player's: its frames moving on).
     const QString script = QStringLiteral(
-        "seen:[SectionLoader] series loaded;sleep:1000;key:Right;line:[Home] focus 1;key:Up;line:[Home] focus 10;"
-        "key:Return;line:[EpgGuide] index adopted;sleep:1200;"
-        "key:Right;sleep:300;key:Down;sleep:300;key:Right;sleep:800;shot:e2e_guide_cell;"
-        "key:Return;line:[EpgGuide] plays;line:PLAYER open;sleep:4000;shot:e2e_guide_player;"
-        "key:Menu;sleep:300;key:Escape;sleep:300;key:Escape;line:[EpgGuide] back from the player;sleep:1500;"
-        "shot:e2e_guide_cell_again;"
-        "key:Up;sleep:300;key:Up;sleep:300;key:Return;sleep:600;key:s;sleep:150;key:p;sleep:150;key:o;"
-        "line:[EpgGuide] search found;sleep:800;shot:e2e_guide_search;"
-        "key:Down;sleep:1500;key:Return;line:[EpgGuide] search jumps to;sleep:800;shot:e2e_guide_jump;"
-        "resize:1920x1080;sleep:1500;shot:e2e_guide_grid_1920");
+        "seen:[SectionLoader] series loaded;key:Right;line:[Home] focus 1;key:Up;line:[Home] focus 10;"
+        "key:Return;line:[EpgGuide] index adopted;line:[EpgGuide] focus rail 0;still:;"
+        "key:Right;line:[EpgGuide] focus grid row 0;key:Down;line:[EpgGuide] focus grid row 1;"
+        "key:Right;line:[EpgGuide] focus grid row 1 programme;changed:e2e_guide_cell;"
+        "key:Return;line:[EpgGuide] plays;line:PLAYER playing;line:PLAYER controls hidden;moving:e2e_guide_player;"
+        "key:Escape;line:[EpgGuide] back from the player;line:[Navigator] left;changed:e2e_guide_cell_again;"
+        "key:Up;line:[EpgGuide] focus grid row 0;key:Up;line:[EpgGuide] focus search;"
+        "key:Return;line:[EpgGuide] focus search editing;key:s;key:p;key:o;line:[EpgGuide] search found 3 of 3;"
+        "changed:e2e_guide_search;"
+        "key:Down;line:[EpgGuide] focus results 0;key:Return;line:[EpgGuide] search jumps to;changed:e2e_guide_jump;"
+        "resize:1920x1080;line:[Window] size 1920x1080;changed:e2e_guide_grid_1920");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("90000")), 200000);
     ASSERT_TRUE(run.finished) << run.log();

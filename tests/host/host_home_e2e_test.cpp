@@ -4,6 +4,7 @@
 // quits the app the normal way with exit code 0. Screenshots go to
 // build/artifacts/.
 #include "support/sample_provider_process.h"
+#include "support/shot_compare.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -27,18 +28,18 @@ TEST(HomeEndToEnd, KeysOpenTheSectionsReturnAndExit)
 
     olvotest::TempDir home;
     const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
-    // The Back at the root comes a second after the return, past the 700 ms
-    // guard (the guard itself is tested on the controller with a fake clock:
-    // a Back timed to land inside it cannot be placed reliably on a busy
-    // machine).
+    // The Back at the root comes once home takes Back again after the
+    // return ("[Home] back armed", past its 700 ms guard; the guard itself
+    // is tested on the controller with a fake clock). Every key waits for
+    // the move it makes, every screenshot for the picture it makes.
     const QString script = QStringLiteral(
-        "sleep:300;key:Return;line:[Home] open live;sleep:1500;shot:home_keys_browser_live;"
-        "key:Escape;line:[Home] back on home;"
-        "sleep:200;key:Right;line:[Home] focus 1;sleep:300;shot:home_keys_movies;"
-        "key:Return;line:[Home] open movies;sleep:1500;key:Escape;line:[Home] back on home;"
-        "sleep:200;key:Right;line:[Home] focus 2;key:Return;line:[Home] open series;sleep:1500;"
-        "key:Escape;line:[Home] back on home;sleep:1000;"
-        "key:Escape;line:[Home] exit dialog;sleep:600;shot:home_keys_exit_dialog;"
+        "key:Return;line:[Home] open live;line:[Browser] live layout;line:[Navigator] entered;changed:home_keys_browser_live;"
+        "key:Escape;line:[Home] back on home;line:[Navigator] left;still:;"
+        "key:Right;line:[Home] focus 1;changed:home_keys_movies;"
+        "key:Return;line:[Home] open movies;line:[Browser] movies layout;key:Escape;line:[Home] back on home;"
+        "key:Right;line:[Home] focus 2;key:Return;line:[Home] open series;line:[Browser] series layout;"
+        "key:Escape;line:[Home] back on home;line:[Home] back armed;"
+        "key:Escape;line:[Home] exit dialog;line:[Navigator] entered;changed:home_keys_exit_dialog;"
         "key:Return;line:[Home] exit;ended");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script), 120000);
@@ -52,8 +53,8 @@ TEST(HomeEndToEnd, KeysOpenTheSectionsReturnAndExit)
     const QImage dialog(artifacts + QStringLiteral("/home_keys_exit_dialog.png"));
     ASSERT_EQ(movies.size(), QSize(1280, 820));
     ASSERT_EQ(dialog.size(), QSize(1280, 820));
-    EXPECT_NE(movies, dialog) << "the dialog shows over the home";
+    EXPECT_GT(olvotest::changedShare(movies, dialog), 0.2) << "the dialog shows over the home";
     const QImage browser(artifacts + QStringLiteral("/home_keys_browser_live.png"));
     ASSERT_EQ(browser.size(), QSize(1280, 820));
-    EXPECT_NE(browser, movies) << "the browser replaced the home";
+    EXPECT_GT(olvotest::changedShare(browser, movies), 0.2) << "the browser replaced the home";
 }

@@ -4,8 +4,9 @@
 // the TV home shows the nav bar, the tiles with their counts, the hero art
 // and the rail; at 1000 × 800 the phone page. Arrows reach the tiles, the
 // rail and its "See all", the nav bar and the hero button; OK on a tile opens
-// its browser and Back returns. Every wait is on a log line, never on time;
-// the sleeps only let a frame settle before a screenshot. Screenshots go to
+// its browser and Back returns. Every wait is on a log line or on the
+// picture, never on time: a screenshot after a move is taken once the
+// picture differs from the one before and is still. Screenshots go to
 // build/artifacts/.
 #include "services/install_guard.h"
 #include "services/prefs.h"
@@ -113,35 +114,35 @@ TEST(HomeLayoutsEndToEnd, SeededHomeAtTvAndPhoneSizesIsDrivenByKeys)
     // for the move it names, so a missed node stops the script.
     const QString script = QStringLiteral(
         // TV home at 1280 × 820.
-        "sleep:1500;shot:home_v2_tv_1280;"
+        "still:home_v2_tv_1280;"
         "key:Right;line:[Home] focus 1;"
-        "key:Down;line:[Home] focus -2;sleep:500;shot:home_v2_rail_1280;"
+        "key:Down;line:[Home] focus -2;changed:home_v2_rail_1280;"
         "key:Right;line:[Home] focus -3;key:Right;line:[Home] focus -4;"
         "key:Up;line:[Home] focus 3;"          // "See all" → Library
         "key:Up;line:[Home] focus 1;"          // → the last hero action (10 or 11)
-        "key:Up;line:[Home] focus 3;sleep:500;shot:home_v2_nav_1280;" // → nav bar (35 or 36)
-        "key:Down;line:[Home] focus 40;sleep:500;shot:home_v2_hero_1280;"
+        "key:Up;line:[Home] focus 3;changed:home_v2_nav_1280;" // → nav bar (35 or 36)
+        "key:Down;line:[Home] focus 40;changed:home_v2_hero_1280;"
         "key:Down;line:[Home] focus 0;"
-        "key:Return;line:[Home] open live;sleep:1500;shot:home_v2_browser_live;"
-        "key:Escape;line:[Home] back on home;sleep:800;"
+        "key:Return;line:[Home] open live;line:[Browser] live layout;line:[Navigator] entered;changed:home_v2_browser_live;"
+        "key:Escape;line:[Home] back on home;"
         // TV home at 1920 × 1080.
-        "resize:1920x1080;line:[Home] view 1920x1080 tv;sleep:1500;shot:home_v2_tv_1920;"
-        "key:Right;line:[Home] focus 1;key:Down;line:[Home] focus -2;sleep:500;shot:home_v2_rail_1920;"
+        "resize:1920x1080;line:[Home] view 1920x1080 tv;changed:home_v2_tv_1920;"
+        "key:Right;line:[Home] focus 1;key:Down;line:[Home] focus -2;changed:home_v2_rail_1920;"
         "key:Up;line:[Home] focus 1;"
-        "key:Return;line:[Home] open movies;sleep:1500;shot:home_v2_browser_movies;"
-        "key:Escape;line:[Home] back on home;sleep:800;"
+        "key:Return;line:[Home] open movies;line:[Browser] movies layout;line:[Navigator] entered;changed:home_v2_browser_movies;"
+        "key:Escape;line:[Home] back on home;"
         // Phone page at 1000 × 800 (landscape: tiles beside the hero).
-        "resize:1000x800;line:[Home] view 1000x800 phone;sleep:1500;shot:home_v2_phone_1000;"
+        "resize:1000x800;line:[Home] view 1000x800 phone;changed:home_v2_phone_1000;"
         "key:Up;line:[Home] focus 20;"         // Movies → settings
         "key:Left;line:[Home] focus 35;"       // → search
         "key:Down;line:[Home] focus 0;"        // → Live TV
-        "key:Left;line:[Home] focus 40;sleep:500;shot:home_v2_phone_hero;"
+        "key:Left;line:[Home] focus 40;changed:home_v2_phone_hero;"
         "key:Right;line:[Home] focus 0;"
         "key:Down;line:[Home] focus 2;"
-        "key:Down;line:[Home] focus -3;sleep:500;shot:home_v2_phone_rail;"
+        "key:Down;line:[Home] focus -3;changed:home_v2_phone_rail;"
         "key:Up;line:[Home] focus 2;"
-        "key:Return;line:[Home] open series;sleep:1500;shot:home_v2_browser_series;"
-        "key:Escape;line:[Home] back on home;sleep:500");
+        "key:Return;line:[Home] open series;line:[PhoneBrowser] page series;line:[PhoneBrowser] view 5 4;line:[Navigator] entered;changed:home_v2_browser_series;"
+        "key:Escape;line:[Home] back on home");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("45000")), 200000);
     ASSERT_TRUE(run.finished) << run.log();

@@ -2,11 +2,12 @@
 // provider, with one film of the panel stored as a favourite before start.
 // From home the arrows reach the My Library tile, OK opens the library with
 // the film's tile, OK on it plays the film, Back returns to the library and
-// Back again to home. Every wait is on a log line; screenshots go to
-// build/artifacts/.
+// Back again to home. Every wait is on a log line or on the picture (the
+// film's frames moving on); screenshots go to build/artifacts/.
 #include "services/install_guard.h"
 #include "services/prefs.h"
 #include "support/sample_provider_process.h"
+#include "support/shot_compare.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@ void seedFavorites(const QString& prefsPath, const QStringList& urls)
 
 } // namespace
 
+using olvotest::changedShare;
+
 TEST(LibraryEndToEnd, HomeMyLibraryThenAFavouriteFilmPlays)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
@@ -60,11 +63,13 @@ TEST(LibraryEndToEnd, HomeMyLibraryThenAFavouriteFilmPlays)
     const QString script = QStringLiteral(
         "key:Right;line:[Home] focus 1;key:Right;line:[Home] focus 2;key:Right;line:[Home] focus 3;"
         "still:library_e2e_home;"
-        "key:Return;line:[Home] open library;line:[Library] open 1 items;changed:library_e2e_library;"
-        "key:Return;line:[Library] play;line:PLAYER resume load id=50000;shot:library_e2e_playing;"
+        "key:Return;line:[Home] open library;line:[Library] open 1 items;line:[Navigator] entered;changed:library_e2e_library;"
+        // The film plays: the engine says so and, once the controls have
+        // hidden by themselves, its frames move on over the whole window.
         // Back first hides the player's controls while they show: it is
-        // sent once they have hidden by themselves.
-        "line:PLAYER playing;line:PLAYER controls hidden;key:Escape;line:[Library] back from the player;"
+        // sent once they have hidden.
+        "key:Return;line:[Library] play;line:PLAYER resume load id=50000;line:PLAYER playing id=50000;"
+        "line:PLAYER controls hidden;moving:library_e2e_playing;key:Escape;line:[Library] back from the player;line:[Navigator] left;"
         "key:Escape;line:[Home] back on home");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("60000")), 200000);
@@ -73,8 +78,10 @@ TEST(LibraryEndToEnd, HomeMyLibraryThenAFavouriteFilmPlays)
 
     const QImage library(artifacts + QStringLiteral("/library_e2e_library.png"));
     const QImage homeShot(artifacts + QStringLiteral("/library_e2e_home.png"));
-    ASSERT_FALSE(library.isNull());
-    ASSERT_FALSE(homeShot.isNull());
-    EXPECT_NE(library, homeShot);
-    EXPECT_TRUE(QFile::exists(artifacts + QStringLiteral("/library_e2e_playing.png")));
+    const QImage playing(artifacts + QStringLiteral("/library_e2e_playing.png"));
+    ASSERT_EQ(library.size(), QSize(1280, 820));
+    ASSERT_EQ(homeShot.size(), QSize(1280, 820));
+    ASSERT_EQ(playing.size(), QSize(1280, 820));
+    EXPECT_GT(changedShare(homeShot, library), 0.2) << "the library is not the home";
+    EXPECT_GT(changedShare(library, playing), 0.5) << "the film's picture fills the window";
 }

@@ -6,8 +6,9 @@
 // opens a film's options, Details, Play; a search for "mat" lists master
 // results and a tap on one plays it; Back clears the search first, then
 // leaves; in a landscape window the left panel replaces the chips, and in
-// Arabic the page is mirrored. Every wait is on a log line; screenshots go
-// to build/artifacts/.
+// Arabic the page is mirrored. Every wait is on a log line, and a
+// screenshot of a step that changes the screen waits for a picture that
+// differs from the one before; screenshots go to build/artifacts/.
 #include "services/install_guard.h"
 #include "services/parental_service.h"
 #include "services/prefs.h"
@@ -73,32 +74,32 @@ TEST(PhoneBrowserEndToEnd, FromHomeLiveLockMoviesSearchAndLandscapeByTouchAndKey
         // Live TV: a card plays, Back returns to the page.
         "key:Return;line:[PhoneBrowser] page liveTv;line:[PhoneBrowser] view 5 5;still:phone_live_cards;"
         "click:204,197;line:[PhoneBrowser] open;line:PLAYER playing;"
-        "line:PLAYER controls hidden;key:Escape;line:[PhoneBrowser] back from the player;"
+        "line:PLAYER controls hidden;key:Escape;line:[PhoneBrowser] back from the player;line:[Navigator] left;"
         // The sheet filtered to the adult category: the lock card, then the PIN.
         "click:36,130;line:[PhoneBrowser] sheet open;click:400,244;"
         "key:x;key:x;key:x;line:[PhoneBrowser] sheet rows 1;still:phone_sheet_filtered;"
-        "click:400,302;line:[PhoneBrowser] view 5 2;still:phone_lock_card;"
-        "click:400,576;line:[PhoneBrowser] unlock;still:phone_pin;key:Escape;line:[PhoneBrowser] unlock answered false;"
+        "click:400,302;line:[PhoneBrowser] view 5 2;changed:phone_lock_card;"
+        "click:400,576;line:[PhoneBrowser] unlock;line:[Navigator] entered;changed:phone_pin;key:Escape;line:[PhoneBrowser] unlock answered false;"
         "key:Escape;line:[Home] back on home;"
         // Movies: the sheet picks Documentary, the menu key opens the
         // options of the first poster, Details, then Play.
         "key:Right;line:[Home] focus 1;key:Return;line:[PhoneBrowser] page movies;line:[PhoneBrowser] view 5 4;"
         "still:phone_movies_grid;"
-        "click:36,130;line:[PhoneBrowser] sheet open;still:phone_sheet;click:400,244;"
+        "click:36,130;line:[PhoneBrowser] sheet open;changed:phone_sheet;click:400,244;"
         "key:d;key:o;line:[PhoneBrowser] sheet rows 1;click:400,302;line:[PhoneBrowser] view 5 4 Documentary;"
         "still:phone_movies_category;"
-        "key:Menu;line:[PhoneBrowser] options;still:phone_movie_options;"
-        "key:Up;key:Up;key:Return;line:[PhoneBrowser] details;still:phone_movie_details;"
+        "key:Menu;line:[PhoneBrowser] options;line:[Navigator] entered;changed:phone_movie_options;"
+        "key:Up;key:Up;key:Return;line:[PhoneBrowser] details;line:[Navigator] entered;changed:phone_movie_details;"
         "key:Up;key:Return;line:[PhoneBrowser] open;line:PLAYER playing;"
-        "line:PLAYER controls hidden;key:Escape;line:[PhoneBrowser] back from the player;"
+        "line:PLAYER controls hidden;key:Escape;line:[PhoneBrowser] back from the player;line:[Navigator] left;"
         // Master search: "mat" lists results (names starting with it
         // first, in the panel's order) and a tap on the second plays it
         // (the first, film 50001, is the one the sample panel answers with
         // 404 to show the error overlay); back on the page the results are
         // still there, Back clears the search first, the next one leaves.
-        "click:400,78;key:m;key:a;key:t;line:[PhoneBrowser] view 5 1;still:phone_search_results;"
+        "click:400,78;key:m;key:a;key:t;line:[PhoneBrowser] view 5 1;changed:phone_search_results;"
         "click:300,290;line:[PhoneBrowser] open Matrix Reloaded (1999) 9;line:PLAYER playing;"
-        "line:PLAYER controls hidden;key:Escape;line:[PhoneBrowser] back from the player;"
+        "line:PLAYER controls hidden;key:Escape;line:[PhoneBrowser] back from the player;line:[Navigator] left;"
         "key:Escape;line:[PhoneBrowser] view 5 4;key:Escape;line:[Home] back on home;"
         // Landscape 1000 × 800: the left panel instead of the chips.
         "resize:1000x800;line:[Home] view 1000x800 phone;key:Return;line:[PhoneBrowser] page movies;"
@@ -138,7 +139,7 @@ TEST(PhoneBrowserEndToEnd, FromHomeLiveLockMoviesSearchAndLandscapeByTouchAndKey
         << "the Arabic page is mirrored";
     EXPECT_GT(changedShare(image["phone_movies_grid"], image["phone_sheet"]), 0.2) << "the sheet covers the page";
     EXPECT_GT(changedShare(image["phone_lock_card"], image["phone_pin"]), 0.02) << "the PIN prompt";
-    // The options and details dialogs are proven by their log lines (their
-    // shots may catch the dialog's fade before it starts).
+    EXPECT_GT(changedShare(image["phone_movies_category"], image["phone_movie_options"]), 0.02) << "the options sheet";
+    EXPECT_GT(changedShare(image["phone_movie_options"], image["phone_movie_details"]), 0.02) << "the details dialog";
     EXPECT_GT(changedShare(image["phone_movies_category"], image["phone_search_results"]), 0.05) << "master results";
 }

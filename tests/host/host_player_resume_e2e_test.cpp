@@ -79,22 +79,27 @@ TEST(PlayerResumeEndToEnd, AFilmFromHomeResumesAndShowsItsBarsAndALiveChannelIts
 
     QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
     env.insert(QStringLiteral("OLVO_AUDIO_OUTPUT"), QStringLiteral("null"));
-    // Home's focus starts on Live TV; Right moves it to Movies.
+    // Home's focus starts on Live TV; Right moves it to Movies. A playing
+    // film never holds still: each picture of the player is taken once it
+    // differs from the one before and its frames move on, a picker's once
+    // the player has drawn it. The bars are called up by a key once they
+    // have hidden by themselves, so a click or a key lands on them.
     const QString script = QStringLiteral(
-        "sleep:400;key:Right;line:[Home] focus 1;sleep:300;key:Return;line:[Browser] movies layout;sleep:1500;"
+        "key:Right;line:[Home] focus 1;key:Return;line:[Browser] movies layout;still:;"
         // The first film: resumed, its bar, its tracks (the CC button).
-        "key:Right;sleep:500;key:Return;line:PLAYER resume confirm;sleep:1300;shot:player2_resume_notice;"
-        "sleep:1200;key:a;sleep:600;shot:player2_vod_bar;"
-        "click:816,762;sleep:800;shot:player2_track_picker;key:Escape;sleep:500;"
+        "key:Right;line:[Browser] focus items 0;key:Return;line:PLAYER resume confirm;moving:player2_resume_notice;"
+        "line:PLAYER controls hidden;key:a;line:PLAYER controls shown;moving:player2_vod_bar;"
+        "click:816,762;line:PLAYER picker tracks shown;moving:player2_track_picker;key:Escape;line:PLAYER picker closed;"
         // The top bar's Back, then home.
-        "click:54,50;sleep:1500;key:Escape;line:[Home] back on home;sleep:800;"
+        "line:PLAYER controls hidden;key:a;line:PLAYER controls shown;click:54,50;"
+        "line:[Browser] back from the player on item 0;line:[Browser] back armed;key:Escape;line:[Home] back on home;"
         // Live TV, the second channel of the first category streams in two
         // renditions: its live bar, and the cursor reaches Quality.
-        "key:Left;line:[Home] focus 0;sleep:300;key:Return;line:[Browser] live layout;sleep:1500;"
-        "key:Right;sleep:300;key:Down;sleep:500;key:Return;line:id=1004;sleep:4000;key:a;sleep:600;shot:player2_live_bar;"
-        "key:Right;sleep:300;key:Right;sleep:300;key:Right;sleep:300;key:Right;sleep:300;key:Return;sleep:800;"
-        "shot:player2_quality_picker;key:Escape;sleep:500;"
-        "key:Escape;sleep:400;key:Escape;sleep:1500");
+        "key:Left;line:[Home] focus 0;key:Return;line:[Browser] live layout;still:;"
+        "key:Right;line:[Browser] focus items 0;key:Down;line:[Browser] focus items 1;key:Return;line:id=1004;"
+        "line:PLAYER playing;line:PLAYER controls hidden;key:a;line:PLAYER controls shown;moving:player2_live_bar;"
+        "key:Right;key:Right;key:Right;key:Right;key:Return;line:PLAYER picker quality shown;moving:player2_quality_picker;"
+        "key:Escape;line:PLAYER picker closed;line:PLAYER controls hidden;key:Escape;line:[Browser] back from the player");
 
     const olvotest::DriverRun run = olvotest::runPlayerDriverOnOwnDisplay(
         env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("45000")));

@@ -31,18 +31,20 @@ TEST(PlaylistsEndToEnd, TheChipOpensTheManagerAndASwitchLandsOnHomeBothWays)
     olvotest::TempDir home;
     const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
     // Home: Up to the hero, Up to the account pill, Right to the chip. In
-    // the list the card in use has focus; the confirm dialog arms after
-    // 400 ms and starts on Cancel.
+    // the list the card in use has focus; the confirm dialog takes OK once
+    // it is armed and starts on Cancel. A move without a line of its own
+    // waits for the picture it changes; every screenshot for the picture
+    // its step makes.
     const QString script = QStringLiteral(
-        "sleep:1200;shot:e2e_playlists_home_before;"
-        "key:Up;sleep:250;key:Up;sleep:250;key:Right;line:[Home] focus 22;"
-        "key:Return;line:[Playlists] open with 3 playlists;sleep:800;shot:e2e_playlists_list;"
-        "key:Down;sleep:250;key:Return;sleep:900;shot:e2e_playlists_confirm;"
-        "key:Right;sleep:200;key:Return;line:[Playlists] switch to sample-m3u;"
-        "line:[Playlists] switch done;sleep:1500;shot:e2e_playlists_home_m3u;"
-        "key:Return;line:[Playlists] open with 3 playlists;sleep:800;"
-        "key:Up;sleep:250;key:Return;sleep:900;key:Right;sleep:200;key:Return;line:[Playlists] switch to;"
-        "line:[Playlists] switch done;sleep:1500;shot:e2e_playlists_home_back");
+        "still:e2e_playlists_home_before;"
+        "key:Up;line:[Home] focus 10;key:Up;line:[Home] focus 36;key:Right;line:[Home] focus 22;"
+        "key:Return;line:[Playlists] open with 3 playlists;line:[Navigator] entered;changed:e2e_playlists_list;"
+        "key:Down;changed:;key:Return;line:[Dialog] confirm armed;line:[Navigator] entered;changed:e2e_playlists_confirm;"
+        "key:Right;changed:;key:Return;line:[Playlists] switch to sample-m3u;"
+        "line:[Playlists] switch done;changed:e2e_playlists_home_m3u;"
+        "key:Return;line:[Playlists] open with 3 playlists;line:[Navigator] entered;changed:;"
+        "key:Up;changed:;key:Return;line:[Dialog] confirm armed;line:[Navigator] entered;changed:;key:Right;changed:;key:Return;line:[Playlists] switch to;"
+        "line:[Playlists] switch done;changed:e2e_playlists_home_back");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script), 150000);
     ASSERT_TRUE(run.finished) << run.log();
@@ -56,7 +58,8 @@ TEST(PlaylistsEndToEnd, TheChipOpensTheManagerAndASwitchLandsOnHomeBothWays)
     const QImage list(artifacts + QStringLiteral("/e2e_playlists_list.png"));
     ASSERT_EQ(list.size(), QSize(1280, 820));
     ASSERT_EQ(m3u.size(), QSize(1280, 820));
+    ASSERT_EQ(back.size(), QSize(1280, 820));
     EXPECT_NE(list, m3u) << "the manager left for home";
     EXPECT_NE(before, m3u) << "home shows the other catalogue";
-    EXPECT_FALSE(back.isNull());
+    EXPECT_NE(m3u, back) << "home shows the first catalogue again";
 }

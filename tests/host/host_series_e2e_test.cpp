@@ -31,18 +31,18 @@ TEST(SeriesEndToEnd, KeysOpenASeriesPageAndPlayAnEpisode)
     const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
     // Home's focus starts on Live TV; two Rights reach Series. In the
     // browser Right enters the poster grid and OK opens the focused series;
-    // on its page two Downs reach the first episode of the first season.
+    // on its page two Downs reach the first episode of the first season
+    // (each waits for the picture it changes). Once the player's controls
+    // have hidden by themselves, Back leaves the player; Back again leaves
+    // the page.
     const QString script = QStringLiteral(
-        "seen:[SectionLoader] series loaded;sleep:1000;key:Right;line:[Home] focus 1;sleep:400;key:Right;"
-        "line:[Home] focus 2;sleep:600;key:Return;"
-        "line:[Browser] series layout;sleep:1500;key:Right;sleep:600;shot:e2e_series_browser;key:Return;"
-        "line:[SeriesDetail] shows 2 seasons;sleep:1500;shot:e2e_series_page;"
-        "key:Down;sleep:300;key:Down;sleep:600;shot:e2e_series_episodes;key:Return;"
-        "line:[SeriesDetail] plays ep_;line:PLAYER open;sleep:5000;shot:e2e_series_player;"
-        // Any other key shows the player's controls; the first Back hides
-        // them, the second leaves the player.
-        "key:Menu;sleep:300;key:Escape;sleep:300;key:Escape;line:[SeriesDetail] back from the player;sleep:1200;"
-        "shot:e2e_series_page_again;key:Escape;sleep:1200");
+        "seen:[SectionLoader] series loaded;key:Right;line:[Home] focus 1;key:Right;line:[Home] focus 2;key:Return;"
+        "line:[Browser] series layout;line:[Navigator] entered;still:;key:Right;line:[Browser] focus items 0;changed:e2e_series_browser;"
+        "key:Return;line:[SeriesDetail] shows 2 seasons;line:[Navigator] entered;changed:e2e_series_page;"
+        "key:Down;changed:;key:Down;changed:e2e_series_episodes;key:Return;"
+        "line:[SeriesDetail] plays ep_;line:PLAYER playing;line:PLAYER controls hidden;moving:e2e_series_player;"
+        "key:Escape;line:[SeriesDetail] back from the player;line:[Navigator] left;changed:e2e_series_page_again;"
+        "key:Escape;line:[Navigator] left;line:[Browser] back armed");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script, QStringLiteral("60000")), 200000);
     ASSERT_TRUE(run.finished) << run.log();

@@ -32,25 +32,25 @@ TEST(SettingsEndToEnd, HomeOpensSettingsAndItsPickersOpenAndCloseByKeys)
     // Home: Up to the hero, Up to the account pill. In settings the
     // identity row has the focus; six Downs reach the content order, one
     // more the language. Every key waits for the move it makes, every
-    // screenshot for a still picture.
-    const QString sixDowns = QStringLiteral("key:Down;").repeated(6);
+    // screenshot for the picture its step makes.
+    const QString sixDowns = QStringLiteral("key:Down;line:[Settings] focus tile-;").repeated(6);
     const QString script =
         QStringLiteral("key:Up;line:[Home] focus 10;key:Up;line:[Home] focus 36;"
-                       "key:Return;line:[Settings] open;still:e2e_settings;")
+                       "key:Return;line:[Settings] open;line:[Navigator] entered;changed:e2e_settings;")
         + sixDowns
         + QStringLiteral("line:[Settings] focus tile-order;"
-                         "key:Return;line:[Settings] picker order-picker;still:e2e_settings_order;"
+                         "key:Return;line:[Settings] picker order-picker;changed:e2e_settings_order;"
                          "key:Escape;line:[Settings] picker order-picker closed;"
                          "key:Down;line:[Settings] focus tile-language;key:Return;line:[Settings] picker language-picker;"
-                         "still:e2e_settings_language;key:Escape;line:[Settings] picker language-picker closed;"
-                         "key:Escape;line:[Home] back on home;line:[Navigator] left;still:e2e_settings_home_back;"
+                         "changed:e2e_settings_language;key:Escape;line:[Settings] picker language-picker closed;"
+                         "key:Escape;line:[Home] back on home;line:[Navigator] left;changed:e2e_settings_home_back;"
                          "key:Right;line:[Home] focus 22;key:Right;line:[Home] focus 35;key:Right;line:[Home] focus 20;"
                          "key:Return;line:[Settings] open;"
-                         "resize:1920x1080;line:[Window] size 1920x1080;still:e2e_settings_1920;"
+                         "resize:1920x1080;line:[Window] size 1920x1080;changed:e2e_settings_1920;"
                          "resize:1280x820;line:[Window] size 1280x820;")
         + sixDowns
         + QStringLiteral("key:Down;line:[Settings] focus tile-language;key:Return;line:[Settings] picker language-picker;"
-                         "key:Right;key:Right;key:Return;line:[L10n] language ar;still:e2e_settings_arabic");
+                         "key:Right;changed:;key:Right;changed:;key:Return;line:[L10n] language ar;changed:e2e_settings_arabic");
     const olvotest::DriverRun run =
         olvotest::runPlayerDriver(env, olvotest::catalogueScriptArgs(artifacts, script), 150000);
     ASSERT_TRUE(run.finished) << run.log();

@@ -2,6 +2,7 @@
 #include "navigation/app_route_observer.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
@@ -257,3 +258,19 @@ TEST_F(NavigatorTest, BackHandlerFindsItsRouteFromTheScreenAndUnregistersWhenGon
 }
 
 } // namespace
+
+// A guard started again before the last one ended is announced once, at
+// its own end: a line of the earlier watch would tell a script driving the
+// window that Back is taken while the new guard still refuses it.
+TEST(GuardArmedLog, AGuardStartedAgainReplacesTheWatchOfTheOneBefore)
+{
+    olvotest::LogCapture log;
+    QObject screen;
+    logWhenArmed(&screen, 20, "back", "[Screen]");
+    logWhenArmed(&screen, 40, "back", "[Screen]");
+    // Started last and ending last: its line follows the guard's.
+    logWhenArmed(&screen, 60, "after", "[Screen]");
+    ASSERT_TRUE(olvotest::waitUntil([&] { return log.lines().contains(QStringLiteral("[Screen] after armed")); }));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("[Screen] back armed")).size(), 1);
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("[Dialog]")).isEmpty()) << "the tag is the one given";
+}

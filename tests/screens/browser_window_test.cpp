@@ -19,6 +19,7 @@
 #include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
+#include "support/window_keys.h"
 #include "utils/channel_sort.h"
 #include "services/content_order_pref.h"
 #include "utils/clock.h"
@@ -149,7 +150,10 @@ protected:
         s.requestLoad = [this](CatalogSection section, bool force) { loadRequests.append({section, force}); };
         s.play = [this](const Channel& c) { played.append(c); };
         s.movieOptions = [this](const Channel& c) { options.append(c); };
-        s.lockDialog = [](QString) { return nothing(); };
+        s.lockDialog = [this](QString category) {
+            lockDialogs.append(category);
+            return nothing();
+        };
         s.shortestSide = [] { return 820.0; };
         state = std::make_unique<BrowserScreenState>();
         state->setSources(s);
@@ -262,6 +266,7 @@ protected:
     std::vector<std::function<void()>> delayed;
     QList<Channel> played;
     QList<Channel> options;
+    QStringList lockDialogs;
     QList<std::pair<CatalogSection, bool>> loadRequests; // section, forced
     int pinPrompts = 0;
     bool pinAnswer = false;
@@ -372,6 +377,54 @@ TEST_F(BrowserWindowTest, AHeldArrowMovesOneRowPerRepeat)
         const int from = state->chFocus();
         hold(Qt::Key_Down, repeats);
         EXPECT_EQ(state->chFocus(), from + 1 + repeats) << repeats;
+    }
+}
+
+// On X11 a held OK now and then gives its first repeat as a plain release
+// and press at one timestamp. Sent so through the window, it is still the
+// hold: a film's OK opens its options and a category's OK its lock dialog,
+// and nothing plays; a tap sent the X11 way still plays once its release
+// has waited.
+TEST_F(BrowserWindowTest, AHeldOkWhoseFirstRepeatIsAnUnflaggedPairIsStillTheHold)
+{
+    writeVod(prepDir.path(), QStringLiteral("movies"), {"Action", "Drama"}, 4, {"Alpha", "Beta"});
+    run(loader.refreshStatuses());
+    loader.setCatalog(liveCatalog(6));
+    struct Case {
+        const char* name;
+        ContentSection section;
+        int repeats;
+        int plays, menus, lockDialogs;
+    } cases[] = {
+        {"film, held", ContentSection::movies, 4, 0, 1, 0},
+        {"film, tapped", ContentSection::movies, 0, 1, 0, 0},
+        {"category, held", ContentSection::live, 4, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (state) {
+            nav.pop();
+            ASSERT_TRUE(olvotest::waitUntil([&] { return view() == nullptr; }, 5000));
+            state.reset();
+        }
+        played.clear();
+        options.clear();
+        lockDialogs.clear();
+        open(c.section);
+        if (c.section == ContentSection::movies)
+            press(Qt::Key_Right); // into the grid, on its first film
+        ASSERT_EQ(state->zone(), c.section == ContentSection::movies ? BrowserScreenState::Zone::ch
+                                                                     : BrowserScreenState::Zone::cat);
+        clock.advance(1000);
+        olvotest::holdKeyOnX11(window, Qt::Key_Return, olvotest::kX11Return, c.repeats, {0},
+                               [&](int ms) { clock.advance(ms); });
+        runDelays();
+        EXPECT_EQ(played.size(), c.plays);
+        EXPECT_EQ(options.size(), c.menus);
+        EXPECT_EQ(lockDialogs.size(), c.lockDialogs);
+        if (c.lockDialogs) {
+            EXPECT_EQ(lockDialogs.first(), QStringLiteral("News"));
+        }
     }
 }
 

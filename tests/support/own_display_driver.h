@@ -14,36 +14,34 @@
 namespace olvotest {
 
 // Runs bin/e2e_driver on bin/Vantu_Player with `driverArgs` on an Xvfb
-// server of its own (1920 × 1080), a second time when the first run fails.
-// A server that does not start is a test failure and an unfinished run.
+// server of its own (1920 × 1080). A server that does not start is a test
+// failure and an unfinished run.
 inline DriverRun runPlayerDriverOnOwnDisplay(const QProcessEnvironment& env, const QStringList& driverArgs,
                                              int timeoutMs = 200000)
 {
-    DriverRun run;
-    for (int attempt = 0; attempt < 2 && run.exitCode != 0; ++attempt) {
-        QProcess xvfb;
-        const int display = startOwnXvfb(xvfb, QStringLiteral("1920x1080x24"));
-        if (display < 0) {
-            ADD_FAILURE() << "Xvfb did not start";
-            return DriverRun{};
-        }
-        QProcessEnvironment shown = env;
-        shown.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
-        QProcess driver;
-        driver.setProcessEnvironment(shown);
-        driver.start(QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"),
-                     QStringList{QStringLiteral("--player"), QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player")} + driverArgs);
-        run.finished = driver.waitForFinished(timeoutMs);
-        if (!run.finished) {
-            driver.kill();
-            driver.waitForFinished(5000);
-        }
-        run.out = driver.readAllStandardOutput();
-        run.err = driver.readAllStandardError();
-        run.exitCode = run.finished ? driver.exitCode() : -1;
-        xvfb.terminate();
-        xvfb.waitForFinished(3000);
+    QProcess xvfb;
+    const int display = startOwnXvfb(xvfb, QStringLiteral("1920x1080x24"));
+    if (display < 0) {
+        ADD_FAILURE() << "Xvfb did not start";
+        return DriverRun{};
     }
+    QProcessEnvironment shown = env;
+    shown.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+    QProcess driver;
+    driver.setProcessEnvironment(shown);
+    driver.start(QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"),
+                 QStringList{QStringLiteral("--player"), QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player")} + driverArgs);
+    DriverRun run;
+    run.finished = driver.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        driver.kill();
+        driver.waitForFinished(5000);
+    }
+    run.out = driver.readAllStandardOutput();
+    run.err = driver.readAllStandardError();
+    run.exitCode = run.finished ? driver.exitCode() : -1;
+    xvfb.terminate();
+    xvfb.waitForFinished(3000);
     return run;
 }
 

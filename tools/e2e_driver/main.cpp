@@ -19,7 +19,10 @@
 // changing (two grabs in a row, 200 ms apart, show the same picture; one
 // that keeps changing for the whole time bound fails the run),
 // "changed:<name>" the same once the picture also differs from the last
-// screenshot's, "ended" waits for the player to quit by itself (it fails the
+// screenshot's (without a name either saves nothing and only takes the
+// picture as the one the next "changed" compares with), "moving:<name>"
+// one once the picture differs from the last screenshot's and from the grab
+// before it (a film that plays: its frames move on), "ended" waits for the player to quit by itself (it fails the
 // run if it does not within the time bound; the steps after it are not
 // run), "resize:<W>x<H>"
 // moves the window to the screen's origin at
@@ -31,6 +34,10 @@
 // its memory map with each mapping's figures goes to <name>.smaps there, to
 // see where the memory lies). A player that exits during the
 // script is not closed again.
+//
+// A run in which the player logged a QML warning (a script error, a binding
+// loop, an item refusing a property) fails, naming the lines, even when
+// every stage passed: such a fault draws a screen wrongly without stopping it.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -45,6 +52,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QThread>
+
+#include "e2e_driver/qml_warning.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -223,6 +232,7 @@ qint64 statusKb(qint64 pid, const QByteArray& field)
 
 qint64 residentKb(qint64 pid) { return statusKb(pid, "VmRSS:"); }
 
+
 } // namespace
 
 // Holds a key down for `ms` milliseconds. Through the XTEST extension the
@@ -324,7 +334,14 @@ int main(int argc, char** argv)
     // The player's performance spans ("[Perf] <name> <ms> ms key=value …",
     // printed when OLVO_PERF_LOG is set), each with the time it was read.
     QJsonArray perf;
-    const auto finish = [&](const QString& failure) {
+    // The QML warnings the player printed.
+    QStringList qmlWarnings;
+    const auto finish = [&](QString failure) {
+        if (!qmlWarnings.isEmpty()) {
+            report.insert(QStringLiteral("qml_warnings"), QJsonArray::fromStringList(qmlWarnings));
+            if (failure.isEmpty())
+                failure = QStringLiteral("the player logged QML warnings:\n") + qmlWarnings.join(QLatin1Char('\n'));
+        }
         if (!failure.isEmpty())
             report.insert(QStringLiteral("failure"), failure);
         if (!perf.isEmpty())
@@ -362,30 +379,46 @@ int main(int argc, char** argv)
     QByteArrayList printed;
     // What the application state logged: where the catalogue came from.
     QJsonArray stateLines;
-    // Takes the whole lines read so far into the log.
-    const auto absorb = [&] {
+    // Takes one whole line into the log.
+    const auto take = [&](const QByteArray& line) {
+        logTail = (logTail + line + '\n').right(4000);
+        printed.append(line);
+        if (echo)
+            std::fprintf(stderr, "player: %s\n", line.constData());
+        if (line.startsWith("[AppProvider]"))
+            stateLines.append(QString::fromUtf8(line));
+        if (const qsizetype at = line.indexOf("[Perf] "); at >= 0)
+            perf.append(perfSpan(QString::fromUtf8(line.mid(at + 7)), clock.elapsed()));
+        if (e2e::isQmlWarning(line))
+            qmlWarnings.append(QString::fromUtf8(line));
+    };
+    // Takes the whole lines read so far into the log; with `all`, the last
+    // one too although no line end follows it (the player has ended).
+    const auto absorb = [&](bool all = false) {
         pending += proc.readAll();
         for (qsizetype nl = pending.indexOf('\n'); nl >= 0; nl = pending.indexOf('\n')) {
-            const QByteArray line = pending.left(nl);
+            take(pending.left(nl));
             pending.remove(0, nl + 1);
-            logTail = (logTail + line + '\n').right(4000);
-            printed.append(line);
-            if (echo)
-                std::fprintf(stderr, "player: %s\n", line.constData());
-            if (line.startsWith("[AppProvider]"))
-                stateLines.append(QString::fromUtf8(line));
-            if (const qsizetype at = line.indexOf("[Perf] "); at >= 0)
-                perf.append(perfSpan(QString::fromUtf8(line.mid(at + 7)), clock.elapsed()));
+        }
+        if (all && !pending.isEmpty()) {
+            take(pending);
+            pending.clear();
         }
     };
     // Waits for a line holding `marker` among those printed from line
     // `from` on; by default, after the line the last such default wait
-    // found, so start-up waits read the log in order.
+    // found, so start-up waits read the log in order. The start-up's waits
+    // share twice the stage bound from the player's start; each wait has
+    // at least the stage bound of its own, so a long script on a busy
+    // machine is not cut short by the time its earlier steps took, and a
+    // line already printed is always found.
     qsizetype inOrder = 0;
     const auto waitForLine = [&](const QByteArray& marker, qsizetype from = -1) -> bool {
+        QElapsedTimer waited;
+        waited.start();
         absorb();
         qsizetype next = from < 0 ? inOrder : from;
-        while (clock.elapsed() < bound * 2) {
+        for (;;) {
             for (; next < printed.size(); ++next)
                 if (printed.at(next).contains(marker)) {
                     if (from < 0)
@@ -394,10 +427,11 @@ int main(int argc, char** argv)
                 }
             if (proc.state() == QProcess::NotRunning)
                 return false;
+            if (clock.elapsed() >= bound * 2 && waited.elapsed() >= bound)
+                return false;
             proc.waitForReadyRead(50);
             absorb();
         }
-        return false;
     };
 
     // Reads what the player printed for `ms` (a player whose output is not
@@ -466,7 +500,8 @@ int main(int argc, char** argv)
     // `from`, a picture still the same as `from` does not count: a player
     // that a busy machine keeps from drawing shows the picture before the
     // change as still as the one after it.
-    const auto shootStill = [&](Window w, const QString& name, const QImage& from = QImage()) -> bool {
+    // With `moving`, the two grabs in a row must differ instead.
+    const auto shootStill = [&](Window w, const QString& name, const QImage& from = QImage(), bool moving = false) -> bool {
         constexpr int kGapMs = 200;
         QElapsedTimer waited;
         waited.start();
@@ -474,9 +509,9 @@ int main(int argc, char** argv)
         while (waited.elapsed() < bound && proc.state() != QProcess::NotRunning) {
             drain(kGapMs);
             const QImage next = grab(dpy, w);
-            if (samePicture(last, next) && (from.isNull() || !samePicture(from, next))) {
+            if (samePicture(last, next) != moving && !last.isNull() && (from.isNull() || !samePicture(from, next))) {
                 lastSaved = next;
-                if (!outDir.isEmpty())
+                if (!outDir.isEmpty() && !name.isEmpty())
                     next.save(outDir + QStringLiteral("/%1.png").arg(name));
                 return true;
             }
@@ -516,6 +551,11 @@ int main(int argc, char** argv)
             else if (kind == QLatin1String("changed") && !shootStill(*window, arg, lastSaved)) {
                 report.insert(QStringLiteral("script_done"), done);
                 return finish(QStringLiteral("script: the picture for \"%1\" did not change from the last one and stop; log:\n%2")
+                                  .arg(arg, QString::fromUtf8(logTail)));
+            }
+            else if (kind == QLatin1String("moving") && !shootStill(*window, arg, lastSaved, true)) {
+                report.insert(QStringLiteral("script_done"), done);
+                return finish(QStringLiteral("script: the picture for \"%1\" did not change from the last one and move on; log:\n%2")
                                   .arg(arg, QString::fromUtf8(logTail)));
             }
             else if (kind == QLatin1String("ended")) {
@@ -592,11 +632,15 @@ int main(int argc, char** argv)
     if (proc.state() != QProcess::NotRunning && !proc.waitForFinished(bound)) {
         proc.kill();
         proc.waitForFinished(2000);
+        absorb(true);
         return finish(QStringLiteral("player did not exit after its window closed"));
     }
+    // What it printed up to its end counts too (a warning of a view torn
+    // down on the way out, say).
+    absorb(true);
     report.insert(QStringLiteral("exit_code"), proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1);
     XCloseDisplay(dpy);
     if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
-        return finish(QStringLiteral("player exited with %1; log:\n%2").arg(proc.exitCode()).arg(QString::fromUtf8(logTail + pending + proc.readAll())));
+        return finish(QStringLiteral("player exited with %1; log:\n%2").arg(proc.exitCode()).arg(QString::fromUtf8(logTail)));
     return finish({});
 }

@@ -280,8 +280,6 @@ FavIdent FavIdent::fillFromRow(const Channel& channel) const
 
 FavIdent FavIdent::withFlags() const
 {
-    if (flags & moved)
-        return *this;
     FavIdent f = *this;
     f.flags |= moved;
     return f;

@@ -112,10 +112,14 @@ HomeV2TileLayout HomeV2TileLayout::compute(const HomeV2Metrics& m, const QString
     const double p = badgePadOf(s);
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const std::optional<QString> c = i < counts.size() ? counts[i] : std::nullopt;
+#pragma GCC diagnostic push
+// GCC 12 at -O3 takes the moved empty optional's unset string for a read.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
         if (c && measure(titles[i], ts) + out.badgeGap + measure(*c, cs) + 2 * p <= o)
             out.counts.append(c);
         else
             out.counts.append(std::nullopt);
+#pragma GCC diagnostic pop
     }
     return out;
 }
