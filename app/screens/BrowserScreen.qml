@@ -117,12 +117,11 @@ FocusScope {
         anchors.centerIn: parent
         width: Math.min(parent.width - 80, 560)
         spacing: 20
-        Text {
+        OlvoIcon {
             anchors.horizontalCenter: parent.horizontalCenter
-            textFormat: Text.PlainText
-            text: "\u231B"
+            icon: "hourglass"
             color: Theme.brandAccent
-            font: Theme.displayLarge
+            size: Theme.displayLarge.pixelSize
         }
         Text {
             width: parent.width
@@ -202,12 +201,11 @@ FocusScope {
             anchors.centerIn: parent
             width: Math.min(parent.width - 80, 560)
             spacing: 14
-            Text {
+            OlvoIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                textFormat: Text.PlainText
-                text: root.ctl.loadError ? "\u2601" : "\u25A4"
+                icon: root.ctl.loadError ? "cloud" : "list"
                 color: Theme.mutedText
-                font: Theme.displayLarge
+                size: Theme.displayLarge.pixelSize
             }
             Text {
                 width: parent.width
@@ -385,11 +383,11 @@ FocusScope {
                                 font.pixelSize: Theme.body.pixelSize
                                 font.weight: catRow.focusedRow || catRow.selected ? Font.DemiBold : Font.Normal
                             }
-                            Text {
+                            OlvoIcon {
                                 visible: catRow.locked
-                                textFormat: Text.PlainText
-                                text: "\uD83D\uDD12"
-                                font.pixelSize: 13
+                                anchors.verticalCenter: parent.verticalCenter
+                                icon: "lock"
+                                size: 13
                                 opacity: 0.8
                                 color: catRow.focusedRow ? Theme.onPrimary : Theme.secondaryText
                             }
@@ -597,11 +595,10 @@ FocusScope {
                         visible: root.ctl.catBlocked && !root.ctl.masterActive && !root.ctl.liveSearchActive
                         anchors.centerIn: parent
                         spacing: 8
-                        Text {
+                        OlvoIcon {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            textFormat: Text.PlainText
-                            text: "\uD83D\uDD12"
-                            font.pixelSize: 40
+                            icon: "lock"
+                            size: 40
                             color: Theme.secondaryText
                         }
                         Text {
@@ -690,6 +687,7 @@ FocusScope {
                             headers: model.headers
                             placeholder: model.placeholder
                             blocked: model.blocked
+                            lockKey: model.lockKey || "adultContentLocked"
                             favorite: model.favorite
                             height: grid.cellHeight - 12
                             focusedCell: root.ctl.chFocus === index && root.ctl.zone === 1
@@ -741,13 +739,22 @@ FocusScope {
                                 picture: previewColumn.hasChannel ? previewColumn.info.picture : ""
                             }
                             Text {
+                                visible: previewColumn.hasChannel
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
-                                text: previewColumn.hasChannel ? previewColumn.info.name : (root.ctl.section === 3 ? "\u25CE" : "\u25A3")
+                                text: previewColumn.hasChannel ? previewColumn.info.name : ""
                                 color: Theme.text
-                                font: previewColumn.hasChannel ? Theme.body : Theme.displayLarge
+                                font: Theme.body
+                            }
+                            OlvoIcon {
+                                objectName: "browserPreviewSectionIcon"
+                                visible: !previewColumn.hasChannel
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                icon: root.ctl.section === 3 ? "target" : "tile"
+                                color: Theme.text
+                                size: Theme.displayLarge.pixelSize
                             }
                             Text {
                                 visible: previewColumn.hasChannel && previewColumn.info.group !== ""
@@ -809,14 +816,26 @@ FocusScope {
                         readonly property bool hasNow: previewColumn.info.nowTitle !== undefined
                         readonly property bool hasNext: previewColumn.info.nextTitle !== undefined
                         readonly property bool hasHint: previewColumn.hasChannel && previewColumn.info.hint !== ""
-                        Text {
+                        Row {
+                            readonly property bool guide: guideBox.hasNow || guideBox.hasNext || guideBox.hasHint
                             width: parent.width
-                            horizontalAlignment: Text.AlignLeft
-                            textFormat: Text.PlainText
-                            text: guideBox.hasNow || guideBox.hasNext || guideBox.hasHint
-                                  ? "\u25A3 " + L10n.s.text("guideNow").toUpperCase() : L10n.s.text("channelInfo")
-                            color: Theme.mutedText
-                            font: Theme.caption
+                            spacing: 4
+                            OlvoIcon {
+                                id: guideNowIcon
+                                visible: parent.guide
+                                anchors.verticalCenter: parent.verticalCenter
+                                icon: "tile"
+                                color: Theme.mutedText
+                                size: Theme.caption.pixelSize
+                            }
+                            Text {
+                                width: parent.width - (guideNowIcon.visible ? guideNowIcon.width + parent.spacing : 0)
+                                horizontalAlignment: Text.AlignLeft
+                                textFormat: Text.PlainText
+                                text: parent.guide ? L10n.s.text("guideNow").toUpperCase() : L10n.s.text("channelInfo")
+                                color: Theme.mutedText
+                                font: Theme.caption
+                            }
                         }
                         Text {
                             width: parent.width
@@ -914,12 +933,11 @@ FocusScope {
                             border.color: focusedAction ? Theme.text : (favorite ? Theme.tone("danger") : Theme.outline)
                             Behavior on color { ColorAnimation { duration: 150 } }
                             Behavior on border.color { ColorAnimation { duration: 150 } }
-                            Text {
+                            OlvoIcon {
                                 anchors.centerIn: parent
-                                textFormat: Text.PlainText
-                                text: previewHeart.favorite ? "\u2665" : "\u2661"
+                                icon: previewHeart.favorite ? "heart" : "heart_outline"
                                 color: previewHeart.favorite ? Theme.tone("danger") : Theme.mutedText
-                                font.pixelSize: 18
+                                size: 18
                             }
                             MouseArea {
                                 anchors.fill: parent
@@ -933,12 +951,11 @@ FocusScope {
                             color: Theme.surface
                             border.width: root.ctl.zone === 2 && root.ctl.previewAction === 2 ? 2 : 1
                             border.color: root.ctl.zone === 2 && root.ctl.previewAction === 2 ? Theme.text : Theme.outline
-                            Text {
+                            OlvoIcon {
                                 anchors.centerIn: parent
-                                textFormat: Text.PlainText
-                                text: root.ctl.previewMuted ? "\u2715" : "\u266A"
+                                icon: root.ctl.previewMuted ? "close" : "volume"
                                 color: root.ctl.previewMuted ? Theme.mutedText : Theme.brandAccent
-                                font.pixelSize: 16
+                                size: 16
                             }
                             MouseArea {
                                 anchors.fill: parent

@@ -123,13 +123,12 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 onTapped: root.ctl._leave()
             }
-            Text {
+            OlvoIcon {
                 visible: root.ctl.showHistoryIcon
                 anchors.verticalCenter: parent.verticalCenter
-                text: "\u21BA"
-                textFormat: Text.PlainText
+                icon: "history"
                 color: Theme.accent
-                font.pixelSize: 22
+                size: 22
             }
             Text {
                 id: title
@@ -191,13 +190,12 @@ FocusScope {
                     id: chipRow
                     anchors.centerIn: parent
                     spacing: 8
-                    Text {
+                    OlvoIcon {
                         visible: !root.ctl.shiftEdit
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "\u25F7"
-                        textFormat: Text.PlainText
+                        icon: "clock"
                         color: Theme.softText
-                        font.pixelSize: Theme.body.pixelSize
+                        size: Theme.body.pixelSize
                     }
                     Text {
                         visible: !root.ctl.shiftEdit && root.ctl.showChipTitle
@@ -287,13 +285,13 @@ FocusScope {
             border.width: root.ctl.zone === root.zSearch && root.ctl.searchPos === 0 ? 2 : 1
             border.color: root.ctl.zone === root.zSearch && root.ctl.searchPos === 0 ? Theme.accent : Theme.outline
             TapHandler { onTapped: { root.ctl.stripPressed(); root.ctl.onKey(0, Qt.Key_Return); root.ctl.onKey(1, Qt.Key_Return) } }
-            Text {
+            OlvoIcon {
                 id: searchIcon
+                objectName: "catchupSearchIcon"
                 anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
-                text: "\u2315"
-                textFormat: Text.PlainText
+                icon: "search"
                 color: Theme.mutedText
-                font.pixelSize: 15
+                size: 15
             }
             TextInput {
                 id: searchInput
@@ -340,7 +338,7 @@ FocusScope {
                 border.color: Theme.accent
                 Accessible.role: Accessible.Button
                 Accessible.name: L10n.s.text("guideSearchClear")
-                Text { anchors.centerIn: parent; text: "\u2715"; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: 13 }
+                OlvoIcon { anchors.centerIn: parent; icon: "close"; color: Theme.mutedText; size: 13 }
                 TapHandler { onTapped: root.ctl.clearSearch() }
             }
         }
@@ -365,13 +363,12 @@ FocusScope {
                 width: 34; height: 34
                 anchors.horizontalCenter: parent.horizontalCenter
             }
-            Text {
+            OlvoIcon {
                 visible: root.ctl.gate === 1 || root.ctl.gate === 3
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: root.ctl.gate === 1 ? "\u{1F4FA}" : "\u{1F4C5}"
-                textFormat: Text.PlainText
+                icon: root.ctl.gate === 1 ? "tv" : "calendar"
                 color: Theme.mutedText
-                font.pixelSize: 34
+                size: 34
             }
             Text {
                 objectName: "catchupGateText"
@@ -565,17 +562,27 @@ FocusScope {
             visible: root.ctl.ready
 
             // Idle: only the hint.
-            Text {
+            Column {
                 objectName: "catchupPickChannel"
                 visible: root.ctl.pane === 0
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 480)
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                text: "\u21BA\n" + root.ctl.paneMessage
-                textFormat: Text.PlainText
-                color: Theme.mutedText
-                font.pixelSize: Theme.body.pixelSize
+                spacing: 4
+                OlvoIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    icon: "history"
+                    color: Theme.mutedText
+                    size: Theme.body.pixelSize
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: root.ctl.paneMessage
+                    textFormat: Text.PlainText
+                    color: Theme.mutedText
+                    font.pixelSize: Theme.body.pixelSize
+                }
             }
 
             // The header of the open channel.
@@ -615,20 +622,32 @@ FocusScope {
                         font.pixelSize: Theme.caption.pixelSize
                     }
                 }
-                Text {
+                Row {
                     id: limited
                     objectName: "catchup-limited"
-                    horizontalAlignment: Text.AlignLeft
                     visible: root.ctl.paneLimited
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                     width: Math.min(260, parent.width * 0.45)
-                    wrapMode: Text.WordWrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    text: "\u26A0 " + L10n.s.text("catchupLimited")
-                    textFormat: Text.PlainText
-                    color: Theme.warning
-                    font.pixelSize: Theme.caption.pixelSize
+                    spacing: 4
+                    OlvoIcon {
+                        id: limitedIcon
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: "error"
+                        color: Theme.warning
+                        size: Theme.caption.pixelSize
+                    }
+                    Text {
+                        width: parent.width - limitedIcon.width - parent.spacing
+                        anchors.verticalCenter: parent.verticalCenter
+                        horizontalAlignment: Text.AlignLeft
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        text: L10n.s.text("catchupLimited")
+                        textFormat: Text.PlainText
+                        color: Theme.warning
+                        font.pixelSize: Theme.caption.pixelSize
+                    }
                 }
             }
 
@@ -654,12 +673,11 @@ FocusScope {
                 anchors { centerIn: parent; verticalCenterOffset: 28 }
                 width: Math.min(parent.width - 48, 480)
                 spacing: 16
-                Text {
+                OlvoIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: root.ctl.pane === 4 ? "\u2601" : "\u{1F4C5}"
-                    textFormat: Text.PlainText
+                    icon: root.ctl.pane === 4 ? "cloud" : "calendar"
                     color: Theme.mutedText
-                    font.pixelSize: 30
+                    size: 30
                 }
                 Text {
                     objectName: "catchupPaneText"

@@ -313,18 +313,19 @@ FocusScope {
                                 onFocusedChanged: if (focused) page.s.setFocusZone(ConnectionCheckScreen.Run)
                                 Row {
                                     anchors.centerIn: parent
-                                    spacing: 10
+                                    spacing: 8
                                     OlvoIcon {
+                                        objectName: "conn-run-icon"
+                                        visible: !page.s.running
                                         anchors.verticalCenter: parent.verticalCenter
-                                        icon: page.s.running ? "dots" : "refresh"
-                                        color: runLabel.color
-                                        size: 18
+                                        icon: "refresh"
+                                        color: Theme.brandAccent
+                                        size: Theme.label.pixelSize
                                     }
                                     Text {
-                                        id: runLabel
                                         anchors.verticalCenter: parent.verticalCenter
                                         textFormat: Text.PlainText
-                                        text: page.s.runLabel
+                                        text: (page.s.running ? "\u2026  " : "") + page.s.runLabel
                                         color: page.s.running ? Theme.mutedText : Theme.brandAccent
                                         font: Theme.label
                                     }

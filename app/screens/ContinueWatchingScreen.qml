@@ -228,21 +228,19 @@ FocusScope {
                                         headers: tile.t.headers
                                         fillMode: tile.t.live ? Image.PreserveAspectFit : Image.PreserveAspectCrop
                                         decodeWidth: tile.t.live ? ImageSources.logoMemPx() : ImageSources.posterMemWidth()
-                                        Text {
+                                        OlvoIcon {
                                             anchors.centerIn: parent
-                                            text: "\u{1F4FA}"
+                                            icon: "tv"
                                             color: Theme.mutedText
-                                            font.pixelSize: 28
-                                            font.family: Theme.body.family
+                                            size: 28
                                         }
                                     }
-                                    Text {
+                                    OlvoIcon {
                                         anchors.centerIn: parent
                                         visible: tile.t.logo === ""
-                                        text: "\u25B6"
+                                        icon: "play"
                                         color: Theme.secondaryText
-                                        font.pixelSize: 30
-                                        font.family: Theme.body.family
+                                        size: 30
                                     }
                                     Rectangle {
                                         anchors.left: parent.left

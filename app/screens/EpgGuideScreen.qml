@@ -114,9 +114,15 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 MouseArea { anchors.fill: parent; onClicked: root.ctl.tapBack() }
             }
+            OlvoIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "calendar"
+                color: Theme.text
+                size: Theme.title.pixelSize
+            }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "\u{1F4C5}  " + L10n.s.text("tvGuide")
+                text: L10n.s.text("tvGuide")
                 textFormat: Text.PlainText
                 color: Theme.text
                 font: Theme.title
@@ -247,7 +253,7 @@ FocusScope {
                     id: nowRow
                     anchors.centerIn: parent
                     spacing: 6
-                    Text { text: "\u25F7"; textFormat: Text.PlainText; color: Theme.softText; font: Theme.label }
+                    OlvoIcon { anchors.verticalCenter: parent.verticalCenter; icon: "clock"; color: Theme.softText; size: Theme.label.pixelSize }
                     Text { text: L10n.s.text("guideNow"); textFormat: Text.PlainText; color: Theme.text; font: Theme.label }
                 }
                 MouseArea { anchors.fill: parent; onClicked: root.ctl.tapNow() }
@@ -273,11 +279,11 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
                     LayoutMirroring.enabled: root.rtl
-                    Text {
-                        text: root.ctl.updating ? "\u2715" : "\u21BB"
-                        textFormat: Text.PlainText
+                    OlvoIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: root.ctl.updating ? "close" : "refresh"
                         color: Theme.softText
-                        font: Theme.label
+                        size: Theme.label.pixelSize
                     }
                     Text {
                         objectName: "guideUpdateLabel"
@@ -402,14 +408,13 @@ FocusScope {
                 visible: root.ctl.gateIcon === ""
                 anchors.horizontalCenter: parent.horizontalCenter
             }
-            Text {
+            OlvoIcon {
                 objectName: "guideGateIcon"
                 visible: root.ctl.gateIcon !== ""
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: ({ eventBusy: "\u{1F4C5}", cloudOff: "\u2601", update: "\u21BB", liveTv: "\u{1F4FA}" })[root.ctl.gateIcon] || ""
-                textFormat: Text.PlainText
+                icon: root.ctl.gateIcon
                 color: Theme.softText
-                font.pixelSize: 40
+                size: 40
             }
             Text {
                 objectName: "guideGateMessage"
@@ -938,12 +943,11 @@ FocusScope {
                     width: parent.width
                     height: Math.max(36, bannerText.implicitHeight + 12)
                     spacing: 8
-                    Text {
+                    OlvoIcon {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.ctl.bannerSoon ? "\u25F7" : "\u24D8"
-                        textFormat: Text.PlainText
+                        icon: root.ctl.bannerSoon ? "clock" : "info"
                         color: root.ctl.bannerSoon ? Theme.accent : Theme.mutedText
-                        font.pixelSize: 12
+                        size: 12
                     }
                     Text {
                         id: bannerText
@@ -1034,12 +1038,11 @@ FocusScope {
                             color: "transparent"
                             border.width: res.modelData.hasData ? 0 : 1
                             border.color: res.sel ? Theme.accent : Theme.outline
-                            Text {
+                            OlvoIcon {
                                 anchors.centerIn: parent
-                                text: res.modelData.hasData ? "\u{1F4C5}" : "\u25B6"
-                                textFormat: Text.PlainText
+                                icon: res.modelData.hasData ? "calendar" : "play"
                                 color: res.sel ? Theme.accent : Theme.mutedText
-                                font.pixelSize: 12
+                                size: 12
                             }
                         }
                         MouseArea { anchors.fill: parent; onClicked: root.ctl.tapResult(res.index) }

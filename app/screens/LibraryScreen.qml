@@ -145,13 +145,11 @@ FocusScope {
                 anchors.leftMargin: root.m.sideMargin || 32
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
-                Text {
+                OlvoIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    textFormat: Text.PlainText
-                    text: row.tab === 3 ? "\u25A4" : row.tab === 2 ? "\u{1F3AC}" : "\u{1F4FA}"
+                    icon: row.tab === 3 ? "list" : row.tab === 2 ? "film" : "tv"
                     color: Theme.brandAccent
-                    font.family: Theme.label.family
-                    font.pixelSize: 18
+                    size: 18
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
@@ -273,13 +271,11 @@ FocusScope {
             height: 96
             radius: 48
             color: Theme.alpha(Theme.brandAccent, 0.12)
-            Text {
+            OlvoIcon {
                 anchors.centerIn: parent
-                textFormat: Text.PlainText
-                text: "\u2661"
+                icon: "heart_outline"
                 color: Theme.brandAccent
-                font.family: Theme.label.family
-                font.pixelSize: 44
+                size: 44
             }
         }
         Text {

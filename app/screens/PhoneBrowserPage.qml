@@ -260,13 +260,11 @@ FocusScope {
             width: parent.width
             anchors.verticalCenter: parent.verticalCenter
             spacing: 0
-            Text {
+            OlvoIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                textFormat: Text.PlainText
-                text: message.busy ? "\u231B" : "\u{1F39E}"
+                icon: message.busy ? "hourglass" : "film"
                 color: Theme.alpha(Theme.brandAccent, 0.8)
-                font.family: Theme.body.family
-                font.pixelSize: 48
+                size: 48
             }
             Item { width: 1; height: message.busy ? 0 : 14 }
             Text {
@@ -389,13 +387,11 @@ FocusScope {
                     navZone: 2
                     label: L10n.s.text("settingsBack")
                     onTapped: root.ctl.navigateBack()
-                    Text {
+                    OlvoIcon {
                         anchors.centerIn: parent
-                        textFormat: Text.PlainText
-                        text: root.rtl ? "\u2192" : "\u2190"
+                        icon: "back"
                         color: Theme.text
-                        font.family: Theme.body.family
-                        font.pixelSize: 24
+                        size: 24
                     }
                 }
                 TextMetrics {
@@ -463,13 +459,12 @@ FocusScope {
                         navZone: 2
                         label: L10n.s.text("search")
                         onTapped: root.ctl.revealSearch()
-                        Text {
+                        OlvoIcon {
+                            objectName: "phone.bar.searchIcon"
                             anchors.centerIn: parent
-                            textFormat: Text.PlainText
-                            text: "\u2315"
+                            icon: "search"
                             color: Theme.text
-                            font.family: Theme.body.family
-                            font.pixelSize: 23
+                            size: 23
                         }
                     }
                     PhoneTap {
@@ -480,13 +475,11 @@ FocusScope {
                         navZone: 2
                         label: L10n.s.text("categories")
                         onTapped: root.ctl.openAllCategories()
-                        Text {
+                        OlvoIcon {
                             anchors.centerIn: parent
-                            textFormat: Text.PlainText
-                            text: "\u2630"
+                            icon: "menu"
                             color: Theme.text
-                            font.family: Theme.body.family
-                            font.pixelSize: 23
+                            size: 23
                         }
                     }
                     Rectangle {
@@ -676,7 +669,7 @@ FocusScope {
                 height: Math.max(120, parent.height - 48)
                 radius: 16
                 navZone: 2
-                label: L10n.s.text("adultContentLocked")
+                label: L10n.s.text(root.ctl.lockCardKey)
                 onTapped: root.ctl.unlockCategory()
                 Rectangle {
                     anchors.fill: parent
@@ -689,21 +682,21 @@ FocusScope {
                     anchors.centerIn: parent
                     width: parent.width - 32
                     spacing: 0
-                    Text {
+                    OlvoIcon {
+                        objectName: "phone.lockCard.icon"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        textFormat: Text.PlainText
-                        text: "\u{1F512}"
+                        icon: "lock"
                         color: Theme.mutedText
-                        font.family: Theme.body.family
-                        font.pixelSize: 38
+                        size: 38
                     }
                     Item { width: 1; height: 12 }
                     Text {
+                        objectName: "phone.lockCard.title"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        text: L10n.s.text("adultContentLocked")
+                        text: L10n.s.text(root.ctl.lockCardKey)
                         color: Theme.text
                         font.family: Theme.body.family
                         font.pixelSize: 15
@@ -873,6 +866,7 @@ FocusScope {
                         PhoneLockedPoster {
                             objectName: "phone.poster.locked." + pcell.itemIndex
                             visible: pcell.present && pcell.hidden
+                            lockKey: pcell.item.lockKey || "adultContentLocked"
                             width: grid.metrics.cellWidth
                             height: grid.metrics.cellWidth * 1.5
                             navZone: 2
@@ -1015,13 +1009,11 @@ FocusScope {
                     navZone: 2
                     label: L10n.s.text("goToCategory")
                     onTapped: root.ctl.goToHitCategory(hit.index)
-                    Text {
+                    OlvoIcon {
                         anchors.centerIn: parent
-                        textFormat: Text.PlainText
-                        text: "\u{1F4C1}"
+                        icon: "folder"
                         color: Theme.mutedText
-                        font.family: Theme.body.family
-                        font.pixelSize: 22
+                        size: 22
                     }
                 }
             }

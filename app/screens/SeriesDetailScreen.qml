@@ -86,12 +86,11 @@ FocusScope {
         anchors.centerIn: parent
         width: Math.min(parent.width - 80, 560)
         spacing: 18
-        Text {
+        OlvoIcon {
             anchors.horizontalCenter: parent.horizontalCenter
-            textFormat: Text.PlainText
-            text: "\u26A0"
+            icon: "error"
             color: Theme.brandAccent
-            font: Theme.displayLarge
+            size: Theme.displayLarge.pixelSize
         }
         Text {
             width: parent.width
@@ -197,12 +196,11 @@ FocusScope {
                     color: Theme.alpha(Theme.background, 0.6)
                     border.width: root.ctl.zone === 0 ? 2 : 0
                     border.color: Theme.brandAccent
-                    Text {
+                    OlvoIcon {
                         anchors.centerIn: parent
-                        textFormat: Text.PlainText
-                        text: L10n.rightToLeft ? "\u2192" : "\u2190"
+                        icon: "back"
                         color: Theme.text
-                        font: Theme.title
+                        size: Theme.title.pixelSize
                     }
                     MouseArea {
                         anchors.fill: parent
@@ -259,19 +257,32 @@ FocusScope {
                         Repeater {
                             model: root.ctl.badges
                             Rectangle {
+                                id: badge
                                 required property string modelData
                                 required property int index
-                                width: badgeText.implicitWidth + 16
+                                width: badgeRow.implicitWidth + 16
                                 height: badgeText.implicitHeight + 6
                                 radius: 4
                                 color: Theme.alpha(Theme.surface, 0.8)
-                                Text {
-                                    id: badgeText
+                                Row {
+                                    id: badgeRow
                                     anchors.centerIn: parent
-                                    textFormat: Text.PlainText
-                                    text: (parent.index === 0 && root.ctl.ratingBadge ? "\u2605 " : "") + parent.modelData
-                                    color: Theme.secondaryText
-                                    font: Theme.caption
+                                    spacing: 4
+                                    OlvoIcon {
+                                        visible: badge.index === 0 && root.ctl.ratingBadge
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        icon: "star"
+                                        color: Theme.secondaryText
+                                        size: Theme.caption.pixelSize
+                                    }
+                                    Text {
+                                        id: badgeText
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        textFormat: Text.PlainText
+                                        text: badge.modelData
+                                        color: Theme.secondaryText
+                                        font: Theme.caption
+                                    }
                                 }
                             }
                         }
@@ -286,7 +297,7 @@ FocusScope {
                                 id: action
                                 required property int index
                                 readonly property bool focusedAction: root.ctl.zone === 1 && root.ctl.actionIndex === index
-                                width: actionText.implicitWidth + 40
+                                width: (index === 2 ? actionIcon.width : actionText.implicitWidth) + 40
                                 height: 48
                                 radius: 24
                                 color: index === 0 ? Theme.brandAccent : Theme.alpha(Theme.surface, 0.9)
@@ -299,14 +310,22 @@ FocusScope {
                                 }
                                 Text {
                                     id: actionText
+                                    visible: action.index !== 2
                                     anchors.centerIn: parent
                                     textFormat: Text.PlainText
                                     text: action.index === 0 ? root.ctl.primaryLabel
-                                          : action.index === 1 ? L10n.s.text("playFromStart")
-                                          : (root.ctl.favorite ? "\u2665" : "\u2661")
-                                    color: action.index === 0 ? Theme.onPrimary
-                                           : action.index === 2 && root.ctl.favorite ? Theme.brandAccent : Theme.text
+                                          : action.index === 1 ? L10n.s.text("playFromStart") : ""
+                                    color: action.index === 0 ? Theme.onPrimary : Theme.text
                                     font: Theme.label
+                                }
+                                OlvoIcon {
+                                    id: actionIcon
+                                    objectName: "seriesFavoriteIcon"
+                                    visible: action.index === 2
+                                    anchors.centerIn: parent
+                                    icon: root.ctl.favorite ? "heart" : "heart_outline"
+                                    color: root.ctl.favorite ? Theme.brandAccent : Theme.text
+                                    size: 18
                                 }
                                 MouseArea {
                                     anchors.fill: parent
@@ -455,12 +474,11 @@ FocusScope {
                                 radius: 8
                                 color: Theme.background
                             }
-                            Text {
+                            OlvoIcon {
                                 anchors.centerIn: parent
-                                textFormat: Text.PlainText
-                                text: still.failed ? "\u2716" : "\uD83C\uDF9E"
+                                icon: still.failed ? "close" : "film"
                                 color: Theme.mutedText
-                                font: Theme.title
+                                size: Theme.title.pixelSize
                                 visible: !still.ready
                             }
                             CachedImage {
@@ -530,12 +548,11 @@ FocusScope {
                             height: 40
                             radius: 20
                             color: row.focusedRow ? Theme.brandAccent : Theme.raisedSurface
-                            Text {
+                            OlvoIcon {
                                 anchors.centerIn: parent
-                                textFormat: Text.PlainText
-                                text: "\u25B6"
+                                icon: "play"
                                 color: row.focusedRow ? Theme.onPrimary : Theme.text
-                                font: Theme.label
+                                size: Theme.label.pixelSize
                             }
                         }
                         MouseArea {

@@ -68,7 +68,7 @@ QVariant BrowserItemsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= _count || !_source.itemAt)
         return {};
-    if (role < NameRole || role > FavoriteRole)
+    if (role < NameRole || role > LockKeyRole)
         return {};
     const std::optional<Channel> item = _source.itemAt(index.row());
     if (role == PlaceholderRole)
@@ -108,6 +108,7 @@ QVariant BrowserItemsModel::data(const QModelIndex& index, int role) const
     }
     case KindRole: return _source.posters ? kind : c.typeLower();
     case BlockedRole: return _source.blocked ? _source.blocked(c) : false;
+    case LockKeyRole: return _source.lockKey ? _source.lockKey(c) : QString();
     case FavoriteRole:
         return _source.posters && kind == QLatin1String("movie") && _source.favorite && _source.favorite(c);
     default: return {};
@@ -120,5 +121,5 @@ QHash<int, QByteArray> BrowserItemsModel::roleNames() const
             {NumberRole, "number"},   {BadgeRole, "badge"},   {HintRole, "hint"},
             {LetterRole, "letter"},   {PictureRole, "picture"}, {KindRole, "kind"},
             {PlaceholderRole, "placeholder"}, {BlockedRole, "blocked"},
-            {HeadersRole, "headers"}, {FavoriteRole, "favorite"}};
+            {HeadersRole, "headers"}, {FavoriteRole, "favorite"}, {LockKeyRole, "lockKey"}};
 }

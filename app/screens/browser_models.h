@@ -60,6 +60,7 @@ public:
         BlockedRole,                 // the item is blocked by the parental lock
         HeadersRole,                 // request headers of the picture
         FavoriteRole,                // a movie poster that is a favourite (its heart)
+        LockKeyRole,                 // the text key of a blocked item's tile
     };
 
     struct Source {
@@ -69,6 +70,7 @@ public:
         std::function<bool(const Channel&)> blocked;
         bool posters = false;
         std::function<bool(const Channel&)> favorite;
+        std::function<QString(const Channel&)> lockKey;
     };
 
     explicit BrowserItemsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}

@@ -114,6 +114,7 @@ BrowserScreenState::BrowserScreenState(QObject* parent)
         [this](const Channel& c) { return _isChBlocked(c); },
         false,
         {},
+        [this](const Channel& c) { return _lockKey(c.groupTitle, c.name); },
     });
 }
 
@@ -154,6 +155,7 @@ void BrowserScreenState::start()
         [this](const Channel& c) { return _isChBlocked(c); },
         isVodSection(),
         [this](const Channel& c) { return isFavoriteItem(c); },
+        [this](const Channel& c) { return _lockKey(c.groupTitle, c.name); },
     });
     // 2.
     if (_src.loader) {
@@ -345,11 +347,11 @@ QString BrowserScreenState::_selectedCategory() const
     return _cats.isEmpty() ? QString() : _cats.at(std::clamp(_catIndex, 0, int(_cats.size()) - 1));
 }
 
-QString BrowserScreenState::lockCardKey() const
+QString BrowserScreenState::lockCardKey() const { return _lockKey(_selectedCategory(), {}); }
+
+QString BrowserScreenState::_lockKey(const QString& category, const QString& name) const
 {
-    if (_src.guard && _src.guard->categoryLockedByUser(_selectedCategory()))
-        return QStringLiteral("categoryLockedByYou");
-    return QStringLiteral("adultContentLocked");
+    return _src.guard ? _src.guard->lockTextKey(category, name) : QStringLiteral("adultContentLocked");
 }
 
 QString BrowserScreenState::runningTitleKey() const
@@ -708,6 +710,7 @@ void BrowserScreenState::_switchSection(ContentSection section)
         [this](const Channel& c) { return _isChBlocked(c); },
         isVodSection(),
         [this](const Channel& c) { return isFavoriteItem(c); },
+        [this](const Channel& c) { return _lockKey(c.groupTitle, c.name); },
     });
     _shownCount = -1;
     rebuild();

@@ -301,6 +301,7 @@ public:
     int _chCount() const { return chCount(); }
     bool _isCatBlocked(const QString& category) const;
     bool _isChBlocked(const Channel& c) const;
+    QString _lockKey(const QString& category, const QString& name) const;
     // The selected category's name: the VOD category in movies and series,
     // the entry of the list at the cursor in live and radios; empty for none.
     QString _selectedCategory() const;

@@ -40,6 +40,7 @@ void BrowserScreenState::makeMaster()
         [this](const Channel& c) { return _isChBlocked(c); },
         true,
         {},
+        {},
     });
 }
 

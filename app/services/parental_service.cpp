@@ -399,6 +399,13 @@ bool ParentalGuard::categoryLockedByUser(const QString& name) const
     return _locked.contains(name) && !(_adult.isAdultCategory && _adult.isAdultCategory(name));
 }
 
+QString ParentalGuard::lockTextKey(const QString& category, const QString& name) const
+{
+    if (categoryLockedByUser(category) && !adultName(name))
+        return QStringLiteral("categoryLockedByYou");
+    return QStringLiteral("adultContentLocked");
+}
+
 bool ParentalGuard::isCategoryBlocked(const QString& name) const
 {
     return restricting() && categoryBlockedIgnoringLock(name);

@@ -149,6 +149,10 @@ public:
     // The user locked the category and it is not adult by its name (an
     // adult category is blocked for that reason first).
     bool categoryLockedByUser(const QString& name) const;
+    // The text key a lock card or a locked tile shows: "categoryLockedByYou"
+    // for a category the user locked (and a title not adult by its own
+    // name), else "adultContentLocked".
+    QString lockTextKey(const QString& category, const QString& name = QString()) const;
     bool isCategoryBlocked(const QString& name) const;
     bool isBlocked(const QString& category, const QString& name) const;
     bool isProtected(const QString& group, const QString& name) const;

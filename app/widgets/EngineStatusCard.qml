@@ -38,11 +38,11 @@ FocusScope {
         scale: Math.min(1, card.height / Math.max(1, implicitHeight + 48))
         spacing: 0
 
-        Text {
+        OlvoIcon {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "\u26A0"
+            icon: "error"
             color: ctl.accent
-            font.pixelSize: 72
+            size: 72
         }
         Item { width: 1; height: 24 }
         Text {

@@ -39,13 +39,11 @@ FocusScope {
         scale: Math.min(1, card.height / Math.max(1, implicitHeight + 48))
         spacing: 0
 
-        Text {
+        OlvoIcon {
             anchors.horizontalCenter: parent.horizontalCenter
-            textFormat: Text.PlainText
-            text: "\u24D8"
+            icon: "info"
             color: Theme.tone("danger")
-            font.family: Theme.display.family
-            font.pixelSize: 72
+            size: 72
         }
         Item { width: 1; height: 24 }
         Text {

@@ -121,14 +121,13 @@ FocusScope {
                             font: Theme.caption
                         }
                     }
-                    Text {
+                    OlvoIcon {
                         id: check
                         anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
                         visible: row.modelData.selected && row.modelData.enabled
-                        textFormat: Text.PlainText
-                        text: "\u2713"
+                        icon: "check"
                         color: Theme.brandAccent
-                        font: Theme.body
+                        size: Theme.body.pixelSize
                     }
                     MouseArea {
                         anchors.fill: parent

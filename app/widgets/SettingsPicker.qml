@@ -166,14 +166,13 @@ FocusScope {
                                         font: Theme.caption
                                     }
                                 }
-                                Text {
+                                OlvoIcon {
                                     objectName: option.modelData.key + "-check"
                                     visible: option.modelData.marked
                                     anchors.verticalCenter: parent.verticalCenter
-                                    textFormat: Text.PlainText
-                                    text: "\u2713"
+                                    icon: "check"
                                     color: Theme.brandAccent
-                                    font.pixelSize: root.chips ? 14 : 18
+                                    size: root.chips ? 14 : 18
                                 }
                                 // The switch indicator: a 40 × 24 track with a 16 knob.
                                 Rectangle {

@@ -10,6 +10,9 @@
 #include "support/test_support.h"
 #include "utils/app_snackbar.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -17,6 +20,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +40,13 @@ const char* const kPassed[] = {
     "\u26D3", "\U0001F517", "\U0001F552", "\U0001F6AB", "\U0001F39E", "\u2190", "\u25B6", "\u2715", "\u270E",
     "\U0001F310", "\U0001F5D1", "\u2714", "\u2713", "\u2699", "\U0001F50D", "\U0001F4C5", "\U0001F4FA",
     "\u231B", "\u22EE", "\u2295", "fit", "volume", "volume_off", "pause", "play", "chevron",
-    "\u232B", "\u21E7", "\u21EA", "\u2328", "\u2423", "\u27A4", "\u2315", "\u2716", "\u26D4",
+    // The names the browsers, guide, catch-up, library, detail and status
+    // screens pass, and the symbols of the drawings they brought.
+    "list", "grid", "tile", "target", "folder", "bookmark", "backspace", "keyboard", "send", "heart", "heart_outline",
+    "sort", "link", "star", "film", "tv", "history", "calendar", "cloud", "hourglass", "menu", "lock", "refresh", "close",
+    "search", "clock", "forward", "\u25A4", "\u25A6", "\u25A3", "\u25CE", "\U0001F4C1", "\U0001F516", "\u232B", "\u2328",
+    "\u27A4",
+    "\u21E7", "\u21EA", "\u2423", "\u2315", "\u2716", "\u26D4",
     "\u25CB", "\u2296", "\u2026", "\u26E8", "\u2B82", "\u2298", "\u23F0",
 };
 
@@ -152,6 +162,60 @@ TEST(OlvoIcons, EveryIconTheScreensPassHasADrawingInsideItsGrid)
     EXPECT_TRUE(OlvoIcons::find(QStringLiteral("back"))->directional);
     EXPECT_TRUE(OlvoIcons::find(QStringLiteral("chevron"))->directional);
     EXPECT_FALSE(OlvoIcons::find(QStringLiteral("history"))->directional);
+    // Backspace and send point along the line of text.
+    EXPECT_TRUE(OlvoIcons::find(QStringLiteral("backspace"))->directional);
+    EXPECT_TRUE(OlvoIcons::find(QStringLiteral("send"))->directional);
+    EXPECT_FALSE(OlvoIcons::find(QStringLiteral("list"))->directional);
+}
+
+// Every icon an `OlvoIcon` of the app's views names outright (a ternary's
+// every branch too) has a drawing: a misspelt name would draw nothing.
+TEST(OlvoIcons, EveryIconTheViewsNameHasADrawing)
+{
+    const QRegularExpression block(QStringLiteral(R"(\bOlvoIcon\s*\{)"));
+    const QRegularExpression binding(QStringLiteral(R"(\bicon:\s*((?:[^;\n]|\n\s*[?:])*))"));
+    const QRegularExpression compared(QStringLiteral(R"re([=!]==?\s*"[^"]*")re"));
+    const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    const QRegularExpression escape(QStringLiteral(R"(\\u\{([0-9A-Fa-f]+)\}|\\u([0-9A-Fa-f]{4}))"));
+    // The text a QML string literal stands for.
+    const auto unescaped = [&](const QString& source) {
+        QString out;
+        qsizetype at = 0;
+        for (auto e = escape.globalMatch(source); e.hasNext();) {
+            const QRegularExpressionMatch m = e.next();
+            out += source.mid(at, m.capturedStart() - at);
+            const char32_t cp = char32_t((m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toUInt(nullptr, 16));
+            out += cp > 0xFFFF ? QString::fromUcs4(&cp, 1) : QString(QChar(char16_t(cp)));
+            at = m.capturedEnd();
+        }
+        return out + source.mid(at);
+    };
+    QStringList named;
+    QDirIterator it(QStringLiteral(":/Olvo"), {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = block.globalMatch(text); m.hasNext();) {
+            // The item's own lines, up to its closing brace.
+            qsizetype end = m.next().capturedEnd(), depth = 1;
+            const qsizetype from = end;
+            for (; end < text.size() && depth > 0; ++end)
+                depth += text[end] == u'{' ? 1 : text[end] == u'}' ? -1 : 0;
+            const QString body = text.mid(from, end - from);
+            for (auto b = binding.globalMatch(body); b.hasNext();)
+                // Not the texts a condition compares with.
+                for (auto l = literal.globalMatch(b.next().captured(1).remove(compared)); l.hasNext();) {
+                    const QString icon = unescaped(l.next().captured(1));
+                    if (icon.isEmpty())
+                        continue;
+                    named << icon;
+                    EXPECT_TRUE(OlvoIcons::find(icon)) << path.toStdString() << ": " << icon.toStdString();
+                }
+        }
+    }
+    EXPECT_GT(named.size(), 60) << "the views were read";
 }
 
 // The badge at the settings sizes and beyond: what the window shows in the

@@ -508,6 +508,30 @@ QQuickItem* textNamed(QQuickItem* root, const QString& text)
     }
     return nullptr;
 }
+
+// The visible text items under `root` that show one of the symbols the
+// screen draws as icons (a font's glyph for one came out as another
+// letter: the search sign as the Arabic "م").
+QStringList iconGlyphTexts(QQuickItem* root)
+{
+    static const QString symbols[] = {"\u2315", "\u21BA", "\u26A0", "\u25F7", "\u2601", "\u2715", "\u25B6",
+                                      "\U0001F4FA", "\U0001F4C5", "\U0001F512"};
+    QStringList out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (!i->isVisible())
+            return;
+        if (i->inherits("QQuickText") || i->inherits("QQuickTextInput")) {
+            const QString text = i->property("text").toString();
+            for (const QString& symbol : symbols)
+                if (text.contains(symbol))
+                    out << text;
+        }
+        for (QQuickItem* c : i->childItems())
+            walk(c);
+    };
+    walk(root);
+    return out;
+}
 } // namespace
 
 TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
@@ -521,6 +545,14 @@ TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
     EXPECT_TRUE(win.contains(rail) && win.contains(channels) && win.contains(back));
     EXPECT_GT(rail.left(), channels.right()) << "the rail sits at the right edge";
     EXPECT_GT(back.left(), 640) << "the Back chip starts the header on the right";
+    // The search sign is the app's own drawing, at the box's reading side.
+    QQuickItem* sign = s.item(QStringLiteral("catchupSearchIcon"));
+    ASSERT_TRUE(sign && sign->isVisible());
+    EXPECT_EQ(sign->property("icon").toString(), QStringLiteral("search"));
+    EXPECT_TRUE(sign->property("drawn").toBool());
+    EXPECT_GT(s.rectOf(QStringLiteral("catchupSearchIcon")).center().x(),
+              s.rectOf(QStringLiteral("catchupSearchStrip")).center().x());
+    EXPECT_EQ(iconGlyphTexts(s.window->contentItem()), QStringList());
     // Left is toward the end side: from the rail into the channel list.
     s.press(Qt::Key_Left);
     EXPECT_EQ(s.state->zone(), CatchupZone::channels);
@@ -540,10 +572,10 @@ TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
     s.settle();
     QQuickItem* row = s.item(QStringLiteral("catchup-prog-%1").arg(s.state->progN()));
     ASSERT_TRUE(row);
-    const auto textRect = [&](const QString& text) {
+    const auto shownRect = [&](const char* property, const QString& value) {
         std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* i) -> QQuickItem* {
             for (QQuickItem* c : i->childItems()) {
-                if (c->isVisible() && c->property("text").toString() == text)
+                if (c->isVisible() && c->property(property).toString() == value)
                     return c;
                 if (QQuickItem* hit = find(c))
                     return hit;
@@ -554,14 +586,15 @@ TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
         return t ? t->mapRectToScene(QRectF(0, 0, t->width(), t->height())) : QRectF();
     };
     const QRectF rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
-    const QRectF time = textRect(row->property("time").toString());
-    const QRectF title = textRect(row->property("heading").toString());
-    const QRectF icon = textRect(QStringLiteral("\u25B6"));
+    const QRectF time = shownRect("text", row->property("time").toString());
+    const QRectF title = shownRect("text", row->property("heading").toString());
+    const QRectF icon = shownRect("icon", QStringLiteral("play"));
     ASSERT_FALSE(time.isEmpty() || title.isEmpty() || icon.isEmpty());
     EXPECT_TRUE(rowRect.contains(time) && rowRect.contains(title) && rowRect.contains(icon));
     EXPECT_GT(time.left(), rowRect.center().x()) << "the time starts the row on the right";
     EXPECT_LT(title.right(), time.left());
     EXPECT_GT(title.left(), icon.right());
+    EXPECT_EQ(iconGlyphTexts(s.window->contentItem()), QStringList()) << "the pane draws its icons";
     // The pane's channel name stands by its logo, the header's after its
     // title, both on the right.
     QQuickItem* paneTitle = textNamed(s.item(QStringLiteral("catchupPaneHeader")), s.state->paneTitle());

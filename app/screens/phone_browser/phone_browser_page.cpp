@@ -151,6 +151,7 @@ QVariant PhonePageItems::data(const QModelIndex& index, int role) const
     case ProgressRole: return m.value("progress", -1.0);
     case HiddenRole: return m.value("hidden", false);
     case HeadersRole: return m.value("headers", QVariantMap());
+    case LockKeyRole: return m.value("lockKey", QString());
     default: return {};
     }
 }
@@ -160,7 +161,7 @@ QHash<int, QByteArray> PhonePageItems::roleNames() const
     return {{PresentRole, "present"},   {NameRole, "name"},         {TitleRole, "title"},
             {StreamRole, "streamUrl"},  {PictureRole, "picture"},   {CategoryRole, "category"},
             {TypeRole, "type"},         {FavouriteRole, "favourite"}, {ProgressRole, "progress"},
-            {HiddenRole, "hidden"}, {HeadersRole, "headers"}};
+            {HiddenRole, "hidden"}, {HeadersRole, "headers"}, {LockKeyRole, "lockKey"}};
 }
 
 // ------------------------------------------------------------ rows
@@ -555,6 +556,11 @@ int PhoneBrowserPageState::railCurrent() const
     }
 }
 
+QString PhoneBrowserPageState::lockCardKey() const
+{
+    return guard().lockTextKey(_c && _c->selected().isCategory() ? _c->selected().name : QString());
+}
+
 bool PhoneBrowserPageState::countShown() const { return _c && _c->namesLoaded() && !_c->locked(); }
 
 int PhoneBrowserPageState::countValue() const
@@ -719,7 +725,10 @@ QVariantMap PhoneBrowserPageState::_itemMap(int index) const
         const Channel fav = _section == ContentSection::movies ? phoneAsMovie(*ch, _c->selected()) : *ch;
         m.insert("favourite", _c->isFavourite(fav));
         m.insert("progress", _c->progressOf(*ch).value_or(-1.0));
-        m.insert("hidden", guard().isHidden(*ch));
+        const bool hidden = guard().isHidden(*ch);
+        m.insert("hidden", hidden);
+        if (hidden)
+            m.insert("lockKey", guard().lockTextKey(parentalText(ch->groupTitle), parentalText(ch->name)));
     }
     return m;
 }

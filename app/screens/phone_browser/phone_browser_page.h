@@ -75,6 +75,7 @@ public:
         ProgressRole,
         HiddenRole,
         HeadersRole,
+        LockKeyRole,
     };
     explicit PhonePageItems(QObject* parent = nullptr) : QAbstractListModel(parent) {}
     void setSource(std::function<int()> count, std::function<QVariantMap(int)> item);
@@ -173,6 +174,7 @@ class PhoneBrowserPageState : public QObject {
     Q_PROPERTY(int selectedPanelRow READ selectedPanelRow NOTIFY changed FINAL)
     Q_PROPERTY(int body READ body NOTIFY changed FINAL)
     Q_PROPERTY(QString hintKey READ hintKey NOTIFY changed FINAL)
+    Q_PROPERTY(QString lockCardKey READ lockCardKey NOTIFY changed FINAL)
     Q_PROPERTY(int masterBody READ masterBody NOTIFY changed FINAL)
     Q_PROPERTY(QString masterHintKey READ masterHintKey NOTIFY changed FINAL)
     Q_PROPERTY(QVariantList hits READ hits NOTIFY changed FINAL)
@@ -276,6 +278,8 @@ public:
     int selectedPanelRow() const;
     int body() const { return int(bodyChoice().body); }
     QString hintKey() const { return bodyChoice().hintKey; }
+    // What the lock card says: whose lock holds the selected category.
+    QString lockCardKey() const;
     PhoneBodyChoice bodyChoice() const;
     int masterBody() const;
     QString masterHintKey() const;

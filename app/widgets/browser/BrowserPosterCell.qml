@@ -17,6 +17,8 @@ Item {
     property var headers: ({})
     property bool placeholder: false
     property bool blocked: false
+    // Whose lock holds a blocked title: the text key of its tile.
+    property string lockKey: "adultContentLocked"
     property bool favorite: false
     property bool focusedCell: false
     signal tapped()
@@ -48,11 +50,11 @@ Item {
                 anchors.centerIn: parent
                 width: parent.width - 16
                 spacing: 6
-                Text {
+                OlvoIcon {
+                    objectName: "browserPosterLock"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    textFormat: Text.PlainText
-                    text: "\uD83D\uDD12"
-                    font.pixelSize: 28
+                    icon: "lock"
+                    size: 28
                     color: Theme.secondaryText
                 }
                 Text {
@@ -62,7 +64,8 @@ Item {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
-                    text: L10n.s.text("adultContentLocked")
+                    objectName: "browserPosterLockText"
+                    text: L10n.s.text(cell.lockKey)
                     color: Theme.secondaryText
                     font: Theme.caption
                 }
@@ -102,14 +105,13 @@ Item {
                 fadeInMs: ImageSources.lowTier() ? 0 : 150
                 radius: 12
             }
-            Text {
+            OlvoIcon {
                 visible: !poster.ready
                 anchors.top: parent.top
                 anchors.right: parent.right
                 anchors.margins: 8
-                textFormat: Text.PlainText
-                text: "\uD83C\uDF9E"
-                font.pixelSize: 12
+                icon: "film"
+                size: 12
                 color: Theme.mutedText
             }
             Rectangle {
@@ -156,17 +158,15 @@ Item {
             }
         }
         // A favourite movie.
-        Text {
+        OlvoIcon {
             objectName: "browserPosterHeart"
             visible: cell.favorite && cell.kind === "movie" && !cell.placeholder && !cell.blocked
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.margins: 8
-            textFormat: Text.PlainText
-            text: "\u2665"
+            icon: "heart"
             color: Theme.tone("danger")
-            font.family: Theme.label.family
-            font.pixelSize: 18
+            size: 18
         }
     }
 

@@ -127,15 +127,13 @@ Item {
             }
         }
     }
-    Text {
-        id: icon
+    OlvoIcon {
+        id: stateIcon
+        // At the column's end.
         anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter; verticalCenterOffset: -2 }
-        width: row.iconWidth
-        horizontalAlignment: Text.AlignRight
-        text: row.kind === 2 ? "\u25F7" : row.kind === 3 ? "\u{1F512}" : "\u25B6"
-        textFormat: Text.PlainText
+        icon: row.kind === 2 ? "clock" : row.kind === 3 ? "lock" : "play"
         color: row.focused ? Theme.accent : row.dim ? Theme.mutedText : Theme.secondaryText
-        font.pixelSize: 15
+        size: 15
     }
     TapHandler { onTapped: row.tapped() }
 }

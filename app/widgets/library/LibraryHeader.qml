@@ -80,13 +80,11 @@ Item {
             id: sortRow
             anchors.centerIn: parent
             spacing: 6
-            Text {
+            OlvoIcon {
                 anchors.verticalCenter: parent.verticalCenter
-                textFormat: Text.PlainText
-                text: "\u21C5"
+                icon: "sort"
                 color: Theme.secondaryText
-                font.family: Theme.label.family
-                font.pixelSize: 15
+                size: 15
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

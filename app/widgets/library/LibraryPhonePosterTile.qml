@@ -31,7 +31,7 @@ LibraryTileBase {
                 height: 26
                 radius: 13
                 color: Theme.alpha(Theme.background, 0.7)
-                LibraryTileMark { anchors.centerIn: parent; placeholder: tile.placeholder; font.pixelSize: 13 }
+                LibraryTileMark { anchors.centerIn: parent; placeholder: tile.placeholder; size: 13 }
             }
         }
         Text {

@@ -80,15 +80,13 @@ LibraryTileBase {
             font.pixelSize: tile.metrics.tv ? 15 : tile.metrics.narrow ? 12.5 : 13.5
         }
     }
-    Text {
+    OlvoIcon {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: 8
-        textFormat: Text.PlainText
-        text: tile.item.series ? "\u25A4" : "\u{1F3AC}"
+        icon: tile.item.series ? "list" : "film"
         color: Theme.text
-        font.family: Theme.label.family
-        font.pixelSize: 14
+        size: 14
     }
     LibraryTileMark {
         anchors.top: parent.top

@@ -2,12 +2,10 @@ import QtQuick
 import Olvo
 
 // The corner mark of a library tile: the red heart of a favourite, or the
-// amber broken-link glyph of a favourite this playlist does not have.
-Text {
+// amber broken link of a favourite this playlist does not have.
+OlvoIcon {
     property bool placeholder: false
-    textFormat: Text.PlainText
-    text: placeholder ? "\u26D3" : "\u2665"
+    icon: placeholder ? "link" : "heart"
     color: placeholder ? Theme.warning : Theme.tone("danger")
-    font.family: Theme.label.family
-    font.pixelSize: 16
+    size: 16
 }

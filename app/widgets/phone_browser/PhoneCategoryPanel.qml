@@ -71,13 +71,12 @@ Rectangle {
             navBack: true
             label: panel.backLabel
             onTapped: panel.back()
-            Text {
+            OlvoIcon {
                 anchors.centerIn: parent
-                textFormat: Text.PlainText
                 // The back arrow points the way the page reads.
-                text: L10n.rightToLeft ? "\u2192" : "\u2190"
+                icon: "back"
                 color: Theme.text
-                font.pixelSize: 20
+                size: 20
             }
         }
         Text {
@@ -107,11 +106,11 @@ Rectangle {
             navSheet: true
             label: L10n.s.text("searchCategoriesHint")
             onTapped: panel.openSheet()
-            Text {
+            OlvoIcon {
                 anchors.centerIn: parent
-                text: "\u{1F50D}"
+                icon: "search"
                 color: Theme.text
-                font.pixelSize: 18
+                size: 18
             }
         }
     }
@@ -180,23 +179,23 @@ Rectangle {
                 color: Theme.brandAccent
                 visible: rowTap.isSelected
             }
-            Text {
-                id: icon
+            OlvoIcon {
+                id: rowIcon
                 objectName: "phone.panel.row.icon"
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                width: text === "" ? 0 : 22
-                text: rowTap.row.icon === "all" ? "\u25A6" : rowTap.row.icon === "favourites" ? "\u2665"
-                    : rowTap.row.icon === "recent" ? "\u23F2" : ""
+                width: icon === "" ? 0 : 22
+                icon: rowTap.row.icon === "all" ? "grid" : rowTap.row.icon === "favourites" ? "heart"
+                    : rowTap.row.icon === "recent" ? "clock" : ""
                 color: rowTap.isSelected ? Theme.text : Theme.mutedText
-                font.pixelSize: 16
+                size: 16
             }
             Text {
                 objectName: "phone.panel.row.label"
-                anchors.left: icon.right
-                anchors.leftMargin: icon.width > 0 ? 8 : 0
-                anchors.right: trailing.left
+                anchors.left: rowIcon.right
+                anchors.leftMargin: rowIcon.width > 0 ? 8 : 0
+                anchors.right: rowTap.row.blocked ? rowLock.left : trailing.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 // Set, not natural: a Latin name in an Arabic panel lines
@@ -212,14 +211,26 @@ Rectangle {
                 font.weight: rowTap.isSelected ? Font.Bold : Font.Medium
                 font.pixelSize: 14
             }
-            Text {
-                id: trailing
-                objectName: "phone.panel.row.trailing"
+            OlvoIcon {
+                id: rowLock
+                objectName: "phone.panel.row.lock"
+                visible: rowTap.row.blocked === true
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
-                text: rowTap.row.blocked ? "\u{1F512}" : (rowTap.row.count || "")
-                color: rowTap.isSelected && !rowTap.row.blocked ? HomeV2Colors.ring(Theme.brandAccent) : Theme.mutedText
+                icon: "lock"
+                color: Theme.mutedText
+                size: 12
+            }
+            Text {
+                id: trailing
+                objectName: "phone.panel.row.trailing"
+                visible: !rowLock.visible
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                text: rowTap.row.count || ""
+                color: rowTap.isSelected ? HomeV2Colors.ring(Theme.brandAccent) : Theme.mutedText
                 font.family: Theme.caption.family
                 font.pixelSize: 12
             }

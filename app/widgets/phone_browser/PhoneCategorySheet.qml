@@ -130,13 +130,11 @@ Item {
                 radius: 24
                 label: L10n.s.text("cancel")
                 onTapped: sheet.close()
-                Text {
+                OlvoIcon {
                     anchors.centerIn: parent
-                    textFormat: Text.PlainText
-                    text: "\u2715"
+                    icon: "close"
                     color: Theme.text
-                    font.family: Theme.body.family
-                    font.pixelSize: 20
+                    size: 20
                 }
             }
         }
@@ -236,16 +234,14 @@ Item {
                         anchors.rightMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 0
-                        Text {
+                        OlvoIcon {
                             id: rowIcon
                             anchors.verticalCenter: parent.verticalCenter
-                            width: text === "" ? 0 : implicitWidth + 10
-                            textFormat: Text.PlainText
-                            text: rowItem.modelData.icon === "all" ? "\u25A6" : rowItem.modelData.icon === "favourites" ? "\u2665"
-                                : rowItem.modelData.icon === "recent" ? "\u23F2" : ""
+                            width: icon === "" ? 0 : size + 10
+                            icon: rowItem.modelData.icon === "all" ? "grid" : rowItem.modelData.icon === "favourites" ? "heart"
+                                : rowItem.modelData.icon === "recent" ? "clock" : ""
                             color: HomeV2Colors.soft
-                            font.family: Theme.body.family
-                            font.pixelSize: 18
+                            size: 18
                         }
                         Text {
                             objectName: "phone.sheet.row.label"
@@ -263,30 +259,24 @@ Item {
                             font.pixelSize: 14
                             font.weight: rowItem.modelData.selected ? Font.Bold : Font.Medium
                         }
-                        Text {
+                        OlvoIcon {
                             id: lock
                             objectName: "phone.sheet.lock"
                             anchors.verticalCenter: parent.verticalCenter
                             visible: rowItem.modelData.locked
-                            width: visible ? implicitWidth + 8 : 0
-                            horizontalAlignment: Text.AlignRight
-                            textFormat: Text.PlainText
-                            text: "\u{1F512}"
+                            width: visible ? size + 8 : 0
+                            icon: "lock"
                             color: Theme.mutedText
-                            font.family: Theme.body.family
-                            font.pixelSize: 16
+                            size: 16
                         }
-                        Text {
+                        OlvoIcon {
                             id: check
                             anchors.verticalCenter: parent.verticalCenter
                             visible: rowItem.modelData.selected
-                            width: visible ? implicitWidth + 8 : 0
-                            horizontalAlignment: Text.AlignRight
-                            textFormat: Text.PlainText
-                            text: "\u2713"
+                            width: visible ? size + 8 : 0
+                            icon: "check"
                             color: Theme.brandAccent
-                            font.family: Theme.body.family
-                            font.pixelSize: 20
+                            size: 20
                         }
                     }
                 }

@@ -50,13 +50,11 @@ Item {
             color: Theme.alpha("white", 0.07)
             border.width: 1
             border.color: Theme.alpha("white", 0.10)
-            Text {
+            OlvoIcon {
                 anchors.centerIn: parent
-                text: "\u2630"
-                textFormat: Text.PlainText
+                icon: "menu"
                 color: Theme.text
-                font.family: Theme.body.family
-                font.pixelSize: 20
+                size: 20
             }
         }
     }
@@ -99,15 +97,13 @@ Item {
                 id: content
                 anchors.centerIn: parent
                 spacing: 6
-                Text {
-                    visible: text !== ""
+                OlvoIcon {
+                    visible: icon !== ""
                     anchors.verticalCenter: parent.verticalCenter
-                    textFormat: Text.PlainText
-                    text: chip.modelData.icon === "all" ? "\u25A6" : chip.modelData.icon === "favourites" ? "\u2665"
-                        : chip.modelData.icon === "recent" ? "\u23F2" : ""
+                    icon: chip.modelData.icon === "all" ? "grid" : chip.modelData.icon === "favourites" ? "heart"
+                        : chip.modelData.icon === "recent" ? "clock" : ""
                     color: chip.selected ? Theme.text : HomeV2Colors.soft
-                    font.family: Theme.body.family
-                    font.pixelSize: 16
+                    size: 16
                 }
                 Text {
                     id: chipLabel
@@ -123,14 +119,12 @@ Item {
                     font.pixelSize: 13
                     font.weight: chip.selected ? Font.Bold : Font.Medium
                 }
-                Text {
+                OlvoIcon {
                     visible: chip.modelData.locked
                     anchors.verticalCenter: parent.verticalCenter
-                    textFormat: Text.PlainText
-                    text: "\u{1F512}"
+                    icon: "lock"
                     color: Theme.mutedText
-                    font.family: Theme.body.family
-                    font.pixelSize: 14
+                    size: 14
                 }
             }
         }

@@ -9,11 +9,10 @@ PhoneTap {
     width: 48
     height: 48
     radius: 24
-    Text {
+    OlvoIcon {
         anchors.centerIn: parent
-        text: heart.isFavourite ? "\u2665" : "\u2661"
+        icon: heart.isFavourite ? "heart" : "heart_outline"
         color: heart.isFavourite ? Theme.tone("danger") : Theme.mutedText
-        font.family: Theme.body.family
-        font.pixelSize: 24
+        size: 24
     }
 }

@@ -1,11 +1,13 @@
 import QtQuick
 import Olvo
 
-// A poster of a locked category: a dark box with a lock and the notice.
+// A poster of a locked category: a dark box with a lock and the notice of
+// whose lock holds it (`lockKey`).
 PhoneTap {
     id: locked
+    property string lockKey: "adultContentLocked"
     radius: 12
-    label: L10n.s.text("adultContentLocked")
+    label: L10n.s.text(locked.lockKey)
     Rectangle {
         anchors.fill: parent
         radius: 12
@@ -14,16 +16,18 @@ PhoneTap {
             anchors.centerIn: parent
             width: parent.width - 16
             spacing: 6
-            Text {
+            OlvoIcon {
+                objectName: "phone.lockedPoster.icon"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "\u{1F512}"
+                icon: "lock"
                 color: Theme.mutedText
-                font.pixelSize: 22
+                size: 22
             }
             Text {
+                objectName: "phone.lockedPoster.text"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: L10n.s.text("adultContentLocked")
+                text: L10n.s.text(locked.lockKey)
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight

@@ -11,7 +11,7 @@ Rectangle {
     property real verticalInset: 0
     property var labels: [L10n.s.text("liveTv"), L10n.s.text("movies"), L10n.s.text("series"), L10n.s.text("library")]
     readonly property var targets: ["live", "movies", "series", "library"]
-    readonly property var icons: ["\u{1F4FA}", "\u{1F3AC}", "\u25B6", "\u{1F516}"]
+    readonly property var icons: ["tv", "film", "play", "bookmark"]
     readonly property var centers: rules.railCenters(height, verticalInset)
     signal select(int target)
 
@@ -49,11 +49,11 @@ Rectangle {
                 radius: 20
                 color: button.selected ? HomeV2Colors.warm(Theme.brandAccent, 0.45, 0.17)
                      : button.focused ? Theme.alpha("white", 0.06) : "transparent"
-                Text {
+                OlvoIcon {
                     anchors.centerIn: parent
-                    text: rail.icons[button.index]
+                    icon: rail.icons[button.index]
                     color: button.selected ? Theme.brandAccent : Theme.mutedText
-                    font.pixelSize: 18
+                    size: 18
                 }
             }
         }

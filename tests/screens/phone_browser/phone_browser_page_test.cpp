@@ -416,6 +416,55 @@ TEST(PhoneBrowserPage, SheetFiltersInCatalogueOrderAndChoosesALockedCategory)
     EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
 }
 
+// The lock card and a locked poster say whose lock holds them: the user's
+// own on a category they locked, else the adult lock (an adult category the
+// user also locked, an adult one, an adult title in the user's category),
+// in English and Arabic, with the lock drawn.
+TEST(PhoneBrowserPage, TheLockCardAndLockedPostersSayWhoseLockHoldsThem)
+{
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        Page p(ContentSection::movies, QSize(420, 860), QString::fromLatin1(language));
+        ASSERT_TRUE(p.page);
+        p.parental.setPin(QStringLiteral("1234"));
+        p.parental.setLockedGroups({QStringLiteral("News"), QStringLiteral("XXX Night")});
+        p.backend.names = categories({"Mix", "News", "XXX Night", "Adult Zone"});
+        const QList<Channel> mix{item("Evening report", "News"), item("XXX Night 1", "News"),
+                                 item("Late show", "Adult Zone"), item("Open film", "Mix")};
+        p.backend.listings.insert(PhoneCat::category("Mix"), std::make_shared<PhoneListListing>(mix));
+        p.start();
+        const AppLocalizations l = AppLocalizations::forLanguageCode(QString::fromLatin1(language));
+        const QString byYou = l.text("categoryLockedByYou"), adult = l.text("adultContentLocked");
+        ASSERT_NE(byYou, adult);
+
+        const std::pair<const char*, QString> cards[] = {{"News", byYou}, {"XXX Night", adult}, {"Adult Zone", adult}};
+        for (const auto& [category, words] : cards) {
+            SCOPED_TRACE(category);
+            p.ctl().select(PhoneCat::category(QString::fromUtf8(category)));
+            QQuickItem* card = nullptr;
+            ASSERT_TRUE(olvotest::waitUntil([&] { return (card = p.find("phone.lockCard")) && card->isVisible(); }));
+            EXPECT_EQ(p.find("phone.lockCard.title")->property("text").toString().toStdString(), words.toStdString());
+            EXPECT_EQ(card->property("label").toString().toStdString(), words.toStdString()) << "what a reader speaks";
+            EXPECT_TRUE(p.find("phone.lockCard.icon")->property("drawn").toBool());
+        }
+
+        p.ctl().select(PhoneCat::category("Mix"));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.poster.3") && p.tapOf("phone.poster.3")->isVisible(); }));
+        const std::pair<int, QString> posters[] = {{0, byYou}, {1, adult}, {2, adult}};
+        for (const auto& [index, words] : posters) {
+            SCOPED_TRACE(index);
+            QQuickItem* poster = p.find(QStringLiteral("phone.poster.locked.%1").arg(index));
+            ASSERT_TRUE(poster && poster->isVisible());
+            EXPECT_EQ(olvotest::findItem(poster, QStringLiteral("phone.lockedPoster.text"))->property("text").toString().toStdString(),
+                      words.toStdString());
+            EXPECT_TRUE(olvotest::findItem(poster, QStringLiteral("phone.lockedPoster.icon"))->property("drawn").toBool());
+        }
+        EXPECT_FALSE(p.find("phone.poster.locked.3")->isVisible());
+        EXPECT_TRUE(olvotest::layoutSound(p.window));
+        EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+    }
+}
+
 TEST(PhoneBrowserPage, BarCollapsesWhenScrolledAndANewViewJumpsToTheTop)
 {
     Page p(ContentSection::movies, QSize(400, 800));
@@ -613,12 +662,13 @@ TEST(PhoneBrowserPage, RightToLeftPanelRowsLeadFromTheRight)
     QQuickItem* latin = olvotest::findItem(p.find("phone.panel.row.3"), QStringLiteral("phone.panel.row.label"));
     EXPECT_EQ(latin->property("text").toString(), "Drama");
     EXPECT_EQ(latin->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
-    // The back arrow points the reading way.
+    // The back arrow is drawn pointing the reading way.
     QQuickItem* back = p.find("phone.panel.back");
     ASSERT_TRUE(back);
     bool arrow = false;
     for (QQuickItem* c : back->findChildren<QQuickItem*>())
-        arrow = arrow || c->property("text").toString() == QStringLiteral("\u2192");
+        arrow = arrow || (c->property("icon").toString() == QStringLiteral("back") && c->property("drawn").toBool()
+                          && c->property("layoutMirrored").toBool());
     EXPECT_TRUE(arrow);
     EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
 }
