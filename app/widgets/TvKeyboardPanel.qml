@@ -54,12 +54,12 @@ FocusScope {
                     anchors.fill: parent
                     anchors.leftMargin: 14
                     spacing: 10
-                    Text {
+                    OlvoIcon {
+                        visible: root.panel.icon !== ""
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.panel.icon
-                        textFormat: Text.PlainText
+                        icon: root.panel.icon
                         color: Theme.mutedText
-                        font.pixelSize: 18
+                        size: 20
                     }
                     Text {
                         objectName: "tvkb-display-text"
@@ -111,11 +111,19 @@ FocusScope {
                                 Accessible.name: modelData.label
                                 Accessible.onPressAction: root.panel.tapKey(rowItem.index, index)
                                 Text {
+                                    visible: !keyItem.modelData.icon
                                     anchors.centerIn: parent
                                     text: keyItem.modelData.face
                                     textFormat: Text.PlainText
                                     color: keyItem.modelData.accent ? Theme.brandAccent : Theme.text
                                     font: Theme.headline
+                                }
+                                OlvoIcon {
+                                    visible: keyItem.modelData.icon
+                                    anchors.centerIn: parent
+                                    icon: keyItem.modelData.face
+                                    color: keyItem.modelData.accent ? Theme.brandAccent : Theme.text
+                                    size: 24
                                 }
                                 MouseArea {
                                     anchors.fill: parent

@@ -46,6 +46,8 @@ const char* const kPassed[] = {
     "sort", "link", "star", "film", "tv", "history", "calendar", "cloud", "hourglass", "menu", "lock", "refresh", "close",
     "search", "clock", "forward", "\u25A4", "\u25A6", "\u25A3", "\u25CE", "\U0001F4C1", "\U0001F516", "\u232B", "\u2328",
     "\u27A4",
+    "\u21E7", "\u21EA", "\u2423", "\u2315", "\u2716", "\u26D4",
+    "\u25CB", "\u2296", "\u2026", "\u26E8", "\u2B82", "\u2298", "\u23F0",
 };
 
 QRectF inkBounds(const OlvoIconDrawing& d)

@@ -40,6 +40,7 @@ FocusScope {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 58
+                    horizontalAlignment: Text.AlignLeft // a Latin name at the reading side too
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -67,14 +68,14 @@ FocusScope {
                     onTapped: root.sheet.choose(modelData.act)
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
-                        x: 18
+                        anchors.left: parent.left
+                        anchors.leftMargin: 18
                         spacing: 14
-                        Text {
+                        OlvoIcon {
                             anchors.verticalCenter: parent.verticalCenter
-                            textFormat: Text.PlainText
                             color: Theme.text
-                            font.pixelSize: layout.wide ? Math.max(20, 26 * layout.scale) : 21
-                            text: row.modelData.icon
+                            size: layout.wide ? Math.max(20, 26 * layout.scale) : 21
+                            icon: row.modelData.icon
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
