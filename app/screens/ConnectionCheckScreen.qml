@@ -136,14 +136,13 @@ FocusScope {
                                         Row {
                                             anchors.verticalCenter: parent.verticalCenter
                                             spacing: 12
-                                            Text {
+                                            OlvoSymbol {
                                                 width: 24
-                                                horizontalAlignment: Text.AlignHCenter
-                                                textFormat: Text.PlainText
-                                                text: stepRow.modelData.icon
+                                                icon: stepRow.modelData.icon
                                                 color: stepRow.modelData.color
                                                 font.family: Theme.label.family
                                                 font.pixelSize: 18
+                                                size: 18
                                             }
                                             Text {
                                                 width: stepRow.width * 0.58 - 36
@@ -196,12 +195,12 @@ FocusScope {
                                     Row {
                                         width: parent.width
                                         spacing: 10
-                                        Text {
-                                            textFormat: Text.PlainText
-                                            text: page.s.verdictIcon
+                                        OlvoSymbol {
+                                            icon: page.s.verdictIcon
                                             color: page.s.verdictTone
                                             font.family: Theme.label.family
                                             font.pixelSize: 22
+                                            size: 22
                                         }
                                         Text {
                                             objectName: "conn-verdict-title"

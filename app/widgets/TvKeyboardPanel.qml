@@ -54,12 +54,12 @@ FocusScope {
                     anchors.fill: parent
                     anchors.leftMargin: 14
                     spacing: 10
-                    Text {
+                    OlvoSymbol {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.panel.icon
-                        textFormat: Text.PlainText
+                        icon: root.panel.icon
                         color: Theme.mutedText
                         font.pixelSize: 18
+                        size: 18
                     }
                     Text {
                         objectName: "tvkb-display-text"
@@ -110,12 +110,24 @@ FocusScope {
                                 Accessible.role: Accessible.Button
                                 Accessible.name: modelData.label
                                 Accessible.onPressAction: root.panel.tapKey(rowItem.index, index)
+                                // A letter as itself; Backspace, Shift, Space,
+                                // the system keyboard and the action as icons.
                                 Text {
+                                    visible: keyItem.modelData.kind === 0
                                     anchors.centerIn: parent
                                     text: keyItem.modelData.face
                                     textFormat: Text.PlainText
                                     color: keyItem.modelData.accent ? Theme.brandAccent : Theme.text
                                     font: Theme.headline
+                                }
+                                OlvoSymbol {
+                                    visible: keyItem.modelData.kind !== 0
+                                    anchors.centerIn: parent
+                                    // Only special keys: a letter is never an icon's name.
+                                    icon: visible ? keyItem.modelData.face : ""
+                                    color: keyItem.modelData.accent ? Theme.brandAccent : Theme.text
+                                    font: Theme.headline
+                                    size: 22
                                 }
                                 MouseArea {
                                     anchors.fill: parent

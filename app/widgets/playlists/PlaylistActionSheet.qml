@@ -69,12 +69,11 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         x: 18
                         spacing: 14
-                        Text {
+                        OlvoIcon {
                             anchors.verticalCenter: parent.verticalCenter
-                            textFormat: Text.PlainText
                             color: Theme.text
-                            font.pixelSize: layout.wide ? Math.max(20, 26 * layout.scale) : 21
-                            text: row.modelData.icon
+                            size: layout.wide ? Math.max(20, 26 * layout.scale) : 21
+                            icon: row.modelData.icon
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter

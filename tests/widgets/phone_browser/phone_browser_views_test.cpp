@@ -228,12 +228,15 @@ TEST(PhoneBrowserViews, ClicksAndTouchAct)
         ASSERT_TRUE(olvotest::waitUntil([&] { return hosts.contains(QStringLiteral("host2.example")); }));
 
         // The blocked row shows a lock instead of its count; others their count.
-        auto trailingOf = [&](int i) {
-            return olvotest::findItem(s.item(QStringLiteral("phone.panel.row.%1").arg(i)),
-                                      QStringLiteral("phone.panel.row.trailing"))->property("text").toString();
+        auto inRow = [&](int i, const char* name) {
+            return olvotest::findItem(s.item(QStringLiteral("phone.panel.row.%1").arg(i)), QString::fromLatin1(name));
         };
-        EXPECT_EQ(trailingOf(4), QStringLiteral("12"));
-        EXPECT_NE(trailingOf(7), QStringLiteral("21"));
+        EXPECT_EQ(inRow(4, "phone.panel.row.trailing")->property("text").toString(), QStringLiteral("12"));
+        EXPECT_TRUE(inRow(4, "phone.panel.row.trailing")->isVisible());
+        EXPECT_FALSE(inRow(4, "phone.panel.row.lock")->isVisible());
+        EXPECT_FALSE(inRow(7, "phone.panel.row.trailing")->isVisible());
+        QQuickItem* lock = inRow(7, "phone.panel.row.lock");
+        EXPECT_TRUE(lock->isVisible() && lock->property("drawn").toBool());
     }
     StreamHostPrewarm::setResolver({});
     StreamHostPrewarm::reset();
