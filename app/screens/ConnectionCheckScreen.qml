@@ -135,17 +135,23 @@ FocusScope {
                                         }
                                         Row {
                                             anchors.verticalCenter: parent.verticalCenter
+                                            anchors.left: parent.left
                                             spacing: 12
-                                            OlvoSymbol {
+                                            Item {
                                                 width: 24
-                                                icon: stepRow.modelData.icon
-                                                color: stepRow.modelData.color
-                                                font.family: Theme.label.family
-                                                font.pixelSize: 18
-                                                size: 18
+                                                height: 24
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                OlvoIcon {
+                                                    anchors.centerIn: parent
+                                                    icon: stepRow.modelData.icon
+                                                    color: stepRow.modelData.color
+                                                    size: 20
+                                                }
                                             }
                                             Text {
                                                 width: stepRow.width * 0.58 - 36
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                horizontalAlignment: Text.AlignLeft
                                                 elide: Text.ElideRight
                                                 maximumLineCount: 1
                                                 textFormat: Text.PlainText
@@ -195,12 +201,29 @@ FocusScope {
                                     Row {
                                         width: parent.width
                                         spacing: 10
-                                        OlvoSymbol {
-                                            icon: page.s.verdictIcon
-                                            color: page.s.verdictTone
-                                            font.family: Theme.label.family
-                                            font.pixelSize: 22
-                                            size: 22
+                                        // The verdict's sign drawn as the app's icon;
+                                        // a word ("DNS", "?") printed.
+                                        Item {
+                                            width: 30
+                                            height: 30
+                                            OlvoIcon {
+                                                id: verdictSign
+                                                anchors.centerIn: parent
+                                                visible: drawn
+                                                icon: page.s.verdictIcon
+                                                color: page.s.verdictTone
+                                                size: 24
+                                            }
+                                            Text {
+                                                anchors.centerIn: parent
+                                                visible: !verdictSign.drawn
+                                                textFormat: Text.PlainText
+                                                text: page.s.verdictIcon
+                                                color: page.s.verdictTone
+                                                font.family: Theme.label.family
+                                                font.pixelSize: page.s.verdictIcon.length > 1 ? 13 : 22
+                                                font.weight: Font.Bold
+                                            }
                                         }
                                         Text {
                                             objectName: "conn-verdict-title"
@@ -250,6 +273,8 @@ FocusScope {
                                 Accessible.role: Accessible.StaticText
                                 Accessible.name: L10n.s.text("connReportCode") + ": " + page.s.code
                                 Text {
+                                    width: parent.width
+                                    horizontalAlignment: Text.AlignLeft
                                     textFormat: Text.PlainText
                                     text: L10n.s.text("connReportCode")
                                     color: Theme.mutedText
@@ -275,6 +300,7 @@ FocusScope {
                             GlowFocusCard {
                                 id: runButton
                                 objectName: "conn-run"
+                                anchors.left: parent.left
                                 width: Math.min(parent.width, 280)
                                 height: 52
                                 borderRadius: 26

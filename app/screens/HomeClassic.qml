@@ -208,6 +208,9 @@ Flickable {
                             }
                             Text {
                                 visible: card.index < 3 && text !== "" && page.home !== null && page.home.loadStates[card.index] !== 1
+                                width: parent.width
+                                horizontalAlignment: Text.AlignLeft
+                                elide: Text.ElideRight
                                 text: page.home ? page.home.updatedText : ""
                                 textFormat: Text.PlainText
                                 color: HomeV2Colors.alpha("white", 0.5)
@@ -311,6 +314,7 @@ Flickable {
                         Text {
                             width: parent.width
                             text: parent.parent.seeAll ? L10n.s.text("seeAll") : (parent.parent.item ? parent.parent.item.title : "")
+                            horizontalAlignment: Text.AlignLeft // a Latin title at the reading side too
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: parent.parent.lit ? "white" : Theme.softText
@@ -322,6 +326,7 @@ Flickable {
                             width: parent.width
                             text: parent.parent.item ? parent.parent.item.typeLabel
                                   + (parent.parent.item.progress > 0 ? " \u00B7 " + Math.round(parent.parent.item.progress * 100) + "%" : "") : ""
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: Theme.mutedText

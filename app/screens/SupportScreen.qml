@@ -20,6 +20,8 @@ FocusScope {
         spacing: 16
         width: Math.min(520, root.width - 48)
         Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font: Theme.display
@@ -27,6 +29,8 @@ FocusScope {
         }
         Text {
             objectName: "supportMac"
+            width: parent.width
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.text
             font: Theme.headline

@@ -102,6 +102,7 @@ public:
     std::optional<bool> result() const { return _result; }
     bool pollStopped() const { return _pollStopped; }
     std::optional<int> baseCount() const { return _baseCount; }
+    bool polling() const { return _polling; }
 
     // The screen is shown (show-code mode asks for a code).
     Q_INVOKABLE void opened();

@@ -3,6 +3,7 @@ import Olvo
 
 // The confirm dialog's view: header badge and title, body, what the action
 // removes and keeps, then Cancel and the confirm button at the end side.
+// Every line starts at the reading side, a Latin name in Arabic too.
 // Keys the buttons leave go to the dialog's controller.
 FocusScope {
     id: root
@@ -28,6 +29,7 @@ FocusScope {
         spacing: 6
         Text {
             width: block.width
+            horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             color: block.tint
@@ -62,6 +64,7 @@ FocusScope {
                 }
                 Text {
                     width: line.width - 20
+                    horizontalAlignment: Text.AlignLeft
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     color: Theme.secondaryText
@@ -133,6 +136,7 @@ FocusScope {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         width: content.width - 62
+                        horizontalAlignment: Text.AlignLeft
                         wrapMode: Text.Wrap
                         textFormat: Text.PlainText
                         color: Theme.text
@@ -144,6 +148,7 @@ FocusScope {
                     objectName: "olvo-confirm-body"
                     visible: root.dialog.body !== ""
                     width: content.width
+                    horizontalAlignment: Text.AlignLeft
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     color: Theme.secondaryText

@@ -72,6 +72,7 @@ FocusScope {
             spacing: 18
             Text {
                 width: parent.width
+                horizontalAlignment: Text.AlignLeft // from the reading side
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 color: Theme.text

@@ -120,12 +120,21 @@ FocusScope {
                         border.width: view.cursor === index ? 2 : 1
                         border.color: view.cursor === index ? Theme.accent : Theme.outline
                         opacity: view.pad && view.pad.waiting && modelData !== "cancel" ? 0.5 : 1
+                        readonly property bool symbol: modelData === "back" || modelData === "cancel"
                         Text {
+                            visible: !key.symbol
                             anchors.centerIn: parent
-                            text: key.modelData === "back" ? "\u232B" : (key.modelData === "cancel" ? "\u2715" : key.modelData)
+                            text: key.modelData
                             textFormat: Text.PlainText
                             color: Theme.text
                             font: Theme.headline
+                        }
+                        OlvoIcon {
+                            visible: key.symbol
+                            anchors.centerIn: parent
+                            icon: key.modelData === "back" ? "backspace" : "close"
+                            color: Theme.text
+                            size: 24
                         }
                         MouseArea {
                             anchors.fill: parent

@@ -38,6 +38,8 @@ FocusScope {
         spacing: 14
 
         Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             color: Theme.mutedText
             font.family: Theme.caption.family
@@ -95,6 +97,7 @@ FocusScope {
                 objectName: "contact-store-name"
                 anchors.verticalCenter: parent.verticalCenter
                 width: column.width - 56
+                horizontalAlignment: Text.AlignLeft // a Latin name at the reading side too
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
                 color: Theme.text
@@ -114,6 +117,7 @@ FocusScope {
                 x: 10
                 y: 10
                 width: parent.width - 20
+                horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 color: Theme.secondaryText
@@ -123,8 +127,11 @@ FocusScope {
         }
         Column {
             visible: ctl.email !== ""
+            width: parent.width
             spacing: 4
             Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 color: Theme.mutedText
                 font: Theme.caption
@@ -132,6 +139,9 @@ FocusScope {
             }
             Text {
                 objectName: "contact-email"
+                width: parent.width
+                horizontalAlignment: Text.AlignLeft
+                elide: Text.ElideMiddle
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.family: "monospace"
@@ -142,6 +152,7 @@ FocusScope {
         Text {
             visible: ctl.phone !== ""
             width: column.width
+            horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             color: Theme.secondaryText
@@ -151,6 +162,7 @@ FocusScope {
         GlowFocusCard {
             id: phoneAction
             objectName: "contact-phone"
+            anchors.left: parent.left
             visible: ctl.phone !== ""
             focus: ctl.phone !== ""
             ensureVisible: true
@@ -164,11 +176,11 @@ FocusScope {
                 id: phoneRow
                 anchors.centerIn: parent
                 spacing: 10
-                Text {
-                    text: "\u260E"
-                    textFormat: Text.PlainText
+                OlvoIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: "phone"
                     color: Theme.whatsApp
-                    font.pixelSize: 18
+                    size: 18
                 }
                 Text {
                     objectName: "contact-phone-text"
@@ -183,6 +195,7 @@ FocusScope {
         GlowFocusCard {
             id: telegramAction
             objectName: "contact-telegram"
+            anchors.left: parent.left
             visible: ctl.telegram !== ""
             focus: ctl.phone === "" && ctl.telegram !== ""
             ensureVisible: true
@@ -196,11 +209,11 @@ FocusScope {
                 id: telegramRow
                 anchors.centerIn: parent
                 spacing: 10
-                Text {
-                    text: "\u27A4"
-                    textFormat: Text.PlainText
+                OlvoIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: "send"
                     color: Theme.telegram
-                    font.pixelSize: 18
+                    size: 18
                 }
                 Text {
                     textFormat: Text.PlainText

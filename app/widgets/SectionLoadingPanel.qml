@@ -46,17 +46,17 @@ FocusScope {
             height: 44
             borderRadius: 22
             onTapped: panel.backRequested()
-            Text {
+            OlvoIcon {
                 anchors.centerIn: parent
-                text: "\u2190"
-                textFormat: Text.PlainText
+                icon: "back"
                 color: Theme.softText
-                font.pixelSize: 22
+                size: 22
             }
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             width: header.width - backButton.width - header.spacing
+            horizontalAlignment: Text.AlignLeft // from the reading side
             elide: Text.ElideRight
             maximumLineCount: 1
             textFormat: Text.PlainText
@@ -90,12 +90,11 @@ FocusScope {
             width: Math.min(560, parent.width - 48)
             spacing: 18
             visible: panel.failed
-            Text {
+            OlvoIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "\u2601"
-                textFormat: Text.PlainText
+                icon: "cloud"
                 color: Theme.mutedText
-                font.pixelSize: 44
+                size: 48
             }
             Text {
                 width: parent.width

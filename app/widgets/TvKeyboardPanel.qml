@@ -54,12 +54,12 @@ FocusScope {
                     anchors.fill: parent
                     anchors.leftMargin: 14
                     spacing: 10
-                    OlvoSymbol {
+                    OlvoIcon {
+                        visible: root.panel.icon !== ""
                         anchors.verticalCenter: parent.verticalCenter
                         icon: root.panel.icon
                         color: Theme.mutedText
-                        font.pixelSize: 18
-                        size: 18
+                        size: 20
                     }
                     Text {
                         objectName: "tvkb-display-text"
@@ -110,24 +110,20 @@ FocusScope {
                                 Accessible.role: Accessible.Button
                                 Accessible.name: modelData.label
                                 Accessible.onPressAction: root.panel.tapKey(rowItem.index, index)
-                                // A letter as itself; Backspace, Shift, Space,
-                                // the system keyboard and the action as icons.
                                 Text {
-                                    visible: keyItem.modelData.kind === 0
+                                    visible: !keyItem.modelData.icon
                                     anchors.centerIn: parent
                                     text: keyItem.modelData.face
                                     textFormat: Text.PlainText
                                     color: keyItem.modelData.accent ? Theme.brandAccent : Theme.text
                                     font: Theme.headline
                                 }
-                                OlvoSymbol {
-                                    visible: keyItem.modelData.kind !== 0
+                                OlvoIcon {
+                                    visible: keyItem.modelData.icon
                                     anchors.centerIn: parent
-                                    // Only special keys: a letter is never an icon's name.
-                                    icon: visible ? keyItem.modelData.face : ""
+                                    icon: keyItem.modelData.face
                                     color: keyItem.modelData.accent ? Theme.brandAccent : Theme.text
-                                    font: Theme.headline
-                                    size: 22
+                                    size: 24
                                 }
                                 MouseArea {
                                     anchors.fill: parent

@@ -68,12 +68,11 @@ FocusScope {
         anchors.left: parent.left
         width: ctl.iconBox
         height: parent.height
-        Text {
+        OlvoIcon {
             anchors.centerIn: parent
-            text: ctl.icon
-            textFormat: Text.PlainText
+            icon: ctl.icon
             color: ctl.iconColor
-            font.pixelSize: ctl.iconSize
+            size: ctl.iconSize
         }
     }
 
@@ -86,6 +85,9 @@ FocusScope {
         anchors.leftMargin: ctl.insetH
         anchors.rightMargin: ctl.insetH
         anchors.verticalCenter: parent.verticalCenter
+        // Typed text and the hint start at the reading side, Latin words
+        // in Arabic too.
+        horizontalAlignment: TextInput.AlignLeft
         clip: true
         readOnly: ctl.readOnly
         // Qt keeps an item that holds the focus in the tab chain (and warns
@@ -112,6 +114,7 @@ FocusScope {
         Text {
             objectName: "tvsearch-hint"
             anchors.fill: parent
+            horizontalAlignment: Text.AlignLeft
             verticalAlignment: Text.AlignVCenter
             visible: input.text === ""
             elide: Text.ElideRight
@@ -134,12 +137,11 @@ FocusScope {
             width: ctl.iconBox
             height: parent.height
             visible: ctl.keyboardIconShown
-            Text {
+            OlvoIcon {
                 anchors.centerIn: parent
-                text: "\u2328"
-                textFormat: Text.PlainText
+                icon: "keyboard"
                 color: ctl.focusColor
-                font.pixelSize: ctl.iconSize
+                size: ctl.iconSize
             }
         }
         Item {
@@ -149,12 +151,11 @@ FocusScope {
             opacity: ctl.hasText ? 1 : 0.4
             Accessible.role: Accessible.Button
             Accessible.name: ctl.clearTooltip
-            Text {
+            OlvoIcon {
                 anchors.centerIn: parent
-                text: "\u2715"
-                textFormat: Text.PlainText
+                icon: "close"
                 color: ctl.clearColor
-                font.pixelSize: ctl.iconSize
+                size: ctl.iconSize * 0.8
             }
             MouseArea {
                 anchors.fill: parent

@@ -444,6 +444,8 @@ QVariantList TvKeyboardPanel::rowsModel() const
                                     {QStringLiteral("units"), k.units},
                                     {QStringLiteral("face"), face},
                                     {QStringLiteral("label"), label},
+                                    // Drawn as the app's icon, not printed.
+                                    {QStringLiteral("icon"), k.kind != TvKeyKind::char_ && k.kind != TvKeyKind::page},
                                     {QStringLiteral("accent"), k.kind == TvKeyKind::action
                                                                    || (k.kind == TvKeyKind::shift && _shift != TvShift::off)}});
         }

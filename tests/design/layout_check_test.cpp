@@ -60,14 +60,19 @@ struct Case {
     const char* qml;
     std::vector<std::pair<LayoutFault, const char*>> findings; // the fault and the object name it names
     QStringList outOfViewOnPurpose = {};
+    bool rightToLeftOnly = false; // the findings show in the mirrored layout alone
 };
 
 const char* kSound = R"qml(
     Row {
         objectName: "header"; anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 12; spacing: 16
         Rectangle {
-            objectName: "back"; width: backLabel.implicitWidth + 24; height: 40; radius: 20; color: "grey"
-            Text { id: backLabel; anchors.centerIn: parent; text: "Back" }
+            objectName: "back"; width: backLabel.implicitWidth + 56; height: 40; radius: 20; color: "grey"
+            Row {
+                anchors.centerIn: parent; spacing: 8
+                OlvoIcon { icon: "\u2190"; size: 16; anchors.verticalCenter: parent.verticalCenter }
+                Text { id: backLabel; text: "Back" }
+            }
             MouseArea { anchors.fill: parent }
         }
         Item {
@@ -78,14 +83,17 @@ const char* kSound = R"qml(
     }
     Column {
         anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 12
-        Text { text: "Updated today" }
-        Text { text: "12 channels" }
+        Text { anchors.left: parent.left; text: "Updated today" }
+        Text { anchors.left: parent.left; text: "12 channels" }
         Text { text: "Sport, News, Films" }
     }
     ListView {
         objectName: "rows"; anchors.left: parent.left; y: 70; width: 300; height: 120; clip: true
         model: 30; contentY: 45
-        delegate: Text { width: ListView.view.width; height: 30; text: "Row " + index; elide: Text.ElideRight }
+        delegate: Text {
+            width: ListView.view.width; height: 30; text: "Row " + index; elide: Text.ElideRight
+            horizontalAlignment: Text.AlignLeft // from the reading side, a Latin line in Arabic too
+        }
     }
     ListView {
         objectName: "rail"; orientation: ListView.Horizontal; anchors.left: parent.left; anchors.right: parent.right
@@ -108,6 +116,16 @@ const char* kSound = R"qml(
 )qml";
 
 const Case kCases[] = {
+    {"icons printed as glyphs of a font", R"qml(
+        Rectangle {
+            anchors.centerIn: parent; width: 44; height: 44; radius: 22; color: "grey"
+            Text { objectName: "arrowGlyph"; anchors.centerIn: parent; text: "\u2190" }
+            MouseArea { anchors.fill: parent }
+        }
+        Text { objectName: "cloudGlyph"; text: "\u2601\uFE0E" }
+        Text { anchors.bottom: parent.bottom; text: "cloud \u2601" }
+    )qml",
+     {{LayoutFault::iconAsText, "arrowGlyph"}, {LayoutFault::iconAsText, "cloudGlyph"}}},
     {"a sound screen", kSound, {}, {QStringLiteral("drawer")}},
     {"a panel parked beside the window, not named as such", kSound, {{LayoutFault::textOffWindow, "drawerText"}}, {}},
     {"a text without width", R"qml(
@@ -162,6 +180,31 @@ const Case kCases[] = {
         Rectangle { objectName: "offFocus"; anchors.left: parent.right; width: 80; height: 40; focus: true }
     )qml",
      {{LayoutFault::focusOutOfView, "offFocus"}}},
+    {"a Latin title in a mirrored row drawn from the far side", R"qml(
+        Row {
+            anchors.left: parent.left; anchors.right: parent.right; spacing: 12
+            Rectangle { width: 40; height: 40; radius: 8; color: "grey" }
+            Text { objectName: "latinTitle"; width: 300; text: "Delete playlist?" }
+            Text { objectName: "setTitle"; width: 100; horizontalAlignment: Text.AlignLeft; text: "Rename" }
+            Text { objectName: "arabicTitle"; width: 100; text: "حذف" }
+        }
+    )qml",
+     {{LayoutFault::textAgainstReading, "latinTitle"}}, {}, true},
+    {"a column's label and button left at the far side of a mirrored page", R"qml(
+        Column {
+            anchors.left: parent.left; anchors.right: parent.right; anchors.margins: 24; spacing: 12
+            Text { objectName: "columnLabel"; text: "رمز التقرير" }
+            Text { width: parent.width; horizontalAlignment: Text.AlignLeft; text: "Report code" }
+            Text { anchors.right: parent.right; text: "نص" }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: "وسط" }
+            Rectangle {
+                objectName: "columnButton"; width: 200; height: 44; color: "grey"
+                Text { anchors.centerIn: parent; text: "إعادة" }
+                MouseArea { anchors.fill: parent }
+            }
+        }
+    )qml",
+     {{LayoutFault::itemAgainstReading, "columnLabel"}, {LayoutFault::itemAgainstReading, "columnButton"}}, {}, true},
     {"the focus scrolled out of its list", R"qml(
         Flickable {
             anchors.centerIn: parent; width: 200; height: 100; clip: true; contentHeight: 400
@@ -193,16 +236,22 @@ TEST(LayoutCheck, FindsEachFaultInBothDirectionsAndNothingOnASoundScreen)
             qml.replace("Text { text: \"Categories\" }", "Text { objectName: \"drawerText\"; text: \"Categories\" }");
             auto w = f.open(qml);
             ASSERT_TRUE(w);
-            const testing::AssertionResult sound = olvotest::layoutSound(*w, {c.outOfViewOnPurpose});
-            const auto found = olvotest::layoutFindings(*w, {c.outOfViewOnPurpose});
-            EXPECT_EQ(found.size(), c.findings.size()) << sound.message();
-            for (const auto& [fault, name] : c.findings) {
+            const olvotest::LayoutCheckOptions options{c.outOfViewOnPurpose, true, true};
+            const testing::AssertionResult sound = olvotest::layoutSound(*w, options);
+            const auto found = olvotest::layoutFindings(*w, options);
+            const bool expected = !c.rightToLeftOnly || std::string(language) == "ar";
+            EXPECT_EQ(found.size(), expected ? c.findings.size() : 0) << sound.message();
+            for (const auto& [fault, name] : expected ? c.findings : decltype(c.findings){}) {
                 const bool named = std::any_of(found.begin(), found.end(), [&](const olvotest::LayoutFinding& x) {
                     return x.fault == fault && nameOf(x.item) == QLatin1String(name);
                 });
                 EXPECT_TRUE(named) << olvotest::layoutFaultName(fault) << " on " << name << sound.message();
             }
-            EXPECT_EQ(bool(sound), c.findings.empty());
+            EXPECT_EQ(bool(sound), !expected || c.findings.empty());
+            // Without the rules a screen turns on, those faults are no findings.
+            if (c.rightToLeftOnly || (!c.findings.empty() && c.findings.front().first == LayoutFault::iconAsText)) {
+                EXPECT_TRUE(olvotest::layoutFindings(*w, {c.outOfViewOnPurpose}).empty());
+            }
             QQuickItem* page = w->contentItem()->childItems().value(0);
             ASSERT_TRUE(page);
             EXPECT_EQ(QQmlProperty::read(page, QStringLiteral("LayoutMirroring.enabled"), qmlContext(page)).toBool(),

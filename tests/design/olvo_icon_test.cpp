@@ -51,7 +51,9 @@ const char* const kPassed[] = {
     // choice dialogs' rows, the player bars' buttons.
     "\u25CB", "\u2296", "\u2298", "\u23F0", "\u2B82", "\u26D4", "\u26E8", "\u2716", "\u26AF", "\u21E7", "\u21EA",
     "\u2423", "\U0001F511", "\u2191", "\u2193", "\U0001F4F1", "\U0001F4BB", "\u21BA", "\u2922", "\u266A", "\u200E\u25B6",
-    "key", "up", "down", "mobile", "shield", "circle", "remove", "shift", "capsLock", "space",
+    "key", "up", "down", "mobile", "shield", "pending", "skipped", "shift", "caps", "space",
+    "\u21E7", "\u21EA", "\u2423", "\u2315", "\u2716", "\u26D4",
+    "\u25CB", "\u2296", "\u2026", "\u26E8", "\u2B82", "\u2298", "\u23F0",
 };
 
 QRectF inkBounds(const OlvoIconDrawing& d)

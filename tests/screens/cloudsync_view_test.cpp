@@ -212,11 +212,12 @@ TEST(CloudSyncView, ShowCodePairsAnotherDeviceThenUnlinkAndLeaveByKeysAndClicks)
     s.vt.advance(1000);
     EXPECT_EQ(s.text(QStringLiteral("quickpair-countdown")), "Expires in 4:59");
     // The first poll that gets an answer only counts the devices (one); a
-    // poll the busy engine declined is asked again at the next tick.
+    // poll the busy engine declined is asked again at the next tick, which
+    // comes once the engine has nothing under way.
     auto* pair = s.top()->properties().value("controller").value<QuickPairController*>();
     ASSERT_TRUE(pair);
     for (int i = 0; i < 5 && !pair->baseCount(); ++i) {
-        olvotest::waitUntil([&] { return pair->baseCount().has_value(); }, 2000);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return !pair->polling() && (pair->baseCount() || s.a->engine->idle()); }));
         if (!pair->baseCount())
             s.vt.advance(1000);
     }

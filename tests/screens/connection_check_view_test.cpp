@@ -1,13 +1,15 @@
 // The connection check page in a real window, run against a backend on
 // loopback: the first focus on the run button, keys between the back chip
 // and the run button, the verdict and report code once the run ends, Run
-// again by OK, Escape leaving; under Xvfb, screenshots of a passing run, a
-// run against a stopped backend, and Arabic.
+// again by OK, Escape leaving, the finished page laid out soundly in
+// English and Arabic at both sizes; under Xvfb, screenshots of a passing
+// run, a run against a stopped backend, and Arabic, each checked alike.
 #include "fixture/fixture_server.h"
 #include "l10n/l10n_qml.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
 #include "screens/connection_check_screen.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/stack_window.h"
@@ -123,6 +125,7 @@ struct Stage {
         QObject* look = run ? run->property("controller").value<QObject*>() : nullptr;
         if (!look || !olvotest::waitUntil([&] { return run->scale() == look->property("scale").toReal(); }))
             return false;
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*window, olvotest::kEveryRule)) << name.toStdString();
         return olvotest::saveShot(*window, QStringLiteral("conncheck_") + name + QStringLiteral(".png"));
     }
 };
@@ -139,6 +142,8 @@ TEST(ConnectionCheckView, RunsOnOpenKeysMoveBetweenBackAndRunAndEscapeLeaves)
     EXPECT_EQ(s.item(QStringLiteral("conn-verdict-title"))->property("text").toString(), QStringLiteral("All good"));
     EXPECT_TRUE(s.item(QStringLiteral("conn-code"))->property("text").toString().startsWith(QStringLiteral("N:204 C:ok D:1/0 4:ok")));
     EXPECT_TRUE(s.item(QStringLiteral("conn-code"))->isVisible());
+    EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window, olvotest::kEveryRule, QStringLiteral("conncheck_layout")));
+    ASSERT_TRUE(s.focusedOn(QStringLiteral("conn-run")));
 
     s.key(Qt::Key_Up);
     EXPECT_TRUE(s.focusedOn(QStringLiteral("conn-back")));

@@ -86,7 +86,7 @@ struct HomeWindow {
     // The picture of what the window shows, and the check of its layout.
     void save(const QString& name)
     {
-        EXPECT_TRUE(olvotest::layoutSound(*window)) << name.toStdString();
+        EXPECT_TRUE(olvotest::layoutSound(*window, olvotest::kEveryRule)) << name.toStdString();
         QDir().mkpath(kArtifacts);
         const QImage shot = window->grabWindow();
         ASSERT_FALSE(shot.isNull());

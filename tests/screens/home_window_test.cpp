@@ -163,7 +163,7 @@ struct HomeStage {
     void save(const QString& name)
     {
         ASSERT_TRUE(olvotest::waitUntil([this] { return olvotest::routesAtRest(stack) && railAtRest(); }));
-        EXPECT_TRUE(olvotest::layoutSound(*window)) << name.toStdString();
+        EXPECT_TRUE(olvotest::layoutSound(*window, olvotest::kEveryRule)) << name.toStdString();
         EXPECT_TRUE(olvotest::saveShot(*window, name));
     }
 
@@ -692,8 +692,9 @@ TEST(HomeWindow, AShortRailStartsAtTheReadingSide)
 }
 
 // Every state the home's window tests draw, in English and Arabic at both
-// window sizes, and the classic and phone shapes in both languages: what
-// is drawn has room, is in view and is not cut.
+// window sizes, the exit dialog over the TV home, and the classic and phone
+// shapes in both languages: what is drawn has room, is in view, is not cut,
+// starts at the reading side and draws its icons.
 TEST(HomeWindow, EveryShapeIsLaidOutSoundlyInBothDirections)
 {
     struct Shape {
@@ -712,13 +713,22 @@ TEST(HomeWindow, EveryShapeIsLaidOutSoundlyInBothDirections)
         SCOPED_TRACE(pass.name() + " " + shape);
         HomeStage s(pass.size, pass.language);
         ASSERT_TRUE(s.home);
-        EXPECT_TRUE(olvotest::layoutSound(*s.window)) << "empty rail";
+        EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule)) << "empty rail";
         s.twoPlaylists();
         seedMovies(s, 8);
-        EXPECT_TRUE(olvotest::layoutSound(*s.window)) << "a full rail and the playlist chip";
+        EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule)) << "a full rail and the playlist chip";
         for (const int node : {int(home_nodes::hero), int(chip), int(settings), home_nodes::rail(5), home_nodes::rail(8)}) {
             s.home->setFocused(node);
-            EXPECT_TRUE(olvotest::layoutSound(*s.window)) << "focus " << node;
+            EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule)) << "focus " << node;
+        }
+        if (std::string(shape) == "tv") {
+            // Back on the home asks whether to leave.
+            olvotest::keyEvent(s.window.get(), true, Qt::Key_Escape);
+            olvotest::keyEvent(s.window.get(), false, Qt::Key_Escape);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return s.exitDialogOpen() && olvotest::routesAtRest(s.stack); }));
+            EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule)) << "the exit dialog";
+            EXPECT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("home_exit_dialog_%1_%2x%3.png")
+                                                          .arg(pass.language).arg(pass.size.width()).arg(pass.size.height())));
         }
     }
 }

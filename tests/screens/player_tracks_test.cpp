@@ -569,7 +569,7 @@ TEST_F(PlayerTracksTest, ThePickersTakeKeysAndTaps)
     // A shot of the dialog over the screen; the card is drawn at its centre.
     auto shoot = [&](const char* name) {
         EXPECT_TRUE(waitForRest(&window, window.contentItem())) << "the focus glow settles";
-        EXPECT_TRUE(layoutSound(window)) << name;
+        EXPECT_TRUE(layoutSound(window, olvotest::kEveryRule)) << name;
         const QImage shot = window.grabWindow();
         shot.save(QStringLiteral(OLVO_BINARY_DIR "/artifacts/") + name);
         return shot;

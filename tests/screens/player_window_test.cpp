@@ -165,7 +165,7 @@ struct PlayerStage {
     // checked is what the grab draws.
     void save(const QString& name)
     {
-        EXPECT_TRUE(layoutSound(window)) << name.toStdString();
+        EXPECT_TRUE(layoutSound(window, olvotest::kEveryRule)) << name.toStdString();
         const QString dirPath = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
         QDir().mkpath(dirPath);
         const QImage shot = window.grabWindow();
@@ -355,9 +355,9 @@ TEST(PlayerWindow, TheBarsOverlayAndPickersAreLaidOutSoundlyInBothLanguages)
             s.vt.advance(100);
             s.key(Qt::Key_Down);
             ASSERT_TRUE(s.ctl->controlsVisible());
-            EXPECT_TRUE(layoutSound(s.window)) << "a channel's bars";
+            EXPECT_TRUE(layoutSound(s.window, olvotest::kEveryRule)) << "a channel's bars";
             s.key(Qt::Key_Right);
-            EXPECT_TRUE(layoutSound(s.window)) << "a channel's bars, Back under the cursor";
+            EXPECT_TRUE(layoutSound(s.window, olvotest::kEveryRule)) << "a channel's bars, Back under the cursor";
         }
         {
             PlayerStage s(pass.size);
@@ -379,15 +379,15 @@ TEST(PlayerWindow, TheBarsOverlayAndPickersAreLaidOutSoundlyInBothLanguages)
             s.vt.advance(100);
             s.key(Qt::Key_Down);
             ASSERT_TRUE(s.ctl->controlsVisible());
-            EXPECT_TRUE(layoutSound(s.window)) << "a film's bars";
+            EXPECT_TRUE(layoutSound(s.window, olvotest::kEveryRule)) << "a film's bars";
             s.ctl->showTrackPicker();
             ASSERT_TRUE(s.ctl->trackPickerOpen());
-            EXPECT_TRUE(layoutSound(s.window)) << "the track picker";
+            EXPECT_TRUE(layoutSound(s.window, olvotest::kEveryRule)) << "the track picker";
             s.key(Qt::Key_Escape);
             ASSERT_FALSE(s.ctl->trackPickerOpen());
             s.ctl->showQualityPicker();
             ASSERT_TRUE(s.ctl->qualityPickerOpen());
-            EXPECT_TRUE(layoutSound(s.window)) << "the quality picker";
+            EXPECT_TRUE(layoutSound(s.window, olvotest::kEveryRule)) << "the quality picker";
             if (pass.language == QLatin1String("ar") && pass.size.width() == 1280)
                 s.save(QStringLiteral("player_quality_picker_ar.png"));
         }
@@ -396,7 +396,7 @@ TEST(PlayerWindow, TheBarsOverlayAndPickersAreLaidOutSoundlyInBothLanguages)
             s.failCreations = 1;
             ASSERT_TRUE(s.open(QStringLiteral("http://h.test/movie/u/p/7.mp4"), QStringLiteral("movie")));
             ASSERT_TRUE(s.shown("playerErrorOverlay"));
-            EXPECT_TRUE(layoutSound(s.window)) << "the error overlay";
+            EXPECT_TRUE(layoutSound(s.window, olvotest::kEveryRule)) << "the error overlay";
         }
     }
     L10nQml::instance().setLanguage(QStringLiteral("en"));

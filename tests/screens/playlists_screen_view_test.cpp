@@ -106,7 +106,7 @@ struct Stage {
         });
         if (!ready)
             return false;
-        EXPECT_TRUE(olvotest::layoutSound(*window)) << name;
+        EXPECT_TRUE(olvotest::layoutSound(*window, olvotest::kEveryRule)) << name;
         return olvotest::saveShot(*window, QStringLiteral("playlists_") + QLatin1String(name) + QStringLiteral(".png"));
     }
     // Waits as shoot() does and checks the layout, without a picture.
@@ -116,7 +116,7 @@ struct Stage {
             QQuickItem* i = shows ? item(QLatin1String(shows)) : nullptr;
             return olvotest::routesAtRest(stack) && (!shows || (i && i->isVisible()));
         })) << what;
-        EXPECT_TRUE(olvotest::layoutSound(*window)) << what;
+        EXPECT_TRUE(olvotest::layoutSound(*window, olvotest::kEveryRule)) << what;
     }
 };
 

@@ -1,6 +1,13 @@
 #include "screens/splash_screen.h"
 
+#include "navigation/navigator.h"
+#include "support/layout_check.h"
+#include "support/route_stack.h"
+#include "support/stack_window.h"
 #include "support/test_support.h"
+
+#include <QQmlEngine>
+#include <QQuickWindow>
 
 #include <QCoroSignal>
 
@@ -95,6 +102,25 @@ TEST(SplashController, AFailingInitStillLeavesTheSplash)
     QObject::connect(&splash, &SplashController::finished, [&] { finished = true; });
     splash.start();
     EXPECT_TRUE(olvotest::waitUntil([&] { return finished; }, 30000));
+}
+
+// The splash on the route stack, as the app opens it, in English and
+// Arabic at both window sizes.
+TEST(SplashView, IsLaidOutSoundlyInEveryPass)
+{
+    QQmlEngine engine;
+    Navigator nav;
+    QQuickItem* stack = nullptr;
+    QList<QQmlError> warnings;
+    std::unique_ptr<QQuickWindow> window = olvotest::openStackWindow(engine, nav, {1280, 820}, stack, &warnings);
+    ASSERT_TRUE(window);
+    nav.pushRoute(new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SplashScreen.qml")), {}, RouteTransition{}));
+    window->show();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return olvotest::routesAtRest(stack); }));
+    EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*window, olvotest::kEveryRule));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.first().toString().toStdString();
+    window.reset();
+    Navigator::setRoot(nullptr);
 }
 
 #include "splash_screen_test.moc"

@@ -1,11 +1,16 @@
 #include "support/layout_check.h"
 
+#include "design/olvo_icons.h"
 #include "l10n/l10n_qml.h"
 #include "support/scene_waits.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -98,6 +103,42 @@ bool hasEnabledHandler(const QQuickItem* item, const char* className)
     });
 }
 
+bool hasLatinLetter(const QString& s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; });
+}
+
+// Whether `item` lays out mirrored (its effective LayoutMirroring).
+bool mirrored(QQuickItem* item)
+{
+    QQmlContext* context = qmlContext(item);
+    if (!context)
+        return false;
+    return QQmlProperty::read(item, QStringLiteral("LayoutMirroring.enabled"), context).toBool();
+}
+
+// Whether `item` is anchored across: to a side, its middle, or filling or
+// centred in another item. The anchor lines are read as Qt keeps them (an
+// item and which line of it).
+bool anchoredAcross(QQuickItem* item)
+{
+    const QObject* anchors = item->property("anchors").value<QObject*>();
+    if (!anchors)
+        return false;
+    if (anchors->property("fill").value<QQuickItem*>() || anchors->property("centerIn").value<QQuickItem*>())
+        return true;
+    struct AnchorLine {
+        QQuickItem* item;
+        int line;
+    };
+    for (const char* side : {"left", "right", "horizontalCenter"}) {
+        const QVariant v = anchors->property(side);
+        if (v.metaType().sizeOf() == qsizetype(sizeof(AnchorLine)) && static_cast<const AnchorLine*>(v.constData())->item)
+            return true;
+    }
+    return false;
+}
+
 // An item that the keys can focus.
 bool takesFocus(const QQuickItem* item)
 {
@@ -177,6 +218,8 @@ public:
             add(LayoutFault::controlNoSize, it);
         if (takesFocus(it))
             _focusableShown = true;
+        if (_options.readingSide)
+            readingSide(it);
 
         if (it->clip())
             ctx.clip = ctx.clip ? ctx.clip->intersected(box) : box;
@@ -214,6 +257,19 @@ private:
         _found.push_back({f, it, other, what});
     }
 
+    // A Column places its children by y alone: one narrower than the
+    // column stays at x 0, the far side of a mirrored layout, unless it is
+    // anchored or placed.
+    void readingSide(QQuickItem* it)
+    {
+        const QQuickItem* column = it->parentItem();
+        if (!column || !column->inherits("QQuickColumn") || !mirrored(it))
+            return;
+        const bool placed = (isText(it) && inkCount(shownText(it)) > 0) || labelsAsControl(it) || it->inherits("QQuickRow");
+        if (placed && it->width() > 0 && it->x() <= 0.5 && it->width() < column->width() - 4 && !anchoredAcross(it))
+            add(LayoutFault::itemAgainstReading, it);
+    }
+
     QRectF region(const Context& ctx) const { return ctx.clip ? ctx.clip->intersected(_window) : _window; }
 
     void text(QQuickItem* it, const Context& ctx)
@@ -240,6 +296,22 @@ private:
                 return;
             }
         }
+
+        // A letter or sign of Latin-1 ("+", "×") every font holds: a key's
+        // face, not an icon.
+        const bool latin1 = std::all_of(shown.begin(), shown.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+        if (_options.iconGlyphs && !latin1 && OlvoIcons::find(shown))
+            add(LayoutFault::iconAsText, it);
+
+        // A line whose own direction differs from the layout's takes that
+        // direction's side unless its alignment is set: in a mirrored
+        // layout a Latin title then sits at the left, away from the badge
+        // or bullet beside it. Only a line with room to spare shows it.
+        if (_options.readingSide && it->inherits("QQuickText") && hasLatinLetter(shown) && mirrored(it)
+            && it->property("horizontalAlignment").toInt() == Qt::AlignLeft
+            && it->property("effectiveHorizontalAlignment").toInt() == Qt::AlignLeft
+            && it->property("contentWidth").toDouble() < it->width() - 4)
+            add(LayoutFault::textAgainstReading, it);
 
         QRectF drawn = it->mapRectToScene(it->boundingRect());
         if (it->clip())
@@ -398,6 +470,12 @@ const char* layoutFaultName(LayoutFault f)
         return "texts overlap";
     case LayoutFault::focusOutOfView:
         return "focus out of view";
+    case LayoutFault::textAgainstReading:
+        return "text against the reading side";
+    case LayoutFault::itemAgainstReading:
+        return "item against the reading side";
+    case LayoutFault::iconAsText:
+        return "icon printed as a glyph";
     }
     return "?";
 }
@@ -454,7 +532,36 @@ void forEachLayoutPass(QQuickWindow& window, const std::function<void(const Layo
     settle(window);
 }
 
-testing::AssertionResult layoutSoundInEveryPass(QQuickWindow& window, const LayoutCheckOptions& options)
+QQuickItem* appPage(QQuickWindow& window, QQmlEngine& engine, QQuickItem* content)
+{
+    QQmlComponent c(&engine);
+    c.setData("import QtQuick\n"
+              "Item {\n"
+              "    anchors.fill: parent\n"
+              "    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft\n"
+              "    LayoutMirroring.childrenInherit: true\n"
+              "}\n",
+              QUrl(QStringLiteral("qrc:/olvotest_app_page.qml")));
+    auto* page = qobject_cast<QQuickItem*>(c.beginCreate(engine.rootContext()));
+    if (!page) {
+        ADD_FAILURE() << c.errorString().toStdString();
+        return nullptr;
+    }
+    page->setParent(window.contentItem());
+    page->setParentItem(window.contentItem());
+    c.completeCreate();
+    if (content) {
+        content->setParentItem(page);
+        const auto fit = [page, content] { content->setSize(page->size()); };
+        QObject::connect(page, &QQuickItem::widthChanged, content, fit);
+        QObject::connect(page, &QQuickItem::heightChanged, content, fit);
+        fit();
+    }
+    return page;
+}
+
+testing::AssertionResult layoutSoundInEveryPass(QQuickWindow& window, const LayoutCheckOptions& options,
+                                                const QString& shotName)
 {
     QString out;
     size_t count = 0;
@@ -463,6 +570,14 @@ testing::AssertionResult layoutSoundInEveryPass(QQuickWindow& window, const Layo
         const std::vector<LayoutFinding> found = layoutFindings(window, options);
         count += found.size();
         out += listed(found, QString::fromStdString(pass.name()) + QStringLiteral(": "));
+        if (!shotName.isEmpty()) {
+            const QString file = QStringLiteral("%1_%2_%3x%4.png").arg(shotName, pass.language).arg(pass.size.width()).arg(pass.size.height());
+            if (!saveShot(window, file)) {
+                ++count;
+                out += QStringLiteral("\n  ") + QString::fromStdString(pass.name()) + QStringLiteral(": the shot ") + file
+                       + QStringLiteral(" was not saved");
+            }
+        }
     });
     if (count == 0)
         return testing::AssertionSuccess();

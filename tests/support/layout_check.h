@@ -14,6 +14,7 @@
 // Flickable's view is simply not drawn and is no finding; a text cut by the
 // window's edge, or by a clipping box that is not a scroll view, is.
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
@@ -38,6 +39,9 @@ enum class LayoutFault {
     controlNoSize,      // a control that takes clicks or focus with no width or height
     textsOverlap,       // two texts of one row (or of one parent) overlapping
     focusOutOfView,     // the item with the active focus not (wholly) in view
+    textAgainstReading, // in a mirrored layout, a line of another direction drawn from the far side
+    itemAgainstReading, // in a mirrored layout, a text or control of a column left at the far side
+    iconAsText,         // an icon of the app's set printed as a font's glyph
 };
 
 const char* layoutFaultName(LayoutFault f);
@@ -53,8 +57,21 @@ struct LayoutCheckOptions {
     // Object names of items a screen keeps out of view on purpose (a panel
     // parked beside the window until it slides in): they and everything
     // under them are not looked at.
-    QStringList outOfViewOnPurpose;
+    QStringList outOfViewOnPurpose = {};
+    // Also find lines with Latin letters that a mirrored layout draws from
+    // the left (textAgainstReading), and texts, controls and rows that a
+    // Column (which places by y alone) leaves at the left of a mirrored
+    // layout (itemAgainstReading). Screens turn it on once their texts
+    // start at the reading side.
+    bool readingSide = false;
+    // Also find texts that print one of the app's icons as a font's glyph
+    // ("←", "☁") where the icon set draws it (iconAsText): a glyph comes
+    // from whatever font the machine holds for it, or none.
+    bool iconGlyphs = false;
 };
+
+// Every rule, the reading side and the icon glyphs included.
+inline const LayoutCheckOptions kEveryRule{{}, true, true};
 
 // Every finding in what `window` draws now.
 std::vector<LayoutFinding> layoutFindings(QQuickWindow& window, const LayoutCheckOptions& options = {});
@@ -78,8 +95,18 @@ const std::vector<LayoutPass>& layoutPasses();
 // then English and the window's first size again.
 void forEachLayoutPass(QQuickWindow& window, const std::function<void(const LayoutPass&)>& body);
 
+// An item filling `window` that mirrors with the app's direction the way
+// the route stack mirrors each screen, so a widget a test puts in a bare
+// window lays out as it does in the app, in Arabic too. `content`, when
+// given, is placed on it and kept at its size. The window's content item
+// owns it.
+QQuickItem* appPage(QQuickWindow& window, QQmlEngine& engine, QQuickItem* content = nullptr);
+
 // layoutSound in every pass of forEachLayoutPass; a failure names the pass
-// of each finding.
-testing::AssertionResult layoutSoundInEveryPass(QQuickWindow& window, const LayoutCheckOptions& options = {});
+// of each finding. With `shotName`, what each pass draws is also saved as
+// the artifact `<shotName>_<language>_<width>x<height>.png` for people to
+// look at.
+testing::AssertionResult layoutSoundInEveryPass(QQuickWindow& window, const LayoutCheckOptions& options = {},
+                                                const QString& shotName = {});
 
 } // namespace olvotest

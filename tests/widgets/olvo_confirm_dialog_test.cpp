@@ -3,6 +3,7 @@
 // repeating into a button, and the lists' layout and the confirm colour.
 #include "design/olvo_tokens.h"
 #include "navigation/navigator.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
@@ -218,6 +219,17 @@ TEST_F(ConfirmView, EscapeClosesAtOnceAndListsStackWhenNarrow)
     clock.advance(100);
     key(QEvent::KeyPress, Qt::Key_Escape);
     EXPECT_EQ(result, std::optional<bool>(false));
+}
+
+// The dialog with its lists over a screen, in English and Arabic at both
+// window sizes: every word has room, starts at the reading side and the
+// focused choice is in view.
+TEST_F(ConfirmView, IsLaidOutSoundlyInEveryPass)
+{
+    std::optional<bool> result;
+    open(&result);
+    ASSERT_TRUE(item("olvo-confirm-cancel"));
+    EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*window, olvotest::kEveryRule));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // user-perceived characters, replacing the content), the field's exits and
 // Back handling on the real view.
 #include "navigation/navigator.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
@@ -196,6 +197,20 @@ TEST_F(PromptView, DownReachesDoneAndUpReturnsToTheField)
     press(Qt::Key_Return);
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, std::optional<QString>(QStringLiteral("Den")));
+}
+
+// The prompt while its field edits and with Done focused, in English and
+// Arabic at both window sizes.
+TEST_F(PromptView, IsLaidOutSoundlyInEveryPass)
+{
+    ASSERT_TRUE(open({QStringLiteral("Den"), 40, QStringLiteral("Rename"), std::nullopt, 0}));
+    frames.frame(16'000);
+    ASSERT_TRUE(field()->editing());
+    EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*window, olvotest::kEveryRule)) << "editing";
+    press(Qt::Key_Escape);
+    press(Qt::Key_Down);
+    ASSERT_TRUE(item("olvo-prompt-done")->hasActiveFocus());
+    EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*window, olvotest::kEveryRule)) << "Done focused";
 }
 
 } // namespace

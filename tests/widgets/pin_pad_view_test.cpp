@@ -4,6 +4,7 @@
 #include "utils/page_transitions.h"
 #include "services/parental_service.h"
 #include "services/prefs.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
@@ -46,6 +47,41 @@ protected:
     ParentalService service{&prefs, &clock};
     Navigator navigator;
 };
+
+// `pad`'s view filling a window of `size` on a page that mirrors with the
+// language as the app's dialogs do, shown and holding the focus.
+struct PadWindow {
+    PadWindow(PinPad& pad, QSize size)
+    {
+        window.resize(size);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) {
+            for (const auto& e : w)
+                warnings << e.toString();
+        });
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Olvo/widgets/PinPadView.qml")));
+        object.reset(component.createWithInitialProperties({{"pad", QVariant::fromValue<QObject*>(&pad)}}));
+        view = qobject_cast<QQuickItem*>(object.get());
+        if (!view) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return;
+        }
+        olvotest::appPage(window, engine, view);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        view->forceActiveFocus();
+    }
+    ~PadWindow()
+    {
+        if (view)
+            view->setParentItem(nullptr);
+    }
+    QQuickWindow window;
+    QQmlEngine engine;
+    QStringList warnings;
+    std::unique_ptr<QObject> object;
+    QQuickItem* view = nullptr;
+};
 } // namespace
 
 TEST_F(PinPadViewTest, AVerifyShowsThePadAndEndsWithIt)
@@ -85,24 +121,10 @@ TEST_F(PinPadViewTest, BackClosesTheDialogAndCancelsTheCheck)
 TEST_F(PinPadViewTest, TheViewTakesDigitKeysArrowsAndClicks)
 {
     PinPad pad(PinPad::Mode::verify, QStringLiteral("Enter your PIN"), &service);
-    QQuickWindow window;
-    window.resize(800, 600);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QStringList warnings;
-    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& w) {
-        for (const auto& e : w)
-            warnings << e.toString();
-    });
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Olvo/widgets/PinPadView.qml")));
-    std::unique_ptr<QObject> object(component.createWithInitialProperties({{"pad", QVariant::fromValue<QObject*>(&pad)}}));
-    auto* view = qobject_cast<QQuickItem*>(object.get());
-    ASSERT_NE(view, nullptr) << component.errorString().toStdString();
-    view->setParentItem(window.contentItem());
-    view->setSize(QSizeF(800, 600));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    view->forceActiveFocus();
+    PadWindow w(pad, {800, 600});
+    ASSERT_TRUE(w.view);
+    QQuickWindow& window = w.window;
+    QQuickItem* view = w.view;
 
     QTest::keyClick(&window, Qt::Key_1);
     QTest::keyClick(&window, Qt::Key_2);
@@ -129,5 +151,21 @@ TEST_F(PinPadViewTest, TheViewTakesDigitKeysArrowsAndClicks)
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(pad.isFinished());
     EXPECT_FALSE(pad.verified());
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
+}
+
+// The pad with a digit entered and with its wrong-PIN message, in English
+// and Arabic at both window sizes.
+TEST_F(PinPadViewTest, IsLaidOutSoundlyInEveryPass)
+{
+    PinPad pad(PinPad::Mode::verify, QStringLiteral("Enter your PIN"), &service);
+    PadWindow w(pad, {1280, 820});
+    ASSERT_TRUE(w.view);
+    QTest::keyClick(&w.window, Qt::Key_1);
+    EXPECT_TRUE(olvotest::layoutSoundInEveryPass(w.window, olvotest::kEveryRule)) << "a digit entered";
+    for (const Qt::Key k : {Qt::Key_2, Qt::Key_3, Qt::Key_5})
+        QTest::keyClick(&w.window, k);
+    ASSERT_FALSE(pad.message().isEmpty());
+    EXPECT_TRUE(olvotest::layoutSoundInEveryPass(w.window, olvotest::kEveryRule)) << "the wrong PIN's message";
+    EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
 }

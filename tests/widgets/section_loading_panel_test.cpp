@@ -3,6 +3,7 @@
 // one frame after the panel failed.
 #include "l10n/l10n_qml.h"
 #include "services/catalog_load_diagnostics.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/test_support.h"
 #include "utils/frame_scheduler.h"
@@ -164,8 +165,7 @@ protected:
         QQmlComponent c(&engine, QUrl(QStringLiteral("qrc:/Olvo/widgets/SectionLoadingPanel.qml")));
         root = qobject_cast<QQuickItem*>(c.createWithInitialProperties(props));
         EXPECT_TRUE(root) << c.errorString().toStdString();
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(1280, 720));
+        olvotest::appPage(window, engine, root);
         root->forceActiveFocus();
         return root;
     }
@@ -235,6 +235,21 @@ TEST_F(PanelView, StepMarkersAndBarFollowTheData)
         EXPECT_EQ(item(n)->width(), 8) << n;
     }
     EXPECT_FALSE(item("panel-progress")->isVisible());
+}
+
+// Loading with its steps and bar, and failed with Retry, in English and
+// Arabic at both window sizes.
+TEST_F(PanelView, IsLaidOutSoundlyInEveryPass)
+{
+    load({{QStringLiteral("title"), QStringLiteral("Movies")}, {QStringLiteral("stage"), QStringLiteral("downloading")},
+          {QStringLiteral("received"), 5'242'880}, {QStringLiteral("total"), 20'971'520}, {QStringLiteral("fraction"), 0.25},
+          {QStringLiteral("hasRetry"), true}});
+    ASSERT_TRUE(item("panel-progress")->isVisible());
+    EXPECT_TRUE(olvotest::layoutSoundInEveryPass(window, olvotest::kEveryRule)) << "loading";
+    root->setProperty("failed", true);
+    frames.frame(16'000);
+    ASSERT_TRUE(item("panel-retry")->hasActiveFocus());
+    EXPECT_TRUE(olvotest::layoutSoundInEveryPass(window, olvotest::kEveryRule)) << "failed";
 }
 
 } // namespace

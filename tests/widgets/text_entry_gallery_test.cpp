@@ -1,6 +1,7 @@
-// The gallery's text-entry page loads without a warning; under Xvfb it,
-// the on-screen keyboard over a screen and the support screen with the
-// sample seller's card are saved as screenshots in build/artifacts/.
+// The gallery's text-entry page loads without a warning; it, the on-screen
+// keyboard over a screen and the support screen with the sample seller's
+// card are laid out soundly in both directions and sizes, and under Xvfb
+// are saved as screenshots in build/artifacts/.
 #include "fixture/device_web_fixture.h"
 #include "fixture/fixture_server.h"
 #include "l10n/l10n_qml.h"
@@ -8,6 +9,7 @@
 #include "services/branding_service.h"
 #include "services/http_client.h"
 #include "services/prefs.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/scene_waits.h"
 #include "support/test_support.h"
@@ -25,6 +27,8 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -64,8 +68,8 @@ struct Scene {
         }
         window = std::make_unique<QQuickWindow>();
         window->resize(size);
-        item->setParentItem(window->contentItem());
-        item->setSize(size);
+        // On a page that mirrors with the language, as the app's screens.
+        olvotest::appPage(*window, engine, item);
         window->show();
         return item;
     }
@@ -112,8 +116,10 @@ TEST(TextEntryGallery, LoadsWithoutWarnings)
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
 }
 
-// The three screenshots, taken in a child process under Xvfb.
-void takeScreenshots()
+// The three faces: the gallery's text-entry page with a field editing, the
+// on-screen keyboard over a screen, and the support screen with the sample
+// seller's card; `at` gets each once it is drawn, with its shot's name.
+void eachFace(const std::function<void(Scene&, const QString&)>& at)
 {
     L10nQml::instance().setLanguage(QStringLiteral("en"));
     {
@@ -123,7 +129,7 @@ void takeScreenshots()
         auto* editing = olvotest::findItem(root, QStringLiteral("galleryEditingField"));
         editing->forceActiveFocus();
         editing->property("controller").value<TvSearchField*>()->beginEdit();
-        ASSERT_TRUE(s.shoot(QStringLiteral("text_entry_gallery.png")));
+        at(s, QStringLiteral("text_entry_gallery"));
     }
     {
         // On a TV host OK on a field opens the keyboard over the screen.
@@ -145,7 +151,7 @@ void takeScreenshots()
         field.beginEdit();
         ASSERT_EQ(nav.depth(), 2);
         ASSERT_TRUE(olvotest::findItem(stack, QStringLiteral("tvkb-panel")));
-        ASSERT_TRUE(s.shoot(QStringLiteral("tv_keyboard.png")));
+        at(s, QStringLiteral("tv_keyboard"));
         nav.pop();
         Navigator::setRoot(nullptr);
     }
@@ -175,8 +181,28 @@ void takeScreenshots()
         ASSERT_TRUE(olvotest::waitUntil(
             [&] { return olvotest::findItem(page, QStringLiteral("contact-logo"))->isVisible(); }, 3000))
             << "the stored logo file shows";
-        ASSERT_TRUE(s.shoot(QStringLiteral("support_screen.png")));
+        at(s, QStringLiteral("support_screen"));
     }
+}
+
+// Each face in English and Arabic at both window sizes, the editing field
+// and the keyboard's keys among them.
+TEST(TextEntryGallery, EveryFaceIsLaidOutSoundlyInEveryPass)
+{
+    eachFace([](Scene& s, const QString& name) {
+        // The gallery's own captions and rows are a test page's, laid out
+        // left to right: its samples are checked for their icons alone.
+        olvotest::LayoutCheckOptions rules = olvotest::kEveryRule;
+        if (name == QLatin1String("text_entry_gallery"))
+            rules.readingSide = false;
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window, rules, name + QStringLiteral("_layout"))) << name.toStdString();
+    });
+}
+
+// The three screenshots, taken in a child process under Xvfb.
+void takeScreenshots()
+{
+    eachFace([](Scene& s, const QString& name) { ASSERT_TRUE(s.shoot(name + QStringLiteral(".png"))); });
 }
 
 TEST(TextEntryGallery, XvfbScreenshots)

@@ -320,7 +320,7 @@ QCoro::Task<QList<SyncDevice>> CloudSyncService::loadDevices()
 
 QCoro::Task<std::optional<QList<SyncDevice>>> CloudSyncService::pollDevicesIfIdle()
 {
-    if (!_active || _draining || !_tasks.empty())
+    if (!idle())
         co_return std::nullopt;
     auto load = loadDevices();
     QList<SyncDevice> list = co_await load;

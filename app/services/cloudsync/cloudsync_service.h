@@ -135,6 +135,8 @@ public:
     bool started() const { return _started; }
     bool paused() const { return _paused; }
     bool fullDue() const { return _fullDue; }
+    // Active with nothing under way or queued: a poll of the devices is answered.
+    bool idle() const { return _active && !_draining && _tasks.empty(); }
     quint64 epoch() const { return _epoch; }
     SyncQueue& queue() { return _queue; }
     const CloudSyncHost* host() const { return _host ? &*_host : nullptr; }

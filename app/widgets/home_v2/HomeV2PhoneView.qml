@@ -230,6 +230,8 @@ Flickable {
         Text {
             objectName: "homeV2.heroLabel"
             width: parent.width
+            // Mirrored with the layout: at the right in right-to-left text.
+            horizontalAlignment: Text.AlignLeft
             text: page.home ? page.home.heroKicker : ""
             textFormat: Text.PlainText
             elide: Text.ElideRight
@@ -242,6 +244,7 @@ Flickable {
         Text {
             objectName: "homeV2.heroTitle"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             text: page.home ? page.home.heroTitle : ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -258,6 +261,7 @@ Flickable {
             objectName: "homeV2.heroDetail"
             visible: text !== ""
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             text: page.home ? page.home.heroSubtitle : ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

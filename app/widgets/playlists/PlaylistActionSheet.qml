@@ -40,6 +40,7 @@ FocusScope {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 58
+                    horizontalAlignment: Text.AlignLeft // a Latin name at the reading side too
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -67,7 +68,8 @@ FocusScope {
                     onTapped: root.sheet.choose(modelData.act)
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
-                        x: 18
+                        anchors.left: parent.left
+                        anchors.leftMargin: 18
                         spacing: 14
                         OlvoIcon {
                             anchors.verticalCenter: parent.verticalCenter
