@@ -140,6 +140,20 @@ struct HomeStage {
         home->rebuild();
     }
     bool exitDialogOpen() const { return nav.depth() == 2 && nav.current()->isDialog(); }
+    // OK on the playlist chip opens the playlist manager over the home; a
+    // second later it stands there.
+    bool openPlaylistManager()
+    {
+        twoPlaylists();
+        home->setFocused(chip);
+        clock.advance(1000);
+        tapKey(window.get(), Qt::Key_Return);
+        if (nav.depth() != 2)
+            return false;
+        olvotest::waitUntil([this] { return item(QStringLiteral("pageA")) != nullptr; }, 2000);
+        clock.advance(1000);
+        return true;
+    }
     // The TV rail stands where its reveal of the focused entry leaves it,
     // or, with the focus off the rail, at its start end.
     bool railAtRest() const
@@ -247,13 +261,7 @@ TEST(HomeWindow, AHeldBackIsOneBack)
 {
     HomeStage s;
     ASSERT_TRUE(s.home);
-    s.twoPlaylists();
-    s.home->setFocused(chip);
-    s.clock.advance(1000);
-    tapKey(s.window.get(), Qt::Key_Return);
-    ASSERT_EQ(s.nav.depth(), 2);
-    olvotest::waitUntil([&] { return s.item(QStringLiteral("pageA")) != nullptr; }, 2000);
-    s.clock.advance(1000);
+    ASSERT_TRUE(s.openPlaylistManager());
     olvotest::keyEvent(s.window.get(), true, Qt::Key_Escape);
     EXPECT_EQ(s.nav.depth(), 1) << "the press pops the manager";
     for (int i = 0; i < 15; ++i) { // 1.5 s of repeats
@@ -281,13 +289,7 @@ TEST(HomeWindow, AHeldBackWithX11sUnflaggedRepeatPairsIsOneBack)
 {
     HomeStage s;
     ASSERT_TRUE(s.home);
-    s.twoPlaylists();
-    s.home->setFocused(chip);
-    s.clock.advance(1000);
-    tapKey(s.window.get(), Qt::Key_Return);
-    ASSERT_EQ(s.nav.depth(), 2);
-    olvotest::waitUntil([&] { return s.item(QStringLiteral("pageA")) != nullptr; }, 2000);
-    s.clock.advance(1000);
+    ASSERT_TRUE(s.openPlaylistManager());
     olvotest::holdKeyOnX11(s.window.get(), Qt::Key_Escape, olvotest::kX11Escape, 90, {8, 30, 31, 70},
                            [&](int ms) { s.clock.advance(ms); });
     EXPECT_EQ(s.nav.depth(), 1) << "the manager popped and no exit dialog opened";

@@ -228,15 +228,21 @@ TEST(PhoneBrowserViews, ClicksAndTouchAct)
         ASSERT_TRUE(olvotest::waitUntil([&] { return hosts.contains(QStringLiteral("host2.example")); }));
 
         // The blocked row shows a lock instead of its count; others their count.
-        auto inRow = [&](int i, const char* name) {
-            return olvotest::findItem(s.item(QStringLiteral("phone.panel.row.%1").arg(i)), QString::fromLatin1(name));
+        auto partOf = [&](int i, const char* part) {
+            QQuickItem* it = olvotest::findItem(s.item(QStringLiteral("phone.panel.row.%1").arg(i)),
+                                                QString::fromLatin1(part));
+            EXPECT_TRUE(it) << i << " " << part;
+            return it;
         };
-        EXPECT_EQ(inRow(4, "phone.panel.row.trailing")->property("text").toString(), QStringLiteral("12"));
-        EXPECT_TRUE(inRow(4, "phone.panel.row.trailing")->isVisible());
-        EXPECT_FALSE(inRow(4, "phone.panel.row.lock")->isVisible());
-        EXPECT_FALSE(inRow(7, "phone.panel.row.trailing")->isVisible());
-        QQuickItem* lock = inRow(7, "phone.panel.row.lock");
-        EXPECT_TRUE(lock->isVisible() && lock->property("drawn").toBool());
+        QQuickItem* count = partOf(4, "phone.panel.row.trailing");
+        ASSERT_TRUE(count && partOf(7, "phone.panel.row.trailing") && partOf(4, "phone.panel.row.lock") &&
+                    partOf(7, "phone.panel.row.lock"));
+        EXPECT_EQ(count->property("text").toString(), QStringLiteral("12"));
+        EXPECT_TRUE(count->isVisible());
+        EXPECT_FALSE(partOf(4, "phone.panel.row.lock")->isVisible());
+        EXPECT_FALSE(partOf(7, "phone.panel.row.trailing")->isVisible()) << "the blocked row's count is not drawn";
+        EXPECT_TRUE(partOf(7, "phone.panel.row.lock")->isVisible());
+        EXPECT_TRUE(partOf(7, "phone.panel.row.lock")->property("drawn").toBool()) << "the app's own lock";
     }
     StreamHostPrewarm::setResolver({});
     StreamHostPrewarm::reset();
