@@ -236,7 +236,7 @@ std::vector<Entry> entries()
            fill(roundRect(14.5, 16, 7.5, 5.5, 1)), stroke(svg("M16.2 16 V14.8 C16.2 13.8 17.2 13 18.25 13 C19.3 13 20.3 13.8 20.3 14.8 V16"), 1.5)}}},
         {"cloud", {"\u2601"}, cloud},
         {"cloudOff", {"cloud_off"}, with(cloud, {slash})},
-        {"link", {"\U0001F517", "\u26D3"}, link},
+        {"link", {"\U0001F517", "\u26D3", "\u26AF"}, link},
         {"linkOff", {"link_off"}, with(link, {slash})},
         {"back", {"\u2190", "arrow_back"}, {{stroke(line(19.5, 12, 5, 12)), stroke(poly({{11, 6}, {5, 12}, {11, 18}}))}, true}},
         {"forward", {"\u2192", "arrow_forward"}, {{stroke(line(4.5, 12, 19, 12)), stroke(poly({{13, 6}, {19, 12}, {13, 18}}))}, true}},
@@ -326,6 +326,12 @@ std::vector<Entry> entries()
         {"send", {"\u27A4"},
          {{fill(poly({{3.5, 4.5}, {21, 12}, {3.5, 19.5}, {6.5, 12}}, true)),
            stroke(poly({{3.5, 4.5}, {21, 12}, {3.5, 19.5}, {6.5, 12}}, true), 1.2)}, true}},
+        {"key", {"\U0001F511"},
+         {{stroke(circle(8, 12, 4.5)), stroke(line(12.5, 12, 21, 12)), stroke(line(18, 12, 18, 15.5)),
+           stroke(line(15, 12, 15, 14.5))}}},
+        {"up", {"\u2191"}, {{stroke(line(12, 20, 12, 4.5)), stroke(head({12, 4.5}, 0, -1))}}},
+        {"down", {"\u2193"}, {{stroke(line(12, 4, 12, 19.5)), stroke(head({12, 19.5}, 0, 1))}}},
+        {"mobile", {"\U0001F4F1"}, {{stroke(roundRect(7, 2.5, 10, 19, 2)), stroke(line(10.5, 18, 13.5, 18))}}},
         {"pending", {"\u25CB"}, {{stroke(circle(12, 12, 7.5))}}},
         {"skipped", {"\u2296"}, {{stroke(circle(12, 12, 9)), stroke(line(7.5, 12, 16.5, 12))}}},
         {"dots", {"\u2026"}, {{fill(circle(5.5, 12, 1.8)), fill(circle(12, 12, 1.8)), fill(circle(18.5, 12, 1.8))}}},
@@ -362,12 +368,13 @@ const Table& table()
     return t;
 }
 
-// A symbol may come with U+FE0E/U+FE0F (text or emoji presentation).
+// A symbol may come with U+FE0E/U+FE0F (text or emoji presentation) and
+// with the direction marks that keep it in place in a mixed line.
 QString withoutSelectors(const QString& icon)
 {
     QString s = icon;
-    s.remove(QChar(0xFE0E));
-    s.remove(QChar(0xFE0F));
+    for (const char16_t mark : {u'\uFE0E', u'\uFE0F', u'\u200E', u'\u200F', u'\u2068', u'\u2069'})
+        s.remove(QChar(mark));
     return s.trimmed();
 }
 

@@ -1012,7 +1012,7 @@ FocusScope {
                     width: parent.width
                     spacing: 10
                     Repeater {
-                        model: [["liveTv", "\u25A3"], ["movies", "\u25B6"], ["series", "\u25A4"], ["radios", "\u25CE"]]
+                        model: [["liveTv", "tile"], ["movies", "play"], ["series", "list"], ["radios", "target"]]
                         delegate: BrowserOption {
                             required property var modelData
                             required property int index

@@ -64,16 +64,15 @@ FocusScope {
                     semanticLabel: L10n.s.text("settingsBack")
                     onTapped: page.s.back()
                 }
-                Text {
+                OlvoIcon {
                     id: historyIcon
                     objectName: "cw-history-icon"
                     anchors.left: backChip.right
                     anchors.leftMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
-                    textFormat: Text.PlainText
-                    text: page.s.historyIcon
+                    icon: page.s.historyIcon
                     color: Theme.brandAccent
-                    font: Theme.title
+                    size: Theme.title.pixelSize
                 }
                 Text {
                     objectName: "cw-title"
@@ -125,13 +124,11 @@ FocusScope {
                 anchors.centerIn: parent
                 visible: page.s.empty
                 spacing: 12
-                Text {
+                OlvoIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    textFormat: Text.PlainText
-                    text: page.s.historyIcon
+                    icon: page.s.historyIcon
                     color: Theme.mutedText
-                    font.pixelSize: 64
-                    font.family: Theme.body.family
+                    size: 64
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter

@@ -323,22 +323,12 @@ FocusScope {
         border.color: selected ? Theme.brandAccent : Theme.alpha(Theme.text, 0.18)
         Behavior on border.color { ColorAnimation { duration: 120 } }
         // An icon of the app's set, or a word ("HD") as text.
-        OlvoIcon {
-            id: topIcon
-            visible: drawn
+        OlvoSymbol {
             anchors.centerIn: parent
             icon: topButton.glyph
             color: topButton.selected ? Theme.brandAccent : Theme.softText
             opacity: topButton.dimmed ? 0.4 : 1
             size: 22
-        }
-        Text {
-            visible: !topIcon.drawn
-            anchors.centerIn: parent
-            textFormat: Text.PlainText
-            text: topButton.glyph
-            color: topButton.selected ? Theme.brandAccent : Theme.softText
-            opacity: topButton.dimmed ? 0.4 : 1
             font: Theme.label
         }
         MouseArea {
@@ -357,20 +347,11 @@ FocusScope {
         height: width
         radius: width / 2
         color: big ? Theme.brandAccent : Theme.alpha(Theme.text, 0.12)
-        OlvoIcon {
-            id: vodIcon
-            visible: drawn
+        OlvoSymbol {
             anchors.centerIn: parent
             icon: vodButton.glyph
             color: vodButton.big ? Theme.onPrimary : Theme.text
             size: vodButton.big ? 28 : 22
-        }
-        Text {
-            visible: !vodIcon.drawn
-            anchors.centerIn: parent
-            textFormat: Text.PlainText
-            text: vodButton.glyph
-            color: vodButton.big ? Theme.onPrimary : Theme.text
             font: Theme.label
         }
         MouseArea {

@@ -49,11 +49,12 @@ FocusScope {
             id: labelRow
             anchors.centerIn: parent
             spacing: 8
-            Text {
-                textFormat: Text.PlainText
-                text: button.glyph
+            OlvoIcon {
+                visible: button.glyph !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                icon: button.glyph
                 color: button.primary ? Theme.brandAccent : Theme.text
-                font: root.font(Theme.label)
+                size: root.font(Theme.label).pixelSize
             }
             Text {
                 textFormat: Text.PlainText

@@ -48,12 +48,12 @@ FocusScope {
         Row {
             anchors.centerIn: parent
             spacing: 6
-            Text {
+            OlvoIcon {
                 visible: cell.glyph !== ""
-                textFormat: Text.PlainText
-                text: cell.glyph
+                anchors.verticalCenter: parent.verticalCenter
+                icon: cell.glyph
                 color: cell.connectReady ? Theme.brandAccent : Theme.text
-                font: Theme.label
+                size: Theme.label.pixelSize
             }
             Text {
                 textFormat: Text.PlainText

@@ -38,15 +38,12 @@ FocusScope {
             x: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 14
-            Text {
+            OlvoIcon {
                 width: 24
                 anchors.verticalCenter: parent.verticalCenter
-                horizontalAlignment: Text.AlignHCenter
-                textFormat: Text.PlainText
-                text: button.icon
+                icon: button.icon
                 color: button.tinted ? button.tint : Theme.mutedText
-                font.family: Theme.label.family
-                font.pixelSize: 22
+                size: 22
             }
             Text {
                 id: labelText

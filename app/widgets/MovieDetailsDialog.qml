@@ -36,13 +36,11 @@ FocusScope {
         Row {
             anchors.centerIn: parent
             spacing: 10
-            Text {
+            OlvoIcon {
                 anchors.verticalCenter: parent.verticalCenter
-                textFormat: Text.PlainText
-                text: button.icon
+                icon: button.icon
                 color: Theme.text
-                font.family: Theme.label.family
-                font.pixelSize: 20
+                size: 20
             }
             Text {
                 id: labelText
@@ -139,15 +137,41 @@ FocusScope {
                         visible: root.dialog.state === "body"
                         width: textColumn.width
                         spacing: 8
-                        Text {
+                        // Year and runtime, then the star and the rating.
+                        Row {
                             objectName: "movie-details-meta"
-                            visible: text !== ""
+                            visible: root.dialog.metaLine !== "" || root.dialog.rating !== ""
                             width: parent.width
-                            wrapMode: Text.Wrap
-                            textFormat: Text.PlainText
-                            text: root.dialog.metaLine
-                            color: Theme.secondaryText
-                            font: Theme.label
+                            spacing: 6
+                            Text {
+                                objectName: "movie-details-meta-text"
+                                visible: text !== ""
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: Math.min(implicitWidth, parent.width - (ratingText.visible ? 60 : 0))
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                                text: root.dialog.metaLine + (root.dialog.metaLine !== "" && root.dialog.rating !== "" ? "  \u00B7" : "")
+                                color: Theme.secondaryText
+                                font: Theme.label
+                            }
+                            OlvoIcon {
+                                objectName: "movie-details-star"
+                                visible: ratingText.visible
+                                anchors.verticalCenter: parent.verticalCenter
+                                icon: "star"
+                                color: Theme.secondaryText
+                                size: Theme.label.pixelSize
+                            }
+                            Text {
+                                id: ratingText
+                                objectName: "movie-details-rating"
+                                visible: text !== ""
+                                anchors.verticalCenter: parent.verticalCenter
+                                textFormat: Text.PlainText
+                                text: root.dialog.rating
+                                color: Theme.secondaryText
+                                font: Theme.label
+                            }
                         }
                         Text {
                             objectName: "movie-details-genre"

@@ -73,13 +73,13 @@ FocusScope {
                 Row {
                     width: column.width
                     spacing: 12
-                    Text {
+                    OlvoSymbol {
                         anchors.verticalCenter: parent.verticalCenter
-                        textFormat: Text.PlainText
-                        text: root.picker.icon
+                        icon: root.picker.icon
                         color: Theme.brandAccent
                         font.family: Theme.label.family
                         font.pixelSize: 22
+                        size: 22
                     }
                     Text {
                         objectName: "picker-title"
@@ -127,14 +127,14 @@ FocusScope {
                                 anchors.horizontalCenter: root.chips ? parent.horizontalCenter : undefined
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: root.chips ? 6 : 10
-                                Text {
-                                    visible: text !== ""
+                                OlvoSymbol {
+                                    visible: icon !== ""
                                     anchors.verticalCenter: parent.verticalCenter
-                                    textFormat: Text.PlainText
-                                    text: option.modelData.icon
+                                    icon: option.modelData.icon
                                     color: option.modelData.danger ? Theme.tone("danger") : Theme.mutedText
                                     font.family: Theme.label.family
                                     font.pixelSize: 18
+                                    size: 18
                                 }
                                 Column {
                                     id: texts

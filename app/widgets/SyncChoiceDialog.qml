@@ -109,12 +109,12 @@ FocusScope {
                             anchors.rightMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 12
-                            Text {
+                            OlvoSymbol {
                                 id: choiceIcon
-                                textFormat: Text.PlainText
-                                text: choiceCard.modelData.icon
+                                icon: choiceCard.modelData.icon
                                 color: choiceCard.modelData.hasColor ? choiceCard.modelData.color : Theme.secondaryText
                                 font: Theme.label
+                                size: Theme.label.pixelSize
                             }
                             Text {
                                 objectName: choiceCard.modelData.key + "-label"

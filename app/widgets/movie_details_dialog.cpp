@@ -49,8 +49,6 @@ QString MovieDetailsDialog::metaLineOf(const VodDetails& d, const QString& clean
         parts.append(year);
     if (!d.runtime.trimmed().isEmpty())
         parts.append(d.runtime.trimmed());
-    if (!d.rating.trimmed().isEmpty())
-        parts.append(QStringLiteral("\u2605 ") + d.rating.trimmed());
     return parts.join(QStringLiteral("  \u00B7  "));
 }
 

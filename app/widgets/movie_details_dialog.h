@@ -33,6 +33,7 @@ class MovieDetailsDialog : public QObject {
     Q_PROPERTY(QString posterUrl READ posterUrl CONSTANT FINAL)
     Q_PROPERTY(QString state READ stateName NOTIFY changed FINAL)
     Q_PROPERTY(QString metaLine READ metaLine NOTIFY changed FINAL)
+    Q_PROPERTY(QString rating READ rating NOTIFY changed FINAL)
     Q_PROPERTY(QString genre READ genre NOTIFY changed FINAL)
     Q_PROPERTY(QString plot READ plot NOTIFY changed FINAL)
     Q_PROPERTY(QString castLine READ castLine NOTIFY changed FINAL)
@@ -63,6 +64,8 @@ public:
     State state() const { return _state; }
     QString stateName() const;
     QString metaLine() const;
+    // The rating the view shows after its star, beside the meta line.
+    QString rating() const { return _details ? _details->rating.trimmed() : QString(); }
     QString genre() const { return _details ? _details->genre : QString(); }
     QString plot() const { return _details ? _details->plot : QString(); }
     QString castLine() const;

@@ -46,6 +46,12 @@ const char* const kPassed[] = {
     "sort", "link", "star", "film", "tv", "history", "calendar", "cloud", "hourglass", "menu", "lock", "refresh", "close",
     "search", "clock", "forward", "\u25A4", "\u25A6", "\u25A3", "\u25CE", "\U0001F4C1", "\U0001F516", "\u232B", "\u2328",
     "\u27A4",
+    // What screens hand over with their data: the connection check's step
+    // and verdict marks, the keypads' and keyboard's keys, the pickers' and
+    // choice dialogs' rows, the player bars' buttons.
+    "\u25CB", "\u2296", "\u2298", "\u23F0", "\u2B82", "\u26D4", "\u26E8", "\u2716", "\u26AF", "\u21E7", "\u21EA",
+    "\u2423", "\U0001F511", "\u2191", "\u2193", "\U0001F4F1", "\U0001F4BB", "\u21BA", "\u2922", "\u266A", "\u200E\u25B6",
+    "key", "up", "down", "mobile", "shield", "pending", "skipped", "shift", "caps", "space",
     "\u21E7", "\u21EA", "\u2423", "\u2315", "\u2716", "\u26D4",
     "\u25CB", "\u2296", "\u2026", "\u26E8", "\u2B82", "\u2298", "\u23F0",
 };
@@ -216,6 +222,43 @@ TEST(OlvoIcons, EveryIconTheViewsNameHasADrawing)
         }
     }
     EXPECT_GT(named.size(), 60) << "the views were read";
+}
+
+// A symbol handed over with a screen's data shows the app's drawing when
+// the set has one and its characters as text when it is a word.
+TEST(OlvoIcons, ASymbolShowsTheDrawingOrItsWord)
+{
+    struct Case {
+        const char* icon;
+        bool drawn;
+        const char* word;
+    } cases[] = {
+        {"\u2714", true, ""},
+        {"\u200E\u2190", true, ""}, // a direction mark before the arrow
+        {"DNS", false, "DNS"},
+        {"\u200E\u221210", false, "\u200E\u221210"},
+        {"?", false, "?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icon);
+        Stage s(QByteArray("OlvoSymbol { objectName: \"symbol\"; x: 40; y: 40; size: 22; icon: \"") + c.icon + "\" }");
+        ASSERT_TRUE(s.window);
+        QQuickItem* symbol = s.item("symbol");
+        QQuickItem* shape = s.item("symbol.icon");
+        ASSERT_TRUE(symbol && shape);
+        EXPECT_EQ(symbol->property("drawn").toBool(), c.drawn);
+        EXPECT_EQ(shape->isVisible(), c.drawn);
+        const auto texts = shownTexts(symbol);
+        if (c.drawn) {
+            EXPECT_TRUE(texts.empty()) << "a glyph of a font is drawn";
+            EXPECT_DOUBLE_EQ(symbol->width(), 22);
+        } else {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts.front()->property("text").toString(), QString::fromUtf8(c.word));
+            EXPECT_GT(symbol->width(), 0);
+        }
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+    }
 }
 
 // The badge at the settings sizes and beyond: what the window shows in the

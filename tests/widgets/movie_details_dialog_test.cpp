@@ -90,16 +90,15 @@ TEST(MovieDetails, WhatEachAnswerShows)
         const char* name;
         QString title;
         std::optional<VodDetails> answer;
-        QString state, meta, cast, director;
+        QString state, meta, rating, cast, director;
     };
     const Case cases[] = {
-        {"no answer", "Heat (1995)", std::nullopt, "none", "", "", ""},
-        {"empty details, a year in the name", "Heat (1995)", VodDetails{}, "none", "", "", ""},
-        {"rating alone", "Heat", ratingOnly, "body", "\u2605 6.1", "", ""},
-        {"full", "Heat", full, "body", "2019  \u00B7  120 min  \u00B7  \u2605 7.5", "Cast: A. Actor, B. Actor",
-         "Director: C. Maker"},
-        {"the name's year when the details have none", "Heat (2001)", noYear, "body",
-         "2001  \u00B7  120 min  \u00B7  \u2605 7.5", "Cast: A. Actor, B. Actor", "Director: C. Maker"},
+        {"no answer", "Heat (1995)", std::nullopt, "none", "", "", "", ""},
+        {"empty details, a year in the name", "Heat (1995)", VodDetails{}, "none", "", "", "", ""},
+        {"rating alone", "Heat", ratingOnly, "body", "", "6.1", "", ""},
+        {"full", "Heat", full, "body", "2019  \u00B7  120 min", "7.5", "Cast: A. Actor, B. Actor", "Director: C. Maker"},
+        {"the name's year when the details have none", "Heat (2001)", noYear, "body", "2001  \u00B7  120 min", "7.5",
+         "Cast: A. Actor, B. Actor", "Director: C. Maker"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,6 +107,7 @@ TEST(MovieDetails, WhatEachAnswerShows)
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(d.stateName(), c.state);
         EXPECT_EQ(d.metaLine(), c.meta);
+        EXPECT_EQ(d.rating(), c.rating);
         EXPECT_EQ(d.castLine(), c.cast);
         EXPECT_EQ(d.directorLine(), c.director);
     }
@@ -280,6 +280,30 @@ TEST_F(MovieDetailsView, PosterOnlyWithAPictureAndPlotLinesByWindowHeight)
 
     open(&result, movie("Heat", "file:///etc/passwd"), d);
     EXPECT_FALSE(item("movie-details-poster")->isVisible()) << "only http and https pictures load";
+    press(Qt::Key_Return);
+}
+
+// The rating follows the year and runtime after a drawn star, on one line.
+TEST_F(MovieDetailsView, TheRatingFollowsTheMetaLineAfterADrawnStar)
+{
+    VodDetails d;
+    d.year = "2019";
+    d.runtime = "120 min";
+    d.rating = "7.5";
+    std::optional<bool> result;
+    open(&result, movie("Heat"), d);
+    QQuickItem* meta = item("movie-details-meta-text");
+    QQuickItem* star = item("movie-details-star");
+    QQuickItem* rating = item("movie-details-rating");
+    ASSERT_TRUE(meta && star && rating);
+    EXPECT_EQ(meta->property("text").toString(), QStringLiteral("2019  \u00B7  120 min  \u00B7"));
+    EXPECT_EQ(rating->property("text").toString(), QStringLiteral("7.5"));
+    EXPECT_TRUE(star->isVisible() && star->property("drawn").toBool());
+    const auto box = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+    EXPECT_LT(box(meta).right(), box(star).left());
+    EXPECT_LT(box(star).right(), box(rating).left());
+    EXPECT_NEAR(box(star).center().y(), box(rating).center().y(), 1);
+    EXPECT_TRUE(box(item("movie-details")).contains(box(rating)));
     press(Qt::Key_Return);
 }
 

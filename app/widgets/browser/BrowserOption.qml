@@ -33,11 +33,10 @@ Rectangle {
         id: column
         anchors.centerIn: parent
         spacing: 6
-        Text {
+        OlvoIcon {
             anchors.horizontalCenter: parent.horizontalCenter
-            textFormat: Text.PlainText
-            text: opt.icon
-            font.pixelSize: 26
+            icon: opt.icon
+            size: 26
             color: opt.focusedOption || opt.current ? Theme.brandAccent : Theme.mutedText
         }
         Text {

@@ -116,7 +116,7 @@ Item {
                 }
                 Repeater {
                     id: hints
-                    model: [["categories", "\u2630"], ["channels", "\u25A3"], ["preview", "\u25B6"]]
+                    model: [["categories", "menu"], ["channels", "tile"], ["preview", "play"]]
                     delegate: Rectangle {
                         required property var modelData
                         required property int index
@@ -133,11 +133,11 @@ Item {
                             id: hintRow
                             anchors.centerIn: parent
                             spacing: 6
-                            Text {
-                                textFormat: Text.PlainText
-                                text: modelData[1]
+                            OlvoIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                icon: modelData[1]
                                 color: Theme.secondaryText
-                                font: Theme.label
+                                size: Theme.label.pixelSize
                             }
                             Text {
                                 textFormat: Text.PlainText

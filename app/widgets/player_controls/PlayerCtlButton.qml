@@ -50,13 +50,13 @@ Item {
             id: labelRow
             anchors.centerIn: parent
             spacing: 6
-            Text {
+            OlvoSymbol {
                 anchors.verticalCenter: parent.verticalCenter
-                textFormat: Text.PlainText
-                text: button.icon
+                icon: button.icon
                 color: button.primary ? Theme.onPrimary : button.focused ? button.accent : Theme.softText
                 font.family: Theme.label.family
                 font.pixelSize: button.showLabel || !button.primary ? button.metrics.iconSize : button.metrics.primaryIconSize
+                size: button.showLabel || !button.primary ? button.metrics.iconSize : button.metrics.primaryIconSize
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

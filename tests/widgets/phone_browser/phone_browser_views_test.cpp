@@ -242,6 +242,7 @@ TEST(PhoneBrowserViews, ClicksAndTouchAct)
         EXPECT_FALSE(partOf(4, "phone.panel.row.lock")->isVisible());
         EXPECT_FALSE(partOf(7, "phone.panel.row.trailing")->isVisible()) << "the blocked row's count is not drawn";
         EXPECT_TRUE(partOf(7, "phone.panel.row.lock")->isVisible());
+        EXPECT_TRUE(partOf(7, "phone.panel.row.lock")->property("drawn").toBool()) << "the app's own lock";
     }
     StreamHostPrewarm::setResolver({});
     StreamHostPrewarm::reset();
