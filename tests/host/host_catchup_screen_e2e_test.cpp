@@ -124,9 +124,10 @@ TEST(CatchupScreenEndToEnd, AProgrammeOfAChannelPlaysAndBackReturnsToItsRow)
     olvotest::TempDir home;
     const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
     // Right into the channels, OK opens the first one's programmes at the
-    // row on air; Home goes to the day's first row, Up from there reaches
-    // the day strip, Right selects Yesterday, Down its rows and OK plays the
-    // programme selected there. Once the player's controls have hidden by
+    // row on air (in the first hour of a day, on the day before: nothing of
+    // the new day can play yet); Home goes to the day's first row, Up from
+    // there reaches the day strip on that day, Right selects the day before
+    // it, Down its rows and OK plays the programme selected there. Once the player's controls have hidden by
     // themselves, Back closes it; Back then leaves the programmes and the
     // screen. Every key waits for the move it makes, every screenshot for
     // the picture it makes (the player's: its frames moving on).
@@ -134,7 +135,7 @@ TEST(CatchupScreenEndToEnd, AProgrammeOfAChannelPlaysAndBackReturnsToItsRow)
                            + QStringLiteral(
                                "key:Right;line:[Catchup] focus channels 0;key:Return;line:[Catchup] open channel;"
                                "line:[Catchup] programmes;changed:e2e_catchup_pane;"
-                               "key:Home;key:Up;line:[Catchup] focus days 0;key:Right;line:[Catchup] focus days 1;"
+                               "key:Home;key:Up;line:[Catchup] focus days;key:Right;line:[Catchup] focus days;"
                                "key:Down;line:[Catchup] focus progs 0;changed:e2e_catchup_yesterday;"
                                "key:Return;line:[Catchup] plays catchup_;line:PLAYER playing;line:PLAYER controls hidden;"
                                "moving:e2e_catchup_player;key:Escape;line:[Catchup] back from the player;line:[Navigator] left;changed:e2e_catchup_back;"
@@ -146,7 +147,7 @@ TEST(CatchupScreenEndToEnd, AProgrammeOfAChannelPlaysAndBackReturnsToItsRow)
     for (const QString& name : shots)
         ASSERT_EQ(shot(name).size(), QSize(1280, 820)) << name.toStdString();
     EXPECT_GT(changedShare(shot(QStringLiteral("e2e_catchup_pane")), shot(QStringLiteral("e2e_catchup_yesterday"))), 0.001)
-        << "Yesterday shows its own rows";
+        << "the day before shows its own rows";
     EXPECT_GT(changedShare(shot(QStringLiteral("e2e_catchup_yesterday")), shot(QStringLiteral("e2e_catchup_player"))), 0.2)
         << "the programme plays in the player";
     EXPECT_LT(changedShare(shot(QStringLiteral("e2e_catchup_yesterday")), shot(QStringLiteral("e2e_catchup_back"))),
