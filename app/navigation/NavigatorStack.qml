@@ -36,11 +36,20 @@ FocusScope {
             onEnteredChanged: if (route.isCurrent) stack.topEntered = entered
             opacity: route.transitionStyle === 0 ? 1 : eased
 
-            NumberAnimation { id: enter; target: slot; property: "t"; to: 1; duration: slot.route.pushDuration }
+            NumberAnimation {
+                id: enter
+                target: slot
+                property: "t"
+                to: 1
+                duration: slot.route.pushDuration
+                onFinished: slot.route.entryEnded()
+            }
             NumberAnimation { id: leave; target: slot; property: "t"; to: 0; duration: slot.route.popDuration }
             Component.onCompleted: {
-                if (route.pushDuration > 0 && !route.prepared)
+                if (route.pushDuration > 0 && !route.prepared) {
+                    route.entryStarted()
                     enter.start()
+                }
                 if (route.isCurrent)
                     stack.topEntered = entered
                 loader.setSource(route.source, route.properties)
@@ -55,6 +64,7 @@ FocusScope {
                     if (slot.route.prepared || slot.route.pushDuration <= 0)
                         return
                     slot.t = 0
+                    slot.route.entryStarted()
                     enter.start()
                 }
                 function onPhaseChanged() {

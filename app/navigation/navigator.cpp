@@ -48,6 +48,12 @@ void Route::close(const QVariant& result)
         _navigator->popRoute(this, result);
 }
 
+void Route::entryEnded()
+{
+    if (_navigator)
+        _navigator->settleEntered(this);
+}
+
 Navigator::Navigator(QObject* parent) : QAbstractListModel(parent) {}
 
 Navigator::~Navigator()
@@ -132,13 +138,13 @@ Route* Navigator::pushRoute(Route* route)
     if (route->pushDuration() <= 0) {
         route->_phase = Route::Settled;
         logAfterFrame("entered", _shown.size());
-    } else {
+    } else if (!route->_entryInView) {
+        // No view draws the entry (the view, when there is one, started it
+        // while the route was inserted or un-prepared above).
         QPointer<Route> guard(route);
         QTimer::singleShot(route->pushDuration(), this, [this, guard] {
-            if (guard && guard->_phase == Route::Entering) {
-                setPhase(guard, Route::Settled);
-                logAfterFrame("entered", _shown.size());
-            }
+            if (guard)
+                settleEntered(guard);
         });
     }
     refresh();
@@ -240,6 +246,14 @@ void Navigator::logAfterFrame(const char* what, size_t shown)
     // from it (not only on the stack).
     FrameScheduler::instance().addAfterChangeDrawnCallback(
         [what, shown](qint64) { qDebug().noquote().nospace() << "[Navigator] " << what << ", " << shown << " shown"; });
+}
+
+void Navigator::settleEntered(Route* r)
+{
+    if (r->_phase != Route::Entering || r->_prepared)
+        return;
+    setPhase(r, Route::Settled);
+    logAfterFrame("entered", _shown.size());
 }
 
 void Navigator::setPhase(Route* r, Route::Phase p)

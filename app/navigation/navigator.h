@@ -73,6 +73,14 @@ public:
     // Pops this route when it is on top (the dialog's own close buttons).
     Q_INVOKABLE void close(const QVariant& result = {});
 
+    // The view that draws the route's entry says when it starts and when it
+    // has been drawn to its end: such a route settles then (covering the
+    // routes under it), not when its nominal time has passed, which a busy
+    // machine's late frames leave behind. A route no view draws settles
+    // with its time.
+    Q_INVOKABLE void entryStarted() { _entryInView = true; }
+    Q_INVOKABLE void entryEnded();
+
     // Awaits the result the route is popped with.
     struct ResultAwaiter {
         Route* route;
@@ -105,6 +113,7 @@ private:
     bool _current = false;
     bool _obscured = false;
     bool _prepared = false;
+    bool _entryInView = false;
 };
 
 // Sees pushes and pops of one navigator.
@@ -179,7 +188,10 @@ signals:
     void depthChanged();
 
 private:
+    friend class Route;
     void setPhase(Route* r, Route::Phase p);
+    // An entering route has fully entered: it settles, and says so once drawn.
+    void settleEntered(Route* r);
     void refresh();
     // "[Navigator] <what>, <shown> shown" after the next frame.
     static void logAfterFrame(const char* what, size_t shown);

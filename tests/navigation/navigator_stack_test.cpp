@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 #include "utils/page_transitions.h"
 
+#include <QAbstractAnimation>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlComponent>
@@ -79,6 +80,68 @@ TEST(NavigatorStack, PushAndPopThroughTheQmlStack)
     ASSERT_TRUE(olvotest::waitUntil([&] { return !findItem(stack, QStringLiteral("pageA")); }, 30000))
         << "gone once its exit ended";
     EXPECT_TRUE(warnings.isEmpty()) << warnings.first().toString().toStdString();
+}
+
+// The app's animations, stepped by hand: nothing moves until the test says.
+class SteppedAnimations : public QAnimationDriver {
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return _ms; }
+    void step(qint64 ms)
+    {
+        _ms += ms;
+        advance();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    qint64 _ms = 0;
+};
+
+// The stack's slot that draws `route`.
+QQuickItem* slotOf(QQuickItem* stack, Route* route)
+{
+    for (QQuickItem* slot : stack->childItems())
+        if (slot->property("navRoute").value<QObject*>() == route)
+            return slot;
+    return nullptr;
+}
+
+// A pushed page settles, and the page under it stops being drawn, once its
+// entry has been drawn to its end, however late a busy machine draws it:
+// until then the page under it still shows through the fade.
+TEST(NavigatorStack, APageSettlesWhenItsEntryIsDrawnToItsEnd)
+{
+    SteppedAnimations animations;
+    QmlStack qml;
+    ASSERT_TRUE(qml.stack) << qml.error.toStdString();
+    Navigator nav;
+    qml.attach(nav);
+    const QUrl pageUrl = QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml"));
+    Route* under = nav.pushRoute(new Route(pageUrl, {}, PageTransitions::fadeSlideRoute()));
+    ASSERT_EQ(under->phase(), Route::Settled) << "no entry to draw";
+    Route* top = nav.pushRoute(new Route(pageUrl, {}, PageTransitions::olvoRoute(false, false)));
+    QQuickItem* underSlot = slotOf(qml.stack, under);
+    QQuickItem* topSlot = slotOf(qml.stack, top);
+    ASSERT_TRUE(underSlot && topSlot);
+
+    // Steps of a fifth of the entry until it has been drawn to its end.
+    const int stepMs = top->pushDuration() / 5;
+    int partway = 0;
+    for (int i = 0; i < 20 && topSlot->property("t").toDouble() < 1.0; ++i) {
+        EXPECT_EQ(top->phase(), Route::Entering) << "step " << i;
+        EXPECT_TRUE(underSlot->isVisible()) << "step " << i;
+        animations.step(stepMs);
+        const double t = topSlot->property("t").toDouble();
+        partway += t > 0.0 && t < 1.0;
+    }
+    ASSERT_EQ(topSlot->property("t").toDouble(), 1.0);
+    EXPECT_GE(partway, 1) << "the test, not the clock, moved the entry";
+    EXPECT_EQ(top->phase(), Route::Settled);
+    EXPECT_TRUE(under->obscured());
+    EXPECT_FALSE(underSlot->isVisible());
+    EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warnings.first().toString().toStdString();
 }
 
 struct PushCounter : NavigatorObserver {
