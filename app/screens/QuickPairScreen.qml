@@ -321,7 +321,7 @@ FocusScope {
                     y: Math.max(scroller.topPad, (scroller.height - height) / 2)
                     width: Math.min(560, root.width - 48)
                     spacing: 16
-                    TitleRow { objectName: "quickpair-enter-title"; visible: !root.shortLayout }
+                    TitleRow { objectName: "quickpair-enter-title"; anchors.left: parent.left; visible: !root.shortLayout }
                     Text {
                         objectName: "quickpair-status"
                         width: parent.width
@@ -394,7 +394,7 @@ FocusScope {
                     width: tvEnter.sideBySide ? tvEnter.width - 560 : tvEnter.width
                     y: tvEnter.sideBySide ? (tvEnter.height - height) / 2 : 0
                     spacing: 16
-                    TitleRow { }
+                    TitleRow { anchors.left: parent.left }
                     Boxes {
                         objectName: "quickpair-code"
                         availableWidth: codeColumn.width

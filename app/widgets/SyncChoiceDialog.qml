@@ -62,6 +62,7 @@ FocusScope {
                         objectName: "sync-choice-title"
                         anchors.verticalCenter: parent.verticalCenter
                         width: choicesColumn.width - 62
+                        horizontalAlignment: Text.AlignLeft
                         wrapMode: Text.Wrap
                         maximumLineCount: 3
                         elide: Text.ElideRight
@@ -75,6 +76,7 @@ FocusScope {
                     objectName: "sync-choice-body"
                     visible: root.dialog !== null && root.dialog.body !== ""
                     width: choicesColumn.width
+                    horizontalAlignment: Text.AlignLeft
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     color: Theme.secondaryText
@@ -119,6 +121,7 @@ FocusScope {
                             Text {
                                 objectName: choiceCard.modelData.key + "-label"
                                 width: parent.width - choiceIcon.width - parent.spacing
+                                horizontalAlignment: Text.AlignLeft
                                 maximumLineCount: 2
                                 wrapMode: Text.Wrap
                                 elide: Text.ElideRight

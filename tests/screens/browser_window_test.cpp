@@ -855,7 +855,7 @@ TEST_F(BrowserWindowTest, EveryFaceIsLaidOutSoundlyInBothDirectionsAndSizes)
             ASSERT_TRUE(olvotest::waitUntil([&] { return window->contentItem()->size() == QSizeF(pass.size); }, 5000));
             open(face.section, face.keysOnScreen);
             face.reach(pass.language == QLatin1String("ar"));
-            EXPECT_TRUE(olvotest::layoutSound(*window));
+            EXPECT_TRUE(olvotest::layoutSound(*window, olvotest::kEveryRule));
             shoot(QStringLiteral("layout_%1_%2_%3").arg(QLatin1String(face.name), pass.language).arg(pass.size.width()));
             nav.pop();
             ASSERT_TRUE(olvotest::waitUntil([&] { return view() == nullptr; }, 5000));

@@ -667,7 +667,7 @@ TEST(CatchupScreenView, EveryFaceIsLaidOutSoundlyInBothDirectionsAndSizes)
             s.open();
             face.reach(s, pass.language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right);
             s.settle();
-            EXPECT_TRUE(olvotest::layoutSound(*s.window));
+            EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule));
             EXPECT_TRUE(s.shoot(QStringLiteral("layout_%1_%2_%3").arg(QLatin1String(face.name), pass.language).arg(pass.size.width())));
         }
     }
@@ -676,7 +676,7 @@ TEST(CatchupScreenView, EveryFaceIsLaidOutSoundlyInBothDirectionsAndSizes)
     ASSERT_TRUE(de.window);
     de.open();
     faces[3].reach(de, Qt::Key_Right);
-    EXPECT_TRUE(olvotest::layoutSound(*de.window));
+    EXPECT_TRUE(olvotest::layoutSound(*de.window, olvotest::kEveryRule));
     EXPECT_TRUE(de.shoot(QStringLiteral("days_de")));
 }
 

@@ -628,18 +628,18 @@ TEST(CloudSyncView, EveryCloudSyncAndQuickPairFaceIsLaidOutSoundly)
         s.open();
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-show-code")); }));
         EXPECT_TRUE(s.item(QStringLiteral("cloudsync-privacy")));
-        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "unpaired";
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window, olvotest::kEveryRule)) << "unpaired";
 
         run(s.a->engine->ackPrivacy());
         openQuickPair(s, true, false);
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.text(QStringLiteral("quickpair-countdown")).startsWith("Expires"); }));
-        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "show code";
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window, olvotest::kEveryRule)) << "show code";
         s.key(Qt::Key_Escape);
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("CloudSyncScreen.qml"); }));
 
         openQuickPair(s, false, false);
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn("quickpair-code-field"); }));
-        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "enter code";
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window, olvotest::kEveryRule)) << "enter code";
     }
     {
         olvotest::TvProfile tv;
@@ -649,14 +649,14 @@ TEST(CloudSyncView, EveryCloudSyncAndQuickPairFaceIsLaidOutSoundly)
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("code-keypad")); }));
         s.arm();
         s.key(Qt::Key_A, "a");
-        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "code keypad";
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window, olvotest::kEveryRule)) << "code keypad";
         auto* merge = new SyncChoiceDialog(quickPairMergeChoices(), 0, QStringLiteral("\u21C4"),
                                            L10nQml::instance().strings().text("quickPairMergeTitle"),
                                            L10nQml::instance().strings().text("quickPairMergeBody"));
         Route* route = SyncChoiceDialog::makeRoute(merge);
         s.nav.pushRoute(route);
         ASSERT_TRUE(olvotest::waitUntil([&] { return route->phase() == Route::Settled && s.focusedOn("quickpair-merge-yes"); }));
-        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "merge question";
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window, olvotest::kEveryRule)) << "merge question";
     }
     {
         Stage s;
@@ -666,12 +666,12 @@ TEST(CloudSyncView, EveryCloudSyncAndQuickPairFaceIsLaidOutSoundly)
         s.open();
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.screen->devices() && s.screen->devices()->size() == 2; }));
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-sync-now")); }));
-        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "paired with two devices";
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window, olvotest::kEveryRule)) << "paired with two devices";
 
         const QString other = CloudSyncScreen::deviceKey(s.screen->devices()->last().id);
         s.click(other);
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("SyncChoiceDialog.qml") && s.focusedOn(QStringLiteral("cloudsync-dev-cancel")); }));
-        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "device menu";
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window, olvotest::kEveryRule)) << "device menu";
         s.key(Qt::Key_Escape);
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("CloudSyncScreen.qml"); }));
 
@@ -683,13 +683,13 @@ TEST(CloudSyncView, EveryCloudSyncAndQuickPairFaceIsLaidOutSoundly)
             return it ? it->property("row").toMap().value(QStringLiteral("title")).toString() : QString();
         };
         ASSERT_TRUE(olvotest::waitUntil([&] { return statusTitle().startsWith("Offline"); })) << statusTitle().toStdString();
-        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "offline";
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window, olvotest::kEveryRule)) << "offline";
 
         s.controls->script("sync-state-pull", FixtureResponse::json(QByteArray(9 * 1024 * 1024, ' ')));
         run(s.a->engine->syncNow());
         ASSERT_EQ(s.a->engine->status().phase, CloudSyncPhase::paused);
         ASSERT_TRUE(olvotest::waitUntil([&] { return statusTitle().startsWith("Sync paused"); })) << statusTitle().toStdString();
-        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window)) << "paused";
+        EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*s.window, olvotest::kEveryRule)) << "paused";
         EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
     }
 }

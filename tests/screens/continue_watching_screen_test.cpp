@@ -462,7 +462,7 @@ TEST(ContinueWatchingScreen, EveryFaceIsLaidOutInBothDirectionsAndSizes)
                 EXPECT_EQ(title->property("effectiveHorizontalAlignment").toInt(),
                           int(pass.language == QLatin1String("ar") ? Qt::AlignRight : Qt::AlignLeft));
             }
-            EXPECT_TRUE(olvotest::layoutSound(*s.window));
+            EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule));
             if (face.rows && !face.options && pass.language == QLatin1String("ar")) {
                 QQuickItem* hint = olvotest::findItem(s.stack, "cw-hint");
                 ASSERT_TRUE(hint);

@@ -333,7 +333,7 @@ TEST_F(EpgGuideViewTest, EveryFaceIsLaidOutSoundlyInBothDirectionsAndSizes)
             face.prepare();
             open(pass.language, pass.size);
             face.reach();
-            EXPECT_TRUE(olvotest::layoutSound(*window));
+            EXPECT_TRUE(olvotest::layoutSound(*window, olvotest::kEveryRule));
             shoot(QStringLiteral("guide_layout_%1_%2_%3").arg(QLatin1String(face.name), pass.language).arg(pass.size.width()));
             close();
             GuideIndexCache::forget();
@@ -503,7 +503,7 @@ TEST_F(EpgGuideViewTest, ArabicKeepsTheHeaderAndTheGridLeftToRight)
     EXPECT_LE(detail.right(), now.left());
     EXPECT_LT(now.right(), update.left());
     EXPECT_GT(update.left(), 1280 / 2);
-    EXPECT_TRUE(olvotest::layoutSound(*window));
+    EXPECT_TRUE(olvotest::layoutSound(*window, olvotest::kEveryRule));
     press(Qt::Key_Home);
     press(Qt::Key_Up);
     press(Qt::Key_Up);

@@ -399,7 +399,7 @@ TEST(LibraryWindow, EveryFaceIsLaidOutInBothDirectionsAndSizes)
             if (QLatin1String(face.name) == QLatin1String("options") || QLatin1String(face.name) == QLatin1String("similar_offer")) {
                 ASSERT_TRUE(olvotest::waitUntil([&] { return s.dialogOpen(); }));
             }
-            EXPECT_TRUE(olvotest::layoutSound(*s.window));
+            EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule));
             if (pass.language == QLatin1String("ar") && pass.size.width() != 1920)
                 s.shoot(QStringLiteral("layout_%1_%2").arg(QLatin1String(face.name)).arg(pass.size.width()));
             EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();

@@ -227,7 +227,7 @@ TEST_F(SeriesDetailViewTest, ArabicMirrorsThePageWithEpisodeWordsAndTheFocusedPi
         const QRectF pill = sceneRect("seriesPill19");
         return !pill.isEmpty() && strip.adjusted(-1, -1, 1, 1).contains(pill);
     })) << "the focused pill is scrolled into the row";
-    EXPECT_TRUE(olvotest::layoutSound(window));
+    EXPECT_TRUE(olvotest::layoutSound(window, olvotest::kEveryRule));
     const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
     EXPECT_TRUE(window.grabWindow().save(dir + QStringLiteral("/series_detail_arabic.png")));
 }
@@ -265,7 +265,7 @@ TEST_F(SeriesDetailViewTest, EveryFaceIsLaidOutSoundlyInBothDirectionsAndSizes)
             SCOPED_TRACE(std::string(face.name) + " " + pass.name());
             open(pass.language, pass.size);
             face.reach(pass.language == QLatin1String("ar"));
-            EXPECT_TRUE(olvotest::layoutSound(window));
+            EXPECT_TRUE(olvotest::layoutSound(window, olvotest::kEveryRule));
             const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
             EXPECT_TRUE(window.grabWindow().save(dir + QStringLiteral("/series_layout_%1_%2_%3.png")
                                                               .arg(QLatin1String(face.name), pass.language)

@@ -410,7 +410,7 @@ TEST(SettingsScreenView, EveryFaceIsLaidOutInBothDirectionsAndSizes)
             s.open();
             face.reach(s);
             ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(face.shown) && s.atRest(); })) << s.focusName().toStdString();
-            EXPECT_TRUE(olvotest::layoutSound(*s.window));
+            EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule));
             if (face.check)
                 face.check(s, pass.language == QLatin1String("ar"));
             if (pass.language == QLatin1String("ar") && pass.size.width() != 1920)

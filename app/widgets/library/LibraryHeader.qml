@@ -109,7 +109,9 @@ Item {
 
     component TitleText: Text {
         textFormat: Text.PlainText
-        text: header.ctl ? header.ctl.title : ""
+        // "Brand · section": read from the reading side in either language.
+        horizontalAlignment: Text.AlignLeft
+        text: header.ctl ? L10n.s.directed(header.ctl.title) : ""
         color: Theme.text
         font.family: Theme.title.family
         font.bold: true

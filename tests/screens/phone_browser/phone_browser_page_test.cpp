@@ -460,7 +460,7 @@ TEST(PhoneBrowserPage, TheLockCardAndLockedPostersSayWhoseLockHoldsThem)
             EXPECT_TRUE(olvotest::findItem(poster, QStringLiteral("phone.lockedPoster.icon"))->property("drawn").toBool());
         }
         EXPECT_FALSE(p.find("phone.poster.locked.3")->isVisible());
-        EXPECT_TRUE(olvotest::layoutSound(p.window));
+        EXPECT_TRUE(olvotest::layoutSound(p.window, olvotest::kEveryRule));
         EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
     }
 }
@@ -1174,7 +1174,7 @@ TEST(PhoneBrowserPage, EveryStateIsLaidOutSoundlyInBothDirectionsAndShapes)
                 p.backend.listings.insert(PhoneCat::all(), std::make_shared<PhoneListListing>(all));
                 p.start();
                 ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.live.2") && p.tapOf("phone.live.2")->isVisible(); }));
-                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "live " << (size.width() > size.height() ? "cards" : "rows");
+                EXPECT_TRUE(olvotest::layoutSound(p.window, olvotest::kEveryRule)) << "live " << (size.width() > size.height() ? "cards" : "rows");
             }
             {
                 Page p(ContentSection::movies, size, QString::fromLatin1(language));
@@ -1189,22 +1189,22 @@ TEST(PhoneBrowserPage, EveryStateIsLaidOutSoundlyInBothDirectionsAndShapes)
                 p.backend.masterHits = QVector<MasterHit>{{films.at(0), "Drama", 0}, {films.at(1), "أفلام عربية", 1}};
                 p.start();
                 ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.poster.2") && p.tapOf("phone.poster.2")->isVisible(); }));
-                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "posters";
+                EXPECT_TRUE(olvotest::layoutSound(p.window, olvotest::kEveryRule)) << "posters";
 
                 p.state->setQuery(QStringLiteral("fi"));
                 p.vt.advance(300);
                 ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.master.1") && p.find("phone.master.1")->isVisible(); }));
-                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "master results";
+                EXPECT_TRUE(olvotest::layoutSound(p.window, olvotest::kEveryRule)) << "master results";
                 p.state->clearSearch();
 
                 p.state->openAllCategories();
                 ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.sheet.row.3") && p.focusInside(p.find("phone.sheet.search")); }));
-                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "sheet";
+                EXPECT_TRUE(olvotest::layoutSound(p.window, olvotest::kEveryRule)) << "sheet";
                 p.state->closeSheet();
 
                 p.ctl().select(PhoneCat::category("Adult"));
                 ASSERT_TRUE(olvotest::waitUntil([&] { return p.find("phone.lockCard") && p.find("phone.lockCard")->isVisible(); }));
-                EXPECT_TRUE(olvotest::layoutSound(p.window)) << "lock card";
+                EXPECT_TRUE(olvotest::layoutSound(p.window, olvotest::kEveryRule)) << "lock card";
                 EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
             }
         }
@@ -1218,7 +1218,7 @@ namespace {
 void arabicPhoneShots()
 {
     const auto settled = [](Page& p) {
-        return olvotest::layoutSound(p.window);
+        return olvotest::layoutSound(p.window, olvotest::kEveryRule);
     };
     for (const QSize size : {QSize(450, 900), QSize(1000, 800)}) {
         Page p(ContentSection::live, size, QStringLiteral("ar"));
