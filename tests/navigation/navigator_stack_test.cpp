@@ -4,6 +4,7 @@
 #include "navigation/navigator.h"
 #include "support/quick_items.h"
 #include "support/test_support.h"
+#include "support/virtual_time.h"
 #include "utils/page_transitions.h"
 
 #include <QAbstractAnimation>
@@ -82,23 +83,6 @@ TEST(NavigatorStack, PushAndPopThroughTheQmlStack)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.first().toString().toStdString();
 }
 
-// The app's animations, stepped by hand: nothing moves until the test says.
-class SteppedAnimations : public QAnimationDriver {
-public:
-    SteppedAnimations() { install(); }
-    ~SteppedAnimations() override { uninstall(); }
-    qint64 elapsed() const override { return _ms; }
-    void step(qint64 ms)
-    {
-        _ms += ms;
-        advance();
-        QCoreApplication::processEvents();
-    }
-
-private:
-    qint64 _ms = 0;
-};
-
 // The stack's slot that draws `route`.
 QQuickItem* slotOf(QQuickItem* stack, Route* route)
 {
@@ -113,7 +97,8 @@ QQuickItem* slotOf(QQuickItem* stack, Route* route)
 // until then the page under it still shows through the fade.
 TEST(NavigatorStack, APageSettlesWhenItsEntryIsDrawnToItsEnd)
 {
-    SteppedAnimations animations;
+    olvotest::VirtualTime time;
+    olvotest::VirtualAnimations animations(time);
     QmlStack qml;
     ASSERT_TRUE(qml.stack) << qml.error.toStdString();
     Navigator nav;

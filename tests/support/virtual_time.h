@@ -8,6 +8,7 @@
 #include "services/player_engine_gate.h"
 #include "utils/clock.h"
 
+#include <QAnimationDriver>
 #include <QCoreApplication>
 
 #include <coroutine>
@@ -112,6 +113,25 @@ private:
     quint64 _seq = 0;
     qint64 _epoch;
     qint64 _now = 0;
+};
+
+// Qt's animations on a VirtualTime: installed for its lifetime, they stand
+// still until the test steps the clock, then move by exactly that much.
+class VirtualAnimations final : public QAnimationDriver {
+public:
+    explicit VirtualAnimations(VirtualTime& time) : _time(time) { install(); }
+    ~VirtualAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return _time.now(); }
+    // Moves the clock (firing its timers due on the way) and the animations.
+    void step(qint64 ms)
+    {
+        _time.advance(ms);
+        advance();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    VirtualTime& _time;
 };
 
 } // namespace olvotest
