@@ -17,6 +17,7 @@
 #include "support/cloudsync_rig.h"
 #include "support/tv_profile.h"
 #include "support/xvfb_child.h"
+#include "theme/app_theme.h"
 #include "utils/bidi_text.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
@@ -31,7 +32,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 using namespace olvotest;
 
@@ -795,11 +795,7 @@ void cloudSyncShots()
         // the title's own colour.
         const QColor card = shot.pixelColor(QPoint(int(t.left()) - 5, int(t.center().y())));
         const QColor text = title->property("color").value<QColor>();
-        const auto luminance = [](const QColor& c) {
-            const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-            return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
-        };
-        const double a = luminance(card), b = luminance(text);
+        const double a = AppTheme::relativeLuminance(card), b = AppTheme::relativeLuminance(text);
         const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
         EXPECT_GE(contrast, 7.0) << "card " << card.name().toStdString() << " text " << text.name().toStdString();
         ASSERT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("cloudsync_focused_green.png")));

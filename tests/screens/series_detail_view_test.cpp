@@ -8,6 +8,7 @@
 #include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/scene_waits.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
 #include "utils/frame_scheduler.h"
@@ -228,8 +229,7 @@ TEST_F(SeriesDetailViewTest, ArabicMirrorsThePageWithEpisodeWordsAndTheFocusedPi
         return !pill.isEmpty() && strip.adjusted(-1, -1, 1, 1).contains(pill);
     })) << "the focused pill is scrolled into the row";
     EXPECT_TRUE(olvotest::layoutSound(window, olvotest::kEveryRule));
-    const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
-    EXPECT_TRUE(window.grabWindow().save(dir + QStringLiteral("/series_detail_arabic.png")));
+    EXPECT_TRUE(olvotest::saveShot(window, QStringLiteral("series_detail_arabic.png")));
 }
 
 // Each face of the page in English and Arabic at both window sizes: the
@@ -266,10 +266,9 @@ TEST_F(SeriesDetailViewTest, EveryFaceIsLaidOutSoundlyInBothDirectionsAndSizes)
             open(pass.language, pass.size);
             face.reach(pass.language == QLatin1String("ar"));
             EXPECT_TRUE(olvotest::layoutSound(window, olvotest::kEveryRule));
-            const QString dir = QStringLiteral(OLVO_BINARY_DIR "/artifacts");
-            EXPECT_TRUE(window.grabWindow().save(dir + QStringLiteral("/series_layout_%1_%2_%3.png")
-                                                              .arg(QLatin1String(face.name), pass.language)
-                                                              .arg(pass.size.width())));
+            EXPECT_TRUE(olvotest::saveShot(window, QStringLiteral("series_layout_%1_%2_%3.png")
+                                                       .arg(QLatin1String(face.name), pass.language)
+                                                       .arg(pass.size.width())));
         }
     }
 }

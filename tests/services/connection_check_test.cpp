@@ -375,6 +375,18 @@ TEST(ConnectionCheckRunner, AThrowingProbeFailsItsStepAsOther)
 
 // ---------------------------------------------------------------- real ports on loopback
 
+namespace {
+
+// A loopback port nothing listens on.
+quint16 closedPort()
+{
+    QTcpServer tmp;
+    EXPECT_TRUE(tmp.listen(QHostAddress::LocalHost));
+    return tmp.serverPort();
+}
+
+} // namespace
+
 TEST(SystemConnectionPorts, LoopbackHttpClosedPortAndSilentServer)
 {
     QTcpServer http;
@@ -395,12 +407,7 @@ TEST(SystemConnectionPorts, LoopbackHttpClosedPortAndSilentServer)
     EXPECT_EQ(*p.date, QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));
 
     // A closed port refuses.
-    quint16 closed = 0;
-    {
-        QTcpServer tmp;
-        ASSERT_TRUE(tmp.listen(QHostAddress::LocalHost));
-        closed = tmp.serverPort();
-    }
+    const quint16 closed = closedPort();
     const ProbeOutcome refused = run(ports.tcpConnect(QStringLiteral("127.0.0.1"), closed, 2000));
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.kind, K::refused);
@@ -424,14 +431,6 @@ TEST(SystemConnectionPorts, LoopbackHttpClosedPortAndSilentServer)
 }
 
 namespace {
-
-// A loopback port nothing listens on.
-quint16 closedPort()
-{
-    QTcpServer tmp;
-    EXPECT_TRUE(tmp.listen(QHostAddress::LocalHost));
-    return tmp.serverPort();
-}
 
 // Runs `task` on the event loop while virtual time stands still; none when
 // it does not end (a probe waiting for a virtual time-out never does).
@@ -539,10 +538,11 @@ struct LoopbackTcpPorts final : ConnectionPorts {
     DnsProbe dns;
     QStringList tries;
     QStringList handshakes;
+    const QDateTime utc{QDate(2026, 3, 1), QTime(12, 0), Qt::UTC};
 
     QCoro::Task<HttpProbe> httpGet(QUrl, int, QMap<QString, QString>, bool) override
     {
-        co_return HttpProbe{204, QDateTime::currentDateTimeUtc(), K::none};
+        co_return HttpProbe{204, utc, K::none};
     }
     QCoro::Task<DnsProbe> resolve(QString, int) override { co_return dns; }
     QCoro::Task<ProbeOutcome> tcpConnect(QString a, int, int t) override
@@ -560,7 +560,7 @@ struct LoopbackTcpPorts final : ConnectionPorts {
         co_return ProbeOutcome{true, K::none};
     }
     qint64 nowMs() const override { return vt.now(); }
-    QDateTime nowUtc() const override { return QDateTime::currentDateTimeUtc(); }
+    QDateTime nowUtc() const override { return utc; }
 };
 
 } // namespace

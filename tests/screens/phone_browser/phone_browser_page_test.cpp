@@ -906,9 +906,8 @@ TEST(PhoneBrowserPage, FocusStaysOnItsItemWhenTheWindowTurns)
     struct Case {
         ContentSection section;
         const char* item;
-        int next; // the item Right moves to in portrait
     };
-    for (const Case& c : {Case{ContentSection::movies, "phone.poster.3", 4}, Case{ContentSection::live, "phone.live.3", 4}}) {
+    for (const Case& c : {Case{ContentSection::movies, "phone.poster.3"}, Case{ContentSection::live, "phone.live.3"}}) {
         SCOPED_TRACE(c.item);
         Page p(c.section, QSize(1000, 800));
         ASSERT_TRUE(p.page);
