@@ -6,10 +6,10 @@
 #include "models/channel.h"
 #include "services/catalog_database.h"
 #include "services/sqlite_db.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -51,52 +51,7 @@ inline QStringList names(const QList<Channel>& items)
 }
 
 // Every log line written while it lives, from any thread.
-class LogRecorder {
-public:
-    LogRecorder()
-    {
-        current() = this;
-        _previous = qInstallMessageHandler(&LogRecorder::handler);
-    }
-    ~LogRecorder()
-    {
-        qInstallMessageHandler(_previous);
-        current() = nullptr;
-    }
-    bool contains(const QString& text) const
-    {
-        QMutexLocker lock(&_mutex);
-        for (const QString& l : _lines)
-            if (l.contains(text))
-                return true;
-        return false;
-    }
-    int count(const QString& text) const
-    {
-        QMutexLocker lock(&_mutex);
-        int n = 0;
-        for (const QString& l : _lines)
-            n += l.contains(text) ? 1 : 0;
-        return n;
-    }
-
-private:
-    static LogRecorder*& current()
-    {
-        static LogRecorder* r = nullptr;
-        return r;
-    }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg)
-    {
-        if (LogRecorder* r = current()) {
-            QMutexLocker lock(&r->_mutex);
-            r->_lines.append(msg);
-        }
-    }
-    mutable QMutex _mutex;
-    QStringList _lines;
-    QtMessageHandler _previous = nullptr;
-};
+using LogRecorder = olvotest::LogCapture;
 
 // Runs `sql` on the database thread and returns every row as texts ("NULL"
 // for NULL).

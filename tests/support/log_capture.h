@@ -29,6 +29,16 @@ public:
         QMutexLocker l(&_mutex);
         return _lines;
     }
+    // Lines holding `text`.
+    int count(const QString& text) const
+    {
+        QMutexLocker l(&_mutex);
+        int n = 0;
+        for (const QString& line : _lines)
+            n += line.contains(text) ? 1 : 0;
+        return n;
+    }
+    bool contains(const QString& text) const { return count(text) > 0; }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
