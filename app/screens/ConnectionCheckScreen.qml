@@ -203,27 +203,14 @@ FocusScope {
                                         spacing: 10
                                         // The verdict's sign drawn as the app's icon;
                                         // a word ("DNS", "?") printed.
-                                        Item {
+                                        OlvoSymbol {
                                             width: 30
                                             height: 30
-                                            OlvoIcon {
-                                                id: verdictSign
-                                                anchors.centerIn: parent
-                                                visible: drawn
-                                                icon: page.s.verdictIcon
-                                                color: page.s.verdictTone
-                                                size: 24
-                                            }
-                                            Text {
-                                                anchors.centerIn: parent
-                                                visible: !verdictSign.drawn
-                                                textFormat: Text.PlainText
-                                                text: page.s.verdictIcon
-                                                color: page.s.verdictTone
-                                                font.family: Theme.label.family
-                                                font.pixelSize: page.s.verdictIcon.length > 1 ? 13 : 22
-                                                font.weight: Font.Bold
-                                            }
+                                            icon: page.s.verdictIcon
+                                            color: page.s.verdictTone
+                                            size: 24
+                                            font.pixelSize: page.s.verdictIcon.length > 1 ? 13 : 22
+                                            font.weight: Font.Bold
                                         }
                                         Text {
                                             objectName: "conn-verdict-title"

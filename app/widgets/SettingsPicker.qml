@@ -77,7 +77,6 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         icon: root.picker.icon
                         color: Theme.brandAccent
-                        font.family: Theme.label.family
                         font.pixelSize: 22
                         size: 22
                     }
@@ -132,7 +131,6 @@ FocusScope {
                                     anchors.verticalCenter: parent.verticalCenter
                                     icon: option.modelData.icon
                                     color: option.modelData.danger ? Theme.tone("danger") : Theme.mutedText
-                                    font.family: Theme.label.family
                                     font.pixelSize: 18
                                     size: 18
                                 }

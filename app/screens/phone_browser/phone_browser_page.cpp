@@ -39,9 +39,9 @@ PhoneBrowserPageState::Switcher& switcher()
 QString iconOf(PhoneCatKind kind)
 {
     switch (kind) {
-    case PhoneCatKind::all: return QStringLiteral("all");
-    case PhoneCatKind::favourites: return QStringLiteral("favourites");
-    case PhoneCatKind::recent: return QStringLiteral("recent");
+    case PhoneCatKind::all: return QStringLiteral("grid");
+    case PhoneCatKind::favourites: return QStringLiteral("heart");
+    case PhoneCatKind::recent: return QStringLiteral("clock");
     case PhoneCatKind::category: break;
     }
     return {};

@@ -5,7 +5,7 @@ import Olvo
 // The category column at the start edge of wide landscape windows: a
 // header with back, the title and the search button, then one row per
 // category with its icon, label and count (a lock when blocked). The rows
-// come ready to show: { label, icon ("all", "favourites", "recent" or ""),
+// come ready to show: { label, icon (an icon name: "grid", "heart", "clock", or ""),
 // count ("" when none), blocked }.
 Rectangle {
     id: panel
@@ -186,8 +186,7 @@ Rectangle {
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 width: icon === "" ? 0 : 22
-                icon: rowTap.row.icon === "all" ? "grid" : rowTap.row.icon === "favourites" ? "heart"
-                    : rowTap.row.icon === "recent" ? "clock" : ""
+                icon: rowTap.row.icon || ""
                 color: rowTap.isSelected ? Theme.text : Theme.mutedText
                 size: 16
             }

@@ -238,8 +238,7 @@ Item {
                             id: rowIcon
                             anchors.verticalCenter: parent.verticalCenter
                             width: icon === "" ? 0 : size + 10
-                            icon: rowItem.modelData.icon === "all" ? "grid" : rowItem.modelData.icon === "favourites" ? "heart"
-                                : rowItem.modelData.icon === "recent" ? "clock" : ""
+                            icon: rowItem.modelData.icon || ""
                             color: HomeV2Colors.soft
                             size: 18
                         }

@@ -3,8 +3,8 @@ import Olvo
 
 // The category chips under the phone browser's search field: a round
 // filter button that opens the category sheet, then one chip per entry.
-// Entries come ready to show: { label, icon ("all", "favourites",
-// "recent" or ""), locked, selected }.
+// Entries come ready to show: { label, icon (an icon name:
+// "grid", "heart", "clock", or ""), locked, selected }.
 Item {
     id: row
     property var chips: []
@@ -100,8 +100,7 @@ Item {
                 OlvoIcon {
                     visible: icon !== ""
                     anchors.verticalCenter: parent.verticalCenter
-                    icon: chip.modelData.icon === "all" ? "grid" : chip.modelData.icon === "favourites" ? "heart"
-                        : chip.modelData.icon === "recent" ? "clock" : ""
+                    icon: chip.modelData.icon || ""
                     color: chip.selected ? Theme.text : HomeV2Colors.soft
                     size: 16
                 }

@@ -17,6 +17,7 @@ Item {
 
     readonly property real size: primary ? metrics.primarySize : metrics.buttonSize
     readonly property bool showLabel: focused && label !== ""
+    readonly property real glyphSize: showLabel || !primary ? metrics.iconSize : metrics.primaryIconSize
     width: showLabel ? Math.max(size, labelRow.implicitWidth + 24) : size
     height: size
 
@@ -54,9 +55,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: button.icon
                 color: button.primary ? Theme.onPrimary : button.focused ? button.accent : Theme.softText
-                font.family: Theme.label.family
-                font.pixelSize: button.showLabel || !button.primary ? button.metrics.iconSize : button.metrics.primaryIconSize
-                size: button.showLabel || !button.primary ? button.metrics.iconSize : button.metrics.primaryIconSize
+                font.pixelSize: button.glyphSize
+                size: button.glyphSize
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

@@ -43,7 +43,7 @@ Item {
         rows: {
             var r = []
             for (var i = 0; i < 30; ++i)
-                r.push({ label: "Cat " + i, icon: i === 0 ? "favourites" : "", count: String(i * 3), blocked: i === 7 })
+                r.push({ label: "Cat " + i, icon: i === 0 ? "heart" : "", count: String(i * 3), blocked: i === 7 })
             return r
         }
         selectedIndex: scene.selected
