@@ -58,7 +58,6 @@
 #include "utils/quit_flush.h"
 #include "utils/quit_signals.h"
 #include "utils/app_lifecycle.h"
-#include "utils/channel_sort.h"
 #include "services/content_order_pref.h"
 #include "services/player_lab.h"
 #include "utils/startup_span.h"

@@ -7,7 +7,6 @@
 #include "services/catalog_section_loader.h"
 #include "services/parental_service.h"
 #include "utils/search_keys.h"
-#include "utils/channel_sort.h"
 #include "services/content_order_pref.h"
 #include "utils/dpad_direction.h"
 #include "utils/tv_remote_keys.h"

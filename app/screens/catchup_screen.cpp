@@ -9,7 +9,6 @@
 #include "services/playlist_service.h"
 #include "models/text_sanitizer.h"
 #include "utils/app_clock.h"
-#include "utils/channel_sort.h"
 #include "services/content_order_pref.h"
 #include "utils/clock.h"
 #include "utils/frame_scheduler.h"

@@ -9,8 +9,8 @@
 #include "services/xtream_client.h"
 #include "utils/app_snackbar.h"
 #include "utils/bidi_text.h"
-#include "utils/channel_sort.h"
 #include "services/content_order_pref.h"
+#include "utils/dpad_direction.h"
 #include "utils/frame_scheduler.h"
 #include "utils/guide_nav.h"
 #include "utils/page_transitions.h"
@@ -1278,7 +1278,7 @@ bool EpgGuideScreenState::_headerKey(int key, const TvKeyEvent& e, bool isDown)
     if (_hdrN > _hdrMax())
         setHdr(_hdrMax());
     // The header's row runs left to right in every language (Back first).
-    const int step = key == Qt::Key_Left || key == Qt::Key_Right ? (key == Qt::Key_Right ? 1 : -1) : 0;
+    const int step = DpadHorizontal::step(key, Qt::LeftToRight);
     if (step < 0) {
         setHdr(std::max(_hdrN - 1, 0));
         return true;

@@ -8,7 +8,6 @@
 #include "services/device_performance.h"
 #include "services/epg_service.h"
 #include "services/live_engine_router.h"
-#include "utils/channel_sort.h"
 #include "services/content_order_pref.h"
 #include "utils/clock.h"
 #include "models/text_sanitizer.h"

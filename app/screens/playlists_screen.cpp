@@ -1,7 +1,5 @@
 #include "screens/playlists_screen.h"
 
-#include "utils/bidi_text.h"
-
 #include "l10n/l10n_qml.h"
 #include "navigation/navigator.h"
 #include "providers/app_provider.h"

@@ -20,7 +20,6 @@
 #include "design/olvo_tokens.h"
 #include "utils/app_snackbar.h"
 #include "utils/app_version_label.h"
-#include "utils/channel_sort.h"
 #include "services/content_order_pref.h"
 #include "utils/clock.h"
 #include "utils/page_transitions.h"

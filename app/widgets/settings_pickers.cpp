@@ -3,7 +3,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_qml.h"
 #include "navigation/navigator.h"
-#include "utils/channel_sort.h"
 #include "services/content_order_pref.h"
 #include "widgets/guarded_dialog_route.h"
 
