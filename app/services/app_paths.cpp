@@ -23,14 +23,16 @@ QString ensured(const QString& path)
     return path;
 }
 
+// A stored folder is used again only where it still is: one that is gone
+// belongs to a home that moved or was restored elsewhere, and making it
+// afresh would put this profile's files into another's place (and a folder
+// without the install marker looks like a fresh install).
 bool usableDir(const QString& path)
 {
     if (path.trimmed().isEmpty())
         return false;
     const QFileInfo fi(path);
-    if (fi.exists())
-        return fi.isDir() && fi.isWritable();
-    return QDir().mkpath(path);
+    return fi.isDir() && fi.isWritable();
 }
 } // namespace
 

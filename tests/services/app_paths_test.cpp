@@ -36,7 +36,8 @@ TEST(AppPaths, NoBackupDirReusesAStoredUsableDirElseSupportAndMemoises)
         EXPECT_TRUE(QDir(t.file("support")).exists());
         EXPECT_EQ(prefs.getString("nobackup_dir_v1"), t.file("support"));
     }
-    // A stored folder that can be created is kept.
+    // A stored folder that is still there is kept.
+    ASSERT_TRUE(QDir().mkpath(t.file("kept/nb")));
     prefs.setString("nobackup_dir_v1", t.file("kept/nb"));
     {
         AppPaths paths(dirsUnder(t), &prefs);
@@ -57,6 +58,7 @@ TEST(AppPaths, NoBackupDirReusesAStoredUsableDirElseSupportAndMemoises)
         {"a file", [&] { prefs.setString("nobackup_dir_v1", t.file("blocker")); }},
         {"under a file", [&] { prefs.setString("nobackup_dir_v1", t.file("blocker/sub")); }},
         {"blank", [&] { prefs.setString("nobackup_dir_v1", "  "); }},
+        {"gone", [&] { prefs.setString("nobackup_dir_v1", t.file("moved/away/nb")); }},
         {"not a text", [&] { prefs.setInt("nobackup_dir_v1", 7); }},
     };
     for (const Case& c : cases) {
@@ -65,11 +67,44 @@ TEST(AppPaths, NoBackupDirReusesAStoredUsableDirElseSupportAndMemoises)
         EXPECT_EQ(paths.noBackupDir(), t.file("support")) << c.name;
         EXPECT_EQ(prefs.getString("nobackup_dir_v1"), t.file("support")) << c.name;
     }
+    // A stored folder that is gone is not made afresh.
+    EXPECT_FALSE(QFileInfo::exists(t.file("moved")));
 
     AppPaths paths(dirsUnder(t), &prefs);
     EXPECT_EQ(paths.documentsDir(), t.file("docs"));
     EXPECT_EQ(paths.temporaryDir(), t.file("tmp"));
     EXPECT_TRUE(QDir(t.file("tmp")).exists());
+}
+
+// A home moved (or restored) under another path still names the old folder
+// in its preferences. The folder of this start is used, where the marker and
+// the catalogue came along with the home, so the history stays and nothing
+// is written under the old path.
+TEST(AppPaths, AMovedHomeKeepsItsFolderAndItsWatchHistory)
+{
+    TempDir t;
+    const QString oldSupport = t.file("old-home/.local/share/OlvoPlayer");
+    const QString support = t.file("new-home/.local/share/OlvoPlayer");
+    ASSERT_TRUE(QDir().mkpath(support));
+    {
+        QFile marker(QDir(support).filePath(InstallGuard::kMarkerName));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
+    Prefs prefs(t.file("new-home/.config/prefs.json"));
+    prefs.setString("nobackup_dir_v1", oldSupport);
+    StorageService storage(&prefs);
+    Channel m;
+    m.id = "m1";
+    m.streamUrl = "http://h/movie/u/p/1.mp4";
+    m.type = "movie";
+    olvotest::run(storage.addRecentlyWatched(m));
+
+    AppPaths paths({support, {}, {}, {}, {}}, &prefs);
+    EXPECT_EQ(paths.noBackupDir(), support);
+    EXPECT_EQ(prefs.getString("nobackup_dir_v1"), support);
+    EXPECT_FALSE(InstallGuard::_resetWatchHistoryOnFreshInstall(paths.noBackupDir(), storage));
+    EXPECT_EQ(storage.getContinueWatching().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(t.file("old-home")));
 }
 
 TEST(InstallGuard, FreshInstallResetsWatchHistoryOnce)
