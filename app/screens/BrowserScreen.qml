@@ -223,7 +223,7 @@ FocusScope {
                 color: Theme.secondaryText
                 font: Theme.body
                 text: root.ctl.loadError
-                      ? L10n.s.text("providerUnreachable") + (root.ctl.errorCode !== "" ? " (" + root.ctl.errorCode + ")" : "")
+                      ? L10n.s.sectionLoadFailure(root.ctl.errorCode)
                       : L10n.s.text("emptySectionBody")
             }
             Text {
