@@ -203,7 +203,7 @@ FocusScope {
             spacing: 14
             OlvoIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                icon: root.ctl.loadError ? "cloud" : "list"
+                icon: !root.ctl.loadError ? "list" : root.ctl.errorCode === "storage" ? "error" : "cloud"
                 color: Theme.mutedText
                 size: Theme.displayLarge.pixelSize
             }

@@ -1,5 +1,6 @@
 #include "services/app_paths.h"
 
+#include "services/install_guard.h"
 #include "services/prefs.h"
 
 #include <QDebug>
@@ -191,7 +192,13 @@ QString AppPaths::noBackupDir()
     // names the folder it is now.
     const bool moved = stored && !_dirs.applicationSupport.isEmpty() &&
                        QDir::cleanPath(*stored) == QDir::cleanPath(legacyDoubled(_dirs.applicationSupport));
-    if (stored && !moved && usableDir(*stored)) {
+    // Where the folder of this start already holds a profile's files (its
+    // install marker), a stored folder elsewhere belongs to the home this
+    // one was copied from: it is not shared.
+    const QString support = _dirs.applicationSupport;
+    const bool elsewhere = stored && !support.isEmpty() && QDir::cleanPath(*stored) != QDir::cleanPath(support);
+    const bool ownInUse = !support.isEmpty() && QFileInfo::exists(QDir(support).filePath(InstallGuard::kMarkerName));
+    if (stored && !moved && usableDir(*stored) && !(elsewhere && ownInUse)) {
         _noBackup = *stored;
         return *_noBackup;
     }

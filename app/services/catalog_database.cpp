@@ -574,11 +574,17 @@ public:
         return wrote;
     }
 
+    // No write of several sections under way; and, for a file written before
+    // such writes said so, no live section without its radios (every load
+    // stores both, the radios also when there are none).
     bool writtenWhole()
     {
-        return database().queryInt(QStringLiteral("SELECT EXISTS(SELECT 1 FROM meta WHERE k = ?) AS pending"),
-                                   {QString::fromLatin1(kPendingKey)}, 0)
-               == 0;
+        return database().queryInt(
+                   QStringLiteral("SELECT NOT EXISTS(SELECT 1 FROM meta WHERE k = ?) AND (NOT EXISTS(SELECT 1 FROM "
+                                  "sync_state WHERE section = 'live') OR EXISTS(SELECT 1 FROM sync_state WHERE "
+                                  "section = 'radios')) AS whole"),
+                   {QString::fromLatin1(kPendingKey)}, 0)
+               != 0;
     }
 
     void setMeta(const QString& key, const QString& value)

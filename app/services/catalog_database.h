@@ -141,7 +141,8 @@ public:
     QCoro::Task<int> sectionCount(QString section);
     QCoro::Task<QList<Channel>> readSection(QString section);
     QCoro::Task<std::optional<PlaylistData>> readCatalog();
-    // False when a write of several sections began and never ended.
+    // False when a write of several sections began and never ended, or
+    // when live channels are stored without their radios.
     QCoro::Task<bool> isWrittenWhole();
     QCoro::Task<QJsonObject> readMetadata();
     QCoro::Task<bool> isEmpty();

@@ -5,43 +5,35 @@
 CatalogDatabase& CatalogDatabaseSectionStore::db() { return _db ? *_db : CatalogDatabase::instance(); }
 
 namespace {
-// The database keeps what it held before a failed write; the error's own
-// text says why (a full disk, a file that cannot be opened).
-SectionLoadError notSaved(const std::exception& e)
+// A write of the database whose failure reaches the loader as its own: the
+// database keeps what it held before, and the error's own text says why (a
+// full disk, a file that cannot be opened).
+QCoro::Task<bool> saved(QCoro::Task<bool> write)
 {
-    return SectionLoadError{QStringLiteral("Could not save the catalogue: ") + QString::fromUtf8(e.what()),
-                            QStringLiteral("db")};
+    bool changed = false;
+    std::optional<SectionLoadError> failed;
+    try {
+        changed = co_await write;
+    } catch (const std::exception& e) {
+        failed = SectionLoadError{QStringLiteral("Could not save the catalogue: ") + QString::fromUtf8(e.what()),
+                                  QStringLiteral("db")};
+    }
+    if (failed)
+        throw *failed;
+    co_return changed;
 }
 } // namespace
 
 QCoro::Task<bool> CatalogDatabaseSectionStore::replaceSectionIfChanged(QString section, QList<Channel> items)
 {
-    bool changed = false;
-    std::optional<SectionLoadError> failed;
-    try {
-        auto write = db().replaceSectionIfChanged(std::move(section), std::move(items));
-        changed = co_await write;
-    } catch (const std::exception& e) {
-        failed = notSaved(e);
-    }
-    if (failed)
-        throw *failed;
-    co_return changed;
+    auto write = saved(db().replaceSectionIfChanged(std::move(section), std::move(items)));
+    co_return co_await write;
 }
 
 QCoro::Task<bool> CatalogDatabaseSectionStore::replaceSectionsIfChanged(QList<std::pair<QString, QList<Channel>>> sections)
 {
-    bool changed = false;
-    std::optional<SectionLoadError> failed;
-    try {
-        auto write = db().replaceSectionsIfChanged(std::move(sections));
-        changed = co_await write;
-    } catch (const std::exception& e) {
-        failed = notSaved(e);
-    }
-    if (failed)
-        throw *failed;
-    co_return changed;
+    auto write = saved(db().replaceSectionsIfChanged(std::move(sections)));
+    co_return co_await write;
 }
 
 QCoro::Task<bool> CatalogDatabaseSectionStore::writtenWhole()

@@ -33,7 +33,7 @@ void storage_notices::watch(Prefs& prefs)
 {
     QObject::connect(&prefs, &Prefs::writesFailingChanged, &prefs, [](bool failing) {
         if (failing)
-            changeNotSaved();
+            showOnce(L10nQml::instance().strings().errStorageFull());
     });
 }
 

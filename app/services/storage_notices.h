@@ -18,8 +18,9 @@ bool saveUserChange(Prefs& prefs, const std::function<void()>& change);
 void changeNotSaved();
 // What was loaded is shown, but could not be stored.
 void shownNotSaved();
-// Tells the user as soon as the file of `prefs` can no longer be written:
-// history, positions and other writes the user did not ask for one by one.
+// Tells the user that the device's storage is full or cannot be written as
+// soon as the file of `prefs` can no longer be written (history, positions
+// and the other writes the user did not ask for one by one).
 void watch(Prefs& prefs);
 // Whether `message` is the notice on screen or one waiting (tests).
 bool holds(const QString& message);

@@ -63,17 +63,8 @@ struct FavApp {
         return again.getStringList(AppFavorites::kFavoritesKey).value_or(QStringList());
     }
     // The state folder becomes a plain file: no write can succeed.
-    void breakDisk()
-    {
-        QDir(folder).removeRecursively();
-        QFile f(folder);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    void mendDisk()
-    {
-        QFile::remove(folder);
-        QDir().mkpath(folder);
-    }
+    void breakDisk() { ASSERT_TRUE(olvotest::blockFolder(folder)); }
+    void mendDisk() { ASSERT_TRUE(olvotest::unblockFolder(folder)); }
 
     QString folder;
     Prefs prefs;

@@ -22,6 +22,15 @@ AppPaths::Dirs dirsUnder(const TempDir& t)
 {
     return {t.file("support"), t.file("docs"), t.file("tmp"), {}, {}};
 }
+
+Channel film()
+{
+    Channel m;
+    m.id = "m1";
+    m.streamUrl = "http://h/movie/u/p/1.mp4";
+    m.type = "movie";
+    return m;
+}
 } // namespace
 
 TEST(AppPaths, NoBackupDirReusesAStoredUsableDirElseSupportAndMemoises)
@@ -76,10 +85,10 @@ TEST(AppPaths, NoBackupDirReusesAStoredUsableDirElseSupportAndMemoises)
     EXPECT_TRUE(QDir(t.file("tmp")).exists());
 }
 
-// A home moved (or restored) under another path still names the old folder
-// in its preferences. The folder of this start is used, where the marker and
-// the catalogue came along with the home, so the history stays and nothing
-// is written under the old path.
+// A home moved, copied or restored under another path still names the old
+// folder in its preferences. The folder of this start is used, where the
+// marker and the catalogue came along with the home, so the history stays
+// and nothing is written under the old path.
 TEST(AppPaths, AMovedHomeKeepsItsFolderAndItsWatchHistory)
 {
     TempDir t;
@@ -93,10 +102,7 @@ TEST(AppPaths, AMovedHomeKeepsItsFolderAndItsWatchHistory)
     Prefs prefs(t.file("new-home/.config/prefs.json"));
     prefs.setString("nobackup_dir_v1", oldSupport);
     StorageService storage(&prefs);
-    Channel m;
-    m.id = "m1";
-    m.streamUrl = "http://h/movie/u/p/1.mp4";
-    m.type = "movie";
+    const Channel m = film();
     olvotest::run(storage.addRecentlyWatched(m));
 
     AppPaths paths({support, {}, {}, {}, {}}, &prefs);
@@ -105,6 +111,18 @@ TEST(AppPaths, AMovedHomeKeepsItsFolderAndItsWatchHistory)
     EXPECT_FALSE(InstallGuard::_resetWatchHistoryOnFreshInstall(paths.noBackupDir(), storage));
     EXPECT_EQ(storage.getContinueWatching().size(), 1);
     EXPECT_FALSE(QFileInfo::exists(t.file("old-home")));
+
+    // Copied rather than moved, the old home is still there: the copy keeps
+    // to its own folder and never shares the other's catalogue.
+    ASSERT_TRUE(QDir().mkpath(oldSupport));
+    prefs.setString("nobackup_dir_v1", oldSupport);
+    AppPaths copy({support, {}, {}, {}, {}}, &prefs);
+    EXPECT_EQ(copy.noBackupDir(), support);
+    // A stored folder elsewhere is still used while this one holds nothing yet.
+    QFile::remove(QDir(support).filePath(InstallGuard::kMarkerName));
+    prefs.setString("nobackup_dir_v1", oldSupport);
+    AppPaths first({support, {}, {}, {}, {}}, &prefs);
+    EXPECT_EQ(first.noBackupDir(), oldSupport);
 }
 
 TEST(InstallGuard, FreshInstallResetsWatchHistoryOnce)
@@ -112,10 +130,7 @@ TEST(InstallGuard, FreshInstallResetsWatchHistoryOnce)
     TempDir t;
     Prefs prefs(t.file("prefs.json"));
     StorageService storage(&prefs);
-    Channel m;
-    m.id = "m1";
-    m.streamUrl = "http://h/movie/u/p/1.mp4";
-    m.type = "movie";
+    const Channel m = film();
     storage.setScope("~pl:aaaaaaaa");
     olvotest::run(storage.addRecentlyWatched(m));
     olvotest::run(storage.setVodPosition("m1", 1000));
@@ -154,10 +169,7 @@ TEST(InstallGuard, AnUnwritableMarkerKeepsTheHistory)
     TempDir t;
     Prefs prefs(t.file("prefs.json"));
     StorageService storage(&prefs);
-    Channel m;
-    m.id = "m1";
-    m.streamUrl = "http://h/movie/u/p/1.mp4";
-    m.type = "movie";
+    const Channel m = film();
     olvotest::run(storage.addRecentlyWatched(m));
     // The no-backup folder would sit under a plain file: nothing can be made there.
     QFile blocker(t.file("blocker"));

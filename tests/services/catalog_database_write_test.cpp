@@ -328,6 +328,12 @@ TEST_F(CatalogWrite, AWriteOfSeveralSectionsSaysWhetherItEndedWhole)
         EXPECT_TRUE(run(db.isWrittenWhole()));
         EXPECT_EQ(run(db.sectionCount("radios")), 2);
     }
+    // A file from before: its live section stored, its radios never.
+    run(db.clear());
+    run(db.replaceSection("live", numbered(3, "live")));
+    EXPECT_FALSE(run(db.isWrittenWhole()));
+    run(db.replaceSection("radios", {}));
+    EXPECT_TRUE(run(db.isWrittenWhole()));
     // Emptied, the file holds no part of anything.
     db.setSectionStoredHook([](const QString&) { throw std::runtime_error("the process ends here"); });
     EXPECT_THROW(run(db.replaceSectionsIfChanged({{"live", numbered(1)}, {"radios", {}}})), std::exception);

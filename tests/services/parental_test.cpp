@@ -118,12 +118,7 @@ TEST(ParentalStorage, PinChangesThatCannotBeWrittenLeaveTheStateAsItWas)
     ParentalService service(&prefs, &clock);
     ASSERT_TRUE(service.setPin("1234"));
     service.setLockedGroups({"News"});
-    // The folder becomes a file: no write can succeed, even as root.
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    {
-        QFile blocker(folder);
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    }
+    ASSERT_TRUE(olvotest::blockFolder(folder));
     int changes = 0;
     QObject::connect(&service, &ParentalService::changed, [&] { ++changes; });
     const QString notice = AppLocalizations::forLanguageCode("en").changeNotSaved();
@@ -138,7 +133,7 @@ TEST(ParentalStorage, PinChangesThatCannotBeWrittenLeaveTheStateAsItWas)
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(storage_notices::holds(notice));
 
-    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(olvotest::unblockFolder(folder));
     EXPECT_TRUE(service.removePin());
     EXPECT_FALSE(Prefs(folder + "/prefs.json").contains("parental_pin_v1"));
 }

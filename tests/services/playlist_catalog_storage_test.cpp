@@ -29,33 +29,57 @@ Channel channel(const QString& id, const QString& type = "live")
     c.type = type;
     return c;
 }
-}
 
-TEST(PlaylistCatalogStorage, LoaderStoresIntoARealDatabase)
-{
-    olvotest::TempDir dir;
-    CatalogDatabase db(dir.path());
-    CatalogDatabaseSectionStore store(&db);
-    FixtureServer server;
-    ASSERT_TRUE(server.listen());
-    XtreamPanel panel;
-    panel.install(server);
+// One start of the player over the catalogue folder `dir`: its own database
+// and loader against the sample panel.
+struct Start {
+    Start(const QString& dir, FixtureServer& server)
+        : db(dir), store(&db)
+    {
+        playlists.setHttp(&http);
+        playlists.setWorkDir(dir + "/work");
+        AuthStatus record;
+        record.status = "ok";
+        record.playlistType = "xtream";
+        record.xtreamUrl = server.baseUrl();
+        record.xtreamUsername = "demo";
+        record.xtreamPassword = "demo";
+        playlists.attach(record);
+        loader.setStore(&store);
+        loader.setPlaylistService(&playlists);
+        loader.setHttp(&http);
+        loader.setRetryPolicy({1, {}});
+        loader.setOnNotStored([this](CatalogSection, QString why) { notStored << why; });
+    }
+    CatalogDatabase db;
+    CatalogDatabaseSectionStore store;
     HttpClient http;
     PlaylistService playlists;
-    playlists.setHttp(&http);
-    playlists.setWorkDir(dir.file("work"));
-    AuthStatus record;
-    record.status = "ok";
-    record.playlistType = "xtream";
-    record.xtreamUrl = server.baseUrl();
-    record.xtreamUsername = "demo";
-    record.xtreamPassword = "demo";
-    playlists.attach(record);
     CatalogSectionLoader loader;
-    loader.setStore(&store);
-    loader.setPlaylistService(&playlists);
-    loader.setHttp(&http);
-    loader.setRetryPolicy({1, {}});
+    QStringList notStored;
+};
+
+// The sample panel the starts load from.
+class PanelStarts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen());
+        panel.install(server);
+    }
+    FixtureServer server;
+    XtreamPanel panel;
+};
+} // namespace
+
+TEST_F(PanelStarts, LoaderStoresIntoARealDatabase)
+{
+    olvotest::TempDir dir;
+    Start start(dir.path(), server);
+    CatalogDatabase& db = start.db;
+    CatalogDatabaseSectionStore& store = start.store;
+    PlaylistService& playlists = start.playlists;
+    CatalogSectionLoader& loader = start.loader;
     run(loader.ensureSectionLoaded(CatalogSection::live));
     ASSERT_EQ(loader.statusOf(CatalogSection::live).count, panel.config().liveCount);
     EXPECT_EQ(run(db.sectionCount("live")), panel.config().liveCount);
@@ -105,47 +129,13 @@ TEST(PlaylistCatalogStorage, SaveAndLegacyCacheMigration)
     EXPECT_FALSE(QFile::exists(other.file(PlaylistService::kLegacyCacheFile)));
 }
 
-namespace {
-// One start of the player over the catalogue folder `dir`: its own database
-// and loader against the sample panel.
-struct Start {
-    Start(const QString& dir, FixtureServer& server)
-        : db(dir), store(&db)
-    {
-        playlists.setHttp(&http);
-        playlists.setWorkDir(dir + "/work");
-        AuthStatus record;
-        record.status = "ok";
-        record.playlistType = "xtream";
-        record.xtreamUrl = server.baseUrl();
-        record.xtreamUsername = "demo";
-        record.xtreamPassword = "demo";
-        playlists.attach(record);
-        loader.setStore(&store);
-        loader.setPlaylistService(&playlists);
-        loader.setHttp(&http);
-        loader.setRetryPolicy({1, {}});
-        loader.setOnNotStored([this](CatalogSection, QString why) { notStored << why; });
-    }
-    CatalogDatabase db;
-    CatalogDatabaseSectionStore store;
-    HttpClient http;
-    PlaylistService playlists;
-    CatalogSectionLoader loader;
-    QStringList notStored;
-};
-} // namespace
 
 // Ended between the live list and the radios of a first load: the next start
 // finds the stored catalogue not whole and loads it again, radios included;
 // the start after that keeps it.
-TEST(PlaylistCatalogStorage, AnEndBetweenTheSectionWritesLoadsTheCatalogueAgain)
+TEST_F(PanelStarts, AnEndBetweenTheSectionWritesLoadsTheCatalogueAgain)
 {
     olvotest::TempDir dir;
-    FixtureServer server;
-    ASSERT_TRUE(server.listen());
-    XtreamPanel panel;
-    panel.install(server);
     {
         Start first(dir.path(), server);
         first.db.setSectionStoredHook([](const QString& section) {
@@ -179,12 +169,8 @@ TEST(PlaylistCatalogStorage, AnEndBetweenTheSectionWritesLoadsTheCatalogueAgain)
 // full, or its file cannot be opened) is shown from memory, and the loader
 // says why it is not kept; a download that cannot be written at all fails as
 // the device's storage, never as the provider.
-TEST(PlaylistCatalogStorage, StorageThatCannotTakeTheCatalogueIsToldAsStorage)
+TEST_F(PanelStarts, StorageThatCannotTakeTheCatalogueIsToldAsStorage)
 {
-    FixtureServer server;
-    ASSERT_TRUE(server.listen());
-    XtreamPanel panel;
-    panel.install(server);
     struct Case {
         const char* name;
         std::function<void(Start&, const QString&)> spoil;

@@ -291,12 +291,7 @@ TEST(Prefs, AChangeThatCannotBeWrittenIsUndoneAndTheFailureIsTold)
     EXPECT_TRUE(p.applyAndWrite([&] { p.setString("kept", "written"); }));
     EXPECT_EQ(Prefs(folder + "/prefs.json").getString("kept"), QString("written"));
 
-    // The folder becomes a file: nothing can be written there, even as root.
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    {
-        QFile blocker(folder);
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    }
+    ASSERT_TRUE(olvotest::blockFolder(folder));
     changedKeys.clear();
     EXPECT_FALSE(p.applyAndWrite([&] {
         p.setString("kept", "lost");
@@ -314,7 +309,7 @@ TEST(Prefs, AChangeThatCannotBeWrittenIsUndoneAndTheFailureIsTold)
     EXPECT_TRUE(olvotest::waitUntil([&] { return turns == QList<bool>{true}; }));
 
     // Writable again: the next write ends the failing state, once.
-    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(olvotest::unblockFolder(folder));
     p.setString("later", "x");
     EXPECT_TRUE(p.flush());
     EXPECT_FALSE(p.writesFailing());
