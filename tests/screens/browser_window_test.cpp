@@ -421,7 +421,7 @@ TEST_F(BrowserWindowTest, AHeldOkWhoseFirstRepeatIsAnUnflaggedPairIsStillTheHold
         runDelays();
         EXPECT_EQ(played.size(), c.plays);
         EXPECT_EQ(options.size(), c.menus);
-        EXPECT_EQ(lockDialogs.size(), c.lockDialogs);
+        ASSERT_EQ(lockDialogs.size(), c.lockDialogs);
         if (c.lockDialogs) {
             EXPECT_EQ(lockDialogs.first(), QStringLiteral("News"));
         }
