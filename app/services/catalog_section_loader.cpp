@@ -162,6 +162,7 @@ void CatalogSectionLoader::endReset()
         _status.insert(idx(s), SectionStatus{});
     _running.reset();
     _lastError.reset();
+    _lastErrorKind.reset();
     _memoryOnly.clear();
     _catalog = std::make_shared<PlaylistData>();
     bumpRevision();
@@ -268,19 +269,21 @@ QCoro::Task<void> CatalogSectionLoader::runJob(CatalogSection section, bool forc
             else
                 result = co_await loadVod(section, creds, *record, force, generation);
         } catch (const XtreamError& e) {
-            failure = SectionLoadError{e.message(), codeForXtream(e)};
+            failure = SectionLoadError{e.message(), codeForXtream(e), user_error_map::classifyException(e)};
         } catch (const SectionLoadError& e) {
             failure = e;
         } catch (const std::exception& e) {
-            failure = SectionLoadError{QString::fromUtf8(e.what()), QStringLiteral("net")};
+            failure = SectionLoadError{QString::fromUtf8(e.what()), QStringLiteral("net"), user_error_map::classifyException(e)};
         }
     }
     if (generation != _generation)
         co_return; // a reset happened meanwhile: this result is stale
     // A local file or database that could not be written is the device's
     // storage, whatever step met it.
-    if (failure && user_error_map::isStorageFailure(failure->message))
+    if (failure && user_error_map::isStorageFailure(failure->message)) {
         failure->code = QStringLiteral("storage");
+        failure->kind = UserMsg::storage;
+    }
 
     SectionStatus st = statusOf(section);
     st.loading = false;
@@ -291,6 +294,7 @@ QCoro::Task<void> CatalogSectionLoader::runJob(CatalogSection section, bool forc
         st.stage = failure->code == QLatin1String("cancelled") ? QStringLiteral("cancelled") : QStringLiteral("error");
         st.errorCode = failure->code;
         _lastError = failure->message;
+        _lastErrorKind = failure->kind.value_or(user_error_map::classifyError(failure->message));
         CatalogLoadDiagnostics::record(failure->code);
         qWarning().noquote() << "[SectionLoader]" << key << "failed:" << failure->code;
         if (_onFailure)
@@ -305,6 +309,7 @@ QCoro::Task<void> CatalogSectionLoader::runJob(CatalogSection section, bool forc
     st.loaded = true;
     st.lastSync = Clock::instance().nowMs();
     _lastError.reset();
+    _lastErrorKind.reset();
     qDebug().noquote() << "[SectionLoader]" << key << "loaded:" << result.count << "items";
     if (result.notStored) {
         _memoryOnly.insert(idx(section));
@@ -340,7 +345,7 @@ QCoro::Task<PlaylistData> CatalogSectionLoader::fetchM3uCatalog(const AuthStatus
         mac = _mac();
     const M3uFetchResult fetched = co_await service->fetchM3u(url, mac);
     if (!fetched.ok)
-        throw SectionLoadError{fetched.error, fetched.code};
+        throw SectionLoadError{fetched.error, fetched.code, fetched.kind};
     // Conversion of large playlists runs in a worker on a copy.
     QFuture<PlaylistData> future = QtConcurrent::run([p = fetched.playlist] { return m3uToCatalog(p); });
     co_return co_await future;

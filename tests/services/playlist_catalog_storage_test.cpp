@@ -215,6 +215,7 @@ TEST_F(PanelStarts, StorageThatCannotTakeTheCatalogueIsToldAsStorage)
     s.playlists.setWorkDir(dir.file("work/live"));
     run(s.loader.ensureSectionLoaded(CatalogSection::live));
     EXPECT_EQ(s.loader.statusOf(CatalogSection::live).errorCode, QString("storage"));
+    EXPECT_EQ(s.loader.lastErrorKind(), UserMsg::storage);
     const AppLocalizations en = AppLocalizations::forLanguageCode("en");
     EXPECT_EQ(user_error_map::userMessage(en, s.loader.lastError().value_or("")), en.errStorageFull());
     EXPECT_EQ(en.sectionLoadFailure("storage"), en.errStorageFull());
