@@ -297,7 +297,8 @@ const Case kCases[] = {
      {{LayoutFault::textAgainstReading, "latinTitle"}}, {}, true},
     {"a notice that does not mirror: its icon at the left, its Arabic message at the right", R"qml(
         Rectangle {
-            LayoutMirroring.enabled: false; LayoutMirroring.childrenInherit: true
+            // Over the page, outside its mirroring, as a host of notices stands.
+            parent: page.parent
             anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: 48; color: "grey"
             Row {
                 x: 16; width: parent.width - 32; anchors.verticalCenter: parent.verticalCenter; spacing: 12
@@ -307,6 +308,15 @@ const Case kCases[] = {
         }
     )qml",
      {{LayoutFault::textAgainstReading, "noticeMessage"}}, {}, true},
+    {"an Arabic title in a part kept left to right on purpose", R"qml(
+        Row {
+            LayoutMirroring.enabled: false; LayoutMirroring.childrenInherit: true
+            anchors.left: parent.left; anchors.right: parent.right; spacing: 12
+            OlvoIcon { icon: "back"; size: 24 }
+            Text { width: 300; text: "قناة الأخبار" }
+        }
+    )qml",
+     {}},
     {"a column's label and button left at the far side of a mirrored page", R"qml(
         Column {
             anchors.left: parent.left; anchors.right: parent.right; anchors.margins: 24; spacing: 12

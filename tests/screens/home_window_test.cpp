@@ -798,6 +798,52 @@ TEST(HomeWindow, ResumeShowsTheAccentOnlyWhileFocused)
     ThemeTokens::instance().setBrand(BrandTheme::defaults());
 }
 
+// The account pill with its second line (the playlist's expiry and the
+// devices in use) keeps both lines inside its edge and starts them at the
+// reading side, on the TV and the phone layouts, in both directions.
+TEST(HomeWindow, TheAccountPillsTwoLinesStayInsideIt)
+{
+    std::vector<std::pair<olvotest::LayoutPass, const char*>> runs;
+    for (const olvotest::LayoutPass& p : olvotest::layoutPasses())
+        runs.push_back({p, "tv"});
+    for (const char* language : {"en", "ar"}) {
+        runs.push_back({{QString::fromLatin1(language), {390, 844}}, "phone"});
+        runs.push_back({{QString::fromLatin1(language), {1000, 420}}, "phone_landscape"});
+    }
+    for (const auto& [pass, shape] : runs) {
+        SCOPED_TRACE(pass.name() + " " + shape);
+        HomeStage s(pass.size, pass.language);
+        ASSERT_TRUE(s.home);
+        const QString language = pass.language;
+        s.home->factsSource = [language]() {
+            HomeFacts f;
+            f.liveCount = 24;
+            f.moviesCount = 12;
+            f.seriesCount = 6;
+            f.liveSynced = f.moviesSynced = f.seriesSynced = true;
+            f.languageCode = language;
+            AuthStatus record;
+            record.status = QStringLiteral("active");
+            f.deviceRecord = record;
+            PlaylistSubscription sub;
+            sub.status = QStringLiteral("Active");
+            sub.expDate = QDateTime(QDate(2027, 1, 2), QTime(0, 0));
+            sub.secondsLeft = 3 * 24 * 3600;
+            sub.activeCons = 1;
+            sub.maxConnections = 2;
+            f.playlistSub = sub;
+            return f;
+        };
+        s.home->rebuild();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.home->statusShown(); }));
+        EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule));
+        s.home->setFocused(36);
+        EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule)) << "the pill focused";
+        EXPECT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("home_pill_%1_%2_%3x%4.png").arg(QLatin1String(shape), pass.language)
+                                                      .arg(pass.size.width()).arg(pass.size.height())));
+    }
+}
+
 // A phone tile's caption that does not fit its lines drops whole parts: in
 // German at 1000×800 "Favoriten · Weiterschauen · Verlauf" shows as
 // "Favoriten · Weiterschauen", never cut after a separator.

@@ -127,6 +127,22 @@ bool mirrored(QQuickItem* item)
     return QQmlProperty::read(item, QStringLiteral("LayoutMirroring.enabled"), context).toBool();
 }
 
+// Whether `item` stands in a part kept left to right on purpose: under an
+// item that turns mirroring off for all it holds (a player screen, a
+// number pad).
+bool keptLeftToRight(QQuickItem* item)
+{
+    for (QQuickItem* up = item; up; up = up->parentItem()) {
+        QQmlContext* context = qmlContext(up);
+        if (!context)
+            continue;
+        if (QQmlProperty::read(up, QStringLiteral("LayoutMirroring.childrenInherit"), context).toBool()
+            && !QQmlProperty::read(up, QStringLiteral("LayoutMirroring.enabled"), context).toBool())
+            return true;
+    }
+    return false;
+}
+
 // Whether `item` is anchored across: to a side, its middle, or filling or
 // centred in another item. The anchor lines are read as Qt keeps them (an
 // item and which line of it).
@@ -494,6 +510,7 @@ private:
         // a right-to-left line goes to the right, away from them.
         if (_options.readingSide && it->inherits("QQuickText") && QGuiApplication::layoutDirection() == Qt::RightToLeft
             && hasRightToLeftLetter(shown) && !mirrored(it) && !(it->parentItem() && mirrored(it->parentItem()))
+            && !keptLeftToRight(it)
             && it->property("effectiveHorizontalAlignment").toInt() == Qt::AlignRight
             && it->property("contentWidth").toDouble() < it->width() - 4)
             add(LayoutFault::textAgainstReading, it, nullptr, QStringLiteral("in a layout that does not mirror"));
