@@ -1203,6 +1203,12 @@ TEST(PhoneBrowserPage, EveryStateIsLaidOutSoundlyInBothDirectionsAndShapes)
                 p.start();
                 ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.poster.2") && p.tapOf("phone.poster.2")->isVisible(); }));
                 EXPECT_TRUE(olvotest::layoutSound(p.window, olvotest::kEveryRule)) << "posters";
+                // A focused poster: its ring round the cell, clear of its title and caption.
+                p.tapOf("phone.poster.0")->forceActiveFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.poster.0")->property("focused").toBool(); }));
+                EXPECT_TRUE(olvotest::layoutSound(p.window, olvotest::kEveryRule)) << "a focused poster";
+                EXPECT_TRUE(olvotest::saveShot(p.window, QStringLiteral("phone_poster_focused_%1_%2.png")
+                                                             .arg(QLatin1String(language)).arg(size.width())));
 
                 p.state->setQuery(QStringLiteral("fi"));
                 p.vt.advance(300);
