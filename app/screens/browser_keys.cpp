@@ -29,10 +29,7 @@ bool BrowserScreenState::_isOkEvent(const TvKeyEvent& e) { return tvIsOkPress(e)
 bool BrowserScreenState::onKey(int type, int key, quint32 nativeScanCode)
 {
     const auto t = type == 1 ? TvKeyEvent::Up : type == 2 ? TvKeyEvent::Repeat : TvKeyEvent::Down;
-    const TvKeyEvent event = TvKeyEvent::make(t, key, nativeScanCode);
-    if (auto paired = pairMovieOkRepeat(event))
-        return _onKey(*paired);
-    return true;
+    return _onKey(TvKeyEvent::make(t, key, nativeScanCode));
 }
 
 bool BrowserScreenState::key(int qtKey)

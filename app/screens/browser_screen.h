@@ -471,7 +471,6 @@ private:
                                               std::optional<QString> category);
     Navigator* ownNavigator() const;
     bool isFavoriteItem(const Channel& c) const;
-    std::optional<TvKeyEvent> pairMovieOkRepeat(const TvKeyEvent& event);
     void _chKey(int key, const TvKeyEvent& event);
     void _chGridKey(int key, const TvKeyEvent& event);
     void _movieOkEvent(const TvKeyEvent& event);
@@ -514,10 +513,6 @@ private:
     LibraryOkGesture _okGesture;
     bool _okHeld = false;
     bool _optionsOpen = false;
-    // A held movie OK's release waiting to see whether a press pairs with it.
-    static constexpr int kOkRepeatPairMs = 40;
-    std::optional<TvKeyEvent> _pendingOkUp;
-    int _pendingOkUpToken = 0;
     bool _enterLeavesSearch = true;
     bool _pickerOpen = false;
     bool _jumpPending = false;

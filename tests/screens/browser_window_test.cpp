@@ -383,8 +383,7 @@ TEST_F(BrowserWindowTest, AHeldArrowMovesOneRowPerRepeat)
 // On X11 a held OK now and then gives its first repeat as a plain release
 // and press at one timestamp. Sent so through the window, it is still the
 // hold: a film's OK opens its options and a category's OK its lock dialog,
-// and nothing plays; a tap sent the X11 way still plays once its release
-// has waited.
+// and nothing plays; a tap sent the X11 way plays at its release.
 TEST_F(BrowserWindowTest, AHeldOkWhoseFirstRepeatIsAnUnflaggedPairIsStillTheHold)
 {
     writeVod(prepDir.path(), QStringLiteral("movies"), {"Action", "Drama"}, 4, {"Alpha", "Beta"});

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 namespace olvotest {
 
@@ -53,6 +54,10 @@ inline void holdKey(QWindow* w, int key, int repeats)
 // X11's keycodes of the keys tests hold (the scan code Qt reports).
 constexpr quint32 kX11Escape = 9;
 constexpr quint32 kX11Return = 36;
+constexpr quint32 kX11Up = 111;
+constexpr quint32 kX11Left = 113;
+constexpr quint32 kX11Right = 114;
+constexpr quint32 kX11Down = 116;
 
 // The server's clock for X11-form keys: each event moves it on by the
 // given step (a repeat's 33 ms by default).
@@ -71,24 +76,70 @@ inline void x11Key(QWindow* w, bool press, int key, quint32 scanCode, bool autoR
     QCoreApplication::processEvents();
 }
 
-// A key held for `repeats` repeats, 33 ms apart: each repeat a release
-// and press at one timestamp, flagged as auto-repeat except the repeats
-// listed in `unflagged` (counted from 0), then the plain release.
-// `tick(ms)` moves the test's own clock along with the server's.
+// A key press and release as XSendEvent delivers them (remote-control
+// daemons, `xdotool key --window`): both at the one time such events carry,
+// 0, whenever they are sent.
+inline void injectedKey(QWindow* w, int key, quint32 scanCode)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, scanCode, 0, 0, QString());
+    press.setTimestamp(0);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::processEvents();
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, scanCode, 0, 0, QString());
+    release.setTimestamp(0);
+    QCoreApplication::sendEvent(w, &release);
+    QCoreApplication::processEvents();
+}
+
+// The X server's auto-repeat: the first repeat this long after the press,
+// then one every 33 ms.
+constexpr int kX11RepeatDelayMs = 500;
+constexpr int kX11RepeatIntervalMs = 33;
+
+// A key held for `repeats` repeats as the X server repeats it: each repeat
+// a release and press at one timestamp, flagged as auto-repeat except the
+// repeats listed in `unflagged` (counted from 0), then the plain release
+// one interval after the last. `tick(ms)` moves the test's own clock along
+// with the server's.
 inline void holdKeyOnX11(QWindow* w, int key, quint32 scanCode, int repeats, std::initializer_list<int> unflagged = {},
                          const std::function<void(int)>& tick = {})
 {
+    auto step = [&](int ms) {
+        x11Time() += ulong(ms);
+        if (tick)
+            tick(ms);
+    };
     x11Key(w, true, key, scanCode);
     for (int i = 0; i < repeats; ++i) {
-        x11Time() += 33;
-        if (tick)
-            tick(33);
+        step(i == 0 ? kX11RepeatDelayMs : kX11RepeatIntervalMs);
         const bool flagged = std::find(unflagged.begin(), unflagged.end(), i) == unflagged.end();
         x11Key(w, false, key, scanCode, flagged);
         x11Key(w, true, key, scanCode, flagged);
     }
-    x11Time() += 33;
+    step(kX11RepeatIntervalMs);
     x11Key(w, false, key, scanCode);
+}
+
+// The ways an OK reaches a tile that plays on a tap and opens its options
+// on a hold: held as X11 repeats it, its first or a later repeat a plain
+// release and press; tapped as X11 gives it; tapped as XSendEvent injects
+// it. `send` moves the test's clock through `tick`.
+struct OkSequence {
+    const char* name;
+    bool held;
+    std::function<void(QWindow*, const std::function<void(int)>&)> send;
+};
+inline std::vector<OkSequence> okSequences()
+{
+    return {
+        {"held, the first repeat a plain pair", true,
+         [](QWindow* w, const std::function<void(int)>& tick) { holdKeyOnX11(w, Qt::Key_Return, kX11Return, 4, {0}, tick); }},
+        {"held, a later repeat a plain pair", true,
+         [](QWindow* w, const std::function<void(int)>& tick) { holdKeyOnX11(w, Qt::Key_Return, kX11Return, 4, {2}, tick); }},
+        {"tapped", false,
+         [](QWindow* w, const std::function<void(int)>& tick) { holdKeyOnX11(w, Qt::Key_Return, kX11Return, 0, {}, tick); }},
+        {"tapped by XSendEvent", false, [](QWindow* w, const std::function<void(int)>&) { injectedKey(w, Qt::Key_Return, kX11Return); }},
+    };
 }
 
 } // namespace olvotest
