@@ -273,6 +273,7 @@ public:
     bool _liveSourceChanged();
     // The section picker: Live TV, Movies, Series, Radios.
     void _showSectionPicker();
+    void _closeSectionPicker();
     bool pickerOpen() const { return _pickerOpen; }
     int pickerCursor() const { return _pickerCursor; }
     Q_INVOKABLE void pickSection(int index);
@@ -515,6 +516,7 @@ private:
     bool _optionsOpen = false;
     bool _enterLeavesSearch = true;
     bool _pickerOpen = false;
+    std::optional<BrowserNode> _pickerReturnNode;
     bool _jumpPending = false;
     std::optional<BrowserNode> _searchFocusNode;
     int _jumpToken = 0;

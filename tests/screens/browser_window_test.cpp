@@ -329,6 +329,80 @@ TEST_F(BrowserWindowTest, BackClosesTheSectionPickerBeforeTheScreen)
     EXPECT_EQ(nav.depth(), 1);
 }
 
+// The section picker opened from the master search field, after typing
+// and Back, holds the keys: the arrows move its cursor in reading order
+// (not the field's caret), OK does not go back to typing, Back closes it and
+// gives the field its keys again; OK on another section switches to it.
+TEST_F(BrowserWindowTest, TheSectionPickerOverTheSearchFieldHoldsTheKeys)
+{
+    writeVod(prepDir.path(), QStringLiteral("movies"), {"Action", "Drama"}, 4, {"Alpha", "Beta"});
+    run(loader.refreshStatuses());
+    loader.setCatalog(liveCatalog(6));
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        L10nQml::instance().setLanguage(QString::fromLatin1(language));
+        const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+        const int forward = rtl ? Qt::Key_Left : Qt::Key_Right;
+        const int backward = rtl ? Qt::Key_Right : Qt::Key_Left;
+        if (state) {
+            nav.pop();
+            ASSERT_TRUE(olvotest::waitUntil([&] { return view() == nullptr; }, 5000));
+            state.reset();
+        }
+        open(ContentSection::movies);
+        press(forward); // into the grid
+        press(Qt::Key_Up);
+        QQuickItem* field = item("browserItemSearch");
+        ASSERT_TRUE(field->hasActiveFocus());
+        press(Qt::Key_Return); // type
+        QQuickItem* input = findItem(field, "tvsearch-input");
+        ASSERT_TRUE(field->property("editing").toBool());
+        for (const QChar ch : QStringLiteral("al")) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(window, &down);
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(window, &up);
+        }
+        press(Qt::Key_Escape); // stop typing: the field keeps the focus
+        ASSERT_FALSE(field->property("editing").toBool());
+        ASSERT_TRUE(field->hasActiveFocus());
+        ASSERT_EQ(nav.depth(), 2);
+
+        press(Qt::Key_Menu);
+        ASSERT_TRUE(state->pickerOpen());
+        EXPECT_FALSE(field->hasActiveFocus());
+        EXPECT_EQ(state->pickerCursor(), 1);
+        press(forward);
+        EXPECT_EQ(state->pickerCursor(), 2);
+        press(backward);
+        press(backward);
+        EXPECT_EQ(state->pickerCursor(), 0);
+        EXPECT_EQ(input->property("text").toString(), QStringLiteral("al")) << "the field's text stays";
+        press(forward);
+        press(Qt::Key_Return); // the section it is on
+        EXPECT_FALSE(state->pickerOpen());
+        EXPECT_TRUE(olvotest::waitUntil([&] { return field->hasActiveFocus(); }, 5000)) << "the field has the keys again";
+        EXPECT_FALSE(field->property("editing").toBool()) << "OK is no typing";
+
+        press(Qt::Key_Menu);
+        ASSERT_TRUE(state->pickerOpen());
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(state->pickerOpen());
+        EXPECT_EQ(nav.depth(), 2);
+        EXPECT_TRUE(field->hasActiveFocus());
+        EXPECT_FALSE(field->property("editing").toBool());
+
+        press(Qt::Key_Menu);
+        press(forward);
+        press(Qt::Key_Return);
+        EXPECT_FALSE(state->pickerOpen());
+        EXPECT_EQ(state->section(), ContentSection::series);
+        QQuickItem* focused = window->activeFocusItem();
+        EXPECT_TRUE(focused && focused->objectName() != QLatin1String("tvsearch-input"))
+            << (focused ? focused->objectName().toStdString() : "nothing") << " view " << int(state->view());
+    }
+}
+
 // Live list: a tap focuses a row, a tap on the focused row or a double
 // click plays it; Watch Now and a double tap on the preview card play the
 // focused channel; a touch tap is a tap.
