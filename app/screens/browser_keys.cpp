@@ -53,6 +53,14 @@ bool BrowserScreenState::_onKey(const TvKeyEvent& event)
         }
         return false;
     }
+    // The loading panel and the busy, loading and empty faces cover the
+    // layout: what their buttons leave of a key never moves the layout
+    // hidden under them. Back leaves through the screen's one Back path.
+    if (_view != BrowserView::layout) {
+        if (tvIsBackKey(event.logicalKey) && event.isDown())
+            _handleNavigateBack();
+        return true;
+    }
     // The section picker takes the keys while it is open.
     if (_pickerOpen)
         return pickerKey(event);

@@ -7,6 +7,7 @@
 #include "l10n/l10n_qml.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
+#include "screens/browser_fixture.h"
 #include "screens/browser_parts.h"
 #include "screens/browser_screen.h"
 #include "services/branding_service.h"
@@ -597,6 +598,63 @@ TEST_F(BrowserWindowTest, AnEmptyMoviesPageActsOnItsFocusedRefreshByKeys)
     press(Qt::Key_Down);
     press(Qt::Key_Return);
     EXPECT_TRUE(olvotest::waitUntil([&] { return view() == nullptr; }, 5000)) << "Back leaves the page";
+}
+
+// A section whose first load failed (the provider refused it) shows its
+// error page: Retry has the keys at once and OK on it loads the section
+// again; Up reaches the back button and Down Retry again, and the keys the
+// buttons leave never move the layout hidden under the page; OK on the back
+// button and Back leave.
+TEST_F(BrowserWindowTest, ASectionsErrorPageActsOnRetryAndBackByKeys)
+{
+    FixtureServer server;
+    ASSERT_TRUE(server.listen());
+    XtreamPanel panel;
+    panel.install(server);
+    HttpClient http;
+    PlaylistService playlists;
+    playlists.setHttp(&http);
+    playlists.setWorkDir(dir.path());
+    playlists.attach(browser_fixture::xtreamRecord(server.baseUrl(), QStringLiteral("wrong")));
+    loader.setPlaylistService(&playlists);
+    loader.setHttp(&http);
+    loader.setRetryPolicy({1, {}});
+    run(loader.ensureSectionLoaded(CatalogSection::live));
+    ASSERT_EQ(loader.statusOf(CatalogSection::live).stage, QStringLiteral("error"));
+
+    for (const int leave : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(leave);
+        open(ContentSection::live, false);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return state->view() == BrowserView::failed; }, 5000));
+        QQuickItem* retry = item("panel-retry");
+        QQuickItem* back = item("panel-back");
+        ASSERT_TRUE(retry && back);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return retry->hasActiveFocus(); }, 5000)) << "Retry has the keys";
+        const auto zone = state->zone();
+        const int cat = state->catFocus();
+        loadRequests.clear();
+        press(Qt::Key_Return);
+        EXPECT_TRUE(loadRequests.contains(std::pair(CatalogSection::live, true))) << "Retry loads the section again";
+        ASSERT_EQ(state->view(), BrowserView::failed);
+        for (const int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Down})
+            press(key);
+        EXPECT_TRUE(retry->hasActiveFocus());
+        press(Qt::Key_Up);
+        EXPECT_TRUE(back->hasActiveFocus());
+        press(Qt::Key_Up);
+        EXPECT_TRUE(back->hasActiveFocus());
+        press(Qt::Key_Down);
+        EXPECT_TRUE(retry->hasActiveFocus());
+        EXPECT_EQ(state->zone(), zone);
+        EXPECT_EQ(state->catFocus(), cat);
+        if (leave == Qt::Key_Return)
+            press(Qt::Key_Up);
+        press(leave);
+        EXPECT_TRUE(olvotest::waitUntil([&] { return view() == nullptr; }, 5000)) << "it leaves the page";
+        state.reset();
+    }
+    loader.setPlaylistService(nullptr);
+    loader.setHttp(nullptr);
 }
 
 // Posters: a tap focuses, a second tap plays (a film) or opens (a series);
