@@ -10,9 +10,11 @@
 // release and press at one timestamp, without the auto-repeat flag.
 
 #include "navigation/key_router.h"
+#include "support/quick_items.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQuickItem>
 #include <QWindow>
 #include <QtTest/qtestkeyboard.h>
 
@@ -118,6 +120,52 @@ inline void holdKeyOnX11(QWindow* w, int key, quint32 scanCode, int repeats, std
     }
     step(kX11RepeatIntervalMs);
     x11Key(w, false, key, scanCode);
+}
+
+// A row of buttons walked by its horizontal arrows, as a person reads it on
+// the screen whatever the text direction: from the focused one, Right
+// reaches each button drawn to its right in turn and stops at the last,
+// then Left each button drawn to its left back to the first and stops
+// there. `names` are the buttons' object names; `press` sends one key.
+// Empty when it holds, else what went wrong.
+inline QString rowArrowsFollowTheDrawing(QQuickItem* root, const QStringList& names, const std::function<void(int)>& press)
+{
+    std::vector<QQuickItem*> row;
+    for (const QString& n : names) {
+        QQuickItem* it = findItem(root, n);
+        if (!it || !it->isVisible())
+            return QStringLiteral("no button ") + n;
+        row.push_back(it);
+    }
+    auto centre = [](QQuickItem* it) { return it->mapToScene(QPointF(it->width() / 2, 0)).x(); };
+    std::sort(row.begin(), row.end(), [&](QQuickItem* a, QQuickItem* b) { return centre(a) < centre(b); });
+    auto focused = [&]() -> int {
+        for (size_t i = 0; i < row.size(); ++i)
+            if (row[i]->hasActiveFocus())
+                return int(i);
+        return -1;
+    };
+    int at = focused();
+    if (at < 0)
+        return QStringLiteral("no button of the row has the focus");
+    auto step = [&](int key, int delta, int stopAt) -> QString {
+        for (;;) {
+            const int expected = at == stopAt ? at : at + delta;
+            const QString from = row[size_t(at)]->objectName();
+            press(key);
+            const int now = focused();
+            if (now != expected)
+                return QStringLiteral("%1 from %2 reached %3, not %4")
+                    .arg(key == Qt::Key_Right ? QStringLiteral("Right") : QStringLiteral("Left"), from,
+                         now < 0 ? QStringLiteral("nothing in the row") : row[size_t(now)]->objectName(),
+                         row[size_t(expected)]->objectName());
+            if (at == stopAt)
+                return {};
+            at = now;
+        }
+    };
+    const QString right = step(Qt::Key_Right, +1, int(row.size()) - 1);
+    return right.isEmpty() ? step(Qt::Key_Left, -1, 0) : right;
 }
 
 // The ways an OK reaches a tile that plays on a tap and opens its options
