@@ -5,6 +5,7 @@
 #include "l10n/l10n_qml.h"
 #include "navigation/navigator.h"
 #include "support/quick_items.h"
+#include "support/stack_window.h"
 #include "support/test_support.h"
 #include "support/window_keys.h"
 #include "utils/clock.h"
@@ -15,7 +16,6 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -51,19 +51,10 @@ protected:
     {
         Clock::install(&clock);
         FrameScheduler::install(&frames);
-        Navigator::setRoot(&nav);
         KeyboardState::instance().clear();
-        nav.pushRoute(new Route(QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/PageA.qml")), {}, RouteTransition{}));
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& w) { warnings += w; });
-        QQmlComponent c(&engine, QUrl::fromLocalFile(olvotest::sourcePath("tests/fixtures/qml/StackWindow.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(c.create()));
-        ASSERT_TRUE(window) << c.errorString().toStdString();
-        window->resize(900, 640);
-        stack = window->property("stack").value<QQuickItem*>();
-        stack->setProperty("navigator", QVariant::fromValue<QObject*>(&nav));
-        window->requestActivate();
-        ASSERT_TRUE(olvotest::waitUntil([this] { return window->isActive(); }, 30000));
+        window = olvotest::openStackWindow(engine, nav, {900, 640}, stack, &warnings);
+        ASSERT_TRUE(window);
+        olvotest::showFirstPage(nav, *window);
     }
     void TearDown() override
     {
