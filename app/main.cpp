@@ -4,6 +4,7 @@
 #include "main.h"
 
 #include "core/build_settings.h"
+#include "design/snack_theme.h"
 #include "services/backend_gate.h"
 #include "services/cloudsync/cloudsync_service.h"
 #include "core/channel_host_bridge.h"
@@ -431,6 +432,7 @@ extern "C" Q_DECL_EXPORT int olvo_app_main(QQuickWindow* window, BinaryMessenger
     static ChannelHostBridge hostBridge(HostMessenger::get());
     HostBridge::install(&hostBridge);
     BuildSettings::install(BuildSettings::load());
+    installSnackTheme();
 
     auto* context = new StartupContext{window, messenger, nullptr, nullptr};
     // SIGTERM, SIGINT and SIGHUP quit like closing the window.

@@ -4,6 +4,7 @@
 #include "services/branding_service.h"
 #include "services/cache_service.h"
 #include "services/catalog_section_loader.h"
+#include "services/user_error_map.h"
 #include "services/device_performance.h"
 #include "services/mac_service.h"
 #include "services/playlist_service.h"
@@ -557,8 +558,10 @@ QCoro::Task<void> AppProvider::runStartupSync()
             mac.clear();
         }
         if (mac.isEmpty()) {
-            if (!hasCatalog())
+            if (!hasCatalog()) {
                 _errorText = _strings.failedGetMac();
+                _errorKind.reset();
+            }
             throw std::runtime_error("device identity unavailable");
         }
         if (_deviceId != mac) {
@@ -744,6 +747,7 @@ QCoro::Task<void> AppProvider::runLoad(bool force)
     _isLoading = true;
     _isFirstLoad = !hasCatalog();
     _errorText.reset();
+    _errorKind.reset();
     _statusText = _isFirstLoad ? _strings.fetchingPlaylist() : QString();
     _notify(QStringLiteral("loading"));
     try {
@@ -752,8 +756,10 @@ QCoro::Task<void> AppProvider::runLoad(bool force)
         co_await _loader->ensureSectionLoaded(CatalogSection::live, force);
         adoptCatalog();
         const SectionStatus live = _loader->statusOf(CatalogSection::live);
-        if (!hasCatalog() && live.errorCode)
+        if (!hasCatalog() && live.errorCode) {
             _errorText = _loader->lastError().value_or(QStringLiteral("Loading failed"));
+            _errorKind = _loader->lastErrorKind();
+        }
         if (hasCatalog())
             co_await stampCatalogOwner();
         if (hasCatalog())
@@ -762,8 +768,10 @@ QCoro::Task<void> AppProvider::runLoad(bool force)
                                << _loader->moviesCount() << "series" << _loader->seriesCount() << "radios"
                                << _playlistData->radioCount();
     } catch (const std::exception& e) {
-        if (!hasCatalog())
+        if (!hasCatalog()) {
             _errorText = QString::fromUtf8(e.what());
+            _errorKind = user_error_map::classifyException(e);
+        }
         qWarning().noquote() << "[AppProvider] load failed:" << e.what();
     }
     _isLoading = false;

@@ -188,15 +188,20 @@ QCoro::Task<void> fetchForResponse(ImageCacheKind kind, CachedImageRequest reque
                                    ImageMemoryCache* memory)
 {
     std::optional<QString> path;
+    bool failed = false;
     try {
         auto fetch = ImageCaches::of(kind).getSingleFile(request.url, request.headers);
         path = co_await fetch;
     } catch (...) {
+        failed = true;
     }
     if (link->cancelled)
         co_return; // the download landed on disk; nobody waits for the picture
     if (!path) {
-        link->post(QImage(), QStringLiteral("image not available"));
+        // Without a file the picture's server did not deliver it (the
+        // cache has no stale copy either); a failure of the cache itself
+        // says so apart.
+        link->post(QImage(), failed ? QStringLiteral("image not available") : QString::fromLatin1(kRemotePictureNotDelivered));
         co_return;
     }
     const QString key = ImageMemoryCache::keyOf(request.url, size);

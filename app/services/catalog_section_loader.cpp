@@ -149,6 +149,7 @@ void CatalogSectionLoader::endReset()
         _status.insert(idx(s), SectionStatus{});
     _running.reset();
     _lastError.reset();
+    _lastErrorKind.reset();
     _catalog = std::make_shared<PlaylistData>();
     bumpRevision();
     emit catalogChanged();
@@ -240,11 +241,11 @@ QCoro::Task<void> CatalogSectionLoader::runJob(CatalogSection section, bool forc
             else
                 result = co_await loadVod(section, creds, *record, force, generation);
         } catch (const XtreamError& e) {
-            failure = SectionLoadError{e.message(), codeForXtream(e)};
+            failure = SectionLoadError{e.message(), codeForXtream(e), user_error_map::classifyException(e)};
         } catch (const SectionLoadError& e) {
             failure = e;
         } catch (const std::exception& e) {
-            failure = SectionLoadError{QString::fromUtf8(e.what()), QStringLiteral("net")};
+            failure = SectionLoadError{QString::fromUtf8(e.what()), QStringLiteral("net"), user_error_map::classifyException(e)};
         }
     }
     if (generation != _generation)
@@ -259,6 +260,7 @@ QCoro::Task<void> CatalogSectionLoader::runJob(CatalogSection section, bool forc
         st.stage = failure->code == QLatin1String("cancelled") ? QStringLiteral("cancelled") : QStringLiteral("error");
         st.errorCode = failure->code;
         _lastError = failure->message;
+        _lastErrorKind = failure->kind.value_or(user_error_map::classifyError(failure->message));
         CatalogLoadDiagnostics::record(failure->code);
         qWarning().noquote() << "[SectionLoader]" << key << "failed:" << failure->code;
         if (_onFailure)
@@ -273,6 +275,7 @@ QCoro::Task<void> CatalogSectionLoader::runJob(CatalogSection section, bool forc
     st.loaded = true;
     st.lastSync = Clock::instance().nowMs();
     _lastError.reset();
+    _lastErrorKind.reset();
     qDebug().noquote() << "[SectionLoader]" << key << "loaded:" << result.count << "items";
     setStatus(section, std::move(st));
     if (result.stored)
@@ -292,7 +295,7 @@ QCoro::Task<PlaylistData> CatalogSectionLoader::fetchM3uCatalog(const AuthStatus
         mac = _mac();
     const M3uFetchResult fetched = co_await service->fetchM3u(url, mac);
     if (!fetched.ok)
-        throw SectionLoadError{fetched.error, fetched.code};
+        throw SectionLoadError{fetched.error, fetched.code, fetched.kind};
     // Conversion of large playlists runs in a worker on a copy.
     QFuture<PlaylistData> future = QtConcurrent::run([p = fetched.playlist] { return m3uToCatalog(p); });
     co_return co_await future;

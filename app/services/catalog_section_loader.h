@@ -4,6 +4,7 @@
 #include "models/playlist_data.h"
 #include "services/prepare_stage.h"
 #include "models/section_status.h"
+#include "services/user_error_map.h"
 #include "services/xtream_client.h"
 
 #include <QHash>
@@ -77,6 +78,8 @@ public:
     int revision() const { return _revision; }
     std::optional<CatalogSection> runningSection() const { return _running; }
     std::optional<QString> lastError() const { return _lastError; }
+    // What the last failure tells the user (none while `lastError` is none).
+    std::optional<UserMsg> lastErrorKind() const { return _lastErrorKind; }
     bool liveCameBackEmpty() const { return _liveCameBackEmpty; }
     int liveCount() const { return statusOf(CatalogSection::live).count; }
     int moviesCount() const { return statusOf(CatalogSection::movies).count; }
@@ -146,12 +149,15 @@ private:
     std::optional<CatalogSection> _running;
     QSet<int> _staleRunning; // sections whose job began before the last reset
     std::optional<QString> _lastError;
+    std::optional<UserMsg> _lastErrorKind;
     bool _liveCameBackEmpty = false;
     PlaylistDataPtr _catalog;
 };
 
-// A load failure with its short code.
+// A load failure with its short code, and what it tells the user when its
+// own facts say so before its text (see `M3uFetchResult::kind`).
 struct SectionLoadError {
     QString message;
     QString code;
+    std::optional<UserMsg> kind = std::nullopt;
 };

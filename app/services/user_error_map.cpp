@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "services/http_client.h"
+#include "services/xtream_client.h"
 #include "utils/engine_op_trace.h"
 
 #include <QRegularExpression>
@@ -85,8 +86,13 @@ UserMsg user_error_map::classifyException(const QSslError&) { return UserMsg::ne
 
 UserMsg user_error_map::classifyException(const std::exception& error)
 {
+    // A time-out or a request that reached no server says so before its text.
     if (dynamic_cast<const EngineOpTimeout*>(&error))
         return UserMsg::network;
+    if (const auto* x = dynamic_cast<const XtreamError*>(&error)) {
+        if (x->kind() == XtreamError::Kind::Timeout || x->kind() == XtreamError::Kind::Network)
+            return UserMsg::network;
+    }
     return classifyError(QString::fromUtf8(error.what()));
 }
 

@@ -7,6 +7,7 @@
 #include "services/http_client.h"
 #include "services/image_caches.h"
 #include "services/image_memory_cache.h"
+#include "support/closed_port.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -123,13 +124,26 @@ TEST_F(ProviderTest, DecodesAtTheDecodeSizeAndServesTheNextAskFromMemory)
     }
 }
 
-TEST_F(ProviderTest, OtherSchemesAndFailuresGiveAMissingImage)
+// Each failure says whose it is: a picture its server did not deliver is the
+// provider's, the rest the app's own.
+TEST_F(ProviderTest, OtherSchemesAndFailuresGiveAMissingImageThatSaysWhy)
 {
-    for (const QString& url : {QStringLiteral("file:///etc/hostname"), QStringLiteral("data:image/png;base64,iVBORw0KGgo="),
-                               server.baseUrl() + QStringLiteral("/img/404.jpg"), server.baseUrl() + QStringLiteral("/img/html.jpg")}) {
-        auto a = ask(url, QSize(96, 0));
-        ASSERT_TRUE(olvotest::waitUntil([&] { return a->finished; }, 20000)) << url.toStdString();
-        EXPECT_FALSE(a->error.isEmpty()) << url.toStdString();
+    const QString remote = QString::fromLatin1(kRemotePictureNotDelivered);
+    const struct {
+        QString url;
+        QString error;
+    } cases[] = {
+        {QStringLiteral("file:///etc/hostname"), QStringLiteral("unsupported image address")},
+        {QStringLiteral("data:image/png;base64,iVBORw0KGgo="), QStringLiteral("unsupported image address")},
+        {server.baseUrl() + QStringLiteral("/img/404.jpg"), remote},
+        {server.baseUrl() + QStringLiteral("/img/403.jpg"), remote},
+        {olvotest::closedPortUrl() + QStringLiteral("/logo.png"), remote},
+        {server.baseUrl() + QStringLiteral("/img/html.jpg"), QStringLiteral("image not decodable")},
+    };
+    for (const auto& c : cases) {
+        auto a = ask(c.url, QSize(96, 0));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return a->finished; }, 20000)) << c.url.toStdString();
+        EXPECT_EQ(a->error, c.error) << c.url.toStdString();
     }
     EXPECT_EQ(server.requestCount(QStringLiteral("/img/404.jpg")), 1);
 }

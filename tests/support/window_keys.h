@@ -56,10 +56,7 @@ inline void holdKey(QWindow* w, int key, int repeats)
 // X11's keycodes of the keys tests hold (the scan code Qt reports).
 constexpr quint32 kX11Escape = 9;
 constexpr quint32 kX11Return = 36;
-constexpr quint32 kX11Up = 111;
-constexpr quint32 kX11Left = 113;
 constexpr quint32 kX11Right = 114;
-constexpr quint32 kX11Down = 116;
 
 // The server's clock for X11-form keys: each event moves it on by the
 // given step (a repeat's 33 ms by default).

@@ -7,6 +7,7 @@
 #include "utils/engine_op_trace.h"
 #include "utils/player_diag.h"
 #include "utils/player_type.h"
+#include "services/xtream_client.h"
 #include "services/user_error_map.h"
 #include "utils/video_params_diag.h"
 
@@ -170,6 +171,10 @@ TEST(UserErrorMapTest, ClassifiesCaughtErrors)
     EXPECT_EQ(user_error_map::classifyException(QAbstractSocket::RemoteHostClosedError), U::network);
     EXPECT_EQ(user_error_map::classifyException(EngineOpTimeout()), U::network);
     EXPECT_EQ(user_error_map::classifyException(std::runtime_error("FormatException: bad")), U::providerReply);
+    // A provider call that timed out or reached no server, whatever its text.
+    EXPECT_EQ(user_error_map::classifyException(XtreamError(XtreamError::Kind::Network, "No category of get_vod_streams could be read")), U::network);
+    EXPECT_EQ(user_error_map::classifyException(XtreamError(XtreamError::Kind::Timeout, "Request failed for get_live_streams")), U::network);
+    EXPECT_EQ(user_error_map::classifyException(XtreamError(XtreamError::Kind::BadBody, "Provider answer is not valid JSON for x")), U::providerReply);
     EXPECT_EQ(user_error_map::classifyException(std::make_exception_ptr(42)), U::generic);
     EXPECT_EQ(userMsgText(U::noPlaylistLinked), "UserMsg.noPlaylistLinked");
 }
