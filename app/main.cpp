@@ -56,6 +56,7 @@
 #include "services/live_engine_policy.h"
 #include "services/live_engine_prefs.h"
 #include "services/mpv_engine.h"
+#include "services/storage_notices.h"
 #include "utils/quit_flush.h"
 #include "utils/quit_signals.h"
 #include "utils/app_lifecycle.h"
@@ -261,6 +262,8 @@ AppProvider* makeAppProvider(QObject* parent)
     // written before the event loop ends.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      []() { sync->didChangeAppLifecycleState(AppLifecycleState::detached); });
+    // Writes of the preferences file that fail are told to the user at once.
+    storage_notices::watch(Prefs::instance());
     auto* provider = new AppProvider(std::move(deps), parent);
     provider->favorites().setNoteForeignFavorite(
         [](const QString& local, const QString& foreign) { sync->noteForeignFavorite(local, foreign); });

@@ -10,6 +10,7 @@
 #include "services/playlist_service.h"
 #include "services/playlists_refresh_scheduler.h"
 #include "services/prefs.h"
+#include "services/storage_notices.h"
 #include "services/storage_service.h"
 #include "services/stream_host_prewarm.h"
 #include "utils/startup_span.h"
@@ -343,7 +344,9 @@ void AppProvider::setLocale(const QString& code)
     const QString c = canonicalLanguage(code);
     if (c.isEmpty())
         return;
-    _prefs->setString(QString::fromLatin1(kLocaleKey), c);
+    // A language the next start would not have is not switched to.
+    if (!storage_notices::saveUserChange(*_prefs, [&] { _prefs->setString(QString::fromLatin1(kLocaleKey), c); }))
+        return;
     _languageCode = c;
     _strings = AppLocalizations::forLanguageCode(c);
     _notify(QStringLiteral("locale"));

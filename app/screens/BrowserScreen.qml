@@ -210,7 +210,7 @@ FocusScope {
             spacing: 14
             OlvoIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                icon: root.ctl.loadError ? "cloud" : "list"
+                icon: !root.ctl.loadError ? "list" : root.ctl.errorCode === "storage" ? "error" : "cloud"
                 color: Theme.mutedText
                 size: Theme.displayLarge.pixelSize
             }
@@ -230,7 +230,7 @@ FocusScope {
                 color: Theme.secondaryText
                 font: Theme.body
                 text: root.ctl.loadError
-                      ? L10n.s.text("providerUnreachable") + (root.ctl.errorCode !== "" ? " (" + root.ctl.errorCode + ")" : "")
+                      ? L10n.s.sectionLoadFailure(root.ctl.errorCode)
                       : L10n.s.text("emptySectionBody")
             }
             Text {

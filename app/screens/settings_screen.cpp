@@ -737,8 +737,8 @@ QCoro::Task<void> SettingsScreen::runParentalManage()
         const bool yes = co_await ask;
         if (!yes || !self || !self->alive())
             co_return;
-        _d.parental->removePin();
-        snack(l.text("pinRemoved"), kOpenLockIcon);
+        if (_d.parental->removePin())
+            snack(l.text("pinRemoved"), kOpenLockIcon);
     }
     if (self)
         rebuild();

@@ -372,6 +372,16 @@ TEST_F(EpgGuideStateTest, UpdateOutcomesAndTheirNotices)
     state->_toggleUpdate();
     ASSERT_TRUE(olvotest::waitUntil([&] { return !state->updating(); }));
     EXPECT_EQ(snacks.size(), 1);
+    // Downloaded whole but not stored: the new guide shows, and the notice
+    // says it is not kept.
+    snacks.clear();
+    const int version = src.version;
+    state->_toggleUpdate();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return src.updates_ == 5; }));
+    finish(GuideUpdateResult::notStored);
+    EXPECT_EQ(snacks, QStringList{kEn.storageNotSaved()});
+    EXPECT_TRUE(state->ready());
+    EXPECT_GT(src.version, version);
 }
 
 TEST_F(EpgGuideStateTest, LateUrlAndLateChannelsStartTheLoadOnce)

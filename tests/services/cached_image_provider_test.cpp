@@ -213,3 +213,51 @@ TEST(ImageMemoryCacheBounds, DropUnusedKeepsTheImagesAViewStillHolds)
     EXPECT_EQ(memory.count(), 0);
     EXPECT_EQ(memory.bytes(), 0);
 }
+
+// A cached picture whose file no longer decodes (cut short by an abrupt end,
+// damaged) is dropped from the cache and fetched again, by the image provider
+// and by the logo loader alike; one that the server itself sends broken is
+// not kept.
+TEST_F(ProviderTest, ACachedPictureThatDoesNotDecodeIsFetchedAgain)
+{
+    const QString path = QStringLiteral("/t/p/w500/big.jpg");
+    const QString url = server.baseUrl() + path;
+    struct Case {
+        const char* name;
+        std::function<QSize(QSize)> load;
+    };
+    const Case cases[] = {
+        {"the image provider",
+         [&](QSize size) {
+             auto a = ask(url, size);
+             EXPECT_TRUE(olvotest::waitUntil([&] { return a->finished; }, 20000));
+             return a->size;
+         }},
+        {"the logo loader", [&](QSize size) { return olvotest::run(loadCachedImage(ImageCacheKind::logo, url, {}, size)).size(); }},
+    };
+    int width = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize size(width++, 0); // a size not decoded before: no memory hit
+        ASSERT_FALSE(c.load(size).isEmpty());
+        int requests = server.requestCount(path);
+        const QString file = *cache.cachedPath(url);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.resize(40));
+        }
+        const int again = width++;
+        EXPECT_EQ(c.load(QSize(again, 0)).width(), again);
+        EXPECT_EQ(server.requestCount(path), ++requests);
+        ASSERT_TRUE(cache.cachedPath(url).has_value());
+        EXPECT_FALSE(QImage(*cache.cachedPath(url)).isNull());
+    }
+
+    const QString broken = server.baseUrl() + QStringLiteral("/img/html.jpg");
+    auto a = ask(broken, QSize(96, 0));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return a->finished; }, 20000));
+    EXPECT_FALSE(a->error.isEmpty());
+    EXPECT_EQ(server.requestCount(QStringLiteral("/img/html.jpg")), 2);
+    EXPECT_FALSE(cache.contains(broken));
+}

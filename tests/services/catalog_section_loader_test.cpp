@@ -180,7 +180,7 @@ TEST_F(LoaderTest, FailuresEndInTheStatusAndKeepStoredData)
     EXPECT_EQ(st.errorCode, QString("auth"));
     EXPECT_TRUE(st.hasData); // the stored section stays
     EXPECT_EQ(loader.lastError(), QString("Invalid Xtream credentials"));
-    EXPECT_EQ(CatalogLoadDiagnostics::withCode("Load failed"), "Load failed (auth)");
+    EXPECT_EQ(CatalogLoadDiagnostics::lastCode(), "auth");
     EXPECT_EQ(store.sections.value("live").size(), panel.config().liveCount);
 }
 

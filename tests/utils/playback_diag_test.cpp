@@ -131,6 +131,12 @@ TEST(UserErrorMapTest, ClassifiesTextsInRuleOrder)
         {"HTTP 200 for the playlist", U::providerReply},
         {"DioException: connection timeout", U::network},
         {"Failed host lookup", U::network},
+        {"Could not save the catalogue: database or disk is full", U::storage},
+        {"Could not save the catalogue: unable to open database file", U::storage},
+        {"could not write the download", U::storage},
+        {"could not write a prepared store file", U::storage},
+        {"No space left on device", U::storage},
+        {"attempt to write a readonly database", U::storage},
         {"the cat sat", U::generic},
     };
     for (const Case& c : cases)
@@ -186,7 +192,7 @@ TEST(UserErrorMapTest, LocalisedTextWithEnglishFallback)
     };
     EXPECT_EQ(user_error_map::userMessage(german, "returned 0 channels"), "Dein Anbieter hat keine Sender geliefert.");
     EXPECT_EQ(user_error_map::userMessage(german, "???"), "Something went wrong. Please try again.");
-    // The app's own tables hold the nine texts under their keys.
+    // The app's own tables hold the ten texts under their keys.
     for (int m = 0; m <= int(UserMsg::generic); ++m) {
         const UserMsg msg = UserMsg(m);
         EXPECT_EQ(user_error_map::userMessageText(AppLocalizations::forLanguageCode("en"), msg), user_error_map::englishText(msg))
