@@ -381,13 +381,14 @@ TEST(SettingsScreenView, TheChangePinPadTakesTheKeys)
         openChangePad(QStringLiteral("1234"));
         QQuickItem* pad = s.item(QStringLiteral("pinPadCard"))->parentItem();
         ASSERT_TRUE(olvotest::waitUntil([&] { return pad->hasActiveFocus(); }, 2000)) << "the keys are on " << s.focusName().toStdString();
-        // From "1": the key after it in reading order, below it, then back.
-        s.key(QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::Key_Left : Qt::Key_Right);
+        // From "1": the key to its right (the keypad stays left to right in
+        // every language), below it, then back.
+        s.key(Qt::Key_Right);
         EXPECT_EQ(pad->property("cursor").toInt(), 1);
         s.key(Qt::Key_Down);
         EXPECT_EQ(pad->property("cursor").toInt(), 4);
         s.key(Qt::Key_Up);
-        s.key(QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::Key_Right : Qt::Key_Left);
+        s.key(Qt::Key_Left);
         EXPECT_EQ(pad->property("cursor").toInt(), 0);
         // "1" by OK, then digits; the same again to confirm.
         s.key(Qt::Key_Return);
