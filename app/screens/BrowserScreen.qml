@@ -28,11 +28,14 @@ FocusScope {
             own.start()
         root.takeFocus()
     }
-    // The keys go to the screen's key handler, or on the busy and empty
-    // faces to their first button, which OK presses; a change of face
-    // hands them on, so they never stay with a button that is gone.
+    // The keys go to the screen's key handler, or on the loading panel and
+    // the busy and empty faces to their first button, which OK presses; a
+    // change of face hands them on, so they never stay with a button that
+    // is gone.
     function takeFocus() {
-        if (root.ctl.view === 4)
+        if (root.ctl.view >= 1 && root.ctl.view <= 3)
+            loadingPanel.forceActiveFocus()
+        else if (root.ctl.view === 4)
             busyBack.forceActiveFocus()
         else if (root.ctl.view === 6)
             emptyRefresh.forceActiveFocus()
@@ -96,6 +99,7 @@ FocusScope {
 
     // Preparing, failed and checking: the section's loading panel.
     Loader {
+        id: loadingPanel
         objectName: "browserLoadingPanel"
         anchors.fill: parent
         active: root.ctl.view === 1 || root.ctl.view === 2 || root.ctl.view === 3

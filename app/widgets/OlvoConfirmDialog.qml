@@ -203,8 +203,9 @@ FocusScope {
                 label: root.dialog.cancelText
                 accent: Theme.brandAccent
                 background: Theme.raisedSurface
-                KeyNavigation.right: L10n.rightToLeft ? null : confirmButton
-                KeyNavigation.left: L10n.rightToLeft ? confirmButton : null
+                // The row mirrors under right-to-left text, and Qt mirrors
+                // its key navigation with it.
+                KeyNavigation.right: confirmButton
                 onTapped: root.dialog.activate(false)
             }
             DialogButton {
@@ -215,8 +216,7 @@ FocusScope {
                 labelColor: root.dialog.confirmColor
                 accent: root.dialog.confirmColor
                 background: Theme.alpha(root.dialog.confirmColor, 0.15)
-                KeyNavigation.left: L10n.rightToLeft ? null : cancelButton
-                KeyNavigation.right: L10n.rightToLeft ? cancelButton : null
+                KeyNavigation.left: cancelButton
                 onTapped: root.dialog.activate(true)
             }
         }

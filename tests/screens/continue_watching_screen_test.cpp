@@ -187,6 +187,34 @@ const Channel kNews = item("n1", "News 24", "live", "News");
 
 } // namespace
 
+// OK as X11 and XSendEvent deliver it: a hold opens the options and plays
+// nothing, also when a repeat of it comes as a plain release and press; a
+// tap plays.
+TEST(ContinueWatchingScreen, AnOkHeldOrTappedOnX11PlaysOrOpensTheOptionsNeverBoth)
+{
+    Stage s;
+    s.seed({kFilmA, kFilmB});
+    s.open();
+    for (const olvotest::OkSequence& seq : olvotest::okSequences()) {
+        SCOPED_TRACE(seq.name);
+        s.played.clear();
+        s.optionsAsked = 0;
+        s.clock.advance(1000);
+        seq.send(s.window.get(), [&](int ms) { s.clock.advance(ms); });
+        if (seq.held) {
+            EXPECT_EQ(s.optionsAsked, 1);
+            s.choice->complete(std::nullopt);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return !s.screen->optionsOpen(); }));
+            s.choice = std::make_shared<AsyncResult<std::optional<LibraryOption>>>();
+            EXPECT_TRUE(s.played.isEmpty());
+        } else {
+            EXPECT_EQ(s.played, QStringList({"movie|4711"}));
+            EXPECT_EQ(s.optionsAsked, 0);
+        }
+    }
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
 TEST(ContinueWatchingScreen, KeysAndClicksMoveFocusPlayAndOpenTheOptions)
 {
     Stage s;
