@@ -152,6 +152,15 @@ QString AppLocalizations::fillNumber(L10nKey key, QStringView name, int value) c
 QString AppLocalizations::cloudSyncDeviceDefaultTv(const QString& id) const { return fill1(L10nKey::cloudSyncDeviceDefaultTv, u"id", id); }
 QString AppLocalizations::cloudSyncDeviceDefaultPhone(const QString& id) const { return fill1(L10nKey::cloudSyncDeviceDefaultPhone, u"id", id); }
 QString AppLocalizations::cloudSyncDeviceDefaultDesktop(const QString& id) const { return fill1(L10nKey::cloudSyncDeviceDefaultDesktop, u"id", id); }
+QString AppLocalizations::sectionLoadFailure(const QString& code) const
+{
+    if (code == QLatin1String("storage"))
+        return errStorageFull();
+    if (code.isEmpty())
+        return providerUnreachable();
+    return providerUnreachable() + QStringLiteral(" (") + code + QLatin1Char(')');
+}
+
 QString AppLocalizations::loadChecking(const QString& name) const { return fill1(L10nKey::loadChecking, u"name", name); }
 QString AppLocalizations::loadCategories(const QString& name) const { return fill1(L10nKey::loadCategories, u"name", name); }
 QString AppLocalizations::loadDownloading(const QString& name) const { return fill1(L10nKey::loadDownloading, u"name", name); }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 
 #include <QCoroNetworkReply>
@@ -206,9 +207,13 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
         // bound, then (with a send bound) the send bound while the body goes
         // out, then the receive bound, which also bounds every silence after
         // the answer. The whole-request bound runs beside them.
+        // The reply goes with the client's network manager: a bound that
+        // comes due after the client went finds it gone and leaves it.
+        const QPointer<QNetworkReply> alive(reply);
         auto expire = [&] {
             timedOut = true;
-            reply->abort();
+            if (alive)
+                alive->abort();
         };
         RequestBound idle(_timers, expire);
         RequestBound sending(_timers, expire);
@@ -239,7 +244,10 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
             if (options.uploadProgress)
                 options.uploadProgress(sent, size);
         });
-        auto cancelConn = options.cancel.onCancel(reply, [&] { reply->abort(); });
+        auto cancelConn = options.cancel.onCancel(reply, [&] {
+            if (alive)
+                alive->abort();
+        });
 
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
             answered();
@@ -367,8 +375,17 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
 
         if (toFile) {
             const QString part = filePath + QStringLiteral(".part");
-            if (file)
+            if (file) {
+                // What the file still buffers reaches the disk here: a full
+                // disk shows only now.
+                const bool flushed = file->flush();
                 file->close();
+                if (!writeFailed && (!flushed || file->error() != QFileDevice::NoError)) {
+                    writeFailed = true;
+                    out.error = QNetworkReply::UnknownContentError;
+                    out.errorText = QStringLiteral("could not write the download");
+                }
+            }
             if (out.ok() && out.error == QNetworkReply::NoError && !writeFailed) {
                 if (!file) { // empty body: still produce an empty file
                     QFile empty(part);

@@ -135,7 +135,7 @@ TEST(CloudSyncEndToEnd, TwoPlayersPairSyncRenameAndLeaveThroughTheirScreens)
         + cloudSyncToHomeTiles()
         + QStringLiteral("key:Right;line:[Home] focus 1;key:Return;line:[Browser] movies layout;still:e2e_cloudsync_a_movies;"
                          "key:Right;line:[Browser] focus items 0;changed:e2e_cloudsync_a_movie_focus;hold:Return:1000;"
-                         "line:[Browser] movie options open;changed:e2e_cloudsync_a_options;key:Up;changed:e2e_cloudsync_a_option_focus;"
+                         "line:[Browser] movie options open;line:[Navigator] entered;changed:e2e_cloudsync_a_options;key:Up;changed:e2e_cloudsync_a_option_focus;"
                          "key:Return;line:[Snack] gone;changed:e2e_cloudsync_a_favourite;file:")
         + gate("renamed")
         + QStringLiteral(";key:Escape;line:[Home] back on home;line:[Navigator] left;key:Left;line:[Home] focus 0;")

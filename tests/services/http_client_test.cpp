@@ -104,6 +104,24 @@ TEST_F(HttpClientTest, DownloadToFileRenamesOnlyOnSuccess)
     EXPECT_FALSE(QFile::exists(dir.file("none.bin.part")));
 }
 
+// A download that the disk cannot take fails as such, whether the disk
+// refuses a large chunk at once or a small body only when it is flushed
+// ("<file>.part" leads to /dev/full, which is full for root too).
+TEST_F(HttpClientTest, ADownloadTheDiskCannotTakeFailsAsAWriteFailure)
+{
+    olvotest::TempDir dir;
+    for (const int size : {1000, 200000}) {
+        SCOPED_TRACE(size);
+        server.route("/file", [size](const FixtureRequest&) { return FixtureResponse::text(QByteArray(size, 'z')); });
+        const QString target = dir.file(QStringLiteral("full%1.bin").arg(size));
+        ASSERT_TRUE(QFile::link("/dev/full", target + ".part"));
+        HttpResponse r = run(http.downloadToFile(server.url("/file"), target));
+        EXPECT_FALSE(r.ok() && r.error == QNetworkReply::NoError);
+        EXPECT_EQ(r.errorText, QStringLiteral("could not write the download"));
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
 TEST_F(HttpClientTest, ServerInItsOwnThreadAndRangeRequests)
 {
     FixtureServer threaded;
@@ -291,4 +309,26 @@ TEST_F(HttpSendBoundTest, OnceTheBodyIsOutTheReceiveBoundWaitsForTheAnswer)
     EXPECT_TRUE(u->response->timedOut);
     // Neither the send bound (10 s) nor the connect bound (15 s) ended it.
     EXPECT_EQ(time.now(), u->outAt + 20000);
+}
+
+// A client that goes while a request waits on its peer takes the request
+// with it: when that request's time bound comes due afterwards, nothing is
+// touched that went with the client.
+TEST(HttpClientGone, ARequestsBoundAfterItsClientWentTouchesNothing)
+{
+    olvotest::VirtualTime time;
+    olvotest::SilentPeer peer(true);
+    ASSERT_TRUE(peer.listenLoopback());
+    auto http = std::make_unique<HttpClient>(nullptr, &time);
+    auto u = std::make_shared<Upload>();
+    HttpOptions o;
+    o.connectTimeoutMs = 5000;
+    o.receiveTimeoutMs = 5000;
+    std::vector<QCoro::Task<void>> tasks;
+    tasks.push_back(upload(*http, peer.url("/slow"), QByteArray("x"), o, u));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return peer.received() > 0; }));
+    http.reset();
+    time.advance(6000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(u->response.has_value() && u->response->ok());
 }

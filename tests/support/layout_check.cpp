@@ -6,8 +6,10 @@
 #include "support/screenshots.h"
 #include "support/test_support.h"
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlProperty>
@@ -108,6 +110,14 @@ bool hasLatinLetter(const QString& s)
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; });
 }
 
+bool hasRightToLeftLetter(const QString& s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) {
+        const QChar::Direction d = c.direction();
+        return d == QChar::DirR || d == QChar::DirAL;
+    });
+}
+
 // Whether `item` lays out mirrored (its effective LayoutMirroring).
 bool mirrored(QQuickItem* item)
 {
@@ -115,6 +125,22 @@ bool mirrored(QQuickItem* item)
     if (!context)
         return false;
     return QQmlProperty::read(item, QStringLiteral("LayoutMirroring.enabled"), context).toBool();
+}
+
+// Whether `item` stands in a part kept left to right on purpose: under an
+// item that turns mirroring off for all it holds (a player screen, a
+// number pad).
+bool keptLeftToRight(QQuickItem* item)
+{
+    for (QQuickItem* up = item; up; up = up->parentItem()) {
+        QQmlContext* context = qmlContext(up);
+        if (!context)
+            continue;
+        if (QQmlProperty::read(up, QStringLiteral("LayoutMirroring.childrenInherit"), context).toBool()
+            && !QQmlProperty::read(up, QStringLiteral("LayoutMirroring.enabled"), context).toBool())
+            return true;
+    }
+    return false;
 }
 
 // Whether `item` is anchored across: to a side, its middle, or filling or
@@ -193,7 +219,170 @@ struct DrawnText {
     QRectF rect; // the part drawn
     QString text;
     std::vector<std::pair<const QQuickItem*, const QQuickItem*>> rows;
+    const QQuickItem* control;
+    bool faint; // a watermark (a missing poster's big initial): the backdrop of what is over it
+    QRectF ink; // the part its words take (see inkOf)
 };
+
+// Where a text's words are drawn across, in the scene: inside its
+// paddings, as wide as its widest line, at the side its alignment puts
+// them; down, the box its lines take.
+QRectF inkOf(const QQuickItem* text, const QRectF& drawn)
+{
+    const double left = text->property("leftPadding").toDouble();
+    const double right = text->property("rightPadding").toDouble();
+    const double room = std::max(0.0, text->width() - left - right);
+    const double w = std::min(room, text->property("contentWidth").toDouble());
+    const int align = text->property("effectiveHorizontalAlignment").toInt();
+    double x = left;
+    if (align & Qt::AlignRight)
+        x = left + room - w;
+    else if (align & Qt::AlignHCenter)
+        x = left + (room - w) / 2;
+    const QRectF across = text->mapRectToScene(QRectF(x, 0, w, text->height()));
+    return QRectF(across.left(), drawn.top(), across.width(), drawn.height()).intersected(drawn);
+}
+
+// An icon of the app's set, or a picture that has loaded.
+struct DrawnPicture {
+    QQuickItem* item;
+    QRectF rect; // the part drawn
+    bool icon;
+    std::vector<std::pair<const QQuickItem*, const QQuickItem*>> rows;
+    const QQuickItem* control;
+};
+
+// A box's outline: a rectangle's visible border.
+struct DrawnBorder {
+    QQuickItem* item;
+    QRectF rect;
+    QRectF seen; // the part inside its clipping boxes and the window
+    double width;
+};
+
+bool drawsBorder(const QQuickItem* item, double opacity)
+{
+    if (!item->inherits("QQuickRectangle") || opacity < 0.1)
+        return false;
+    const QObject* border = item->property("border").value<QObject*>();
+    if (!border)
+        return false;
+    const double width = border->property("width").toDouble();
+    const QColor color = border->property("color").value<QColor>();
+    // A border never set reads as 1 wide and black, and draws nothing.
+    const bool unset = width == 1 && color == QColor(Qt::black);
+    return !unset && width >= 1 && color.alphaF() >= 0.1 && item->width() > 0 && item->height() > 0;
+}
+
+bool isIcon(const QQuickItem* item)
+{
+    return item->inherits("OlvoIconItem") && !item->property("icon").toString().isEmpty();
+}
+
+bool isPicture(const QQuickItem* item)
+{
+    return item->inherits("QQuickImage") && item->property("status").toInt() == 1 /* Image.Ready */;
+}
+
+// What a picture paints of its box: a fitted picture leaves bands at two
+// sides, centred as Image places it.
+QRectF pictureRect(const QQuickItem* item)
+{
+    const QRectF box = sceneRectOf(item);
+    if (!item->inherits("QQuickImage"))
+        return box;
+    const double w = item->property("paintedWidth").toDouble();
+    const double h = item->property("paintedHeight").toDouble();
+    if (w <= 0 || h <= 0 || (w >= item->width() && h >= item->height()))
+        return box;
+    const QRectF painted = item->mapRectToScene(
+        QRectF((item->width() - std::min(w, item->width())) / 2, (item->height() - std::min(h, item->height())) / 2,
+               std::min(w, item->width()), std::min(h, item->height())));
+    return painted;
+}
+
+double sceneOpacity(const QQuickItem* item)
+{
+    double o = 1;
+    for (const QQuickItem* up = item; up; up = up->parentItem())
+        o *= up->opacity();
+    return o;
+}
+
+// Whether `item` paints a face that hides what lies under it: a filled
+// box or a loaded picture, mostly opaque, or a scrim that dims it.
+bool hidesBelow(const QQuickItem* item)
+{
+    if (!item->isVisible() || sceneOpacity(item) < 0.5)
+        return false;
+    if (item->inherits("QQuickRectangle")) {
+        if (item->property("gradient").value<QObject*>())
+            return true;
+        // A scrim dims what lies under it into the background.
+        return item->property("color").value<QColor>().alphaF() >= 0.3;
+    }
+    return isPicture(item) && item->property("fillMode").toInt() != 1 /* PreserveAspectFit leaves bands */;
+}
+
+// Children in the order they are painted: by z, then as listed.
+QList<QQuickItem*> paintOrder(const QQuickItem* item)
+{
+    QList<QQuickItem*> kids = item->childItems();
+    std::stable_sort(kids.begin(), kids.end(), [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    return kids;
+}
+
+bool faceCovers(const QQuickItem* item, const QQuickItem* skip, const QRectF& region)
+{
+    if (item == skip || !item->isVisible())
+        return false;
+    if (hidesBelow(item) && within(region, sceneRectOf(item), 0.5))
+        return true;
+    const QList<QQuickItem*> kids = item->childItems();
+    return std::any_of(kids.begin(), kids.end(), [&](const QQuickItem* k) { return faceCovers(k, skip, region); });
+}
+
+bool ancestorOf(const QQuickItem* up, const QQuickItem* item)
+{
+    for (const QQuickItem* it = item; it; it = it->parentItem())
+        if (it == up)
+            return true;
+    return false;
+}
+
+// Whether one of `a` and `b` lies under a face the other's side paints
+// over `region`: a panel or dialog over a screen, a header over a list
+// scrolled under it. Then only the upper one is seen there.
+bool oneHidden(const QQuickItem* a, const QQuickItem* b, const QRectF& region)
+{
+    const QQuickItem* common = a->parentItem();
+    while (common && !ancestorOf(common, b))
+        common = common->parentItem();
+    if (!common)
+        return false;
+    const auto branch = [common](const QQuickItem* it) {
+        while (it->parentItem() != common)
+            it = it->parentItem();
+        return it;
+    };
+    const QQuickItem* branchA = a == common ? nullptr : branch(a);
+    const QQuickItem* branchB = b == common ? nullptr : branch(b);
+    if (!branchA || !branchB)
+        return false;
+    if (branchA == branchB) // one holds the other: the face is under the holder's text's own branch
+        return false;
+    const QList<QQuickItem*> order = paintOrder(common);
+    const qsizetype ia = order.indexOf(const_cast<QQuickItem*>(branchA));
+    const qsizetype ib = order.indexOf(const_cast<QQuickItem*>(branchB));
+    const bool aBelow = ia < ib;
+    const qsizetype from = std::min(ia, ib) + 1;
+    const qsizetype to = std::max(ia, ib);
+    const QQuickItem* upper = aBelow ? b : a;
+    for (qsizetype i = from; i <= to; ++i)
+        if (faceCovers(order.at(i), upper, region))
+            return true;
+    return false;
+}
 
 class Walk {
 public:
@@ -214,6 +403,10 @@ public:
         const QRectF box = sceneRectOf(it);
         if (isText(it))
             text(it, ctx);
+        else if (isIcon(it) || isPicture(it))
+            picture(it, ctx);
+        else if (drawsBorder(it, ctx.opacity))
+            _borders.push_back({it, box, box.intersected(region(ctx)), it->property("border").value<QObject*>()->property("width").toDouble()});
         if (takesInput(it) && (it->width() <= 0 || it->height() <= 0))
             add(LayoutFault::controlNoSize, it);
         if (takesFocus(it))
@@ -312,6 +505,15 @@ private:
             && it->property("effectiveHorizontalAlignment").toInt() == Qt::AlignLeft
             && it->property("contentWidth").toDouble() < it->width() - 4)
             add(LayoutFault::textAgainstReading, it);
+        // The other way round: while the app reads from the right, a layout
+        // that does not mirror keeps its icons and rows at the left while
+        // a right-to-left line goes to the right, away from them.
+        if (_options.readingSide && it->inherits("QQuickText") && QGuiApplication::layoutDirection() == Qt::RightToLeft
+            && hasRightToLeftLetter(shown) && !mirrored(it) && !(it->parentItem() && mirrored(it->parentItem()))
+            && !keptLeftToRight(it)
+            && it->property("effectiveHorizontalAlignment").toInt() == Qt::AlignRight
+            && it->property("contentWidth").toDouble() < it->width() - 4)
+            add(LayoutFault::textAgainstReading, it, nullptr, QStringLiteral("in a layout that does not mirror"));
 
         QRectF drawn = it->mapRectToScene(it->boundingRect());
         if (it->clip())
@@ -340,33 +542,83 @@ private:
             && (drawn.left() < ctx.controlRect.left() - 2 || drawn.right() > ctx.controlRect.right() + 2))
             add(LayoutFault::labelOutsideControl, it, nullptr,
                 QStringLiteral("control ") + describe(ctx.control));
-        _texts.push_back({it, seen, shown, ctx.rows});
+        const bool faint = it->property("color").value<QColor>().alphaF() * ctx.opacity < 0.25;
+        _texts.push_back({it, seen, shown, ctx.rows, ctx.control, faint, inkOf(it, seen)});
     }
 
-    static bool shareARow(const DrawnText& a, const DrawnText& b)
+    void picture(QQuickItem* it, const Context& ctx)
     {
-        for (const auto& [rowA, cellA] : a.rows)
-            for (const auto& [rowB, cellB] : b.rows)
+        const QRectF seen = pictureRect(it).intersected(region(ctx));
+        if (!seen.isEmpty())
+            _pictures.push_back({it, seen, isIcon(it), ctx.rows, ctx.control});
+    }
+
+    using Rows = std::vector<std::pair<const QQuickItem*, const QQuickItem*>>;
+
+    static bool shareARow(const Rows& a, const Rows& b)
+    {
+        for (const auto& [rowA, cellA] : a)
+            for (const auto& [rowB, cellB] : b)
                 if (rowA == rowB && cellA != cellB)
                     return true;
         return false;
     }
 
+    static bool meet(const QRectF& a, const QRectF& b)
+    {
+        const QRectF both = a.intersected(b);
+        // Lines of one column may share a pixel of their leading.
+        return both.width() > 2 && both.height() > 0.25 * std::min(a.height(), b.height());
+    }
+
     void overlaps()
     {
+        // Texts anywhere on the screen: of one row, of one parent, or of
+        // two boxes of a header that each place their own.
         for (size_t i = 0; i < _texts.size(); ++i) {
             for (size_t j = i + 1; j < _texts.size(); ++j) {
                 const DrawnText& a = _texts[i];
                 const DrawnText& b = _texts[j];
                 // A copy of a text under it is its shadow or outline.
-                if (a.text == b.text)
+                if (a.text == b.text || a.faint || b.faint || !meet(a.rect, b.rect))
                     continue;
-                if (a.item->parentItem() != b.item->parentItem() && !shareARow(a, b))
+                if (oneHidden(a.item, b.item, a.rect.intersected(b.rect)))
                     continue;
-                const QRectF both = a.rect.intersected(b.rect);
-                // Lines of one column may share a pixel of their leading.
-                if (both.width() > 2 && both.height() > 0.25 * std::min(a.rect.height(), b.rect.height()))
-                    add(LayoutFault::textsOverlap, a.item, b.item);
+                add(LayoutFault::textsOverlap, a.item, b.item);
+            }
+        }
+        // A text over an icon, anywhere; over a picture of its own row or
+        // tile, unless the picture holds it whole (a caption over its art).
+        for (const DrawnText& t : _texts) {
+            for (const DrawnPicture& p : _pictures) {
+                if (t.faint || !meet(t.ink, p.rect))
+                    continue;
+                if (!p.icon) {
+                    const bool own = t.item->parentItem() == p.item->parentItem() || shareARow(t.rows, p.rows)
+                                     || (t.control && t.control == p.control);
+                    if (!own || within(t.ink, p.rect))
+                        continue;
+                }
+                if (oneHidden(t.item, p.item, t.ink.intersected(p.rect)))
+                    continue;
+                add(LayoutFault::textOverPicture, t.item, p.item);
+            }
+        }
+        // A text that a box's outline runs through: a ring over a title's
+        // first letter, a second line over its pill's edge. A text wholly
+        // inside the outline or wholly outside it is clear of it.
+        for (const DrawnText& t : _texts) {
+            for (const DrawnBorder& b : _borders) {
+                if (t.faint)
+                    continue;
+                const QRectF inner = b.rect.adjusted(b.width, b.width, -b.width, -b.width);
+                // What of the text the outline's drawn part reaches.
+                const QRectF ink = t.ink.adjusted(kSlack, kSlack, -kSlack, -kSlack).intersected(b.seen);
+                if (ink.isEmpty() || within(ink, inner, 0))
+                    continue;
+                if (oneHidden(t.item, b.item, t.ink.intersected(b.rect)))
+                    continue;
+                add(LayoutFault::textOverBorder, t.item, b.item);
             }
         }
     }
@@ -412,6 +664,8 @@ private:
     bool _focusableShown = false;
     const LayoutCheckOptions& _options;
     std::vector<DrawnText> _texts;
+    std::vector<DrawnPicture> _pictures;
+    std::vector<DrawnBorder> _borders;
     std::vector<LayoutFinding> _found;
 };
 
@@ -468,6 +722,10 @@ const char* layoutFaultName(LayoutFault f)
         return "control without size";
     case LayoutFault::textsOverlap:
         return "texts overlap";
+    case LayoutFault::textOverPicture:
+        return "text over a picture";
+    case LayoutFault::textOverBorder:
+        return "text over an outline";
     case LayoutFault::focusOutOfView:
         return "focus out of view";
     case LayoutFault::textAgainstReading:

@@ -368,6 +368,7 @@ Flickable {
                             height: icon.height
                             OlvoIcon {
                                 id: icon
+                                anchors.left: parent.left
                                 icon: grid.icons[tile.index]
                                 opacity: tile.dimmed ? 0.35 : 1
                                 color: tile.active ? HomeV2Colors.peach(page.accent) : "white"
@@ -406,7 +407,9 @@ Flickable {
                         }
                         Text {
                             width: parent.width
-                            text: grid.subs[tile.index]
+                            objectName: "homeV2Phone.sub." + tile.index
+                            // Whole parts only: never "Favoriten · Weiterschauen ·".
+                            text: L10n.partsThatFit(grid.subs[tile.index])
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
