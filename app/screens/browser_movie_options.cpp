@@ -13,7 +13,6 @@
 namespace {
 const QString kFilledHeart = QStringLiteral("\u2665");
 const QString kOutlinedHeart = QStringLiteral("\u2661");
-const QString kDelete = QStringLiteral("\U0001F5D1");
 constexpr int kNoticeMs = 2000;
 } // namespace
 
@@ -75,15 +74,12 @@ QCoro::Task<void> BrowserScreenState::movieOptionsBody(QPointer<BrowserScreenSta
                                                        std::optional<QString> category)
 {
     const Channel movie = self->_asMovie(channel, category);
-    const bool fav = self->isFavoriteItem(movie);
     const AppLocalizations strings = self->strings();
-    LibraryOptionsParams params;
-    params.removeLabel = strings.text(fav ? "removeFromFavorites" : "addToFavorites");
-    params.removeIcon = fav ? kDelete : kOutlinedHeart;
-    if (!fav)
-        params.removeColor = ThemeTokens::instance().brandAccent();
-    params.showDetails = true;
-    params.headerTone = fav ? OlvoTone::danger : OlvoTone::brand;
+    QPointer<BrowserScreenState> state = self;
+    // The entry follows the favourites while the menu is open (a sync, another screen).
+    const LibraryOptionsParams params = library_tiles::favouriteOptions(
+        [state, movie]() { return state && state->isFavoriteItem(movie); }, self->_provider.data(),
+        SIGNAL(changed(QString)), true);
     qDebug().noquote() << "[Browser] movie options open";
     auto shown = library_tiles::showLibraryOptions(self->ownNavigator(), movie, params);
     const std::optional<LibraryOption> choice = co_await shown;

@@ -40,6 +40,8 @@
 
 using olvotest::findItem;
 using olvotest::run;
+using browser_parts::liveCatalog;
+using browser_parts::writeVod;
 
 namespace {
 
@@ -47,48 +49,6 @@ QCoro::Task<bool> answerPin(bool value) { co_return value; }
 QRectF sceneRect(QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); }
 bool inside(const QRectF& outer, const QRectF& inner) { return outer.adjusted(-0.5, -0.5, 0.5, 0.5).contains(inner); }
 QCoro::Task<void> nothing() { co_return; }
-
-// Movies or series in three categories; titles cycle through `names`.
-void writeVod(const QString& dir, const QString& key, const QStringList& categories, int perCategory,
-              const QStringList& names)
-{
-    QVector<PreparedRecord> records;
-    QVector<PreparedCategory> cats;
-    for (const QString& name : categories)
-        cats.append({name, {}});
-    for (int c = 0; c < cats.size(); ++c)
-        for (int i = 0; i < perCategory; ++i) {
-            PreparedRecord r;
-            const int ord = int(records.size());
-            r.id = QString::number(ord);
-            r.name = QStringLiteral("%1 %2").arg(names.at(ord % names.size())).arg(ord);
-            r.streamUrl = QStringLiteral("http://h/%1.mkv").arg(ord);
-            r.category = cats[c].name;
-            r.type = key == QLatin1String("series") ? QStringLiteral("series") : QStringLiteral("movie");
-            cats[c].ordinals.append(quint32(ord));
-            records.append(r);
-        }
-    QVector<quint32> positions;
-    for (int i = 0; i < records.size(); ++i)
-        positions.append(quint32(i));
-    PreparedStoreWriter::writeAll(cats, dir, {}, positions, 0, records, key, 0);
-}
-
-PlaylistDataPtr liveCatalog(int n, const QString& prefix = QStringLiteral("Ch"))
-{
-    auto data = std::make_shared<PlaylistData>();
-    for (int i = 0; i < n; ++i) {
-        Channel c;
-        c.id = QString::number(i);
-        c.name = QStringLiteral("%1 %2 %3").arg(prefix, i % 2 ? QStringLiteral("Sky Sports") : QStringLiteral("BBC News"))
-                     .arg(i + 1);
-        c.streamUrl = QStringLiteral("http://h/%1.ts").arg(i);
-        c.groupTitle = i % 2 ? QStringLiteral("Sports") : QStringLiteral("News");
-        c.type = "live";
-        data->liveTv.append(c);
-    }
-    return data;
-}
 
 } // namespace
 
@@ -139,14 +99,7 @@ protected:
     // screen's own key handler; or, told so, just pushed.
     void open(ContentSection section, bool keysOnScreen = true)
     {
-        BrowserSources s;
-        s.catalog = [this]() { return loader.catalog(); };
-        s.loader = &loader;
-        s.prepared = &prepared;
-        s.guard = &guard;
-        s.parental = &parental;
-        s.frames = &frames;
-        s.tier = DeviceTier::mid;
+        BrowserSources s = partsSources();
         s.delay = [this](int, std::function<void()> fn) { delayed.push_back(std::move(fn)); };
         s.requestLoad = [this](CatalogSection section, bool force) { loadRequests.append({section, force}); };
         s.play = [this](const Channel& c) { played.append(c); };
@@ -155,7 +108,6 @@ protected:
             lockDialogs.append(category);
             return nothing();
         };
-        s.shortestSide = [] { return 820.0; };
         state = std::make_unique<BrowserScreenState>();
         state->setSources(s);
         state->setSection(section);
