@@ -302,18 +302,22 @@ FocusScope {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
+                // 24 hours, like the axis, the cells and the caption.
                 AppClockChip {
+                    objectName: "guideClockChip"
                     visible: root.ctl.clockChip
                     anchors.right: parent.right
+                    force24h: true
                 }
                 Text {
+                    objectName: "guideClockText"
                     visible: !root.ctl.clockChip
                     anchors.right: parent.right
                     text: clockText.text
                     textFormat: Text.PlainText
                     color: Theme.text
                     font: Theme.label
-                    AppClockTextController { id: clockText }
+                    AppClockTextController { id: clockText; force24h: true }
                 }
                 Text {
                     objectName: "guideCaption"

@@ -10,9 +10,11 @@ Rectangle {
     property bool dot: false
     property bool ltr: false
     property bool mono: false
+    // The page's text scaling (the page caps it).
+    property real textScale: 1
     objectName: "value-pill"
     implicitWidth: Math.min(200, row.implicitWidth + 20)
-    implicitHeight: 28
+    implicitHeight: Math.round(28 * Math.max(1, textScale))
     width: implicitWidth
     height: implicitHeight
     radius: height / 2
@@ -39,7 +41,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: pill.text
             color: pill.tint
-            font: pill.mono ? Theme.mono : Theme.caption
+            font: Theme.scaled(pill.mono ? Theme.mono : Theme.caption, pill.textScale)
         }
     }
 }

@@ -5,6 +5,7 @@
 // another font's table: "☁" came out as "ŏ", "☰" as "ů").
 #include "design/olvo_icons.h"
 #include "l10n/l10n_qml.h"
+#include "support/log_capture.h"
 #include "support/quick_items.h"
 #include "support/scene_waits.h"
 #include "support/test_support.h"
@@ -163,6 +164,9 @@ TEST(OlvoIcons, EveryIconTheScreensPassHasADrawingInsideItsGrid)
     EXPECT_TRUE(OlvoIcons::isName(QStringLiteral("lock_clock")));
     EXPECT_TRUE(OlvoIcons::isName(QStringLiteral("noSuchIcon")));
     EXPECT_FALSE(OlvoIcons::isName(QStringLiteral("\u2601")));
+    // A word that stands where a symbol may ("CC", "HD", "DNS") is a word.
+    for (const char* word : {"CC", "HD", "DNS", "RAW", "+10", "4K"})
+        EXPECT_FALSE(OlvoIcons::isName(QString::fromLatin1(word))) << word;
     EXPECT_FALSE(OlvoIcons::find(QStringLiteral("noSuchIcon")));
     // Only arrows and chevrons turn with the reading direction.
     EXPECT_TRUE(OlvoIcons::find(QStringLiteral("back"))->directional);
@@ -236,6 +240,8 @@ TEST(OlvoIcons, ASymbolShowsTheDrawingOrItsWord)
         {"\u2714", true, ""},
         {"\u200E\u2190", true, ""}, // a direction mark before the arrow
         {"DNS", false, "DNS"},
+        {"CC", false, "CC"},
+        {"HD", false, "HD"},
         {"\u200E\u221210", false, "\u200E\u221210"},
         {"?", false, "?"},
     };
@@ -258,6 +264,27 @@ TEST(OlvoIcons, ASymbolShowsTheDrawingOrItsWord)
             EXPECT_GT(symbol->width(), 0);
         }
         EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+    }
+}
+
+// A misspelt name draws nothing and is a QML warning, which every view
+// test and the end-to-end runs fail on; a word draws as itself, silently.
+TEST(OlvoIcons, AMisspeltNameIsAWarningAndAWordIsNot)
+{
+    {
+        Stage s("OlvoIcon { objectName: \"icon\"; x: 40; y: 40; icon: \"chek\" }");
+        ASSERT_TRUE(s.window);
+        EXPECT_FALSE(s.item("icon")->property("drawn").toBool());
+        ASSERT_EQ(s.warnings.size(), 1);
+        EXPECT_TRUE(s.warnings.first().contains(QStringLiteral("no icon named \"chek\""))) << s.warnings.first().toStdString();
+    }
+    for (const char* word : {"CC", "HD"}) {
+        SCOPED_TRACE(word);
+        olvotest::LogCapture log;
+        Stage s(QByteArray("OlvoSymbol { objectName: \"symbol\"; x: 40; y: 40; icon: \"") + word + "\" }");
+        ASSERT_TRUE(s.window);
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("no icon named")));
     }
 }
 

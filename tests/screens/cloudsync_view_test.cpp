@@ -11,7 +11,9 @@
 #include "navigation/navigator.h"
 #include "screens/cloudsync_screen.h"
 #include "support/layout_check.h"
+#include "support/notice_log.h"
 #include "support/quick_items.h"
+#include "support/scene_waits.h"
 #include "support/screenshots.h"
 #include "support/stack_window.h"
 #include "support/cloudsync_rig.h"
@@ -21,6 +23,7 @@
 #include "utils/bidi_text.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
+#include "widgets/olvo_confirm_dialog.h"
 #include "widgets/sync_choice_dialog.h"
 
 #include <QGuiApplication>
@@ -77,7 +80,8 @@ struct Stage {
     QList<QQmlError> warnings;
     QQuickItem* stack = nullptr;
     CloudSyncScreen* screen = nullptr;
-    QStringList snacks;
+    // The page's notices, as the app's notice host shows them.
+    NoticeLog notices;
 
     explicit Stage(QSize size = {1280, 900})
     {
@@ -107,7 +111,6 @@ struct Stage {
         CloudSyncScreenDeps d;
         d.engine = a->engine.get();
         d.clock = &vt;
-        d.snack = [this](const QString& m, const QString&) { snacks << m; };
         d.quickPairDeps.clock = &vt;
         d.quickPairDeps.timers = &vt;
         d.quickPairDeps.isTv = false;
@@ -266,11 +269,16 @@ TEST(CloudSyncView, ShowCodePairsAnotherDeviceThenUnlinkAndLeaveByKeysAndClicks)
     s.arm();
     s.click(QStringLiteral("cloudsync-dev-unlink"));
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("OlvoConfirmDialog.qml") && s.item(QStringLiteral("olvo-confirm-ok")); }));
+    // The question keeps the device's name whole, in its own direction.
+    auto* question = qobject_cast<OlvoConfirmDialog*>(s.top()->properties().value("dialog").value<QObject*>());
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->title(), "Unlink " + bidi::isolated("Linux computer 99AA") + "?");
     s.arm();
     s.key(Qt::Key_Right);
     s.key(Qt::Key_Return);
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(CloudSyncScreen::deviceKey(idB)) == nullptr; }));
-    EXPECT_TRUE(olvotest::waitUntil([&] { return s.snacks.contains("Device unlinked"); }));
+    EXPECT_TRUE(olvotest::waitUntil([&] { return s.notices.contains("Device unlinked"); }));
+    EXPECT_EQ(s.notices.iconOf("Device unlinked"), "linkOff") << "the broken link, not the default info";
 
     // Leave by the row at the end of the page.
     s.click(QStringLiteral("cloudsync-leave"));
@@ -278,8 +286,9 @@ TEST(CloudSyncView, ShowCodePairsAnotherDeviceThenUnlinkAndLeaveByKeysAndClicks)
     s.arm();
     s.click(QStringLiteral("olvo-confirm-ok"));
     ASSERT_TRUE(olvotest::waitUntil([&] { return !s.a->engine->isPaired() && s.item(QStringLiteral("cloudsync-show-code")); }));
-    EXPECT_TRUE(olvotest::waitUntil([&] { return s.snacks.contains("This device left the sync group"); }))
-        << s.snacks.join("|").toStdString();
+    EXPECT_TRUE(olvotest::waitUntil([&] { return s.notices.contains("This device left the sync group"); }))
+        << s.notices.messages().join("|").toStdString();
+    EXPECT_EQ(s.notices.iconOf("This device left the sync group"), "linkOff");
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
 }
 
@@ -305,6 +314,35 @@ TEST(CloudSyncView, FocusStaysOnItsRowWhileTheEngineSyncs)
     s.key(Qt::Key_Down);
     const QString first = CloudSyncScreen::deviceKey(s.screen->devices()->first().id);
     EXPECT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(first); })) << first.toStdString();
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+// The page's text follows the user's text scaling up to 1.3 times: the
+// title, a row's title, hint and pill, an info card and a section header.
+TEST(CloudSyncView, ThePageTextGrowsWithTheTextScaleUpToOnePointThree)
+{
+    Stage s;
+    ASSERT_TRUE(s.window);
+    const PairStartResult code = run(s.a->engine->startPairing());
+    run(s.b->engine->claimCode(code.code, std::nullopt));
+    s.open();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.screen->devices() && s.screen->devices()->size() == 2; }));
+    const QString own = CloudSyncScreen::deviceKey(s.deviceIdOf(*s.a->engine, "VN:11:22:33:44:55"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(own + "-pill") != nullptr; }));
+    const auto pixels = [&](QQuickItem* it) { return it ? it->property("font").value<QFont>().pixelSize() : -1; };
+    for (const double scale : {1.0, 1.2, 2.0}) {
+        SCOPED_TRACE(scale);
+        ThemeTokens::instance().setTextScale(scale);
+        const double k = std::min(scale, 1.3);
+        ASSERT_TRUE(olvotest::waitForRest(s.window.get(), s.stack));
+        EXPECT_EQ(pixels(s.item("cloudsync-title")), qRound(20 * k));
+        EXPECT_EQ(pixels(s.item("cloudsync-sync-now-title")), qRound(13 * k));
+        EXPECT_EQ(pixels(s.item(own + "-hint")), qRound(11 * k));
+        EXPECT_EQ(pixels(olvotest::findItem(s.item(own + "-pill"), "value-pill-text")), qRound(11 * k));
+        EXPECT_EQ(pixels(s.item("section-header-text")), qRound(13 * k));
+        EXPECT_TRUE(olvotest::layoutSound(*s.window));
+    }
+    ThemeTokens::instance().setTextScale(1.0);
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
 }
 
@@ -428,6 +466,16 @@ std::optional<QVariant> answerChoice(Stage& s, const QList<SyncChoice>& choices,
         EXPECT_GE(label->width(), painted - 0.5) << c.cardKey.toStdString() << " is elided";
         EXPECT_TRUE(boxOf(card).contains(boxOf(label))) << c.cardKey.toStdString();
         EXPECT_TRUE(win.contains(boxOf(card))) << c.cardKey.toStdString();
+        // The icon is drawn, at 20, centred beside its label.
+        QQuickItem* icon = s.item(c.cardKey + "-icon");
+        if (!icon) {
+            ADD_FAILURE() << "no icon on " << c.cardKey.toStdString();
+            return std::nullopt;
+        }
+        EXPECT_TRUE(icon->property("drawn").toBool()) << c.cardKey.toStdString();
+        EXPECT_DOUBLE_EQ(icon->height(), 20) << c.cardKey.toStdString();
+        EXPECT_NEAR(boxOf(icon).center().y(), boxOf(label).center().y(), 1) << c.cardKey.toStdString();
+        EXPECT_NEAR(boxOf(icon).center().y(), boxOf(card).center().y(), 1) << c.cardKey.toStdString();
     }
     s.arm();
     const QString key = choices.at(index).cardKey;

@@ -17,6 +17,7 @@
 #include "support/test_support.h"
 #include "support/virtual_time.h"
 #include "support/window_frames.h"
+#include "utils/app_clock.h"
 #include "utils/frame_scheduler.h"
 #include "widgets/section_loading_panel.h"
 
@@ -27,6 +28,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -516,6 +518,23 @@ TEST_F(EpgGuideViewTest, ArabicKeepsTheHeaderAndTheGridLeftToRight)
     press(Qt::Key_Left);
     EXPECT_EQ(state->headerItem(), 1);
     shoot(QStringLiteral("guide_arabic_header"));
+}
+
+// The header's clock is in 24 hours like the axis, the cells and the
+// caption beside it, in languages whose other clocks show 12 hours.
+TEST_F(EpgGuideViewTest, TheHeaderClockShowsTwentyFourHoursLikeTheAxis)
+{
+    const QRegularExpression h24(QStringLiteral("^\\d\\d:\\d\\d$"));
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        openReady(QString::fromLatin1(language));
+        QQuickItem* clock = findItem(view, QStringLiteral("guideClockChip"));
+        ASSERT_TRUE(clock && clock->isVisible());
+        const QString shown = clock->property("timeText").toString();
+        EXPECT_TRUE(h24.match(shown).hasMatch()) << shown.toStdString();
+        EXPECT_EQ(shown, formatClock(AppClock::instance().value().time(), {}, {}, false, true));
+        close();
+    }
 }
 
 // The detail line names the channel, then its category, in the interface's
