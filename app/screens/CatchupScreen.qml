@@ -699,7 +699,7 @@ FocusScope {
                     border.color: Theme.text
                     Accessible.role: Accessible.Button
                     Accessible.name: L10n.s.text("retry")
-                    Text { anchors.centerIn: parent; text: L10n.s.text("retry"); textFormat: Text.PlainText; color: Theme.onPrimary; font: Theme.label }
+                    Text { anchors.centerIn: parent; text: L10n.s.text("retry"); textFormat: Text.PlainText; color: Theme.on(Theme.accent); font: Theme.label }
                     TapHandler { onTapped: root.ctl._retry() }
                 }
             }

@@ -212,9 +212,11 @@ FocusScope {
                 objectName: "olvo-confirm-ok"
                 width: buttons.buttonWidth
                 label: root.dialog.confirmText
-                labelColor: root.dialog.confirmColor
+                // Focused it is filled with its colour and labelled in that
+                // colour's on-colour: readable under every accent.
+                labelColor: focused ? Theme.on(root.dialog.confirmColor) : root.dialog.confirmColor
                 accent: root.dialog.confirmColor
-                background: Theme.alpha(root.dialog.confirmColor, 0.15)
+                background: focused ? root.dialog.confirmColor : Theme.alpha(root.dialog.confirmColor, 0.15)
                 KeyNavigation.left: L10n.rightToLeft ? null : cancelButton
                 KeyNavigation.right: L10n.rightToLeft ? cancelButton : null
                 onTapped: root.dialog.activate(true)

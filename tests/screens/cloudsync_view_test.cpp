@@ -10,6 +10,7 @@
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
 #include "screens/cloudsync_screen.h"
+#include "support/focus_contrast.h"
 #include "support/layout_check.h"
 #include "support/notice_log.h"
 #include "support/quick_items.h"
@@ -343,6 +344,43 @@ TEST(CloudSyncView, ThePageTextGrowsWithTheTextScaleUpToOnePointThree)
         EXPECT_TRUE(olvotest::layoutSound(*s.window));
     }
     ThemeTokens::instance().setTextScale(1.0);
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+// A focused button's text reads (4.5:1 against the face the window draws)
+// under every seller accent: quick pair's Done, the Leave question's
+// destructive confirm and its Cancel.
+TEST(CloudSyncView, FocusedButtonsReadUnderEverySellerAccent)
+{
+    Stage s;
+    ASSERT_TRUE(s.window);
+    const PairStartResult code = run(s.a->engine->startPairing());
+    run(s.b->engine->claimCode(code.code, std::nullopt));
+    s.open();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.screen->devices() && s.screen->devices()->size() == 2; }));
+    const auto underEveryAccent = [&](const QString& control) {
+        for (const QColor& accent : olvotest::sellerAccents()) {
+            SCOPED_TRACE(control.toStdString() + " under " + accent.name().toStdString());
+            ThemeTokens::instance().setBrand(BrandTheme{accent, BrandTheme::defaults().background, BrandTheme::defaults().surface, false});
+            ASSERT_TRUE(s.focusedOn(control));
+            const olvotest::TextContrast c = olvotest::textContrast(*s.window, s.item(control));
+            EXPECT_GE(c.worst, 4.5) << c.what.toStdString();
+        }
+        ThemeTokens::instance().setBrand(BrandTheme::defaults());
+    };
+
+    s.click(QStringLiteral("cloudsync-leave"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("OlvoConfirmDialog.qml") && s.focusedOn(QStringLiteral("olvo-confirm-cancel")); }));
+    underEveryAccent(QStringLiteral("olvo-confirm-cancel"));
+    s.key(Qt::Key_Right);
+    underEveryAccent(QStringLiteral("olvo-confirm-ok"));
+    s.key(Qt::Key_Escape);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("CloudSyncScreen.qml"); }));
+
+    run(s.a->engine->ackPrivacy());
+    s.click(QStringLiteral("cloudsync-add-device"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("QuickPairScreen.qml") && s.focusedOn(QStringLiteral("quickpair-done")); }));
+    underEveryAccent(QStringLiteral("quickpair-done"));
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
 }
 

@@ -9,7 +9,9 @@
 #include "screens/epg_guide_screen.h"
 #include "services/parental_service.h"
 #include "services/prefs.h"
+#include "design/olvo_tokens.h"
 #include "support/drawn_text.h"
+#include "support/focus_contrast.h"
 #include "support/layout_check.h"
 #include "support/log_capture.h"
 #include "support/quick_items.h"
@@ -518,6 +520,25 @@ TEST_F(EpgGuideViewTest, ArabicKeepsTheHeaderAndTheGridLeftToRight)
     press(Qt::Key_Left);
     EXPECT_EQ(state->headerItem(), 1);
     shoot(QStringLiteral("guide_arabic_header"));
+}
+
+// The rail's focused category, solid in the guide's own purple, is
+// labelled in that purple's on-colour whatever the seller's accent.
+TEST_F(EpgGuideViewTest, TheFocusedRailLabelReadsUnderEverySellerAccent)
+{
+    openReady();
+    ASSERT_EQ(state->zone(), GuideZone::rail);
+    press(Qt::Key_Down);
+    QQuickItem* item = findItem(view, QStringLiteral("guideRailItem.%1").arg(state->railIndex()));
+    ASSERT_TRUE(item);
+    for (const QColor& accent : olvotest::sellerAccents()) {
+        SCOPED_TRACE(accent.name().toStdString());
+        ThemeTokens::instance().setBrand(BrandTheme{accent, BrandTheme::defaults().background, BrandTheme::defaults().surface, false});
+        settle();
+        const olvotest::TextContrast c = olvotest::textContrast(*window, item);
+        EXPECT_GE(c.worst, 4.5) << c.what.toStdString();
+    }
+    ThemeTokens::instance().setBrand(BrandTheme::defaults());
 }
 
 // The header's clock is in 24 hours like the axis, the cells and the

@@ -54,7 +54,7 @@ Item {
             OlvoSymbol {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: button.icon
-                color: button.primary ? Theme.onPrimary : button.focused ? button.accent : Theme.softText
+                color: button.primary ? Theme.on(button.accent) : button.focused ? Theme.readable(button.accent, Theme.raisedSurface) : Theme.softText
                 font.pixelSize: button.glyphSize
                 size: button.glyphSize
             }
@@ -66,7 +66,7 @@ Item {
                 maximumLineCount: 1
                 textFormat: Text.PlainText
                 text: button.label
-                color: button.primary ? Theme.onPrimary : button.accent
+                color: button.primary ? Theme.on(button.accent) : Theme.readable(button.accent, Theme.raisedSurface)
                 font.family: Theme.label.family
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
