@@ -58,17 +58,16 @@ GlowFocusCard {
                 color: Theme.text
                 font: Theme.scaled(Theme.label, tile.textScale)
             }
-            Text {
+            OlvoLabel {
                 objectName: (tile.row.key || "") + "-line"
                 visible: tile.row.line === true
                 width: parent.width
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                textFormat: Text.PlainText
                 horizontalAlignment: tile.row.ltr && L10n.rightToLeft ? Text.AlignRight : Text.AlignLeft
                 LayoutMirroring.enabled: tile.row.ltr ? false : undefined
-                text: tile.row.shown || ""
+                label: tile.row.shown || ""
                 color: tile.row.valueColor !== undefined ? tile.row.valueColor : Theme.text
                 font: Theme.scaled(tile.row.mono ? Theme.mono : Theme.body, tile.textScale)
             }

@@ -33,13 +33,12 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             color: pill.tint
         }
-        Text {
+        OlvoLabel {
             objectName: "value-pill-text"
             width: Math.min(implicitWidth, 200 - 20 - (pill.dot ? 13 : 0))
             elide: Text.ElideRight
             maximumLineCount: 1
-            textFormat: Text.PlainText
-            text: pill.text
+            label: pill.text
             color: pill.tint
             font: Theme.scaled(pill.mono ? Theme.mono : Theme.caption, pill.textScale)
         }

@@ -3,14 +3,17 @@
 // the notice host put on screen is that drawing, at every size, with no
 // glyph of any font (a glyph taken through a fallback font was drawn from
 // another font's table: "☁" came out as "ŏ", "☰" as "ů").
+#include "design/olvo_glyphs.h"
 #include "design/olvo_icons.h"
 #include "l10n/l10n_qml.h"
+#include "support/layout_check.h"
 #include "support/log_capture.h"
 #include "support/quick_items.h"
 #include "support/scene_waits.h"
 #include "support/test_support.h"
 #include "utils/app_snackbar.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -286,6 +289,49 @@ TEST(OlvoIcons, AMisspeltNameIsAWarningAndAWordIsNot)
         EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("no icon named")));
     }
+}
+
+// A label that carries a symbol draws it with the icon set's drawing, in
+// the label's colour and size, where the text puts it; its words stay text
+// and its accessible name the label itself. Letters, digits, "…" and "·"
+// stay text.
+TEST(OlvoIcons, ALabelDrawsItsSymbolsWithTheIcons)
+{
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        L10nQml::instance().setLanguage(QString::fromLatin1(language));
+        Stage s("Column { x: 20; y: 20; width: 400; spacing: 8\n"
+                "  OlvoLabel { objectName: \"watch\"; width: 400; horizontalAlignment: Text.AlignLeft; color: \"#ffffff\";"
+                "    font.pixelSize: 13; label: L10n.s.text(\"watchNow\") }\n"
+                "  OlvoLabel { objectName: \"hint\"; width: 400; wrapMode: Text.WordWrap; horizontalAlignment: Text.AlignLeft;"
+                "    color: \"#978ca8\"; font.pixelSize: 11; label: L10n.s.directed(L10n.s.text(\"dpadLibraryHint\")) }\n"
+                "  OlvoLabel { objectName: \"plain\"; width: 400; horizontalAlignment: Text.AlignLeft; label: \"Syncing\u2026 \u00b7 2 \u00d7 3\" }\n"
+                "}");
+        ASSERT_TRUE(s.window);
+        QQuickItem* watch = s.item("watch");
+        QQuickItem* hint = s.item("hint");
+        QQuickItem* plain = s.item("plain");
+        ASSERT_TRUE(watch && hint && plain);
+        for (QQuickItem* label : {watch, hint}) {
+            const QString text = label->property("text").toString();
+            EXPECT_EQ(label->property("textFormat").toInt(), int(Qt::RichText));
+            EXPECT_FALSE(text.contains(QChar(0x25B6)) || text.contains(QChar(0x2190)) || text.contains(QChar(0x2192))) << text.toStdString();
+            EXPECT_GT(label->property("contentWidth").toDouble(), 20);
+        }
+        EXPECT_TRUE(watch->property("text").toString().contains(QStringLiteral("image://olvoicon/25b6/ffffffff\" width=\"13\"")));
+        EXPECT_EQ(hint->property("text").toString().count(QStringLiteral("image://olvoicon/")), 2);
+        EXPECT_EQ(plain->property("textFormat").toInt(), int(Qt::PlainText));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(watch)->text(QAccessible::Name), L10nQml::instance().strings().text("watchNow"));
+        EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule));
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+    }
+    L10nQml::instance().setLanguage(QStringLiteral("en"));
+    // The pictures are the drawings themselves.
+    OlvoGlyphImages images;
+    QSize size;
+    const QImage arrow = images.requestImage(QStringLiteral("2192/ffffffff"), &size, QSize(13, 13));
+    EXPECT_EQ(arrow, OlvoIcons::render(QStringLiteral("\u2192"), 26, Qt::white));
+    EXPECT_EQ(size, QSize(26, 26));
 }
 
 // The badge at the settings sizes and beyond: what the window shows in the
