@@ -120,6 +120,14 @@ struct Stage {
         nav.pushRoute(olvotest::screenRoute(QStringLiteral("qrc:/Olvo/screens/CloudSyncScreen.qml"), screen));
         screen->init();
     }
+    // This device and the other in one group, the page open on the two.
+    void openPaired()
+    {
+        const PairStartResult code = run(a->engine->startPairing());
+        run(b->engine->claimCode(code.code, std::nullopt));
+        open();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return screen->devices() && screen->devices()->size() == 2; }));
+    }
     QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
     QString text(const QString& name)
     {
@@ -299,10 +307,7 @@ TEST(CloudSyncView, FocusStaysOnItsRowWhileTheEngineSyncs)
 {
     Stage s;
     ASSERT_TRUE(s.window);
-    const PairStartResult code = run(s.a->engine->startPairing());
-    run(s.b->engine->claimCode(code.code, std::nullopt));
-    s.open();
-    ASSERT_TRUE(olvotest::waitUntil([&] { return s.screen->devices() && s.screen->devices()->size() == 2; }));
+    s.openPaired();
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-sync-now")); }));
     s.key(Qt::Key_Down);
     ASSERT_TRUE(s.focusedOn(QStringLiteral("cloudsync-add-device")));
@@ -324,10 +329,7 @@ TEST(CloudSyncView, ThePageTextGrowsWithTheTextScaleUpToOnePointThree)
 {
     Stage s;
     ASSERT_TRUE(s.window);
-    const PairStartResult code = run(s.a->engine->startPairing());
-    run(s.b->engine->claimCode(code.code, std::nullopt));
-    s.open();
-    ASSERT_TRUE(olvotest::waitUntil([&] { return s.screen->devices() && s.screen->devices()->size() == 2; }));
+    s.openPaired();
     const QString own = CloudSyncScreen::deviceKey(s.deviceIdOf(*s.a->engine, "VN:11:22:33:44:55"));
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(own + "-pill") != nullptr; }));
     const auto pixels = [&](QQuickItem* it) { return it ? it->property("font").value<QFont>().pixelSize() : -1; };
@@ -354,10 +356,7 @@ TEST(CloudSyncView, FocusedButtonsReadUnderEverySellerAccent)
 {
     Stage s;
     ASSERT_TRUE(s.window);
-    const PairStartResult code = run(s.a->engine->startPairing());
-    run(s.b->engine->claimCode(code.code, std::nullopt));
-    s.open();
-    ASSERT_TRUE(olvotest::waitUntil([&] { return s.screen->devices() && s.screen->devices()->size() == 2; }));
+    s.openPaired();
     const auto underEveryAccent = [&](const QString& control) {
         for (const QColor& accent : olvotest::sellerAccents()) {
             SCOPED_TRACE(control.toStdString() + " under " + accent.name().toStdString());
