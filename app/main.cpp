@@ -4,6 +4,7 @@
 #include "main.h"
 
 #include "core/build_settings.h"
+#include "design/snack_theme.h"
 #include "services/backend_gate.h"
 #include "services/cloudsync/cloudsync_service.h"
 #include "core/channel_host_bridge.h"
@@ -55,6 +56,7 @@
 #include "services/live_engine_policy.h"
 #include "services/live_engine_prefs.h"
 #include "services/mpv_engine.h"
+#include "services/storage_notices.h"
 #include "utils/quit_flush.h"
 #include "utils/quit_signals.h"
 #include "utils/app_lifecycle.h"
@@ -260,6 +262,8 @@ AppProvider* makeAppProvider(QObject* parent)
     // written before the event loop ends.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      []() { sync->didChangeAppLifecycleState(AppLifecycleState::detached); });
+    // Writes of the preferences file that fail are told to the user at once.
+    storage_notices::watch(Prefs::instance());
     auto* provider = new AppProvider(std::move(deps), parent);
     provider->favorites().setNoteForeignFavorite(
         [](const QString& local, const QString& foreign) { sync->noteForeignFavorite(local, foreign); });
@@ -431,6 +435,7 @@ extern "C" Q_DECL_EXPORT int olvo_app_main(QQuickWindow* window, BinaryMessenger
     static ChannelHostBridge hostBridge(HostMessenger::get());
     HostBridge::install(&hostBridge);
     BuildSettings::install(BuildSettings::load());
+    installSnackTheme();
 
     auto* context = new StartupContext{window, messenger, nullptr, nullptr};
     // SIGTERM, SIGINT and SIGHUP quit like closing the window.

@@ -174,6 +174,15 @@ QString AppLocalizations::cloudSyncDeviceDefaultOther(const QString& name, const
 {
     return fill(L10nKey::cloudSyncDeviceDefaultOther, {{u"name", name}, {u"id", id}});
 }
+QString AppLocalizations::sectionLoadFailure(const QString& code) const
+{
+    if (code == QLatin1String("storage"))
+        return errStorageFull();
+    if (code.isEmpty())
+        return providerUnreachable();
+    return providerUnreachable() + QStringLiteral(" (") + code + QLatin1Char(')');
+}
+
 QString AppLocalizations::loadChecking(const QString& name) const { return fill1(L10nKey::loadChecking, u"name", name); }
 QString AppLocalizations::loadCategories(const QString& name) const { return fill1(L10nKey::loadCategories, u"name", name); }
 QString AppLocalizations::loadDownloading(const QString& name) const { return fill1(L10nKey::loadDownloading, u"name", name); }

@@ -76,6 +76,10 @@ public:
     // label ("Windows", "iOS").
     QString cloudSyncDeviceDefaultDesktop(const QString& name, const QString& id) const;
     QString cloudSyncDeviceDefaultOther(const QString& name, const QString& id) const;
+    // Why a catalogue section did not load, from the loader's short code:
+    // the device's storage for "storage", else the provider, with the code
+    // in brackets when there is one.
+    QString sectionLoadFailure(const QString& code) const;
     QString loadChecking(const QString& name) const;
     QString loadCategories(const QString& name) const;
     QString loadDownloading(const QString& name) const;

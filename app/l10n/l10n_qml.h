@@ -54,6 +54,8 @@ public:
     // A name or title of either direction set inside a text (see
     // utils/bidi_text.h): `L10n.isolated(name)`.
     Q_INVOKABLE QString isolated(const QString& run) const;
+    // `L10n.s.sectionLoadFailure(code)`: see AppLocalizations.
+    Q_INVOKABLE QString sectionLoadFailure(const QString& code) const { return _strings.sectionLoadFailure(code); }
     // A whole line read in the current language's direction (a mark in
     // front only where its first letter would read it the other way): bind it as
     // `L10n.s.directed(line)` so it follows a language switch.

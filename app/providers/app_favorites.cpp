@@ -8,6 +8,7 @@
 #include "services/live_engine_policy.h"
 #include "services/master_search.h"
 #include "services/prefs.h"
+#include "services/storage_notices.h"
 
 #include <QDebug>
 
@@ -130,9 +131,13 @@ QCoro::Task<void> AppFavorites::toggleFavorite(Channel channel, std::optional<Fa
     else
         _ids.remove(url);
     emit countChanged();
-    // 2. Identity.
+    // 2. Identity (what it was is kept, should the change have to be undone).
+    std::optional<FavIdent> identBefore;
+    bool localBefore = false;
     try {
         if (FavLinkStore* links = _links()) {
+            identBefore = links->identOf(url);
+            localBefore = links->isLocal(url);
             if (added) {
                 if (auto ident = FavIdent::fromChannel(channel, extras))
                     links->noteIdent(url, *ident);
@@ -156,9 +161,38 @@ QCoro::Task<void> AppFavorites::toggleFavorite(Channel channel, std::optional<Fa
     } catch (const std::exception& e) {
         qWarning().noquote() << "[AppProvider] favourite mark not set:" << e.what();
     }
-    // 5. and 6.
-    persistAndNotify();
-    co_return;
+    // 5. and 6. A change the device cannot keep is undone, everywhere it
+    // went, and the user is told: the heart never shows what the next start
+    // would not have.
+    if (storage_notices::saveUserChange(store(), [&] { store().setStringList(kFavoritesKey, _ids.list()); })) {
+        _writePending = false;
+        _retry.stop();
+        notify();
+        co_return;
+    }
+    qWarning().noquote() << "[AppProvider] favourite not written; the change is undone";
+    if (added)
+        _ids.remove(url);
+    else
+        _ids.append(url);
+    emit countChanged();
+    try {
+        if (FavLinkStore* links = _links()) {
+            if (identBefore)
+                links->noteIdent(url, *identBefore);
+            else
+                links->dropIdent(url);
+            if (localBefore)
+                links->markLocal(url);
+            else
+                links->unmarkLocal(url);
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[AppProvider] favourite identity not put back:" << e.what();
+    }
+    toSink("AppProvider", "onFavorite", [&](SyncSink& s) { s.onFavorite(channel, !added); });
+    notify();
+    throw std::runtime_error("favorites not written");
 }
 
 QCoro::Task<bool> AppFavorites::applyRemoteFavorites(QStringList urls)

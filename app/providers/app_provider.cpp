@@ -4,11 +4,13 @@
 #include "services/branding_service.h"
 #include "services/cache_service.h"
 #include "services/catalog_section_loader.h"
+#include "services/user_error_map.h"
 #include "services/device_performance.h"
 #include "services/mac_service.h"
 #include "services/playlist_service.h"
 #include "services/playlists_refresh_scheduler.h"
 #include "services/prefs.h"
+#include "services/storage_notices.h"
 #include "services/storage_service.h"
 #include "services/stream_host_prewarm.h"
 #include "utils/startup_span.h"
@@ -342,7 +344,9 @@ void AppProvider::setLocale(const QString& code)
     const QString c = canonicalLanguage(code);
     if (c.isEmpty())
         return;
-    _prefs->setString(QString::fromLatin1(kLocaleKey), c);
+    // A language the next start would not have is not switched to.
+    if (!storage_notices::saveUserChange(*_prefs, [&] { _prefs->setString(QString::fromLatin1(kLocaleKey), c); }))
+        return;
     _languageCode = c;
     _strings = AppLocalizations::forLanguageCode(c);
     _notify(QStringLiteral("locale"));
@@ -557,8 +561,10 @@ QCoro::Task<void> AppProvider::runStartupSync()
             mac.clear();
         }
         if (mac.isEmpty()) {
-            if (!hasCatalog())
+            if (!hasCatalog()) {
                 _errorText = _strings.failedGetMac();
+                _errorKind.reset();
+            }
             throw std::runtime_error("device identity unavailable");
         }
         if (_deviceId != mac) {
@@ -744,6 +750,7 @@ QCoro::Task<void> AppProvider::runLoad(bool force)
     _isLoading = true;
     _isFirstLoad = !hasCatalog();
     _errorText.reset();
+    _errorKind.reset();
     _statusText = _isFirstLoad ? _strings.fetchingPlaylist() : QString();
     _notify(QStringLiteral("loading"));
     try {
@@ -752,8 +759,10 @@ QCoro::Task<void> AppProvider::runLoad(bool force)
         co_await _loader->ensureSectionLoaded(CatalogSection::live, force);
         adoptCatalog();
         const SectionStatus live = _loader->statusOf(CatalogSection::live);
-        if (!hasCatalog() && live.errorCode)
+        if (!hasCatalog() && live.errorCode) {
             _errorText = _loader->lastError().value_or(QStringLiteral("Loading failed"));
+            _errorKind = _loader->lastErrorKind();
+        }
         if (hasCatalog())
             co_await stampCatalogOwner();
         if (hasCatalog())
@@ -762,8 +771,10 @@ QCoro::Task<void> AppProvider::runLoad(bool force)
                                << _loader->moviesCount() << "series" << _loader->seriesCount() << "radios"
                                << _playlistData->radioCount();
     } catch (const std::exception& e) {
-        if (!hasCatalog())
+        if (!hasCatalog()) {
             _errorText = QString::fromUtf8(e.what());
+            _errorKind = user_error_map::classifyException(e);
+        }
         qWarning().noquote() << "[AppProvider] load failed:" << e.what();
     }
     _isLoading = false;

@@ -15,6 +15,7 @@
 #include "services/catalog_clear_job.h"
 #include "services/playlist_subscription.h"
 #include "services/playlist_switch_service.h"
+#include "services/user_error_map.h"
 #include "services/xtream_client.h"
 #include "utils/app_lifecycle.h"
 #include "core/shared_flight.h"
@@ -202,6 +203,9 @@ public:
     const QString& statusText() const { return _statusText; }
     const std::optional<QString>& errorText() const { return _errorText; }
     QString errorTextOrEmpty() const { return _errorText.value_or(QString()); }
+    // What the load failure of `errorText` tells the user when the failure
+    // itself said so (none: its text tells).
+    std::optional<UserMsg> errorKind() const { return _errorKind; }
     CatalogSectionLoader& sectionLoader() const { return *_loader; }
     bool sectionLoading() const;
     int sectionsRevision() const;
@@ -348,6 +352,7 @@ private:
     bool _isFirstLoad = false;
     QString _statusText;
     std::optional<QString> _errorText;
+    std::optional<UserMsg> _errorKind;
     QVariantMap _sellerMap;
     std::optional<PlaylistSubscription> _playlistSub;
     bool _syncRunning = false;

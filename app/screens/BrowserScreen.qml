@@ -40,6 +40,9 @@ FocusScope {
             keys.forceActiveFocus()
     }
     readonly property int face: root.ctl.view
+    // The items' zone holds the keys, not its search field above them: one
+    // focus ring on screen.
+    readonly property bool itemsHaveKeys: root.ctl.zone === 1 && !chSearch.activeFocus
     onFaceChanged: root.takeFocus()
     // Keys of the screen (also those a focused button leaves).
     Keys.onPressed: (event) => {
@@ -203,7 +206,7 @@ FocusScope {
             spacing: 14
             OlvoIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                icon: root.ctl.loadError ? "cloud" : "list"
+                icon: !root.ctl.loadError ? "list" : root.ctl.errorCode === "storage" ? "error" : "cloud"
                 color: Theme.mutedText
                 size: Theme.displayLarge.pixelSize
             }
@@ -223,7 +226,7 @@ FocusScope {
                 color: Theme.secondaryText
                 font: Theme.body
                 text: root.ctl.loadError
-                      ? L10n.s.text("providerUnreachable") + (root.ctl.errorCode !== "" ? " (" + root.ctl.errorCode + ")" : "")
+                      ? L10n.s.sectionLoadFailure(root.ctl.errorCode)
                       : L10n.s.text("emptySectionBody")
             }
             Text {
@@ -575,7 +578,7 @@ FocusScope {
                                 height: 80
                                 MasterResultRowController {
                                     id: rowCtl
-                                    rowFocused: root.ctl.masterFocus === hitRow.index && root.ctl.zone === 1
+                                    rowFocused: root.ctl.masterFocus === hitRow.index && root.itemsHaveKeys
                                     actionFocused: rowFocused && root.ctl.masterCol === 1
                                     onActivated: root.ctl.tapMasterRow(hitRow.index)
                                     onGoToCategory: root.ctl.tapMasterCategory(hitRow.index)
@@ -651,7 +654,7 @@ FocusScope {
                             letter: model.letter
                             picture: model.picture
                             number: model.number
-                            focusedRow: root.ctl.chFocus === index && root.ctl.zone === 1
+                            focusedRow: root.ctl.chFocus === index && root.itemsHaveKeys
                             previewed: root.ctl.chFocus === index && root.ctl.zone === 2
                             onTapped: root.ctl.tapItem(index)
                         }
@@ -690,7 +693,7 @@ FocusScope {
                             lockKey: model.lockKey || "adultContentLocked"
                             favorite: model.favorite
                             height: grid.cellHeight - 12
-                            focusedCell: root.ctl.chFocus === index && root.ctl.zone === 1
+                            focusedCell: root.ctl.chFocus === index && root.itemsHaveKeys
                             onTapped: root.ctl.tapItem(index)
                             onHeld: root.ctl.holdItem(index)
                         }

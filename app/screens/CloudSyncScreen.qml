@@ -63,12 +63,22 @@ FocusScope {
         else if (next < t.length) t[next].forceActiveFocus()
         return true
     }
-    // Keeps focus on the page after the rows were rebuilt or a dialog closed.
+    // Puts the focus back on the page when nothing in particular has it
+    // (after the rows were rebuilt, or a dialog or the quick-pair screen
+    // closed): on the row that had it while that row is still there, else
+    // on the back chip; before any row had it, on the row that takes it
+    // first. Never while a dialog above holds the keys.
     function keepFocus() {
+        if (!root.enabled)
+            return
         const f = root.Window.activeFocusItem
-        if (!f || f === root || !f.visible || f.activeFocusOnTab === false && f !== backChip)
-            root.focusFirst()
+        if (f && f !== root && f.visible && (f.activeFocusOnTab !== false || f === backChip))
+            return
+        const kept = root.indexOfKey(root.tiles(), root.focusKey)
+        if (kept >= 0 || root.focusKey === "") root.focusFirst()
+        else backChip.forceActiveFocus()
     }
+    onEnabledChanged: if (enabled) focusRepair.restart()
     Keys.onPressed: (e) => {
         if (e.key === Qt.Key_Down) e.accepted = root.step(1)
         else if (e.key === Qt.Key_Up) e.accepted = root.step(-1)
@@ -96,6 +106,7 @@ FocusScope {
             hasTap: true
             semanticLabel: L10n.s.text("settingsBack")
             onTapped: root.s.back()
+            onActiveFocusChanged: if (activeFocus) root.s.noteFocus(objectName)
         }
         Text {
             objectName: "cloudsync-title"

@@ -260,6 +260,9 @@ FocusScope {
                                         visible: tile.t.progress > 0
                                         color: Theme.alpha(Theme.text, 0.2)
                                         Rectangle {
+                                            objectName: "cw-progress-fill-" + tile.t.key
+                                            // Filled from the reading side.
+                                            anchors.left: parent.left
                                             width: parent.width * tile.t.progress
                                             height: parent.height
                                             color: Theme.brandAccent

@@ -364,6 +364,8 @@ FocusScope {
                             onTextEdited: (t) => root.c.fieldEdited(t)
                             onSubmitted: root.c.fieldSubmitted()
                             onActiveFocusChanged: if (activeFocus) root.c.fieldFocused()
+                            Keys.onPressed: (e) => { e.accepted = root.c.fieldKeepsKey(e.key) }
+                            Keys.onReleased: (e) => { e.accepted = root.c.fieldKeepsKey(e.key) }
                             onExit: (d) => { if (d === 1) connectButton.forceActiveFocus() }
                             Binding { target: codeField.controller; property: "fontSize"; value: Math.round(22 * root.textScale) }
                             Binding { target: codeField.controller; property: "fieldHeight"; value: Math.round(56 * root.textScale) }

@@ -343,12 +343,23 @@ QCoro::Task<std::optional<T>> CloudSyncScreen::_askWhileBusy(std::function<QCoro
     _busy = true;
     emit changed();
     QPointer<CloudSyncScreen> self(this);
-    auto asking = ask();
-    T answer = co_await asking;
+    std::optional<T> answer;
+    std::exception_ptr failed;
+    try {
+        auto asking = ask();
+        answer = co_await asking;
+    } catch (...) {
+        failed = std::current_exception();
+    }
     if (!self)
         co_return std::nullopt;
+    // Free again, also when the dialog failed: the next one may open.
     _busy = false;
     emit changed();
+    if (failed) {
+        emit ensureFocus();
+        std::rethrow_exception(failed);
+    }
     co_return answer;
 }
 

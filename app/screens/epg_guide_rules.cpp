@@ -7,7 +7,7 @@
 
 namespace {
 const char* const kStages[] = {"checking", "downloading", "preparing", "saving"};
-const char* const kResults[] = {"ok", "failed", "cancelled", "empty"};
+const char* const kResults[] = {"ok", "failed", "cancelled", "empty", "notStored"};
 const char* const kGates[] = {"ready", "indexing", "noData", "expired", "needsLive", "connecting", "preparing", "failed"};
 } // namespace
 

@@ -19,7 +19,7 @@
 
 enum class GuideZone { header, rail, grid, gate, search, results };
 enum class GuideUpdateStage { checking, downloading, preparing, saving };
-enum class GuideUpdateResult { ok, failed, cancelled, empty };
+enum class GuideUpdateResult { ok, failed, cancelled, empty, notStored };
 enum class GuideGate { ready, indexing, noData, expired, needsLive, connecting, preparing, failed };
 
 QString guideUpdateStageName(GuideUpdateStage s); // "checking", ...

@@ -535,6 +535,8 @@ QCoro::Task<void> EpgGuideScreenState::updateRun(QPointer<EpgGuideScreenState> s
     const bool hasData = self->_src->epgHasData();
     if (result == GuideUpdateResult::ok) {
         self->_deps.snack(l.guideUpdateDone(), QStringLiteral("check"), 2000);
+    } else if (result == GuideUpdateResult::notStored) {
+        self->_deps.snack(l.storageNotSaved(), QStringLiteral("error"), 5000);
     } else if (!hasData) {
         self->_updateFailed = true;
     } else if (result != GuideUpdateResult::cancelled) {

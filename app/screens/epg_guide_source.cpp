@@ -93,6 +93,7 @@ QCoro::Task<GuideUpdateResult> LiveGuideSource::update(QString url, QList<Channe
     case EpgUpdateResult::failed: co_return GuideUpdateResult::failed;
     case EpgUpdateResult::cancelled: co_return GuideUpdateResult::cancelled;
     case EpgUpdateResult::empty: co_return GuideUpdateResult::empty;
+    case EpgUpdateResult::notStored: co_return GuideUpdateResult::notStored;
     }
     co_return GuideUpdateResult::failed;
 }

@@ -82,6 +82,7 @@ HomeFacts homeFactsOf(const AppProvider& p)
     f.sectionLoading = p.sectionLoading();
     f.statusText = p.statusText();
     f.errorText = p.errorText();
+    f.errorKind = p.errorKind();
     f.deviceRecordPending = p.deviceRecordPending();
     f.providerState = p.providerState();
     f.playlistSub = p.playlistSub();
@@ -535,7 +536,10 @@ QString HomeScreen::errorMessage() const
 {
     if (!_facts.errorText)
         return {};
-    return user_error_map::userMessage(AppLocalizations::forLanguageCode(_facts.languageCode), *_facts.errorText);
+    const AppLocalizations l = AppLocalizations::forLanguageCode(_facts.languageCode);
+    if (_facts.errorKind)
+        return user_error_map::userMessageText(l, *_facts.errorKind);
+    return user_error_map::userMessage(l, *_facts.errorText);
 }
 
 // Resume list and last update.

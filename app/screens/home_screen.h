@@ -11,6 +11,7 @@
 #include "models/auth_status.h"
 #include "navigation/navigator.h"
 #include "services/playlist_subscription.h"
+#include "services/user_error_map.h"
 #include "widgets/home_v2/home_v2_config.h"
 #include "widgets/home_v2/home_v2_data.h"
 #include "widgets/home_v2/home_v2_focus_map.h"
@@ -50,6 +51,9 @@ struct HomeFacts {
     bool sectionLoading = false;
     QString statusText;
     std::optional<QString> errorText;
+    // What the load failure tells the user when it said so itself (none:
+    // its text tells).
+    std::optional<UserMsg> errorKind;
     bool deviceRecordPending = false;
     ProviderLinkState providerState = ProviderLinkState::ready;
     std::optional<PlaylistSubscription> playlistSub;

@@ -259,6 +259,10 @@ void Media3LiveScreen::onController()
     if (!_mounted || _exiting)
         return;
     const Media3Snapshot s = _controller->snapshot();
+    if (_core.relocked()) {
+        exit(false, Media3ExitResult::kRelock);
+        return;
+    }
     if (_controller->unavailable() && !_inputs.lockedDown) {
         exit(false, Media3ExitResult::kUnavailable);
         return;
@@ -319,8 +323,9 @@ void Media3LiveScreen::onFallback(const QString& reason)
 void Media3LiveScreen::routeBecameCurrent()
 {
     // A controller that fell back or found no engine publishes nothing
-    // more, so waiting for its next change alone would keep the screen up.
-    if (_mounted && !_exiting && routeCurrent() && Media3ScreenCore::closePending(*_controller, _inputs.lockedDown))
+    // more, and a relock comes only once, so waiting for the next change
+    // alone would keep the screen up.
+    if (_mounted && !_exiting && routeCurrent() && _core.closePending(*_controller, _inputs.lockedDown))
         onController();
 }
 

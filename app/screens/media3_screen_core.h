@@ -115,13 +115,13 @@ public:
     {
         return s.failure ? Media3StatusCard::detailLine(*s.failure) : QString();
     }
-    // A close the controller asks for that a route above may have held
-    // back: the engine is missing (unless the device is locked down to it),
-    // or the controller fell back.
+    // A close that a route above may have held back: the guard locked again
+    // (`relocked`), the engine is missing (unless the device is locked down
+    // to it), or the controller fell back.
     template <class Controller>
-    static bool closePending(const Controller& c, bool lockedDown)
+    bool closePending(const Controller& c, bool lockedDown) const
     {
-        return (c.unavailable() && !lockedDown) || c.snapshot().fallback.has_value();
+        return relocked() || (c.unavailable() && !lockedDown) || c.snapshot().fallback.has_value();
     }
 
 private:

@@ -214,6 +214,10 @@ void Media3VodScreen::onController()
     if (!_mounted || _exiting)
         return;
     const Media3VodSnapshot s = _controller->snapshot();
+    if (_core.relocked()) {
+        exit(false, Media3ExitResult::kRelock);
+        return;
+    }
     if (_controller->unavailable() && !_inputs.lockedDown) {
         exit(false, Media3ExitResult::kUnavailable);
         return;
@@ -270,7 +274,7 @@ void Media3VodScreen::routeBecameCurrent()
 {
     // A controller that handed over or found no engine publishes nothing
     // more, so waiting for its next change alone would keep the screen up.
-    if (_mounted && !_exiting && !foreignRouteAbove() && Media3ScreenCore::closePending(*_controller, _inputs.lockedDown))
+    if (_mounted && !_exiting && !foreignRouteAbove() && _core.closePending(*_controller, _inputs.lockedDown))
         onController();
 }
 

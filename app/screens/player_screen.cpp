@@ -308,7 +308,9 @@ QCoro::Task<void> PlayerController::loadResumePosition()
     if (resumable()) {
         try {
             StorageService& storage = StorageService::instance();
-            const QString id = effectiveStorageId();
+            // A row stored before the playlist gave this film its present
+            // id is found by its address.
+            const QString id = storage.keptIdOf(effectiveStorageId(), _url);
             const std::optional<qint64> saved = storage.getVodPosition(id);
             const std::optional<qint64> storedDur = storage.getVodDuration(id);
             const StoredResume ev = ResumePolicy::evaluateStored(saved, storedDur);

@@ -332,6 +332,8 @@ void QuickPairController::fieldEdited(const QString& text)
 
 void QuickPairController::fieldFocused() { qDebug().noquote() << "[QuickPair] field focused"; }
 
+bool QuickPairController::fieldKeepsKey(int key) const { return tvIsBackKey(key); }
+
 void QuickPairController::fieldSubmitted()
 {
     if (!_busy)

@@ -99,6 +99,9 @@ public:
     // The field's submit (Enter, the keyboard's done key).
     Q_INVOKABLE void fieldSubmitted();
     Q_INVOKABLE void fieldFocused();
+    // The code field keeps Back, Go Back and Escape while it has focus: the
+    // screen closes by the back chip, or by Back from the Connect button.
+    Q_INVOKABLE bool fieldKeepsKey(int key) const;
     std::optional<bool> result() const { return _result; }
     bool pollStopped() const { return _pollStopped; }
     std::optional<int> baseCount() const { return _baseCount; }

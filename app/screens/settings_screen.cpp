@@ -673,7 +673,11 @@ QCoro::Task<void> SettingsScreen::refresh()
         snack(l.text("snackRefreshed"), kInfoIcon);
         _d.storage->setLastUpdated(Clock::instance().nowUtc());
         break;
-    case SettingsModel::RefreshSnack::error: snack(user_error_map::userMessage(l, *o.lastError), kErrorIcon, 4000); break;
+    case SettingsModel::RefreshSnack::error: {
+        const std::optional<UserMsg> kind = loader.lastErrorKind();
+        snack(kind ? user_error_map::userMessageText(l, *kind) : user_error_map::userMessage(l, *o.lastError), kErrorIcon, 4000);
+        break;
+    }
     case SettingsModel::RefreshSnack::none: break;
     }
     stop();
@@ -733,8 +737,8 @@ QCoro::Task<void> SettingsScreen::runParentalManage()
         const bool yes = co_await ask;
         if (!yes || !self || !self->alive())
             co_return;
-        _d.parental->removePin();
-        snack(l.text("pinRemoved"), kOpenLockIcon);
+        if (_d.parental->removePin())
+            snack(l.text("pinRemoved"), kOpenLockIcon);
     }
     if (self)
         rebuild();

@@ -1,5 +1,6 @@
 #include "services/app_paths.h"
 
+#include "services/install_guard.h"
 #include "services/prefs.h"
 
 #include <QDebug>
@@ -23,14 +24,16 @@ QString ensured(const QString& path)
     return path;
 }
 
+// A stored folder is used again only where it still is: one that is gone
+// belongs to a home that moved or was restored elsewhere, and making it
+// afresh would put this profile's files into another's place (and a folder
+// without the install marker looks like a fresh install).
 bool usableDir(const QString& path)
 {
     if (path.trimmed().isEmpty())
         return false;
     const QFileInfo fi(path);
-    if (fi.exists())
-        return fi.isDir() && fi.isWritable();
-    return QDir().mkpath(path);
+    return fi.isDir() && fi.isWritable();
 }
 } // namespace
 
@@ -189,7 +192,13 @@ QString AppPaths::noBackupDir()
     // names the folder it is now.
     const bool moved = stored && !_dirs.applicationSupport.isEmpty() &&
                        QDir::cleanPath(*stored) == QDir::cleanPath(legacyDoubled(_dirs.applicationSupport));
-    if (stored && !moved && usableDir(*stored)) {
+    // Where the folder of this start already holds a profile's files (its
+    // install marker), a stored folder elsewhere belongs to the home this
+    // one was copied from: it is not shared.
+    const QString support = _dirs.applicationSupport;
+    const bool elsewhere = stored && !support.isEmpty() && QDir::cleanPath(*stored) != QDir::cleanPath(support);
+    const bool ownInUse = !support.isEmpty() && QFileInfo::exists(QDir(support).filePath(InstallGuard::kMarkerName));
+    if (stored && !moved && usableDir(*stored) && !(elsewhere && ownInUse)) {
         _noBackup = *stored;
         return *_noBackup;
     }

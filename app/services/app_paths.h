@@ -49,8 +49,10 @@ public:
 
     // The folder for files that must not be backed up (catalogue database,
     // stash, prepared store, guide store). The first call takes the path
-    // stored under "nobackup_dir_v1" when that folder exists or can be
-    // created; otherwise the application-support folder, whose path is then
+    // stored under "nobackup_dir_v1" when that folder still exists and can be
+    // written, unless it lies elsewhere while the application-support folder
+    // holds files of its own (an install marker: the home was copied);
+    // otherwise the application-support folder, whose path is then
     // stored (a failure to store is ignored). Kept for the rest of the run.
     QString noBackupDir();
 

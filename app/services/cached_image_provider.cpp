@@ -6,6 +6,7 @@
 #include "services/image_cache_sizes.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,6 +107,14 @@ QThreadPool& imageDecodePool()
     return *pool;
 }
 
+namespace {
+void dropUndecodable(ImageCacheKind kind, const QString& url)
+{
+    qDebug().noquote() << "[ImageCache] a cached picture did not decode; fetched again";
+    ImageCaches::of(kind).removeFile(url);
+}
+} // namespace
+
 QCoro::Task<QImage> loadCachedImage(ImageCacheKind kind, QString url, QVariantMap headers, QSize decodeSize)
 {
     ImageMemoryCache& memory = ImageMemoryCache::instance();
@@ -114,14 +123,22 @@ QCoro::Task<QImage> loadCachedImage(ImageCacheKind kind, QString url, QVariantMa
         co_return *hit;
     if (!isFetchableImageUrl(url))
         co_return QImage();
-    auto fetch = ImageCaches::of(kind).getSingleFile(url, std::move(headers));
-    const std::optional<QString> path = co_await fetch;
-    if (!path)
-        co_return QImage();
-    QFuture<QImage> decode = QtConcurrent::run(&imageDecodePool(), decodeImageFile, *path, decodeSize);
-    QImage image = co_await decode;
-    memory.put(key, image);
-    co_return image;
+    // A cached file that does not decode (cut short, damaged) is dropped and
+    // fetched once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto fetch = ImageCaches::of(kind).getSingleFile(url, headers);
+        const std::optional<QString> path = co_await fetch;
+        if (!path)
+            co_return QImage();
+        QFuture<QImage> decode = QtConcurrent::run(&imageDecodePool(), decodeImageFile, *path, decodeSize);
+        QImage image = co_await decode;
+        if (!image.isNull()) {
+            memory.put(key, image);
+            co_return image;
+        }
+        dropUndecodable(kind, url);
+    }
+    co_return QImage();
 }
 
 // ---------------------------------------------------------------- provider
@@ -185,28 +202,44 @@ void ResponseLink::post(const QImage& image, const QString& error)
 }
 
 QCoro::Task<void> fetchForResponse(ImageCacheKind kind, CachedImageRequest request, QSize size, std::shared_ptr<ResponseLink> link,
-                                   ImageMemoryCache* memory)
+                                   ImageMemoryCache* memory, bool again = false)
 {
     std::optional<QString> path;
+    bool failed = false;
     try {
         auto fetch = ImageCaches::of(kind).getSingleFile(request.url, request.headers);
         path = co_await fetch;
     } catch (...) {
+        failed = true;
     }
     if (link->cancelled)
         co_return; // the download landed on disk; nobody waits for the picture
     if (!path) {
-        link->post(QImage(), QStringLiteral("image not available"));
+        // Without a file the picture's server did not deliver it (the
+        // cache has no stale copy either); a failure of the cache itself
+        // says so apart.
+        link->post(QImage(), failed ? QStringLiteral("image not available") : QString::fromLatin1(kRemotePictureNotDelivered));
         co_return;
     }
     const QString key = ImageMemoryCache::keyOf(request.url, size);
     const QString file = *path;
-    imageDecodePool().start([file, size, key, link, memory]() {
+    imageDecodePool().start([file, size, key, link, memory, kind, request, again]() {
         if (link->cancelled)
             return;
         const QImage image = decodeImageFile(file, size);
         if (image.isNull()) {
-            link->post(QImage(), QStringLiteral("image not decodable"));
+            // Dropped from the cache and fetched once more, on the UI loop.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [kind, request, size, link, memory, again]() {
+                    dropUndecodable(kind, request.url);
+                    if (again || link->cancelled) {
+                        link->post(QImage(), QStringLiteral("image not decodable"));
+                        return;
+                    }
+                    QCoro::connect(fetchForResponse(kind, request, size, link, memory, true), QCoreApplication::instance(), [] {});
+                },
+                Qt::QueuedConnection);
             return;
         }
         memory->put(key, image);

@@ -46,6 +46,13 @@ QThreadPool& imageDecodePool();
 // when it is not available. Runs on the UI thread.
 QCoro::Task<QImage> loadCachedImage(ImageCacheKind kind, QString url, QVariantMap headers, QSize decodeSize);
 
+// What a response says when the picture's server did not deliver it (no
+// answer, an error status, nothing cached): the provider's data, which a
+// view shows its placeholder for. Every other failure text names a fault of
+// the app's own ("unsupported image address", "image not decodable", "image
+// not available").
+inline constexpr char kRemotePictureNotDelivered[] = "remote picture not delivered";
+
 // An image provider over one disk cache and the shared memory cache. Qt
 // calls it from its loader threads: a memory hit answers at once; otherwise
 // the download is posted to the UI loop (the poster gate and the caches live

@@ -303,6 +303,10 @@ public:
     bool hasTvgId = false;
     QHash<QString, CategoryNames> categoryCache;
     std::atomic<int> vacuumTimeoutMs{20000};
+    // The meta row of a catalogue write under way.
+    static constexpr const char* kPendingKey = "sections_pending_v1";
+    // Runs after each section of writeSections is stored (tests).
+    std::function<void(const QString&)> sectionStoredHook;
 
     // The rowids of a view in store order, so that a page at a deep offset
     // reads its rows by rowid instead of stepping over every entry before
@@ -538,6 +542,49 @@ public:
         }
         commitSection(section, items, hash);
         return true;
+    }
+
+    // Several sections of one catalogue, each in its own transaction. While
+    // they are written a meta row names them, and it goes only once the last
+    // one (and the metadata, when given) is stored: a file left with the row
+    // by an abrupt end holds part of a catalogue.
+    bool writeSections(const QList<std::pair<QString, QList<Channel>>>& sections, bool onlyChanged,
+                       const std::optional<QString>& metadata)
+    {
+        QJsonArray names;
+        for (const auto& s : sections)
+            names.append(s.first);
+        setMeta(QString::fromLatin1(kPendingKey), QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact)));
+        bool wrote = false;
+        for (const auto& [section, items] : sections) {
+            if (onlyChanged) {
+                wrote = replaceIfChanged(section, items) || wrote;
+            } else {
+                commitSection(section, items, CatalogDatabase::sectionHashSliced(items, withGuideIds(section)));
+                wrote = true;
+            }
+            if (sectionStoredHook)
+                sectionStoredHook(section);
+        }
+        if (metadata)
+            setMeta(QStringLiteral("metadata"), *metadata);
+        SqliteStatement st = database().prepare(QStringLiteral("DELETE FROM meta WHERE k = ?"));
+        st.bind(1, QString::fromLatin1(kPendingKey));
+        st.run();
+        return wrote;
+    }
+
+    // No write of several sections under way; and, for a file written before
+    // such writes said so, no live section without its radios (every load
+    // stores both, the radios also when there are none).
+    bool writtenWhole()
+    {
+        return database().queryInt(
+                   QStringLiteral("SELECT NOT EXISTS(SELECT 1 FROM meta WHERE k = ?) AND (NOT EXISTS(SELECT 1 FROM "
+                                  "sync_state WHERE section = 'live') OR EXISTS(SELECT 1 FROM sync_state WHERE "
+                                  "section = 'radios')) AS whole"),
+                   {QString::fromLatin1(kPendingKey)}, 0)
+               != 0;
     }
 
     void setMeta(const QString& key, const QString& value)
@@ -927,25 +974,46 @@ QCoro::Task<bool> CatalogDatabase::replaceSectionIfChanged(QString section, QLis
     co_return co_await pending;
 }
 
+QCoro::Task<bool> CatalogDatabase::replaceSectionsIfChanged(QList<std::pair<QString, QList<Channel>>> sections)
+{
+    co_await _ready();
+    auto pending = _submit([sections](CatalogConnection& c) { return c.writeSections(sections, true, std::nullopt); });
+    co_return co_await pending;
+}
+
 QCoro::Task<> CatalogDatabase::replaceCatalog(PlaylistData data)
 {
-    co_await replaceSection(kLive, data.liveTv);
-    co_await replaceSection(kMovies, data.movies);
-    co_await replaceSection(kSeries, data.series);
-    co_await replaceSection(kRadios, data.radios);
-    co_await setMetadata(data.metadata);
+    co_await _ready();
+    const QList<std::pair<QString, QList<Channel>>> sections = {
+        {kLive, data.liveTv}, {kMovies, data.movies}, {kSeries, data.series}, {kRadios, data.radios}};
+    const QString metadata = metadataText(data.metadata);
+    auto pending = _submit([sections, metadata](CatalogConnection& c) { c.writeSections(sections, false, metadata); });
+    co_await pending;
 }
 
 QCoro::Task<> CatalogDatabase::upsertCatalogIncremental(PlaylistData data)
 {
-    co_await replaceSectionIfChanged(kLive, data.liveTv);
-    co_await replaceSectionIfChanged(kMovies, data.movies);
-    co_await replaceSectionIfChanged(kSeries, data.series);
-    co_await replaceSectionIfChanged(kRadios, data.radios);
-    co_await setMetadata(data.metadata);
+    co_await _ready();
+    const QList<std::pair<QString, QList<Channel>>> sections = {
+        {kLive, data.liveTv}, {kMovies, data.movies}, {kSeries, data.series}, {kRadios, data.radios}};
+    const QString metadata = metadataText(data.metadata);
+    auto pending = _submit([sections, metadata](CatalogConnection& c) { c.writeSections(sections, true, metadata); });
+    co_await pending;
 }
 
-QCoro::Task<> CatalogDatabase::setMetadata(QJsonObject metadata)
+QCoro::Task<bool> CatalogDatabase::isWrittenWhole()
+{
+    co_await _ready();
+    auto pending = _submit([](CatalogConnection& c) { return c.writtenWhole(); });
+    co_return co_await pending;
+}
+
+void CatalogDatabase::setSectionStoredHook(std::function<void(const QString&)> hook)
+{
+    _executor->submit([core = _core.get(), hook = std::move(hook)] { core->sectionStoredHook = hook; });
+}
+
+QString CatalogDatabase::metadataText(const QJsonObject& metadata)
 {
     QString text = QString::fromUtf8(QJsonDocument(metadata).toJson(QJsonDocument::Compact));
     if (text.size() > kMetadataChars) {
@@ -956,7 +1024,12 @@ QCoro::Task<> CatalogDatabase::setMetadata(QJsonObject metadata)
         if (text.size() > kMetadataChars)
             text = QStringLiteral("{}");
     }
-    co_await setMeta(QStringLiteral("metadata"), text);
+    return text;
+}
+
+QCoro::Task<> CatalogDatabase::setMetadata(QJsonObject metadata)
+{
+    co_await setMeta(QStringLiteral("metadata"), metadataText(metadata));
 }
 
 QCoro::Task<> CatalogDatabase::setMeta(QString key, QString value)

@@ -123,6 +123,14 @@ public:
     // Rewrites the section only when it differs from what is stored; true
     // when it wrote, false when it only stamped the sync time.
     QCoro::Task<bool> replaceSectionIfChanged(QString section, QList<Channel> items);
+    // Sections of one catalogue (the live list and the radios of one load),
+    // each stored as replaceSectionIfChanged does and in its own
+    // transaction, in one turn of the queue; true when any was rewritten.
+    // Until the last is stored the file says it holds part of a catalogue
+    // (isWrittenWhole), so a start after an abrupt end in between loads
+    // the catalogue again instead of keeping the part.
+    QCoro::Task<bool> replaceSectionsIfChanged(QList<std::pair<QString, QList<Channel>>> sections);
+    // The four sections and the metadata, written the same way.
     QCoro::Task<> replaceCatalog(PlaylistData data);
     QCoro::Task<> upsertCatalogIncremental(PlaylistData data);
     QCoro::Task<> setMetadata(QJsonObject metadata);
@@ -133,6 +141,9 @@ public:
     QCoro::Task<int> sectionCount(QString section);
     QCoro::Task<QList<Channel>> readSection(QString section);
     QCoro::Task<std::optional<PlaylistData>> readCatalog();
+    // False when a write of several sections began and never ended, or
+    // when live channels are stored without their radios.
+    QCoro::Task<bool> isWrittenWhole();
     QCoro::Task<QJsonObject> readMetadata();
     QCoro::Task<bool> isEmpty();
     QCoro::Task<std::optional<QString>> getMeta(QString key);
@@ -161,6 +172,10 @@ public:
     // Runs `fn` on the database thread with the open connection (maintenance
     // and tests).
     QCoro::Task<> withConnection(std::function<void(SqliteDb&)> fn);
+    // Runs on the database thread after each section of a write of several
+    // is stored (tests: a throw there ends the write where it stands, as an
+    // abrupt end of the process would).
+    void setSectionStoredHook(std::function<void(const QString& section)> hook);
     // The bound of the VACUUM in clearAll (20 s unless changed).
     void setVacuumTimeoutMs(int ms);
     // The path of catalog.db once the directory is known (empty before).
@@ -173,6 +188,9 @@ public:
     static constexpr int kMetadataChars = 262144;
 
     static QString sectionHashSliced(const QList<Channel>& items, bool includeTvgId);
+    // The stored text of the metadata: at most kMetadataChars, without the
+    // category lists when they make it longer, "{}" when still too long.
+    static QString metadataText(const QJsonObject& metadata);
     static ChannelRow channelRow(const QString& section, int ord, const Channel& item, bool withTvgId);
     // Adds the tvg_id column when missing; true when it is present.
     static bool ensureTvgIdColumn(SqliteDb& db);

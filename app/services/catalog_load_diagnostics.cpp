@@ -24,11 +24,3 @@ void CatalogLoadDiagnostics::reset()
     QMutexLocker l(&g_mutex);
     g_code.clear();
 }
-
-QString CatalogLoadDiagnostics::withCode(const QString& message)
-{
-    const QString code = lastCode();
-    if (code.isEmpty())
-        return message;
-    return message + QStringLiteral(" (") + code + QLatin1Char(')');
-}

@@ -10,6 +10,8 @@
 #include "services/crash/crash_reporter.h"
 #include "services/m3u_catalog.h"
 #include "services/playlist_service.h"
+#include "services/storage_notices.h"
+#include "services/user_error_map.h"
 #include "services/xtream_catalog.h"
 #include "utils/clock.h"
 #include "utils/olvo_perf.h"
@@ -46,6 +48,16 @@ QString codeForXtream(const XtreamError& e)
 
 } // namespace
 
+QCoro::Task<bool> SectionStore::replaceSectionsIfChanged(QList<std::pair<QString, QList<Channel>>> sections)
+{
+    bool changed = false;
+    for (auto& [section, items] : sections) {
+        auto write = replaceSectionIfChanged(section, std::move(items));
+        changed = (co_await write) || changed;
+    }
+    co_return changed;
+}
+
 CatalogSectionLoader::CatalogSectionLoader(QObject* parent) : QObject(parent), _catalog(std::make_shared<PlaylistData>())
 {
     for (CatalogSection s : {CatalogSection::live, CatalogSection::movies, CatalogSection::series})
@@ -64,6 +76,7 @@ CatalogSectionLoader& CatalogSectionLoader::instance()
             auto release = CatalogClearLatch::instance().clear();
             Q_UNUSED(release);
         });
+        loader->setOnNotStored([](CatalogSection, QString) { storage_notices::shownNotSaved(); });
         loader->setOnFailure([](CatalogSection, QString code) {
             CrashReporter::instance().nonFatal(QStringLiteral("catalog_load_failure"));
             DeviceDiagnostics::instance().noteCatalog(code);
@@ -149,6 +162,8 @@ void CatalogSectionLoader::endReset()
         _status.insert(idx(s), SectionStatus{});
     _running.reset();
     _lastError.reset();
+    _lastErrorKind.reset();
+    _memoryOnly.clear();
     _catalog = std::make_shared<PlaylistData>();
     bumpRevision();
     emit catalogChanged();
@@ -157,15 +172,29 @@ void CatalogSectionLoader::endReset()
 
 QCoro::Task<void> CatalogSectionLoader::refreshStatuses(bool notify)
 {
+    // Part of a catalogue (an end came between its sections' writes) counts
+    // as none: the load after this one brings the whole of it again.
+    bool whole = true;
+    if (_store) {
+        auto check = _store->writtenWhole();
+        whole = co_await check;
+        if (!whole)
+            qDebug() << "[SectionLoader] the stored catalogue was not written whole; it is loaded again";
+    }
     for (CatalogSection s : {CatalogSection::live, CatalogSection::movies, CatalogSection::series}) {
         SectionStatus st = statusOf(s);
+        if (_memoryOnly.contains(idx(s)))
+            continue; // held in memory: the store does not have it
         if (usePreparedFor(s) && _preparedInfo) {
             const std::optional<PreparedSectionInfo> info = co_await _preparedInfo(catalogSectionKey(s));
             st.count = info ? info->count : 0;
             st.lastSync = info ? info->lastSyncMs : std::nullopt;
-        } else if (_store) {
+        } else if (_store && whole) {
             st.count = co_await _store->sectionCount(catalogSectionKey(s));
             st.lastSync = co_await _store->lastSyncMs(catalogSectionKey(s));
+        } else if (_store) {
+            st.count = 0;
+            st.lastSync.reset();
         }
         st.hasData = st.count > 0;
         // A movies or series section stored by an earlier load is loaded,
@@ -240,15 +269,21 @@ QCoro::Task<void> CatalogSectionLoader::runJob(CatalogSection section, bool forc
             else
                 result = co_await loadVod(section, creds, *record, force, generation);
         } catch (const XtreamError& e) {
-            failure = SectionLoadError{e.message(), codeForXtream(e)};
+            failure = SectionLoadError{e.message(), codeForXtream(e), user_error_map::classifyException(e)};
         } catch (const SectionLoadError& e) {
             failure = e;
         } catch (const std::exception& e) {
-            failure = SectionLoadError{QString::fromUtf8(e.what()), QStringLiteral("net")};
+            failure = SectionLoadError{QString::fromUtf8(e.what()), QStringLiteral("net"), user_error_map::classifyException(e)};
         }
     }
     if (generation != _generation)
         co_return; // a reset happened meanwhile: this result is stale
+    // A local file or database that could not be written is the device's
+    // storage, whatever step met it.
+    if (failure && user_error_map::isStorageFailure(failure->message)) {
+        failure->code = QStringLiteral("storage");
+        failure->kind = UserMsg::storage;
+    }
 
     SectionStatus st = statusOf(section);
     st.loading = false;
@@ -259,6 +294,7 @@ QCoro::Task<void> CatalogSectionLoader::runJob(CatalogSection section, bool forc
         st.stage = failure->code == QLatin1String("cancelled") ? QStringLiteral("cancelled") : QStringLiteral("error");
         st.errorCode = failure->code;
         _lastError = failure->message;
+        _lastErrorKind = failure->kind.value_or(user_error_map::classifyError(failure->message));
         CatalogLoadDiagnostics::record(failure->code);
         qWarning().noquote() << "[SectionLoader]" << key << "failed:" << failure->code;
         if (_onFailure)
@@ -273,8 +309,25 @@ QCoro::Task<void> CatalogSectionLoader::runJob(CatalogSection section, bool forc
     st.loaded = true;
     st.lastSync = Clock::instance().nowMs();
     _lastError.reset();
+    _lastErrorKind.reset();
     qDebug().noquote() << "[SectionLoader]" << key << "loaded:" << result.count << "items";
+    if (result.notStored) {
+        _memoryOnly.insert(idx(section));
+        if (section == CatalogSection::live && !usePreparedFor(CatalogSection::movies)) {
+            _memoryOnly.insert(idx(CatalogSection::movies));
+            _memoryOnly.insert(idx(CatalogSection::series));
+        }
+        qWarning().noquote() << "[SectionLoader]" << key << "shown from memory, not stored:" << *result.notStored;
+    } else {
+        _memoryOnly.remove(idx(section));
+        if (section == CatalogSection::live && !usePreparedFor(CatalogSection::movies)) {
+            _memoryOnly.remove(idx(CatalogSection::movies));
+            _memoryOnly.remove(idx(CatalogSection::series));
+        }
+    }
     setStatus(section, std::move(st));
+    if (result.notStored && _onNotStored)
+        _onNotStored(section, *result.notStored);
     if (result.stored)
         bumpRevision();
     if (result.count > 0 && _onStored)
@@ -292,7 +345,7 @@ QCoro::Task<PlaylistData> CatalogSectionLoader::fetchM3uCatalog(const AuthStatus
         mac = _mac();
     const M3uFetchResult fetched = co_await service->fetchM3u(url, mac);
     if (!fetched.ok)
-        throw SectionLoadError{fetched.error, fetched.code};
+        throw SectionLoadError{fetched.error, fetched.code, fetched.kind};
     // Conversion of large playlists runs in a worker on a copy.
     QFuture<PlaylistData> future = QtConcurrent::run([p = fetched.playlist] { return m3uToCatalog(p); });
     co_return co_await future;
@@ -356,22 +409,23 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std:
     stage(live, QStringLiteral("saving"));
     bool stored = false;
     OlvoPerfSpan saving = OlvoPerf::begin(QStringLiteral("live.store"));
+    std::optional<QString> notStored;
     if (_store) {
-        // Each write checks the generation first: a reset that began during
-        // an earlier write stops the rest.
-        stored = co_await _store->replaceSectionIfChanged(QStringLiteral("live"), channels);
-        if (generation != _generation)
-            co_return JobResult{};
-        stored = (co_await _store->replaceSectionIfChanged(QStringLiteral("radios"), radios)) || stored;
+        // The live list and the radios (a playlist file's movies and series
+        // too) are stored as one catalogue.
+        QList<std::pair<QString, QList<Channel>>> parts = {{QStringLiteral("live"), channels},
+                                                            {QStringLiteral("radios"), radios}};
         if (m3u) {
-            // A playlist file carries every section: keep its movies and series too.
-            if (generation != _generation)
-                co_return JobResult{};
-            const bool movies = co_await _store->replaceSectionIfChanged(QStringLiteral("movies"), m3u->movies);
-            if (generation != _generation)
-                co_return JobResult{};
-            const bool series = co_await _store->replaceSectionIfChanged(QStringLiteral("series"), m3u->series);
-            stored = stored || movies || series;
+            parts.append({QStringLiteral("movies"), m3u->movies});
+            parts.append({QStringLiteral("series"), m3u->series});
+        }
+        try {
+            auto write = _store->replaceSectionsIfChanged(std::move(parts));
+            stored = co_await write;
+        } catch (const SectionLoadError& e) {
+            notStored = e.message;
+        } catch (const std::exception& e) {
+            notStored = QString::fromUtf8(e.what());
         }
     }
     saving.end();
@@ -400,7 +454,8 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std:
     if (_onLiveAdopted)
         _onLiveAdopted(channels);
     adopting.end();
-    co_return JobResult{stored, int(channels.size())};
+    // Downloaded whole: shown from memory even when it could not be stored.
+    co_return JobResult{stored, int(channels.size()), notStored};
 }
 
 QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadVod(CatalogSection section,
@@ -427,7 +482,7 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadVod(Catal
             _preparedDir, key);
         if (generation != _generation)
             co_return JobResult{};
-        co_return JobResult{true, info.count};
+        co_return JobResult{true, info.count, std::nullopt};
     }
     stage(section, QStringLiteral("downloading"));
     PlaylistData data = co_await fetchM3uCatalog(record);
@@ -436,13 +491,22 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadVod(Catal
     QList<Channel> items = section == CatalogSection::movies ? data.movies : data.series;
     stage(section, QStringLiteral("saving"));
     bool stored = false;
-    if (_store)
-        stored = co_await _store->replaceSectionIfChanged(key, items);
+    std::optional<QString> notStored;
+    if (_store) {
+        try {
+            auto write = _store->replaceSectionIfChanged(key, items);
+            stored = co_await write;
+        } catch (const SectionLoadError& e) {
+            notStored = e.message;
+        } catch (const std::exception& e) {
+            notStored = QString::fromUtf8(e.what());
+        }
+    }
     // A clear or switch that began during the write owns the catalogue now.
     if (generation != _generation)
         co_return JobResult{};
     adopt([&](PlaylistData& d) {
         (section == CatalogSection::movies ? d.movies : d.series) = items;
     });
-    co_return JobResult{stored, int(items.size())};
+    co_return JobResult{stored, int(items.size()), notStored};
 }

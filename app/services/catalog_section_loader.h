@@ -4,6 +4,7 @@
 #include "models/playlist_data.h"
 #include "services/prepare_stage.h"
 #include "models/section_status.h"
+#include "services/user_error_map.h"
 #include "services/xtream_client.h"
 
 #include <QHash>
@@ -24,6 +25,12 @@ public:
     virtual ~SectionStore() = default;
     // Stores the section when it differs from what is stored; true when it did.
     virtual QCoro::Task<bool> replaceSectionIfChanged(QString section, QList<Channel> items) = 0;
+    // Stores the sections of one load, in order, as parts of one catalogue;
+    // true when any changed. Here one after another.
+    virtual QCoro::Task<bool> replaceSectionsIfChanged(QList<std::pair<QString, QList<Channel>>> sections);
+    // False when a store of several sections began and never ended: what is
+    // stored then is part of a catalogue.
+    virtual QCoro::Task<bool> writtenWhole() { co_return true; }
     virtual QCoro::Task<int> sectionCount(QString section) = 0;
     // Last successful sync of the section (ms since the epoch), or none.
     virtual QCoro::Task<std::optional<qint64>> lastSyncMs(QString section) = 0;
@@ -69,6 +76,9 @@ public:
     void setOnSectionStored(std::function<void(CatalogSection)> fn) { _onStored = std::move(fn); }
     // Called with a load failure's short code (diagnostics, crash reports).
     void setOnFailure(std::function<void(CatalogSection, QString)> fn) { _onFailure = std::move(fn); }
+    // Called when a section downloaded whole could not be stored (its items
+    // are held in memory for this run), with the store's error text.
+    void setOnNotStored(std::function<void(CatalogSection, QString)> fn) { _onNotStored = std::move(fn); }
     // Called with the live channels whenever a live load is adopted.
     void setOnLiveAdopted(std::function<void(const QList<Channel>&)> fn) { _onLiveAdopted = std::move(fn); }
     // Upper bound of the wait for a running catalogue reset (90 s).
@@ -77,6 +87,8 @@ public:
     int revision() const { return _revision; }
     std::optional<CatalogSection> runningSection() const { return _running; }
     std::optional<QString> lastError() const { return _lastError; }
+    // What the last failure tells the user (none while `lastError` is none).
+    std::optional<UserMsg> lastErrorKind() const { return _lastErrorKind; }
     bool liveCameBackEmpty() const { return _liveCameBackEmpty; }
     int liveCount() const { return statusOf(CatalogSection::live).count; }
     int moviesCount() const { return statusOf(CatalogSection::movies).count; }
@@ -112,6 +124,8 @@ private:
     struct JobResult {
         bool stored = false;
         int count = 0;
+        // The store's error when the items are held in memory only.
+        std::optional<QString> notStored;
     };
     QCoro::Task<void> runJob(CatalogSection section, bool force, int generation);
     QCoro::Task<JobResult> loadLive(std::optional<XtreamCredentials> creds, const AuthStatus& record, bool force,
@@ -137,6 +151,7 @@ private:
     std::function<void(CatalogSection)> _onStored;
     std::function<void(CatalogSection, QString)> _onFailure;
     std::function<void(const QList<Channel>&)> _onLiveAdopted;
+    std::function<void(CatalogSection, QString)> _onNotStored;
     int _resetWaitMs = 90000;
 
     QHash<int, SectionStatus> _status;
@@ -145,13 +160,17 @@ private:
     int _resetDepth = 0;
     std::optional<CatalogSection> _running;
     QSet<int> _staleRunning; // sections whose job began before the last reset
+    QSet<int> _memoryOnly;   // sections of this run that the store could not keep
     std::optional<QString> _lastError;
+    std::optional<UserMsg> _lastErrorKind;
     bool _liveCameBackEmpty = false;
     PlaylistDataPtr _catalog;
 };
 
-// A load failure with its short code.
+// A load failure with its short code, and what it tells the user when its
+// own facts say so before its text (see `M3uFetchResult::kind`).
 struct SectionLoadError {
     QString message;
     QString code;
+    std::optional<UserMsg> kind = std::nullopt;
 };

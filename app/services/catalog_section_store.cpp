@@ -4,19 +4,42 @@
 
 CatalogDatabase& CatalogDatabaseSectionStore::db() { return _db ? *_db : CatalogDatabase::instance(); }
 
-QCoro::Task<bool> CatalogDatabaseSectionStore::replaceSectionIfChanged(QString section, QList<Channel> items)
+namespace {
+// A write of the database whose failure reaches the loader as its own: the
+// database keeps what it held before, and the error's own text says why (a
+// full disk, a file that cannot be opened).
+QCoro::Task<bool> saved(QCoro::Task<bool> write)
 {
     bool changed = false;
-    bool failed = false;
+    std::optional<SectionLoadError> failed;
     try {
-        auto write = db().replaceSectionIfChanged(std::move(section), std::move(items));
         changed = co_await write;
-    } catch (const std::exception&) {
-        failed = true; // the database keeps the previous section
+    } catch (const std::exception& e) {
+        failed = SectionLoadError{QStringLiteral("Could not save the catalogue: ") + QString::fromUtf8(e.what()),
+                                  QStringLiteral("db")};
     }
     if (failed)
-        throw SectionLoadError{QStringLiteral("Could not save the catalogue"), QStringLiteral("db")};
+        throw *failed;
     co_return changed;
+}
+} // namespace
+
+QCoro::Task<bool> CatalogDatabaseSectionStore::replaceSectionIfChanged(QString section, QList<Channel> items)
+{
+    auto write = saved(db().replaceSectionIfChanged(std::move(section), std::move(items)));
+    co_return co_await write;
+}
+
+QCoro::Task<bool> CatalogDatabaseSectionStore::replaceSectionsIfChanged(QList<std::pair<QString, QList<Channel>>> sections)
+{
+    auto write = saved(db().replaceSectionsIfChanged(std::move(sections)));
+    co_return co_await write;
+}
+
+QCoro::Task<bool> CatalogDatabaseSectionStore::writtenWhole()
+{
+    auto check = db().isWrittenWhole();
+    co_return co_await check;
 }
 
 QCoro::Task<int> CatalogDatabaseSectionStore::sectionCount(QString section)

@@ -9,6 +9,8 @@ class CatalogDatabaseSectionStore : public SectionStore {
 public:
     explicit CatalogDatabaseSectionStore(CatalogDatabase* db = nullptr) : _db(db) {}
     QCoro::Task<bool> replaceSectionIfChanged(QString section, QList<Channel> items) override;
+    QCoro::Task<bool> replaceSectionsIfChanged(QList<std::pair<QString, QList<Channel>>> sections) override;
+    QCoro::Task<bool> writtenWhole() override;
     QCoro::Task<int> sectionCount(QString section) override;
     QCoro::Task<std::optional<qint64>> lastSyncMs(QString section) override;
 

@@ -1,8 +1,11 @@
 #include "services/content_order_pref.h"
 
 #include "services/prefs.h"
+#include "services/storage_notices.h"
 
 #include <QSignalBlocker>
+
+#include <functional>
 
 namespace {
 ChannelSortMode g_current = ChannelSortMode::providerDefault;
@@ -33,31 +36,37 @@ void ContentOrderPref::load(Prefs* prefs)
     hideArabic().set(hide);
 }
 
+namespace {
+// The user's choice, kept only when it could be written (else the user is
+// told and the setting stays as it was).
+bool saved(Prefs* prefs, const std::function<void(Prefs&)>& write)
+{
+    try {
+        Prefs& store = *storeOf(prefs);
+        return storage_notices::saveUserChange(store, [&] { write(store); });
+    } catch (...) {
+        return true;
+    }
+}
+} // namespace
+
 void ContentOrderPref::set(ChannelSortMode mode, Prefs* prefs)
 {
-    g_current = isSortingMode(mode) ? mode : ChannelSortMode::providerDefault;
-    try {
-        storeOf(prefs)->setString(QString(kContentOrderPrefKey), QString(channelSortModeText(g_current)));
-    } catch (...) {
-    }
+    const ChannelSortMode next = isSortingMode(mode) ? mode : ChannelSortMode::providerDefault;
+    if (saved(prefs, [&](Prefs& p) { p.setString(QString(kContentOrderPrefKey), QString(channelSortModeText(next))); }))
+        g_current = next;
 }
 
 void ContentOrderPref::setSeriesArabicFirst(bool on, Prefs* prefs)
 {
-    seriesArabicFirst().set(on);
-    try {
-        storeOf(prefs)->setBool(QString(kContentArabicFirstKey), on);
-    } catch (...) {
-    }
+    if (saved(prefs, [&](Prefs& p) { p.setBool(QString(kContentArabicFirstKey), on); }))
+        seriesArabicFirst().set(on);
 }
 
 void ContentOrderPref::setHideArabic(bool on, Prefs* prefs)
 {
-    hideArabic().set(on);
-    try {
-        storeOf(prefs)->setBool(QString(kContentHideArabicKey), on);
-    } catch (...) {
-    }
+    if (saved(prefs, [&](Prefs& p) { p.setBool(QString(kContentHideArabicKey), on); }))
+        hideArabic().set(on);
 }
 
 ChannelSortMode ContentOrderPref::current() { return g_current; }

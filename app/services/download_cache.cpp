@@ -343,6 +343,19 @@ void DownloadCache::evict()
         });
 }
 
+void DownloadCache::removeFile(const QString& url)
+{
+    ensureLoaded();
+    const auto it = _index.find(url);
+    if (it == _index.end())
+        return;
+    const QString file = pathOf(**it);
+    _lru.erase(*it);
+    _index.erase(it);
+    ioPool().start([file] { QFile::remove(file); });
+    scheduleSave();
+}
+
 std::optional<QString> DownloadCache::cachedPath(const QString& url)
 {
     ensureLoaded();

@@ -105,6 +105,9 @@ public:
     QCoro::Task<std::optional<QString>> getSingleFile(QString url, QVariantMap headers = {});
     // The cached file of `url` without any download (valid or not).
     std::optional<QString> cachedPath(const QString& url);
+    // Forgets `url` and deletes its file (one that turned out unusable):
+    // the next getSingleFile downloads it again.
+    void removeFile(const QString& url);
 
     int entryCount() const { return int(_index.size()); }
     bool contains(const QString& url) const { return _index.contains(url); }

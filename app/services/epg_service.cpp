@@ -70,7 +70,7 @@ QString encodeQueryComponent(const QString& v)
 
 QString epgUpdateResultText(EpgUpdateResult r)
 {
-    static const char* const kNames[] = {"ok", "failed", "cancelled", "empty"};
+    static const char* const kNames[] = {"ok", "failed", "cancelled", "empty", "notStored"};
     return QStringLiteral("EpgUpdateResult.") + QLatin1String(kNames[int(r)]);
 }
 
@@ -356,6 +356,11 @@ QCoro::Task<EpgUpdateResult> EpgService::updateImpl(QString url, QList<Channel> 
     qDebug().noquote() << "[EpgService] stored" << r.channels << "channels," << r.programmes << "programmes," << r.wireBytes
                        << "wire bytes," << r.xmlBytes << "XML bytes";
     replaceStore(std::move(r.store));
+    if (!r.stored) {
+        // Shown from memory; the files on disk stay as they were.
+        qWarning().noquote() << "[EpgService] the guide is held in memory only: its file could not be written";
+        co_return finish(EpgUpdateResult::notStored, true);
+    }
     pruneOtherProviders(key);
     dropLegacy();
     co_return finish(EpgUpdateResult::ok, true);

@@ -20,7 +20,9 @@ class Prefs;
 template <typename T>
 class AsyncResult;
 
-enum class EpgUpdateResult { ok, failed, cancelled, empty };
+// notStored: the guide came whole and is shown, but its file could not be
+// written (the next start does not have it).
+enum class EpgUpdateResult { ok, failed, cancelled, empty, notStored };
 QString epgUpdateResultText(EpgUpdateResult r); // "EpgUpdateResult.<name>"
 
 struct EpgCacheInfo {

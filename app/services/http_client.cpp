@@ -367,8 +367,17 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
 
         if (toFile) {
             const QString part = filePath + QStringLiteral(".part");
-            if (file)
+            if (file) {
+                // What the file still buffers reaches the disk here: a full
+                // disk shows only now.
+                const bool flushed = file->flush();
                 file->close();
+                if (!writeFailed && (!flushed || file->error() != QFileDevice::NoError)) {
+                    writeFailed = true;
+                    out.error = QNetworkReply::UnknownContentError;
+                    out.errorText = QStringLiteral("could not write the download");
+                }
+            }
             if (out.ok() && out.error == QNetworkReply::NoError && !writeFailed) {
                 if (!file) { // empty body: still produce an empty file
                     QFile empty(part);

@@ -3,6 +3,8 @@
 #include "utils/collation_key.h"
 
 #include <QCryptographicHash>
+#include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -24,15 +26,47 @@ QString m3uItemType(const QString& url, const QString& group, bool radioMark)
     return QStringLiteral("live");
 }
 
-QString m3uStableId(const QString& url)
+std::optional<QString> m3uProviderStreamId(const QString& url)
 {
     // ".../live/user/pass/123.ts", ".../user/pass/123"
     static const QRegularExpression providerForm(QStringLiteral("/(?:live/|movie/|series/)?[^/]+/[^/]+/(\\d{1,12})(?:\\.[A-Za-z0-9]{1,6})?$"));
-    const QString path = QUrl(url).path();
-    const QRegularExpressionMatch m = providerForm.match(path);
-    if (m.hasMatch())
-        return m.captured(1);
+    const QRegularExpressionMatch m = providerForm.match(QUrl(url).path());
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1);
+}
+
+QString m3uAddressId(const QString& url)
+{
     return QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+QStringList m3uEntryIds(const QStringList& urls)
+{
+    QList<std::optional<QString>> streamIds;
+    streamIds.reserve(urls.size());
+    // The first address each stream id was seen with, and the ids seen
+    // with more than one address.
+    QHash<QString, QString> addressOf;
+    QSet<QString> shared;
+    for (const QString& url : urls) {
+        std::optional<QString> id = m3uProviderStreamId(url);
+        if (id) {
+            const auto it = addressOf.constFind(*id);
+            if (it == addressOf.cend())
+                addressOf.insert(*id, url);
+            else if (*it != url)
+                shared.insert(*id);
+        }
+        streamIds.append(std::move(id));
+    }
+    QStringList ids;
+    ids.reserve(urls.size());
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        const std::optional<QString>& id = streamIds.at(i);
+        ids.append(id && !shared.contains(*id) ? *id : m3uAddressId(urls.at(i)));
+    }
+    return ids;
 }
 
 PlaylistData m3uToCatalog(const M3uPlaylist& p, const QString& name)
@@ -41,10 +75,15 @@ PlaylistData m3uToCatalog(const M3uPlaylist& p, const QString& name)
     data.name = name;
     if (!p.epgUrl.isEmpty())
         data.metadata.insert(QStringLiteral("epgUrl"), p.epgUrl);
+    QStringList urls;
+    urls.reserve(p.size());
+    for (int i = 0; i < p.size(); ++i)
+        urls.append(p.text(i, M3uField::Url));
+    const QStringList ids = m3uEntryIds(urls);
     for (int i = 0; i < p.size(); ++i) {
         const M3uRecord& r = p.records.at(i);
         Channel c;
-        c.streamUrl = p.text(i, M3uField::Url);
+        c.streamUrl = urls.at(i);
         c.name = p.text(i, M3uField::Name);
         c.groupTitle = p.text(i, M3uField::Group);
         if (c.groupTitle.isEmpty())
@@ -62,7 +101,7 @@ PlaylistData m3uToCatalog(const M3uPlaylist& p, const QString& name)
             c.tvgProgram = program;
         c.catchupDays = r.catchupDays;
         c.type = m3uItemType(c.streamUrl, c.groupTitle, r.radioMark);
-        c.id = m3uStableId(c.streamUrl);
+        c.id = ids.at(i);
         if (c.type == QLatin1String("movie"))
             data.movies.append(std::move(c));
         else if (c.type == QLatin1String("series"))

@@ -2,6 +2,7 @@
 
 #include "services/adult_matcher.h"
 #include "services/prefs.h"
+#include "services/storage_notices.h"
 #include "utils/clock.h"
 
 #include <QCoroFuture>
@@ -83,18 +84,26 @@ bool ParentalService::setPin(const QString& pin)
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
     const QString stored = QStringLiteral("s256:") + QString::fromLatin1(salt.toHex()) + QLatin1Char(':')
         + QString::fromLatin1(pinDigest(salt, pin).toHex());
-    prefs().setString(QString::fromLatin1(kPinKey), stored);
-    prefs().removeAll({QString::fromLatin1(kFailsKey), QString::fromLatin1(kWaitUntilKey)});
+    // A PIN the next start would not have protects nothing: not kept then.
+    if (!storage_notices::saveUserChange(prefs(), [&] {
+            prefs().setString(QString::fromLatin1(kPinKey), stored);
+            prefs().removeAll({QString::fromLatin1(kFailsKey), QString::fromLatin1(kWaitUntilKey)});
+        }))
+        return false;
     emit changed();
     return true;
 }
 
-void ParentalService::removePin()
+bool ParentalService::removePin()
 {
-    prefs().removeAll({QString::fromLatin1(kPinKey), QString::fromLatin1(kLockedGroupsKey),
-                       QString::fromLatin1(kFailsKey), QString::fromLatin1(kWaitUntilKey)});
+    if (!storage_notices::saveUserChange(prefs(), [&] {
+            prefs().removeAll({QString::fromLatin1(kPinKey), QString::fromLatin1(kLockedGroupsKey),
+                               QString::fromLatin1(kFailsKey), QString::fromLatin1(kWaitUntilKey)});
+        }))
+        return false;
     _locked.clear();
     emit changed();
+    return true;
 }
 
 int ParentalService::throttleSecondsLeft() const
@@ -134,7 +143,8 @@ void ParentalService::setLockedGroups(const QSet<QString>& groups)
 {
     QStringList list(groups.begin(), groups.end());
     list.sort();
-    prefs().setStringList(QString::fromLatin1(kLockedGroupsKey), list);
+    if (!storage_notices::saveUserChange(prefs(), [&] { prefs().setStringList(QString::fromLatin1(kLockedGroupsKey), list); }))
+        return;
     _locked = groups;
     emit changed();
 }

@@ -52,15 +52,18 @@ public:
     static ParentalService& instance();
 
     bool hasPin() const;
-    // Stores a new PIN; false (nothing changes) unless it is exactly 4 digits.
+    // Stores a new PIN; false (nothing changes) unless it is exactly 4 digits
+    // and could be written (the user is then told).
     bool setPin(const QString& pin);
-    // Removes the PIN, the locked categories and the wrong-try throttle.
-    void removePin();
+    // Removes the PIN, the locked categories and the wrong-try throttle;
+    // false (nothing changes, the user is told) when that cannot be written.
+    bool removePin();
     PinCheck verifyPin(const QString& pin);
     // Whole seconds before a try is taken again (0 = now).
     int throttleSecondsLeft() const;
 
     QSet<QString> lockedGroups() const { return _locked; }
+    // Kept as they were when the change cannot be written (the user is told).
     void setLockedGroups(const QSet<QString>& groups);
 
     static bool isValidPin(const QString& pin);

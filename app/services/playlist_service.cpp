@@ -132,6 +132,8 @@ QCoro::Task<M3uFetchResult> PlaylistService::fetchM3u(QString url, QString mac)
         out.error = (direct.status > 0 && !direct.timedOut) ? QStringLiteral("HTTP %1 for playlist").arg(direct.status)
                                                             : QStringLiteral("Request failed (%1)").arg(direct.errorText);
         out.code = failureCodeFor(direct);
+        if (direct.timedOut || direct.status <= 0)
+            out.kind = user_error_map::classifyException(direct);
     }
 
     const QString proxy = _proxyUrl.isEmpty() ? BuildSettings::instance().functionUrl(QStringLiteral("fetch-m3u")) : _proxyUrl;

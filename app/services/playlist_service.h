@@ -4,6 +4,7 @@
 #include "models/playlist_data.h"
 #include "services/http_client.h"
 #include "services/m3u_parser.h"
+#include "services/user_error_map.h"
 #include "services/xtream_client.h"
 
 #include <QObject>
@@ -19,6 +20,9 @@ struct M3uFetchResult {
     M3uPlaylist playlist;
     QString error;      // a short English text for the user error map
     QString code;       // "net", "timeout", "auth", "http<code>", "empty", "json"
+    // What the failure tells the user when the request's own facts say it
+    // before its text: no answer in time, no connection, an unknown host.
+    std::optional<UserMsg> kind;
     bool viaProxy = false;
 };
 

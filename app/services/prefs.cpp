@@ -8,11 +8,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -130,10 +133,26 @@ void Prefs::setInstancePath(const QString& filePath) { g_instancePath = filePath
 
 void Prefs::installInstance(Prefs* prefs) { g_installed.store(prefs); }
 
+void Prefs::removeLeftovers()
+{
+    // A write makes "<file>.XXXXXX" beside the file and renames it into
+    // place; an end between the two leaves it behind.
+    const QFileInfo file(_path);
+    const QDir dir = file.absoluteDir();
+    const QString prefix = file.fileName() + QLatin1Char('.');
+    static const QRegularExpression temporary(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    const QStringList names = dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (temporary.match(name.mid(prefix.size())).hasMatch() && QFile::remove(dir.filePath(name)))
+            qDebug().noquote() << "[Prefs] removed an unfinished write:" << name;
+    }
+}
+
 void Prefs::load()
 {
     // A write of this file handed over by another store lands first.
     PrefsWriter::shared().waitIdle(_encodedPath);
+    removeLeftovers();
     QFile f(_path);
     if (!f.exists())
         return;
@@ -239,6 +258,8 @@ void Prefs::put(const QString& key, const QJsonValue& value)
 {
     {
         QWriteLocker l(&_lock);
+        if (_undo && !_undo->contains(key))
+            _undo->insert(key, _values.value(key, QJsonValue(QJsonValue::Undefined)));
         if (value.isUndefined()) {
             if (!_values.remove(key))
                 return;
@@ -323,7 +344,10 @@ bool Prefs::handOver()
         const qint64 hint = _outcome->bytes.load();
         _handedOver = PrefsWriter::shared().submit(
             _encodedPath, [encoded = std::move(encoded), hint] { return serialize(encoded, hint); },
-            [outcome = _outcome](bool ok, std::size_t bytes) {
+            [this, outcome = _outcome](bool ok, std::size_t bytes) {
+                // (The store waits for its writes before it goes, so `this`
+                // is alive while one of them reports.)
+                noteWrite(ok);
                 if (!ok)
                     return;
                 outcome->bytes.store(qMax<qint64>(1, qint64(bytes)));
@@ -331,6 +355,38 @@ bool Prefs::handOver()
             });
     }
     return true;
+}
+
+void Prefs::noteWrite(bool ok)
+{
+    if (_outcome->failing.exchange(!ok) == !ok)
+        return;
+    if (ok)
+        qDebug() << "[Prefs] the preferences file can be written again";
+    QMetaObject::invokeMethod(this, [this, ok] { emit writesFailingChanged(!ok); }, Qt::QueuedConnection);
+}
+
+bool Prefs::applyAndWrite(const std::function<void()>& change)
+{
+    if (_undo) { // inside another change: that one writes and undoes
+        change();
+        return true;
+    }
+    QHash<QString, QJsonValue> before;
+    _undo = &before;
+    try {
+        change();
+    } catch (...) {
+        _undo = nullptr;
+        throw;
+    }
+    _undo = nullptr;
+    if (flush())
+        return true;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        put(it.key(), it.value());
+    qWarning().noquote() << "[Prefs] a change was not written and is undone:" << before.keys().join(QLatin1Char(','));
+    return false;
 }
 
 bool Prefs::flush()

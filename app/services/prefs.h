@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,8 +73,20 @@ public:
     // instead of at the end of the event-loop turn.
     void setCoalesceWrites(bool on) { _coalesce = on; }
 
+    // A change the user makes: `change` (calls of the setters) is applied
+    // and written at once. When the file cannot be written, every key it set
+    // goes back to what it held before (its listeners are told) and false
+    // is returned, so nothing shows a change that the next start would not
+    // have.
+    bool applyAndWrite(const std::function<void()>& change);
+    // True from a write of the file that failed until one succeeds.
+    bool writesFailing() const { return _outcome->failing.load(); }
+
 signals:
     void changed(const QString& key);
+    // The file could not be written (true), or could be again (false). Sent
+    // on the store's thread, once each time the state turns.
+    void writesFailingChanged(bool failing);
 
 private:
     void load();
@@ -88,7 +101,12 @@ private:
     struct Outcome {
         std::atomic<int> writes{0};
         std::atomic<qint64> bytes{0};
+        std::atomic<bool> failing{false};
     };
+    // Turns the failing state after a write (from any thread).
+    void noteWrite(bool ok);
+    // Temporaries of this file that an abrupt end left beside it.
+    void removeLeftovers();
 
     QString _path;
     mutable QReadWriteLock _lock;
@@ -101,4 +119,6 @@ private:
     std::string _encodedPath; // the file name as the file system takes it
     std::uint64_t _handedOver = 0; // the last write handed to the writer (under _lock)
     std::shared_ptr<Outcome> _outcome = std::make_shared<Outcome>();
+    // The values before an applyAndWrite change, by key (undefined: absent).
+    QHash<QString, QJsonValue>* _undo = nullptr;
 };

@@ -156,6 +156,18 @@ std::optional<qint64> StorageService::getVodDuration(const QString& id) const
     return prefs().getInt(durationKey(id, _scope));
 }
 
+QString StorageService::keptIdOf(const QString& id, const QString& streamUrl) const
+{
+    const QString url = LiveEnginePolicy::stripRawTsMarker(streamUrl);
+    if (url.isEmpty() || getVodPosition(id))
+        return id;
+    for (const CwRow& r : readRows(scopedKey(kContinue))) {
+        if (r.channel.streamUrl == url && r.channel.id != id && !r.channel.id.isEmpty() && getVodPosition(r.channel.id))
+            return r.channel.id;
+    }
+    return id;
+}
+
 QCoro::Task<> StorageService::setVodPosition(QString id, qint64 positionMs, bool force)
 {
     const QString scope = _scope;

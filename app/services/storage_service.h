@@ -75,6 +75,11 @@ public:
     QList<Channel> getRecentlyWatchedLive() const;
     std::optional<qint64> getVodPosition(const QString& id) const;
     std::optional<qint64> getVodDuration(const QString& id) const;
+    // The id the viewing state of the item `id` at `streamUrl` is kept
+    // under: `id`, unless no position is kept under it and a
+    // continue-watching row of the same address keeps one under another id
+    // (a row stored before the playlist gave the item the id it has now).
+    QString keptIdOf(const QString& id, const QString& streamUrl) const;
 
     QCoro::Task<> setVodPosition(QString id, qint64 positionMs, bool force = false);
     QCoro::Task<> setVodDuration(QString id, qint64 durationMs);

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "services/http_client.h"
+#include "services/xtream_client.h"
 #include "utils/engine_op_trace.h"
 
 #include <QRegularExpression>
@@ -10,7 +11,7 @@
 QString userMsgText(UserMsg msg)
 {
     static const char* names[] = {"network", "invalidCredentials", "accountExpired", "noChannels", "providerBlocked",
-                                  "providerReply", "playlistAddress", "noPlaylistLinked", "generic"};
+                                  "providerReply", "playlistAddress", "noPlaylistLinked", "storage", "generic"};
     return QStringLiteral("UserMsg.") + QLatin1String(names[int(msg)]);
 }
 
@@ -24,11 +25,24 @@ bool containsAny(const QString& text, std::initializer_list<const char*> phrases
 }
 } // namespace
 
+bool user_error_map::isStorageFailure(const QString& raw)
+{
+    const QString t = raw.toLower();
+    // SQLite's and the file system's own words, and the local writers'.
+    return containsAny(t, {"database or disk is full", "disk is full", "no space left", "disk i/o error",
+                           "readonly database", "read-only file system", "unable to open database file",
+                           "could not save the catalogue", "could not write", "could not flush",
+                           "could not create the prepared store", "could not move a prepared store",
+                           "could not open a prepared store file for writing"});
+}
+
 UserMsg user_error_map::classifyError(const QString& raw)
 {
     const QString t = raw.toLower();
     if (t.trimmed().isEmpty())
         return UserMsg::generic;
+    if (isStorageFailure(t))
+        return UserMsg::storage;
     static const QRegularExpression status4xx(QStringLiteral("status code of 40[13]\\b"));
     if (t.contains(QLatin1String("invalid xtream credentials")) || status4xx.match(t).hasMatch())
         return UserMsg::invalidCredentials;
@@ -85,8 +99,13 @@ UserMsg user_error_map::classifyException(const QSslError&) { return UserMsg::ne
 
 UserMsg user_error_map::classifyException(const std::exception& error)
 {
+    // A time-out or a request that reached no server says so before its text.
     if (dynamic_cast<const EngineOpTimeout*>(&error))
         return UserMsg::network;
+    if (const auto* x = dynamic_cast<const XtreamError*>(&error)) {
+        if (x->kind() == XtreamError::Kind::Timeout || x->kind() == XtreamError::Kind::Network)
+            return UserMsg::network;
+    }
     return classifyError(QString::fromUtf8(error.what()));
 }
 
@@ -113,6 +132,7 @@ QString user_error_map::userMessageKey(UserMsg msg)
     case UserMsg::providerReply: return QStringLiteral("errProviderReply");
     case UserMsg::playlistAddress: return QStringLiteral("errPlaylistAddress");
     case UserMsg::noPlaylistLinked: return QStringLiteral("errNoPlaylistLinked");
+    case UserMsg::storage: return QStringLiteral("errStorageFull");
     case UserMsg::generic: return QStringLiteral("errGeneric");
     }
     return QStringLiteral("errGeneric");
@@ -129,6 +149,7 @@ QString user_error_map::englishText(UserMsg msg)
     case UserMsg::providerReply: return QStringLiteral("Your provider sent a reply the app could not read. Try again shortly.");
     case UserMsg::playlistAddress: return QStringLiteral("That playlist address does not look right.");
     case UserMsg::noPlaylistLinked: return QStringLiteral("No playlist is linked yet. Open Settings to add one.");
+    case UserMsg::storage: return QStringLiteral("This device's storage is full or can't be written to. Free up some space and try again.");
     case UserMsg::generic: return QStringLiteral("Something went wrong. Please try again.");
     }
     return {};

@@ -1,6 +1,6 @@
 #pragma once
 
-// Turns error texts and caught errors into one of nine user-facing
+// Turns error texts and caught errors into one of ten user-facing
 // messages, and those into their localised texts.
 
 #include <QAbstractSocket>
@@ -14,7 +14,7 @@ struct HttpResponse;
 class AppLocalizations;
 class QSslError;
 
-enum class UserMsg { network, invalidCredentials, accountExpired, noChannels, providerBlocked, providerReply, playlistAddress, noPlaylistLinked, generic };
+enum class UserMsg { network, invalidCredentials, accountExpired, noChannels, providerBlocked, providerReply, playlistAddress, noPlaylistLinked, storage, generic };
 QString userMsgText(UserMsg msg); // "UserMsg.network"
 
 // The localised text of a key, or an empty text when the key is unknown.
@@ -22,6 +22,9 @@ using UserTextLookup = std::function<QString(const QString& key)>;
 
 namespace user_error_map {
 UserMsg classifyError(const QString& text);
+// True when the text tells of this device's storage: full, read-only, or a
+// local file or database that could not be written or opened.
+bool isStorageFailure(const QString& text);
 
 // An error of the HTTP client: its network error (none for an answered
 // request), the status, and whether it was cancelled or ran out of time.

@@ -59,6 +59,16 @@ void AppSnackbar::show(SnackNotice notice)
         showNext();
 }
 
+bool AppSnackbar::holds(const QString& message) const
+{
+    if (_state == Showing && _current.message == message)
+        return true;
+    for (const SnackNotice& n : _queue)
+        if (n.message == message)
+            return true;
+    return false;
+}
+
 void AppSnackbar::hideCurrent()
 {
     if (_state != Showing)

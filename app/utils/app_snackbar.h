@@ -64,6 +64,8 @@ public:
     QString icon() const { return _current.icon; }
     int transitionMs() const;
     int queued() const { return int(_queue.size()); }
+    // Whether `message` is on screen (not on its way out) or waiting.
+    bool holds(const QString& message) const;
     // The running step's timer: the notice's duration while it shows, the
     // transition while it hides (0 when idle).
     int timerIntervalMs() const { return _timer.isActive() ? _timer.interval() : 0; }

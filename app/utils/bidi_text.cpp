@@ -1,5 +1,7 @@
 #include "utils/bidi_text.h"
 
+#include <algorithm>
+
 namespace bidi {
 
 namespace {
@@ -29,6 +31,17 @@ bool oneIsolate(const QString& s)
     return false;
 }
 
+// Whether `s` holds a letter that reads the other way from `rightToLeft`.
+bool holdsOtherDirection(const QString& s, bool rightToLeft)
+{
+    for (const QChar c : s) {
+        const QChar::Direction d = c.direction();
+        if (rightToLeft ? d == QChar::DirL : (d == QChar::DirR || d == QChar::DirAL))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString isolated(const QString& run)
@@ -48,6 +61,18 @@ QString directed(const QString& line, bool rightToLeft)
     if (line.isEmpty() || line.isRightToLeft() == rightToLeft)
         return line;
     return QChar(rightToLeft ? kRlm : kLrm) + line;
+}
+
+QString joined(const QStringList& parts, const QString& separator, bool rightToLeft)
+{
+    const bool mixed = std::any_of(parts.begin(), parts.end(), [&](const QString& p) { return holdsOtherDirection(p, rightToLeft); });
+    if (parts.size() < 2 || !mixed)
+        return parts.join(separator);
+    QStringList out;
+    out.reserve(parts.size());
+    for (const QString& p : parts)
+        out.append(isolated(p));
+    return directed(out.join(separator), rightToLeft);
 }
 
 } // namespace bidi

@@ -7,6 +7,7 @@
 // `L10n.s.directed(line)`), so every screen isolates the same way.
 
 #include <QString>
+#include <QStringList>
 
 namespace bidi {
 
@@ -26,5 +27,12 @@ QString isolated(const QString& run);
 // (isolates skipped) would read it the other way; a line that already
 // reads the right way, and an empty one, stay as they are.
 QString directed(const QString& line, bool rightToLeft);
+
+// `parts` joined by `separator` into one line of the interface's
+// direction. When a part holds letters of the other direction, each part
+// is isolated and the line directed, so the parts keep their order from
+// the reading side ("News · متبقي 3 د" reads "News" first in Arabic);
+// otherwise the plain join.
+QString joined(const QStringList& parts, const QString& separator, bool rightToLeft);
 
 } // namespace bidi

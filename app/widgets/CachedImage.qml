@@ -1,4 +1,6 @@
 import QtQuick
+// Only for the module's plugin: its resources hold the shader used here.
+import Qt5Compat.GraphicalEffects as Effects
 import Olvo
 
 // The one cached network image of the app: a logo or poster through the
@@ -44,6 +46,24 @@ Item {
         sourceSize.height: root.decodeHeight
         fillMode: root.fillMode
         smooth: root.smooth
+        // Rounded like its placeholder and its tile: square corners would
+        // stick out of a rounded tile and of its focus ring. (The software
+        // renderer draws no shader: it keeps the square picture.)
+        layer.enabled: root.radius > 0 && root.ready && GraphicsInfo.api !== GraphicsInfo.Software
+        layer.smooth: true
+        layer.effect: ShaderEffect {
+            // The shader's inputs, by name; `source` is the layer.
+            property variant maskSource: ShaderEffectSource {
+                sourceItem: Rectangle {
+                    width: picture.width
+                    height: picture.height
+                    radius: root.radius
+                    antialiasing: true
+                }
+                smooth: true
+            }
+            fragmentShader: "qrc:/qt-project.org/imports/Qt5Compat/GraphicalEffects/shaders_ng/opacitymask.frag.qsb"
+        }
         opacity: root.ready ? 1 : 0
         Behavior on opacity {
             enabled: root.fadeInMs > 0

@@ -6,6 +6,10 @@ Item {
     id: host
     anchors.fill: parent
     z: 1000
+    // Over the routes, outside their mirroring: the icon leads the message
+    // from the reading side.
+    LayoutMirroring.enabled: L10n.rightToLeft
+    LayoutMirroring.childrenInherit: true
 
     Item {
         id: notice
@@ -49,6 +53,8 @@ Item {
                 Text {
                     objectName: "snackMessage"
                     width: row.width - 30
+                    // Beside the icon, whatever the message's own direction.
+                    horizontalAlignment: Text.AlignLeft
                     text: Snack.message
                     textFormat: Text.PlainText
                     color: "white"

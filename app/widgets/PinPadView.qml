@@ -8,7 +8,7 @@ import Olvo
 FocusScope {
     id: view
     property QtObject pad: null
-    // The keypad in reading order; "back" deletes, "cancel" closes.
+    // The keypad from the top left; "back" deletes, "cancel" closes.
     readonly property var keys: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "cancel", "0", "back"]
     property int cursor: 0
     focus: true
@@ -34,9 +34,8 @@ FocusScope {
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select) {
             press(keys[cursor])
         } else if (event.key === Qt.Key_Left || event.key === Qt.Key_Right) {
-            // In reading order: the mirrored keypad swaps the arrows.
-            const forward = (event.key === Qt.Key_Right) !== (Qt.application.layoutDirection === Qt.RightToLeft)
-            cursor = Math.max(0, Math.min(keys.length - 1, cursor + (forward ? 1 : -1)))
+            // The keypad stays left to right in every language.
+            cursor = Math.max(0, Math.min(keys.length - 1, cursor + (event.key === Qt.Key_Right ? 1 : -1)))
         } else if (event.key === Qt.Key_Up) {
             cursor = cursor >= 3 ? cursor - 3 : cursor
         } else if (event.key === Qt.Key_Down) {
@@ -103,7 +102,11 @@ FocusScope {
                 wrapMode: Text.Wrap
             }
             Grid {
+                objectName: "pinPadKeys"
                 anchors.horizontalCenter: parent.horizontalCenter
+                // A number pad reads 1-2-3 from the left in every language.
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
                 columns: 3
                 spacing: 12
                 Repeater {

@@ -53,8 +53,9 @@ public:
 
     static Route* makeRoute(Channel movie, std::optional<XtreamCredentials> creds, Lookup lookup = {});
 
-    // "Year  ·  runtime  ·  ★ rating" of what is known; the year falls back
-    // to a "(19xx)"/"(20xx)" in the cleaned name.
+    // "Year  ·  runtime" of what is known (the rating is not part of it:
+    // the view shows it after its star icon); the year falls back to a
+    // "(19xx)"/"(20xx)" in the cleaned name.
     static QString metaLineOf(const VodDetails& d, const QString& cleanName);
     // The plot's line limit for a window height.
     Q_INVOKABLE static int plotLines(double windowHeight) { return windowHeight >= kTallWindow ? 8 : 4; }

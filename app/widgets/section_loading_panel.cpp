@@ -308,5 +308,5 @@ void SectionLoadingPanel::setHasRetry(bool r)
 
 QString SectionLoadingPanel::failureText() const
 {
-    return CatalogLoadDiagnostics::withCode(L10nQml::instance().strings().providerUnreachable());
+    return L10nQml::instance().strings().sectionLoadFailure(CatalogLoadDiagnostics::lastCode());
 }

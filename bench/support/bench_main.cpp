@@ -2,6 +2,8 @@
 // offscreen platform, then Google Benchmark.
 #include "support/bench_support.h"
 
+#include "design/snack_theme.h"
+
 #include <QFile>
 #include <QGuiApplication>
 
@@ -34,6 +36,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    installSnackTheme();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -113,6 +113,16 @@ const char* kSound = R"qml(
         objectName: "drawer"; anchors.left: parent.right; width: 200; height: 300
         Text { text: "Categories" }
     }
+    Item {
+        objectName: "poster"; anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 12; width: 100; height: 150
+        Image { anchors.fill: parent; source: "qrc:/Olvo/assets/icon/app_icon.png"; fillMode: Image.PreserveAspectCrop }
+        Text { anchors.bottom: parent.bottom; anchors.horizontalCenter: parent.horizontalCenter; text: "Film" }
+    }
+    Text { objectName: "underDialog"; anchors.right: parent.right; anchors.rightMargin: 160; y: 320; text: "Under the dialog" }
+    Rectangle {
+        objectName: "dialog"; anchors.right: parent.right; anchors.rightMargin: 130; y: 300; width: 180; height: 60; color: "#221A2E"
+        Text { anchors.centerIn: parent; text: "Leave?" }
+    }
 )qml";
 
 const Case kCases[] = {
@@ -134,6 +144,10 @@ const Case kCases[] = {
         Text { objectName: "noWidth"; width: 0; elide: Text.ElideRight; text: "Merge" }
     )qml",
      {{LayoutFault::textNoWidth, "noWidth"}}},
+    {"a text given a width that paints nothing of it", R"qml(
+        Text { objectName: "noInk"; x: 100; width: 1; elide: Text.ElideRight; text: "Merge" }
+    )qml",
+     {{LayoutFault::textNoWidth, "noInk"}}},
     {"a text at the window's edge", R"qml(
         Text { objectName: "edge"; anchors.left: parent.left; anchors.leftMargin: parent.width - 40; text: "Cut at the window's edge" }
     )qml",
@@ -153,6 +167,22 @@ const Case kCases[] = {
         }
     )qml",
      {{LayoutFault::labelOutsideControl, "mergeLabel"}}},
+    {"a label wider than its control, sticking out at the end", R"qml(
+        Rectangle {
+            objectName: "rename"; anchors.left: parent.left; anchors.leftMargin: 100; y: 100; width: 60; height: 40
+            Text { objectName: "renameLabel"; anchors.left: parent.left; anchors.leftMargin: 8; text: "Rename playlist" }
+            MouseArea { anchors.fill: parent }
+        }
+    )qml",
+     {{LayoutFault::labelOutsideControl, "renameLabel"}}},
+    {"a label wider than its control, sticking out at the start", R"qml(
+        Rectangle {
+            objectName: "remove"; anchors.left: parent.left; anchors.leftMargin: 300; y: 100; width: 60; height: 40
+            Text { objectName: "removeLabel"; anchors.right: parent.right; anchors.rightMargin: 8; text: "Remove playlist" }
+            MouseArea { anchors.fill: parent }
+        }
+    )qml",
+     {{LayoutFault::labelOutsideControl, "removeLabel"}}},
     {"a choice 10 px wide with its label elided away", R"qml(
         Item {
             anchors.left: parent.left; anchors.leftMargin: 100; y: 100; width: 10; height: 40
@@ -178,6 +208,49 @@ const Case kCases[] = {
         Text { objectName: "updated"; anchors.left: parent.left; anchors.leftMargin: 30; text: "Updated today" }
     )qml",
      {{LayoutFault::textsOverlap, "guideTitle"}}},
+    {"header texts in two boxes of the header, one placed at a fixed x", R"qml(
+        Item {
+            objectName: "guideHeader"; anchors.left: parent.left; anchors.right: parent.right; height: 48
+            Item {
+                anchors.left: parent.left; width: 260; height: parent.height
+                Text { objectName: "headerTitle"; x: 20; anchors.verticalCenter: parent.verticalCenter; text: "TV Guide" }
+            }
+            Item {
+                anchors.left: parent.left; anchors.leftMargin: 40; width: 200; height: parent.height
+                Text { objectName: "headerClock"; anchors.verticalCenter: parent.verticalCenter; text: "Updated today 01:43" }
+            }
+        }
+    )qml",
+     {{LayoutFault::textsOverlap, "headerTitle"}}},
+    {"a tile's count drawn over its icon, the icon at a fixed x", R"qml(
+        Rectangle {
+            objectName: "liveTile"; anchors.centerIn: parent; width: 160; height: 96; color: "grey"
+            Item {
+                x: 12; y: 12; width: parent.width - 24; height: 24
+                OlvoIcon { objectName: "tileIcon"; icon: "tv"; size: 24 }
+                Text { objectName: "tileCount"; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: "24" }
+            }
+            MouseArea { anchors.fill: parent }
+        }
+    )qml",
+     {{LayoutFault::textOverPicture, "tileCount"}}, {}, true},
+    {"a label drawn over its own icon", R"qml(
+        Rectangle {
+            anchors.centerIn: parent; width: 160; height: 44; color: "grey"
+            OlvoIcon { x: 12; anchors.verticalCenter: parent.verticalCenter; icon: "search"; size: 20 }
+            Text { objectName: "searchLabel"; x: 16; anchors.verticalCenter: parent.verticalCenter; text: "Search" }
+            MouseArea { anchors.fill: parent }
+        }
+    )qml",
+     {{LayoutFault::textOverPicture, "searchLabel"}}},
+    {"a title running onto the picture beside it in its row", R"qml(
+        Row {
+            anchors.centerIn: parent; spacing: -40
+            Text { objectName: "posterTitle"; text: "A long film title" }
+            Image { objectName: "posterArt"; width: 80; height: 120; source: "qrc:/Olvo/assets/icon/app_icon.png" }
+        }
+    )qml",
+     {{LayoutFault::textOverPicture, "posterTitle"}}},
     {"the focus beside the window", R"qml(
         Rectangle { objectName: "offFocus"; anchors.left: parent.right; width: 80; height: 40; focus: true }
     )qml",
@@ -192,6 +265,18 @@ const Case kCases[] = {
         }
     )qml",
      {{LayoutFault::textAgainstReading, "latinTitle"}}, {}, true},
+    {"a notice that does not mirror: its icon at the left, its Arabic message at the right", R"qml(
+        Rectangle {
+            LayoutMirroring.enabled: false; LayoutMirroring.childrenInherit: true
+            anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: 48; color: "grey"
+            Row {
+                x: 16; width: parent.width - 32; anchors.verticalCenter: parent.verticalCenter; spacing: 12
+                OlvoIcon { icon: "info"; size: 18 }
+                Text { objectName: "noticeMessage"; width: parent.width - 30; text: "تم تحديث الدليل" }
+            }
+        }
+    )qml",
+     {{LayoutFault::textAgainstReading, "noticeMessage"}}, {}, true},
     {"a column's label and button left at the far side of a mirrored page", R"qml(
         Column {
             anchors.left: parent.left; anchors.right: parent.right; anchors.margins: 24; spacing: 12
@@ -207,6 +292,18 @@ const Case kCases[] = {
         }
     )qml",
      {{LayoutFault::itemAgainstReading, "columnLabel"}, {LayoutFault::itemAgainstReading, "columnButton"}}, {}, true},
+    {"the focus left on a hidden list while a button is shown", R"qml(
+        Item { objectName: "hiddenList"; width: 200; height: 100; visible: false; Item { anchors.fill: parent; focus: true } }
+        Rectangle {
+            anchors.centerIn: parent; width: 120; height: 40; activeFocusOnTab: true
+            Text { anchors.centerIn: parent; text: "Retry" }
+        }
+    )qml",
+     {{LayoutFault::focusOutOfView, "hiddenList"}}},
+    {"the focus on an empty item beside the window", R"qml(
+        Item { objectName: "emptyFocus"; x: -40; y: 20; focus: true }
+    )qml",
+     {{LayoutFault::focusOutOfView, "emptyFocus"}}},
     {"the focus scrolled out of its list", R"qml(
         Flickable {
             anchors.centerIn: parent; width: 200; height: 100; clip: true; contentHeight: 400
@@ -251,7 +348,11 @@ TEST(LayoutCheck, FindsEachFaultInBothDirectionsAndNothingOnASoundScreen)
             }
             EXPECT_EQ(bool(sound), !expected || c.findings.empty());
             // Without the rules a screen turns on, those faults are no findings.
-            if (c.rightToLeftOnly || (!c.findings.empty() && c.findings.front().first == LayoutFault::iconAsText)) {
+            const bool optional = !c.findings.empty()
+                                  && (c.findings.front().first == LayoutFault::iconAsText
+                                      || c.findings.front().first == LayoutFault::textAgainstReading
+                                      || c.findings.front().first == LayoutFault::itemAgainstReading);
+            if (optional) {
                 EXPECT_TRUE(olvotest::layoutFindings(*w, {c.outOfViewOnPurpose}).empty());
             }
             QQuickItem* page = w->contentItem()->childItems().value(0);

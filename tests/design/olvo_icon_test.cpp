@@ -10,6 +10,7 @@
 #include "support/log_capture.h"
 #include "support/quick_items.h"
 #include "support/scene_waits.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 #include "utils/app_snackbar.h"
 
@@ -433,3 +434,48 @@ TEST(OlvoIcons, ANoticeDrawsItsIconAndPrintsOnlyItsMessage)
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
 }
 
+
+// The notice host stands over the routes as the shell puts it, outside
+// their mirroring: in either language its icon leads the message from the
+// reading side, the message's first letter beside the icon, and the layout
+// check finds nothing (an English message in Arabic as well).
+TEST(OlvoIcons, ANoticeLeadsWithItsIconFromTheReadingSide)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent c(&engine);
+    c.setData("import QtQuick\nimport QtQuick.Window\nimport Olvo\n"
+              "Window { width: 1280; height: 820; visible: true; color: \"#0B0812\"\n"
+              "  OlvoSnackHost { }\n}\n",
+              QUrl(QStringLiteral("qrc:/olvo_snack_test.qml")));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(c.create()));
+    ASSERT_TRUE(window) << c.errorString().toStdString();
+    for (const char* message : {"TV Guide updated", "تم تحديث دليل البرامج"}) {
+        SCOPED_TRACE(message);
+        AppSnackbar::instance().hideCurrent();
+        ASSERT_TRUE(olvotest::waitUntil([] { return !AppSnackbar::instance().shown() && !AppSnackbar::instance().hiding(); }));
+        showOlvoSnack(QString::fromUtf8(message), QColor(0xA8, 0x55, 0xF7), 600'000, QStringLiteral("check"));
+        ASSERT_TRUE(olvotest::waitUntil([] { return AppSnackbar::instance().shown(); }));
+        const bool latin = static_cast<unsigned char>(message[0]) < 0x80;
+        olvotest::forEachLayoutPass(*window, [&](const olvotest::LayoutPass& pass) {
+            QQuickItem* icon = olvotest::findItem(window->contentItem(), QStringLiteral("snackIcon"));
+            QQuickItem* text = olvotest::findItem(window->contentItem(), QStringLiteral("snackMessage"));
+            ASSERT_TRUE(icon && text);
+            const QRectF i = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()));
+            const QRectF ink = text->mapRectToScene(text->boundingRect());
+            const double W = window->width();
+            if (pass.language == QLatin1String("ar")) {
+                EXPECT_NEAR(i.right(), W - 24 - 16, 1) << "the icon at the right";
+                EXPECT_NEAR(ink.right(), i.left() - 12, 2) << "the message from the icon";
+            } else {
+                EXPECT_NEAR(i.left(), 24 + 16, 1) << "the icon at the left";
+                EXPECT_NEAR(ink.left(), i.right() + 12, 2) << "the message from the icon";
+            }
+            EXPECT_TRUE(olvotest::layoutSound(*window, olvotest::kEveryRule));
+            if (latin == (pass.language == QLatin1String("en"))) {
+                EXPECT_TRUE(olvotest::saveShot(*window, QStringLiteral("snack_notice_%1_%2.png").arg(pass.language).arg(pass.size.width())));
+            }
+        });
+    }
+    AppSnackbar::instance().hideCurrent();
+}

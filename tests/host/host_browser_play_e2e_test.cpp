@@ -3,8 +3,8 @@
 // seeded before start. Keys move into the items and the preview pane, OK
 // plays the channel in the player, Back returns the focus to the items;
 // then the live search, the section picker, the master search of movies and
-// the lock dialog of a held OK on a category. Waits are on log lines; the
-// sleeps only let a frame settle before a screenshot, which go to
+// the lock dialog of a held OK on a category. Waits are on log lines and on
+// the picture a step makes, never on a fixed time; screenshots go to
 // build/artifacts/.
 #include "services/install_guard.h"
 #include "services/parental_service.h"

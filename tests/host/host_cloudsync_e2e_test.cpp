@@ -144,7 +144,7 @@ TEST(CloudSyncEndToEnd, TwoPlayersPairSyncRenameAndLeaveThroughTheirScreens)
                          "key:Down;line:[CloudSync] focus cloudsync-add-device;key:Down;line:[CloudSync] focus cloudsync-device-;"
                          "key:Down;line:[CloudSync] focus cloudsync-device-;key:Down;line:[CloudSync] focus cloudsync-leave;"
                          "key:Return;line:[Dialog] confirm armed;changed:e2e_cloudsync_a_leave_confirm;key:Right;changed:;key:Return;"
-                         "line:[CloudSync] left the group;line:[CloudSync] focus cloudsync-show-code;changed:e2e_cloudsync_a_left");
+                         "line:[CloudSync] left the group;line:[CloudSync] focus cloudsync-back;changed:e2e_cloudsync_a_left");
     QProcess a;
     a.setProcessEnvironment(player(homeA.path(), provider.base));
     a.start(QStringLiteral("xvfb-run"), driverArgs(scriptA));
@@ -181,9 +181,9 @@ TEST(CloudSyncEndToEnd, TwoPlayersPairSyncRenameAndLeaveThroughTheirScreens)
                          "line:[QuickPair] open enter-code;line:[QuickPair] field focused;")
         + typing
         + QStringLiteral("changed:e2e_cloudsync_enter_code;key:Return;line:[QuickPair] closed linked;"
-                         "line:[CloudSync] devices 2;line:[CloudSync] focus cloudsync-sync-now;changed:e2e_cloudsync_paired_b;file:")
+                         "line:[CloudSync] devices 2;line:[CloudSync] focus cloudsync-back;changed:e2e_cloudsync_paired_b;file:")
         + gate("favourite")
-        + QStringLiteral(";key:Return;line:[CloudSync] devices 2;")
+        + QStringLiteral(";key:Down;line:[CloudSync] focus cloudsync-sync-now;key:Return;line:[CloudSync] devices 2;")
         + cloudSyncToHomeTiles()
         + QStringLiteral("key:Right;line:[Home] focus 1;key:Right;line:[Home] focus 2;key:Right;line:[Home] focus 3;"
                          "key:Return;line:[Home] open library;line:[Library] open 1 items;changed:e2e_cloudsync_b_library;"

@@ -4,8 +4,9 @@
 // resume notice shows, then the film's bar (slider, time, transport), and a
 // click on its CC button opens the track picker; a click on the top bar's
 // Back leaves. Live TV, a channel in two renditions: the live bar with its
-// badge, and the cursor's way to Quality opens the quality picker. Every wait is on a log line; the sleeps only let a frame
-// settle before a screenshot. Screenshots go to build/artifacts/.
+// badge, and the cursor's way to Quality opens the quality picker. Every wait
+// is on a log line or on the picture a step makes, never on a fixed time.
+// Screenshots go to build/artifacts/.
 #include "services/install_guard.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"

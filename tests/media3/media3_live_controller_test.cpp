@@ -300,6 +300,37 @@ TEST(Media3LiveController, AMissingOrSilentEngineIsMarkedUnavailable)
     }
 }
 
+// A short rebuffer over the picture ends when the stream plays again: a
+// live stream that plays on is never taken for one stuck in buffering.
+TEST(Media3LiveController, AShortRebufferThatPlaysOnIsNotABufferStall)
+{
+    Rig rig;
+    rig.open(request(QStringLiteral("1"), kTs));
+    ASSERT_TRUE(rig.opened());
+    rig.pictureUp();
+    const auto buffering = [&] { rig.send(QStringLiteral("state"), {{QStringLiteral("state"), QStringLiteral("buffering")}, {QStringLiteral("isPlaying"), false}}); };
+    const auto playsFor = [&](int fromSec, int seconds) {
+        for (int s = fromSec; s < fromSec + seconds; ++s) {
+            rig.send(QStringLiteral("stats"), {{QStringLiteral("positionMs"), s * 1000}, {QStringLiteral("bufferedAheadMs"), 4000}});
+            rig.vt.advance(1000);
+            rig.now();
+        }
+    };
+    buffering();
+    rig.vt.advance(2000);
+    rig.readyPlaying();
+    playsFor(1, 20);
+    EXPECT_EQ(rig.engine.callsOf(QStringLiteral("open")).size(), 1) << "not reopened";
+    EXPECT_EQ(rig.snap().attempt, 0);
+    EXPECT_EQ(rig.snap().phase, Media3Phase::playing);
+
+    // A buffering spell that does not end is still one.
+    buffering();
+    rig.vt.advance(Media3LiveController::kBufferStallMs + 1000);
+    rig.now();
+    EXPECT_EQ(rig.snap().attempt, 1) << "12 s of buffering over the picture is a stall";
+}
+
 TEST(Media3LiveController, CoverFailsafeStopsTheNoPictureCheck)
 {
     for (const bool sizeKnown : {true, false}) {

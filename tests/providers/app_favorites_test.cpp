@@ -4,7 +4,10 @@
 #include "services/cloudsync/cloudsync_sink.h"
 #include "services/cloudsync/fav_link_store.h"
 #include "services/prefs.h"
+#include "services/storage_notices.h"
 #include "services/storage_service.h"
+#include "l10n/app_localizations.h"
+#include "utils/app_snackbar.h"
 #include "support/catalog_fakes.h"
 #include "support/test_support.h"
 
@@ -60,17 +63,8 @@ struct FavApp {
         return again.getStringList(AppFavorites::kFavoritesKey).value_or(QStringList());
     }
     // The state folder becomes a plain file: no write can succeed.
-    void breakDisk()
-    {
-        QDir(folder).removeRecursively();
-        QFile f(folder);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    void mendDisk()
-    {
-        QFile::remove(folder);
-        QDir().mkpath(folder);
-    }
+    void breakDisk() { ASSERT_TRUE(olvotest::blockFolder(folder)); }
+    void mendDisk() { ASSERT_TRUE(olvotest::unblockFolder(folder)); }
 
     QString folder;
     Prefs prefs;
@@ -274,40 +268,70 @@ TEST_F(AppFavoritesTest, RemoteListsAreCleanedCappedAndComparedInOrder)
     EXPECT_EQ(app.fav().favoriteIds().list(), many.mid(3));
 }
 
-TEST_F(AppFavoritesTest, AFailedWriteKeepsTheChangeNotifiesAndRetriesUntilWritten)
+// A heart the device cannot keep is not shown as kept: the toggle is undone
+// everywhere it went (set, identity, mark, sync), the screens redraw and the
+// user is told at once. A pulled list stands and is written by a retry.
+TEST_F(AppFavoritesTest, AToggleThatCannotBeWrittenIsUndoneAndTold)
 {
     FavApp app(dir.path());
     run(app.provider->init());
-    run(app.provider->toggleFavorite(movie("1")));
+    StepSink sink(app);
+    sink.throwIt = false;
+    setActiveSyncSink(&sink);
+    const Channel kept = movie("1");
+    run(app.provider->toggleFavorite(kept, FavExtras{2011, QStringLiteral("603")}));
+    FavLinkStore* links = app.fav()._links();
+    ASSERT_NE(links, nullptr);
     app.breakDisk();
-    const int before = app.notes;
+    const QString notice = AppLocalizations::forLanguageCode("en").changeNotSaved();
 
-    EXPECT_THROW(run(app.provider->toggleFavorite(movie("2"))), std::exception);
-    EXPECT_TRUE(app.provider->isFavorite(movie("2")));
-    EXPECT_EQ(app.notes, before + 1);
+    struct Case {
+        const char* name;
+        Channel channel;
+        bool favouriteBefore;
+    };
+    const Case cases[] = {{"an added heart", movie("2"), false}, {"a removed heart", kept, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSnackbar::instance().hideCurrent();
+        const int notesBefore = app.notes;
+        const bool identBefore = links->identOf(c.channel.streamUrl).has_value();
+        const bool localBefore = links->isLocal(c.channel.streamUrl);
+        sink.seen.clear();
+        EXPECT_THROW(run(app.provider->toggleFavorite(c.channel)), std::exception);
+        EXPECT_EQ(app.provider->isFavorite(c.channel), c.favouriteBefore);
+        EXPECT_EQ(app.fav().favoriteIds().list(), QStringList{kept.streamUrl});
+        EXPECT_EQ(app.stored(), QStringList{kept.streamUrl});
+        EXPECT_EQ(links->identOf(c.channel.streamUrl).has_value(), identBefore);
+        EXPECT_EQ(links->isLocal(c.channel.streamUrl), localBefore);
+        // Sync hears the change and its undoing.
+        ASSERT_EQ(sink.seen.size(), 2);
+        EXPECT_TRUE(sink.seen[0].contains(QStringLiteral("added=%1").arg(!c.favouriteBefore)));
+        EXPECT_TRUE(sink.seen[1].contains(QStringLiteral("added=%1").arg(c.favouriteBefore)));
+        EXPECT_EQ(app.notes, notesBefore + 1); // the heart redraws
+        EXPECT_FALSE(app.fav().writePending());
+        EXPECT_TRUE(storage_notices::holds(notice));
+    }
+    app.mendDisk();
+
+    // Writable again: the next toggle keeps, with what was there before.
+    run(app.provider->toggleFavorite(movie("2")));
+    EXPECT_EQ(app.onDisk(), (QStringList{kept.streamUrl, movie("2").streamUrl}));
+
+    // A pulled list that cannot be written stands, and a retry writes it.
+    app.breakDisk();
+    EXPECT_THROW(run(app.provider->applyRemoteFavorites({"x"})), std::exception);
+    EXPECT_EQ(app.fav().favoriteIds().list(), QStringList{"x"});
     EXPECT_TRUE(app.fav().writePending());
     EXPECT_TRUE(app.fav().retryTimer().isActive());
     EXPECT_EQ(app.fav().retryTimer().interval(), 1000);
-
-    // A retry that fails again waits for the next one.
     app.fav().retryWrite();
     EXPECT_TRUE(app.fav().writePending());
-    EXPECT_TRUE(app.fav().retryTimer().isActive());
-
     app.mendDisk();
     app.fav().retryWrite();
     EXPECT_FALSE(app.fav().writePending());
     EXPECT_FALSE(app.fav().retryTimer().isActive());
-    EXPECT_EQ(app.onDisk(), (QStringList{movie("1").streamUrl, movie("2").streamUrl}));
-
-    // A pulled list that cannot be written stands too, and the next change writes it.
-    app.breakDisk();
-    EXPECT_THROW(run(app.provider->applyRemoteFavorites({"x"})), std::exception);
-    EXPECT_EQ(app.fav().favoriteIds().list(), QStringList{"x"});
-    app.mendDisk();
-    run(app.provider->toggleFavorite(movie("3")));
-    EXPECT_FALSE(app.fav().writePending());
-    EXPECT_EQ(app.onDisk(), (QStringList{"x", movie("3").streamUrl}));
+    EXPECT_EQ(app.onDisk(), QStringList{"x"});
 }
 
 TEST_F(AppFavoritesTest, EnrichingTouchesOnlyFavouritesAndFillsGaps)

@@ -24,7 +24,9 @@
 #include "services/prepared/prepared_store_reader.h"
 #include "services/prepared/section_preparer.h"
 #include "services/storage_service.h"
+#include "services/user_error_map.h"
 #include "support/catalog_fakes.h"
+#include "support/closed_port.h"
 #include "support/test_support.h"
 #include "utils/app_lifecycle.h"
 #include "utils/clock.h"
@@ -320,6 +322,24 @@ TEST_F(AppProviderTest, ABrokenPlaylistEndsInAnErrorText)
     ASSERT_TRUE(app.provider->errorText().has_value());
     EXPECT_FALSE(app.provider->errorText()->isEmpty());
     EXPECT_TRUE(app.provider->statusText().isEmpty());
+}
+
+// A first start whose provider refuses the connection: the error says the
+// provider can't be reached, as the Live TV page does.
+TEST_F(AppProviderTest, AFirstStartOnAProviderThatRefusesSaysItCannotBeReached)
+{
+    options.playlistUrl = olvotest::closedPortUrl() + "/list.m3u";
+    FixtureServer other;
+    ASSERT_TRUE(other.listen());
+    installSampleBackend(other, options, controls);
+    AppRun app(dir.path(), other.baseUrl(), store);
+    run(app.provider->init());
+    run(app.provider->startupSync());
+    EXPECT_EQ(app.provider->playlistData(), nullptr);
+    ASSERT_TRUE(app.provider->errorText().has_value());
+    ASSERT_TRUE(app.provider->errorKind().has_value()) << app.provider->errorText()->toStdString();
+    EXPECT_EQ(user_error_map::userMessageText(AppLocalizations::forLanguageCode("en"), *app.provider->errorKind()),
+              "Can't reach your provider right now — check your connection or try again shortly.");
 }
 
 TEST_F(AppProviderTest, OneDeviceRecordFetchIsShared)

@@ -12,8 +12,10 @@
 #include "services/playlist_service.h"
 #include "services/prefs.h"
 #include "services/prepared/prepared_catalog_service.h"
+#include "services/prepared/prepared_store.h"
 #include "services/storage_service.h"
 #include "support/catalog_fakes.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -146,6 +148,29 @@ protected:
 };
 
 } // namespace
+
+// A store that fails is passed over: the lookup still asks the stores after
+// it (here a catalogue database that cannot be opened, before the prepared
+// movies).
+TEST_F(FavoritesMatchingTest, ALookupByUrlGoesOnPastAStoreThatFails)
+{
+    PreparedRecord film;
+    film.id = "601";
+    film.name = "Harbour Lights";
+    film.streamUrl = "http://prov.example/movie/me/pw/601.mkv";
+    film.category = "Drama";
+    film.type = "movie";
+    PreparedStoreWriter::writeAll({{"Drama", {0}}}, dir.file("prepared"), {}, {0}, 0, {film}, "movies", 0);
+    // The database's folder is a plain file: every query fails.
+    CatalogDatabase broken(dir.file("record.json") + "/catalog.db");
+    fav().setCatalogDatabase(&broken);
+    olvotest::LogCapture log;
+    const QList<Channel> found = run(fav().resolveChannelsByUrls({kSequel.streamUrl, film.streamUrl}));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].streamUrl, film.streamUrl);
+    EXPECT_EQ(found[0].name, film.name);
+    EXPECT_TRUE(log.contains("lookup in the catalogue failed")) << log.lines().join("\n").toStdString();
+}
 
 TEST_F(FavoritesMatchingTest, LookupsByUrlPreferTheLoadedCatalogueAndTheNewestFavourites)
 {

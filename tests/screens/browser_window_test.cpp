@@ -421,7 +421,7 @@ TEST_F(BrowserWindowTest, AHeldOkWhoseFirstRepeatIsAnUnflaggedPairIsStillTheHold
         runDelays();
         EXPECT_EQ(played.size(), c.plays);
         EXPECT_EQ(options.size(), c.menus);
-        EXPECT_EQ(lockDialogs.size(), c.lockDialogs);
+        ASSERT_EQ(lockDialogs.size(), c.lockDialogs);
         if (c.lockDialogs) {
             EXPECT_EQ(lockDialogs.first(), QStringLiteral("News"));
         }
@@ -786,6 +786,45 @@ TEST_F(BrowserWindowTest, RightToLeftMirrorsTheWholeBrowser)
     EXPECT_TRUE(inside(win, first));
     EXPECT_TRUE(row(1)->property("focusedCell").toBool());
     shoot("rtl_posters");
+}
+
+// Up from the first poster or row to the search field above them moves the
+// one focus ring there: the poster or row it left is drawn unfocused, and
+// Down lights it again. In both directions.
+TEST_F(BrowserWindowTest, TheSearchFieldAboveTheItemsTakesTheOnlyFocusRing)
+{
+    writeVod(prepDir.path(), QStringLiteral("movies"), {"Action"}, 6, {"Alpha", "Beta"});
+    run(loader.refreshStatuses());
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        L10nQml::instance().setLanguage(QString::fromLatin1(language));
+        const int towardItems = QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::Key_Left : Qt::Key_Right;
+        for (ContentSection section : {ContentSection::movies, ContentSection::live}) {
+            if (state) {
+                nav.pop();
+                ASSERT_TRUE(olvotest::waitUntil([&] { return view() == nullptr; }, 5000));
+                state.reset();
+            }
+            if (section == ContentSection::live)
+                loader.setCatalog(liveCatalog(6));
+            open(section);
+            const char* lit = section == ContentSection::live ? "focusedRow" : "focusedCell";
+            press(towardItems);
+            ASSERT_EQ(state->zone(), BrowserScreenState::Zone::ch);
+            EXPECT_TRUE(row(0)->property(lit).toBool());
+            press(Qt::Key_Up);
+            QQuickItem* field = item(QStringLiteral("browserItemSearch"));
+            ASSERT_TRUE(field);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return field->hasActiveFocus(); }, 2000));
+            EXPECT_FALSE(row(0)->property(lit).toBool()) << "the item under the field is drawn unfocused";
+            if (section == ContentSection::movies)
+                shoot(QStringLiteral("search_over_posters_%1").arg(QLatin1String(language)));
+            press(Qt::Key_Down);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return !field->hasActiveFocus(); }, 2000));
+            EXPECT_TRUE(row(0)->property(lit).toBool()) << "and lit again below it";
+        }
+    }
+    L10nQml::instance().setLanguage(QStringLiteral("en"));
 }
 
 // Every face of the browser, opened in English and in Arabic at both window

@@ -28,6 +28,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -537,6 +538,7 @@ QStringList iconGlyphTexts(QQuickItem* root)
 TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
 {
     Stage s({1280, 820}, QStringLiteral("ar"));
+    s.programmeSec = 3 * 3600; // several days of archive
     s.open();
     const QRectF rail = s.rectOf(QStringLiteral("catchupRail"));
     const QRectF channels = s.rectOf(QStringLiteral("catchup-channels"));
@@ -602,6 +604,24 @@ TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
     EXPECT_GT(olvotest::inkRect(paneTitle).right(), s.rectOf(QStringLiteral("catchupPaneHeader")).right() - 70);
     const QRectF detail = olvotest::inkRect(s.item(QStringLiteral("catchupDetail")));
     EXPECT_GT(detail.left(), 640);
+    // The day strip speaks the screen's language: Today, Yesterday, then
+    // Arabic weekday dates with Arabic digits, never an English date.
+    const auto chipText = [&](int i) {
+        QQuickItem* chip = s.item(QStringLiteral("catchup-day-%1").arg(i));
+        const QList<QQuickItem*> kids = chip ? chip->childItems() : QList<QQuickItem*>();
+        for (QQuickItem* k : kids)
+            if (k->inherits("QQuickText"))
+                return k->property("text").toString();
+        return QString();
+    };
+    ASSERT_GE(s.state->days().size(), 3);
+    EXPECT_EQ(chipText(0), QStringLiteral("اليوم"));
+    EXPECT_EQ(chipText(1), QStringLiteral("أمس"));
+    const QString older = chipText(2);
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z0-9]"));
+    static const QRegularExpression arabicDigit(QStringLiteral("[\\x{0660}-\\x{0669}]"));
+    EXPECT_FALSE(older.contains(latin)) << older.toStdString();
+    EXPECT_TRUE(older.contains(arabicDigit)) << older.toStdString();
     EXPECT_TRUE(s.shoot(QStringLiteral("arabic_programmes")));
 }
 

@@ -19,6 +19,7 @@
 #include "support/stack_window.h"
 #include "support/cloudsync_rig.h"
 #include "support/tv_profile.h"
+#include "support/window_keys.h"
 #include "support/xvfb_child.h"
 #include "theme/app_theme.h"
 #include "utils/bidi_text.h"
@@ -107,7 +108,7 @@ struct Stage {
         Clock::install(nullptr);
         L10nQml::instance().setLanguage(QStringLiteral("en"));
     }
-    void open()
+    void open(const std::function<void(CloudSyncScreenDeps&)>& tweak = {})
     {
         CloudSyncScreenDeps d;
         d.engine = a->engine.get();
@@ -116,6 +117,8 @@ struct Stage {
         d.quickPairDeps.timers = &vt;
         d.quickPairDeps.isTv = false;
         d.quickPairDeps.animations = false;
+        if (tweak)
+            tweak(d);
         screen = new CloudSyncScreen(d);
         nav.pushRoute(olvotest::screenRoute(QStringLiteral("qrc:/Olvo/screens/CloudSyncScreen.qml"), screen));
         screen->init();
@@ -404,7 +407,152 @@ TEST(CloudSyncView, AChangeTheBackendRefusedShowsBesideTheSyncedStatus)
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("cloudsync-status-detail")) != nullptr; }));
     EXPECT_EQ(s.screen->statusTitle(), QStringLiteral("Synced just now"));
     EXPECT_EQ(s.text(QStringLiteral("cloudsync-status-detail")), QStringLiteral("Something went wrong. Try again."));
+    // A later pass that only pulls (the paced pull) did not bring the
+    // change to the group: the card keeps telling it.
+    s.vt.advance(60'000);
+    run(s.a->engine->syncNow());
+    EXPECT_TRUE(s.a->engine->queue().isEmpty());
+    EXPECT_EQ(s.a->engine->status().phase, CloudSyncPhase::idle);
+    EXPECT_EQ(s.text(QStringLiteral("cloudsync-status-detail")), QStringLiteral("Something went wrong. Try again."));
+    // A later change that reaches the group ends it.
+    s.controls->clearScripts();
+    film.id = QStringLiteral("2");
+    film.streamUrl = QStringLiteral("http://panel.example/movie/me/pw/2.mp4");
+    s.a->engine->onFavorite(film, true);
+    run(s.a->engine->syncNow());
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.text(QStringLiteral("cloudsync-status-detail")).isEmpty(); }));
+    EXPECT_EQ(s.screen->statusTitle(), QStringLiteral("Synced just now"));
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+namespace {
+
+// How a key reaches the window: typed by a person, held on an X server
+// (repeats as flagged pairs and one unflagged release and press at one
+// time), or injected as `xdotool key --window` sends it (timestamps 0).
+enum class KeyWay { typed, heldOnX11, injected };
+
+const char* nameOf(KeyWay way)
+{
+    switch (way) {
+    case KeyWay::typed: return "typed";
+    case KeyWay::heldOnX11: return "held on X11";
+    case KeyWay::injected: return "injected";
+    }
+    return "";
+}
+
+void sendKey(Stage& s, KeyWay way, int key, quint32 scanCode)
+{
+    switch (way) {
+    case KeyWay::typed: olvotest::tapKey(s.window.get(), key); break;
+    case KeyWay::heldOnX11: olvotest::holdKeyOnX11(s.window.get(), key, scanCode, 3, {1}); break;
+    case KeyWay::injected: olvotest::injectedKey(s.window.get(), key, scanCode); break;
+    }
+}
+
+} // namespace
+
+// Escape in the code field, however it comes, leaves the screen open and
+// the code as typed; from the Connect button it closes the screen, and the
+// page has its focus back on the row that opened it. English and Arabic.
+TEST(CloudSyncView, TheCodeFieldKeepsEscapeAndConnectHandsItToTheScreen)
+{
+    for (const char* language : {"en", "ar"}) {
+        for (const KeyWay way : {KeyWay::typed, KeyWay::heldOnX11, KeyWay::injected}) {
+            SCOPED_TRACE(std::string(language) + ", " + nameOf(way));
+            Stage s;
+            ASSERT_TRUE(s.window);
+            L10nQml::instance().setLanguage(QString::fromLatin1(language));
+            run(s.a->engine->ackPrivacy());
+            s.open();
+            ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-show-code")); }));
+            s.key(Qt::Key_Down);
+            ASSERT_TRUE(s.focusedOn(QStringLiteral("cloudsync-enter-code")));
+            s.key(Qt::Key_Return);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("QuickPairScreen.qml") && s.focusedOn("quickpair-code-field"); }));
+            auto* pair = s.top()->properties().value("controller").value<QuickPairController*>();
+            ASSERT_TRUE(pair);
+            s.key(Qt::Key_A, "a");
+            s.key(Qt::Key_B, "b");
+            ASSERT_EQ(pair->code(), "AB");
+
+            sendKey(s, way, Qt::Key_Escape, olvotest::kX11Escape);
+            EXPECT_TRUE(s.topIs("QuickPairScreen.qml")) << "Escape in the field closed the screen";
+            EXPECT_FALSE(pair->closing());
+            EXPECT_TRUE(s.focusedOn("quickpair-code-field"));
+            EXPECT_EQ(pair->code(), "AB");
+
+            s.key(Qt::Key_Down);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn("quickpair-connect"); }));
+            olvotest::tapKey(s.window.get(), Qt::Key_Escape);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("CloudSyncScreen.qml"); }));
+            EXPECT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-enter-code")); }));
+            EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+        }
+    }
+}
+
+// A dialog of the page that fails leaves the page free for the next one;
+// after a dialog whose row went (an unlinked device), the focus is on the
+// back chip, and Down from there reaches the first row. English and Arabic.
+TEST(CloudSyncView, AfterADialogTheFocusIsOnThePageAndAFailedDialogFreesIt)
+{
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        Stage s;
+        ASSERT_TRUE(s.window);
+        L10nQml::instance().setLanguage(QString::fromLatin1(language));
+        const PairStartResult code = run(s.a->engine->startPairing());
+        run(s.b->engine->claimCode(code.code, std::nullopt));
+        int asked = 0;
+        s.open([&](CloudSyncScreenDeps& d) {
+            d.confirm = [&asked](OlvoConfirmOptions o) -> QCoro::Task<bool> {
+                if (asked++ == 0)
+                    throw std::runtime_error("the dialog could not open");
+                return showOlvoConfirm(nullptr, o);
+            };
+        });
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.screen->devices() && s.screen->devices()->size() == 2; }));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-sync-now")); }));
+
+        // Leave: the first dialog fails; the next one opens, and Escape
+        // closes it with the focus back on its row.
+        s.click(QStringLiteral("cloudsync-leave"));
+        ASSERT_EQ(asked, 1);
+        EXPECT_FALSE(s.screen->busy());
+        s.click(QStringLiteral("cloudsync-leave"));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("OlvoConfirmDialog.qml") && s.item(QStringLiteral("olvo-confirm-ok")); }));
+        EXPECT_EQ(asked, 2);
+        s.arm();
+        s.key(Qt::Key_Escape);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("CloudSyncScreen.qml") && !s.screen->busy(); }));
+        EXPECT_TRUE(s.a->engine->isPaired());
+
+        EXPECT_TRUE(s.focusedOn(QStringLiteral("cloudsync-sync-now"))) << "a click moves no focus";
+
+        // Unlink the other device by keys: its row goes, the focus lands on
+        // the back chip.
+        const QString other = CloudSyncScreen::deviceKey(s.screen->devices()->last().id);
+        for (int i = 0; i < 3; ++i)
+            s.key(Qt::Key_Down);
+        ASSERT_TRUE(s.focusedOn(other)) << other.toStdString();
+        s.key(Qt::Key_Return);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("SyncChoiceDialog.qml") && s.focusedOn(QStringLiteral("cloudsync-dev-cancel")); }));
+        s.arm();
+        s.key(Qt::Key_Up);
+        ASSERT_TRUE(s.focusedOn(QStringLiteral("cloudsync-dev-unlink")));
+        s.key(Qt::Key_Return);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("OlvoConfirmDialog.qml") && s.item(QStringLiteral("olvo-confirm-ok")); }));
+        s.arm();
+        s.click(QStringLiteral("olvo-confirm-ok"));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.snacks.contains(L10nQml::instance().strings().text("cloudSyncUnlinked")); }));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-back")); }));
+        EXPECT_FALSE(s.focusedOn(QStringLiteral("cloudsync-sync-now")));
+        s.key(Qt::Key_Down);
+        EXPECT_TRUE(s.focusedOn(QStringLiteral("cloudsync-sync-now")));
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+    }
 }
 
 TEST(CloudSyncView, OnATvTheCodeIsTypedOnTheKeypadAndTheMergeQuestionIsAnsweredByKeys)

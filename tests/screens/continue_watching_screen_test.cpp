@@ -417,6 +417,7 @@ TEST(ContinueWatchingScreen, RightToLeftMirrorsTheRowsInsideTheWindow)
 {
     Stage s({1280, 820}, "ar");
     s.seed({kFilmA, kFilmB, item("4714", "Thief (1981)", "movie")});
+    s.position("4711", 2'400'000, 6'000'000);
     s.open();
     QQuickItem* first = s.tile("movie|4711");
     QQuickItem* second = s.tile("movie|4712");
@@ -430,6 +431,14 @@ TEST(ContinueWatchingScreen, RightToLeftMirrorsTheRowsInsideTheWindow)
     EXPECT_EQ(s.screen->focusKey(), "movie|4712");
     QQuickItem* back = olvotest::findItem(s.stack, "cw-back");
     EXPECT_GT(back->mapToScene(QPointF(0, 0)).x(), s.window->width() / 2);
+    // The progress fills from the right, as the home rail's does.
+    QQuickItem* track = olvotest::findItem(s.stack, "cw-progress-movie|4711");
+    QQuickItem* fill = olvotest::findItem(s.stack, "cw-progress-fill-movie|4711");
+    ASSERT_TRUE(track && fill);
+    const QRectF t = track->mapRectToScene(QRectF(0, 0, track->width(), track->height()));
+    const QRectF f = fill->mapRectToScene(QRectF(0, 0, fill->width(), fill->height()));
+    EXPECT_NEAR(f.width(), 0.4 * t.width(), 1);
+    EXPECT_NEAR(f.right(), t.right(), 0.5);
 }
 
 // Every face of the page is drawn readably, in English and Arabic at both

@@ -125,10 +125,11 @@ public:
     }
     bool isUpdating() const override { return running; }
 
-    // Ends the running update: new data (a new version) on ok.
+    // Ends the running update: new data (a new version) on ok, and on a
+    // guide held in memory only.
     void finishUpdate(GuideUpdateResult r)
     {
-        if (r == GuideUpdateResult::ok && dataAfterUpdate) {
+        if ((r == GuideUpdateResult::ok || r == GuideUpdateResult::notStored) && dataAfterUpdate) {
             hasData = true;
             ++version;
             info = GuideCacheInfo{QDateTime::fromMSecsSinceEpoch(now), true, 5 * 1048576};

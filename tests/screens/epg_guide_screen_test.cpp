@@ -198,7 +198,7 @@ protected:
         d.frames = &frames;
         d.timers = &time;
         d.snack = [this](QString text, QString, int) { snacks.append(text); };
-        d.sortMode = []() { return ChannelSortMode::providerDefault; };
+        d.sortMode = [this]() { return sortMode; };
         d.typing = []() { return false; };
         d.languageCode = QStringLiteral("en");
         d.zone = kZone;
@@ -210,6 +210,8 @@ protected:
     }
     // The rows catch up right after each frame unless a test says.
     int piecesIdleMs = 0;
+    // The content order the guide opens with.
+    ChannelSortMode sortMode = ChannelSortMode::providerDefault;
     // Plays frames and lets the posted work and the sliced builds run until
     // nothing changes.
     void settle()
@@ -302,6 +304,40 @@ TEST_F(EpgGuideStateTest, StoredGuideIsRestoredWithoutADownload)
     EXPECT_TRUE(state->updChipShown());
 }
 
+// With the content sorted A–Z or Z–A the guide shows its categories and
+// rows in that order (the sorted view counts its rows like the index does).
+TEST_F(EpgGuideStateTest, ASortedContentOrderShowsTheGridInThatOrder)
+{
+    const struct {
+        ChannelSortMode mode;
+        QStringList rail, firstRows;
+    } cases[] = {
+        {ChannelSortMode::az, {"News", "Sport"}, {"One", "Two"}},
+        {ChannelSortMode::za, {"Sport", "News"}, {"Three", "Four"}},
+    };
+    src.hasData = true;
+    src.info = GuideCacheInfo{QDateTime::fromMSecsSinceEpoch(local(2026, 6, 9, 23, 50)), true, 1048576};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        state.reset();
+        GuideIndexCache::forget();
+        sortMode = c.mode;
+        open();
+        frames.frame(0);
+        if (src.pendingRestore) {
+            src.pendingRestore->complete(true);
+            src.pendingRestore.reset();
+        }
+        waitReady();
+        EXPECT_NE(state->gate(), GuideGate::noData);
+        EXPECT_EQ(state->railLabels(), c.rail);
+        QStringList names;
+        for (const GuideRow& r : state->rows())
+            names << r.name();
+        EXPECT_EQ(names, c.firstRows);
+    }
+}
+
 TEST_F(EpgGuideStateTest, UpdateOutcomesAndTheirNotices)
 {
     // Cancelled first download: no notice, the failed gate with Retry.
@@ -336,6 +372,16 @@ TEST_F(EpgGuideStateTest, UpdateOutcomesAndTheirNotices)
     state->_toggleUpdate();
     ASSERT_TRUE(olvotest::waitUntil([&] { return !state->updating(); }));
     EXPECT_EQ(snacks.size(), 1);
+    // Downloaded whole but not stored: the new guide shows, and the notice
+    // says it is not kept.
+    snacks.clear();
+    const int version = src.version;
+    state->_toggleUpdate();
+    ASSERT_TRUE(olvotest::waitUntil([&] { return src.updates_ == 5; }));
+    finish(GuideUpdateResult::notStored);
+    EXPECT_EQ(snacks, QStringList{kEn.storageNotSaved()});
+    EXPECT_TRUE(state->ready());
+    EXPECT_GT(src.version, version);
 }
 
 TEST_F(EpgGuideStateTest, LateUrlAndLateChannelsStartTheLoadOnce)

@@ -310,6 +310,19 @@ TEST_F(HomeScreenTest, ArrowsFollowTheLayoutAndMirrorUnderArabic)
     EXPECT_EQ(home.focused(), guide);
 }
 
+// A failure that said what it was (a provider that never answered) is told
+// as that, not as its text would be.
+TEST_F(HomeScreenTest, TheBannerTellsALoadFailureByWhatItSaidOfItself)
+{
+    facts.liveCount = facts.moviesCount = facts.seriesCount = 0;
+    facts.errorText = QStringLiteral("Request failed (Connection refused)");
+    home.start();
+    EXPECT_EQ(home.errorMessage(), "Your provider sent a reply the app could not read. Try again shortly.");
+    facts.errorKind = UserMsg::network;
+    home.rebuild();
+    EXPECT_EQ(home.errorMessage(), "Can't reach your provider right now — check your connection or try again shortly.");
+}
+
 TEST_F(HomeScreenTest, OkOnASectionWithALoadErrorAndNothingLoadedRefreshes)
 {
     facts.liveCount = facts.moviesCount = facts.seriesCount = 0;

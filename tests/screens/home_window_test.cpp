@@ -11,6 +11,7 @@
 #include "services/playlists_repository.h"
 #include "services/prefs.h"
 #include "services/storage_service.h"
+#include "support/drawn_text.h"
 #include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/route_stack.h"
@@ -432,8 +433,28 @@ TEST(HomeWindow, RightToLeftTvLayoutMirrorsAsAWhole)
         f.deviceRecord = record;
         return f;
     };
+    for (int i = 0; i < 8; ++i) {
+        olvotest::run(s.storage.setVodPosition(QStringLiteral("m%1").arg(i), 30 * 60'000, true));
+        olvotest::run(s.storage.setVodDuration(QStringLiteral("m%1").arg(i), 33 * 60'000));
+    }
     seedMovies(s, 8);
     ASSERT_EQ(s.home->resumeCount(), 8);
+    // The hero's detail reads from the right: its Latin category first, then
+    // the time left.
+    {
+        QQuickItem* detail = s.item(QStringLiteral("homeV2.heroDetail"));
+        ASSERT_TRUE(detail);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return detail->property("text").toString().contains(QStringLiteral("3")); }));
+        const QString text = detail->property("text").toString();
+        const qsizetype category = text.indexOf(QStringLiteral("Drama"));
+        const qsizetype left = text.indexOf(QChar(0x0645)); // the time left's first letter
+        ASSERT_GE(category, 0) << text.toStdString();
+        ASSERT_GE(left, 0) << text.toStdString();
+        const QFont font = detail->property("font").value<QFont>();
+        EXPECT_GT(olvotest::drawnX(text, int(category), Qt::LayoutDirectionAuto, font),
+                  olvotest::drawnX(text, int(left), Qt::LayoutDirectionAuto, font))
+            << "the category at the right: " << text.toStdString();
+    }
     // The longer rail moves back to its start end (the right).
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.railAtRest(); }));
     const double W = s.window->width();
@@ -719,6 +740,11 @@ TEST(HomeWindow, EveryShapeIsLaidOutSoundlyInBothDirections)
         s.twoPlaylists();
         seedMovies(s, 8);
         EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule)) << "a full rail and the playlist chip";
+        if (std::string(shape) != "tv" || pass.size.width() == 1280) {
+            EXPECT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("home_layout_%1_%2_%3x%4.png")
+                                                          .arg(QString::fromLatin1(shape).replace(u' ', u'_'), pass.language)
+                                                          .arg(pass.size.width()).arg(pass.size.height())));
+        }
         for (const int node : {int(home_nodes::hero), int(chip), int(settings), home_nodes::rail(5), home_nodes::rail(8)}) {
             s.home->setFocused(node);
             EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule)) << "focus " << node;

@@ -559,6 +559,24 @@ TEST(Media3LiveScreen, ARelockClosesAProtectedChannel)
     }
 }
 
+// A relock that comes while a dialog is over the screen closes the
+// protected channel once the dialog goes, as a fallback does.
+TEST(Media3LiveScreen, ARelockUnderADialogIsActedOnAfterItCloses)
+{
+    Rig rig({.group = QStringLiteral("Night")});
+    rig.playing();
+    rig.route.current = false; // a dialog over the screen
+    AppLifecycle::instance().setState(AppLifecycleState::paused);
+    AppLifecycle::instance().setState(AppLifecycleState::resumed);
+    rig.now();
+    EXPECT_TRUE(rig.route.pops.isEmpty()) << "nothing happens under the dialog";
+    rig.route.current = true; // the dialog closed
+    rig.screen->routeBecameCurrent();
+    ASSERT_EQ(rig.route.pops.size(), 1);
+    EXPECT_EQ(rig.popped()->reason, "relock");
+    EXPECT_FALSE(rig.popped()->openedStandard());
+}
+
 TEST(Media3LiveScreen, LeavingTheAppSuspendsTheSessionAndComingBackResumesIt)
 {
     Rig rig;

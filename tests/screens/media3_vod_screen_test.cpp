@@ -198,6 +198,23 @@ TEST(Media3VodScreen, ARelockClosesAProtectedTitleAndReplacesAHandOver)
     }
 }
 
+TEST(Media3VodScreen, ARelockUnderADialogIsActedOnOnceItGoes)
+{
+    Rig rig({.group = QStringLiteral("Night")});
+    rig.playTo(3000);
+    rig.route.current = false; // a dialog over the screen
+    rig.guard.lockNow();
+    rig.now();
+    EXPECT_FALSE(rig.route.popped) << "nothing happens under the dialog";
+    EXPECT_FALSE(rig.screen->exiting());
+    rig.route.current = true; // the dialog went
+    rig.screen->routeBecameCurrent();
+    rig.now();
+    ASSERT_TRUE(rig.route.popped) << "at once, not at the film's next change";
+    EXPECT_EQ(rig.route.popped->reason, QStringLiteral("relock"));
+    EXPECT_FALSE(rig.route.popped->openedStandard());
+}
+
 TEST(Media3VodScreen, ARouteAboveRefusesOrAbandonsTheClose)
 {
     {

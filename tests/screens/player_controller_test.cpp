@@ -611,6 +611,30 @@ TEST_F(PlayerControllerTest, AFilmOpensAtItsStoredPositionUnlessItIsTooEarlyOrAt
     EXPECT_EQ(storage->getVodPosition("c1"), 95000);
 }
 
+// A playlist that gave a film another id than the one its row was stored
+// under (two addresses once shared the provider's stream id "1"): the film
+// opens where that row left it, and the other address never does.
+TEST_F(PlayerControllerTest, AFilmOpensAtThePositionOfTheRowStoredUnderItsOldId)
+{
+    Channel old;
+    old.id = "1";
+    old.name = "Alpha";
+    old.streamUrl = "http://vod.one.example/movie/alice/secret/1.mp4";
+    old.type = "movie";
+    run(storage->addRecentlyWatched(old));
+    storeResume(*storage, "1", 95000, 600000);
+
+    open("http://vod.two.example/movie/bob/hunter2/1.mkv", "movie", "Beta", "b7e1c2d3a4f50617");
+    ASSERT_EQ(engine().starts.size(), 1u);
+    EXPECT_EQ(engine().starts[0], std::nullopt);
+    ctl.reset();
+
+    engines.clear();
+    open(old.streamUrl, "movie", "Alpha", "a0f1e2d3c4b5a697");
+    ASSERT_EQ(engine().starts.size(), 1u);
+    EXPECT_EQ(engine().starts[0], 95.0);
+}
+
 TEST_F(PlayerControllerTest, TheResumeJumpIsConfirmedOrSentAgainThenGivenUp)
 {
     storeResume(*storage, "m1", 95000, 600000);

@@ -22,6 +22,15 @@ AppPaths::Dirs dirsUnder(const TempDir& t)
 {
     return {t.file("support"), t.file("docs"), t.file("tmp"), {}, {}};
 }
+
+Channel film()
+{
+    Channel m;
+    m.id = "m1";
+    m.streamUrl = "http://h/movie/u/p/1.mp4";
+    m.type = "movie";
+    return m;
+}
 } // namespace
 
 TEST(AppPaths, NoBackupDirReusesAStoredUsableDirElseSupportAndMemoises)
@@ -36,7 +45,8 @@ TEST(AppPaths, NoBackupDirReusesAStoredUsableDirElseSupportAndMemoises)
         EXPECT_TRUE(QDir(t.file("support")).exists());
         EXPECT_EQ(prefs.getString("nobackup_dir_v1"), t.file("support"));
     }
-    // A stored folder that can be created is kept.
+    // A stored folder that is still there is kept.
+    ASSERT_TRUE(QDir().mkpath(t.file("kept/nb")));
     prefs.setString("nobackup_dir_v1", t.file("kept/nb"));
     {
         AppPaths paths(dirsUnder(t), &prefs);
@@ -57,6 +67,7 @@ TEST(AppPaths, NoBackupDirReusesAStoredUsableDirElseSupportAndMemoises)
         {"a file", [&] { prefs.setString("nobackup_dir_v1", t.file("blocker")); }},
         {"under a file", [&] { prefs.setString("nobackup_dir_v1", t.file("blocker/sub")); }},
         {"blank", [&] { prefs.setString("nobackup_dir_v1", "  "); }},
+        {"gone", [&] { prefs.setString("nobackup_dir_v1", t.file("moved/away/nb")); }},
         {"not a text", [&] { prefs.setInt("nobackup_dir_v1", 7); }},
     };
     for (const Case& c : cases) {
@@ -65,6 +76,8 @@ TEST(AppPaths, NoBackupDirReusesAStoredUsableDirElseSupportAndMemoises)
         EXPECT_EQ(paths.noBackupDir(), t.file("support")) << c.name;
         EXPECT_EQ(prefs.getString("nobackup_dir_v1"), t.file("support")) << c.name;
     }
+    // A stored folder that is gone is not made afresh.
+    EXPECT_FALSE(QFileInfo::exists(t.file("moved")));
 
     AppPaths paths(dirsUnder(t), &prefs);
     EXPECT_EQ(paths.documentsDir(), t.file("docs"));
@@ -72,15 +85,52 @@ TEST(AppPaths, NoBackupDirReusesAStoredUsableDirElseSupportAndMemoises)
     EXPECT_TRUE(QDir(t.file("tmp")).exists());
 }
 
+// A home moved, copied or restored under another path still names the old
+// folder in its preferences. The folder of this start is used, where the
+// marker and the catalogue came along with the home, so the history stays
+// and nothing is written under the old path.
+TEST(AppPaths, AMovedHomeKeepsItsFolderAndItsWatchHistory)
+{
+    TempDir t;
+    const QString oldSupport = t.file("old-home/.local/share/OlvoPlayer");
+    const QString support = t.file("new-home/.local/share/OlvoPlayer");
+    ASSERT_TRUE(QDir().mkpath(support));
+    {
+        QFile marker(QDir(support).filePath(InstallGuard::kMarkerName));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
+    Prefs prefs(t.file("new-home/.config/prefs.json"));
+    prefs.setString("nobackup_dir_v1", oldSupport);
+    StorageService storage(&prefs);
+    const Channel m = film();
+    olvotest::run(storage.addRecentlyWatched(m));
+
+    AppPaths paths({support, {}, {}, {}, {}}, &prefs);
+    EXPECT_EQ(paths.noBackupDir(), support);
+    EXPECT_EQ(prefs.getString("nobackup_dir_v1"), support);
+    EXPECT_FALSE(InstallGuard::_resetWatchHistoryOnFreshInstall(paths.noBackupDir(), storage));
+    EXPECT_EQ(storage.getContinueWatching().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(t.file("old-home")));
+
+    // Copied rather than moved, the old home is still there: the copy keeps
+    // to its own folder and never shares the other's catalogue.
+    ASSERT_TRUE(QDir().mkpath(oldSupport));
+    prefs.setString("nobackup_dir_v1", oldSupport);
+    AppPaths copy({support, {}, {}, {}, {}}, &prefs);
+    EXPECT_EQ(copy.noBackupDir(), support);
+    // A stored folder elsewhere is still used while this one holds nothing yet.
+    QFile::remove(QDir(support).filePath(InstallGuard::kMarkerName));
+    prefs.setString("nobackup_dir_v1", oldSupport);
+    AppPaths first({support, {}, {}, {}, {}}, &prefs);
+    EXPECT_EQ(first.noBackupDir(), oldSupport);
+}
+
 TEST(InstallGuard, FreshInstallResetsWatchHistoryOnce)
 {
     TempDir t;
     Prefs prefs(t.file("prefs.json"));
     StorageService storage(&prefs);
-    Channel m;
-    m.id = "m1";
-    m.streamUrl = "http://h/movie/u/p/1.mp4";
-    m.type = "movie";
+    const Channel m = film();
     storage.setScope("~pl:aaaaaaaa");
     olvotest::run(storage.addRecentlyWatched(m));
     olvotest::run(storage.setVodPosition("m1", 1000));
@@ -119,10 +169,7 @@ TEST(InstallGuard, AnUnwritableMarkerKeepsTheHistory)
     TempDir t;
     Prefs prefs(t.file("prefs.json"));
     StorageService storage(&prefs);
-    Channel m;
-    m.id = "m1";
-    m.streamUrl = "http://h/movie/u/p/1.mp4";
-    m.type = "movie";
+    const Channel m = film();
     olvotest::run(storage.addRecentlyWatched(m));
     // The no-backup folder would sit under a plain file: nothing can be made there.
     QFile blocker(t.file("blocker"));

@@ -7,6 +7,7 @@
 #include "services/http_client.h"
 #include "services/image_caches.h"
 #include "services/image_memory_cache.h"
+#include "support/closed_port.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -123,13 +124,26 @@ TEST_F(ProviderTest, DecodesAtTheDecodeSizeAndServesTheNextAskFromMemory)
     }
 }
 
-TEST_F(ProviderTest, OtherSchemesAndFailuresGiveAMissingImage)
+// Each failure says whose it is: a picture its server did not deliver is the
+// provider's, the rest the app's own.
+TEST_F(ProviderTest, OtherSchemesAndFailuresGiveAMissingImageThatSaysWhy)
 {
-    for (const QString& url : {QStringLiteral("file:///etc/hostname"), QStringLiteral("data:image/png;base64,iVBORw0KGgo="),
-                               server.baseUrl() + QStringLiteral("/img/404.jpg"), server.baseUrl() + QStringLiteral("/img/html.jpg")}) {
-        auto a = ask(url, QSize(96, 0));
-        ASSERT_TRUE(olvotest::waitUntil([&] { return a->finished; }, 20000)) << url.toStdString();
-        EXPECT_FALSE(a->error.isEmpty()) << url.toStdString();
+    const QString remote = QString::fromLatin1(kRemotePictureNotDelivered);
+    const struct {
+        QString url;
+        QString error;
+    } cases[] = {
+        {QStringLiteral("file:///etc/hostname"), QStringLiteral("unsupported image address")},
+        {QStringLiteral("data:image/png;base64,iVBORw0KGgo="), QStringLiteral("unsupported image address")},
+        {server.baseUrl() + QStringLiteral("/img/404.jpg"), remote},
+        {server.baseUrl() + QStringLiteral("/img/403.jpg"), remote},
+        {olvotest::closedPortUrl() + QStringLiteral("/logo.png"), remote},
+        {server.baseUrl() + QStringLiteral("/img/html.jpg"), QStringLiteral("image not decodable")},
+    };
+    for (const auto& c : cases) {
+        auto a = ask(c.url, QSize(96, 0));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return a->finished; }, 20000)) << c.url.toStdString();
+        EXPECT_EQ(a->error, c.error) << c.url.toStdString();
     }
     EXPECT_EQ(server.requestCount(QStringLiteral("/img/404.jpg")), 1);
 }
@@ -198,4 +212,52 @@ TEST(ImageMemoryCacheBounds, DropUnusedKeepsTheImagesAViewStillHolds)
     EXPECT_EQ(memory.dropUnused(), 40000);
     EXPECT_EQ(memory.count(), 0);
     EXPECT_EQ(memory.bytes(), 0);
+}
+
+// A cached picture whose file no longer decodes (cut short by an abrupt end,
+// damaged) is dropped from the cache and fetched again, by the image provider
+// and by the logo loader alike; one that the server itself sends broken is
+// not kept.
+TEST_F(ProviderTest, ACachedPictureThatDoesNotDecodeIsFetchedAgain)
+{
+    const QString path = QStringLiteral("/t/p/w500/big.jpg");
+    const QString url = server.baseUrl() + path;
+    struct Case {
+        const char* name;
+        std::function<QSize(QSize)> load;
+    };
+    const Case cases[] = {
+        {"the image provider",
+         [&](QSize size) {
+             auto a = ask(url, size);
+             EXPECT_TRUE(olvotest::waitUntil([&] { return a->finished; }, 20000));
+             return a->size;
+         }},
+        {"the logo loader", [&](QSize size) { return olvotest::run(loadCachedImage(ImageCacheKind::logo, url, {}, size)).size(); }},
+    };
+    int width = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize size(width++, 0); // a size not decoded before: no memory hit
+        ASSERT_FALSE(c.load(size).isEmpty());
+        int requests = server.requestCount(path);
+        const QString file = *cache.cachedPath(url);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.resize(40));
+        }
+        const int again = width++;
+        EXPECT_EQ(c.load(QSize(again, 0)).width(), again);
+        EXPECT_EQ(server.requestCount(path), ++requests);
+        ASSERT_TRUE(cache.cachedPath(url).has_value());
+        EXPECT_FALSE(QImage(*cache.cachedPath(url)).isNull());
+    }
+
+    const QString broken = server.baseUrl() + QStringLiteral("/img/html.jpg");
+    auto a = ask(broken, QSize(96, 0));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return a->finished; }, 20000));
+    EXPECT_FALSE(a->error.isEmpty());
+    EXPECT_EQ(server.requestCount(QStringLiteral("/img/html.jpg")), 2);
+    EXPECT_FALSE(cache.contains(broken));
 }

@@ -284,3 +284,60 @@ TEST_F(CatalogWrite, WholeCatalogueRoundTrip)
     EXPECT_EQ(run(db.getSyncState("live"))->lastSyncMs, clock.nowMs());
     EXPECT_EQ(run(db.readSection("movies"))[0].name, "changed");
 }
+
+// The sections of one load are stored as parts of one catalogue: an end
+// between two of them (the hook stops the write where it stands, as an
+// abrupt end of the process would) leaves a file that says so, also to the
+// next run, until a write of the whole catalogue ends.
+TEST_F(CatalogWrite, AWriteOfSeveralSectionsSaysWhetherItEndedWhole)
+{
+    EXPECT_TRUE(run(db.isWrittenWhole()));
+    EXPECT_TRUE(run(db.replaceSectionsIfChanged({{"live", numbered(3, "live")}, {"radios", numbered(2, "radio")}})));
+    EXPECT_TRUE(run(db.isWrittenWhole()));
+    EXPECT_FALSE(run(db.replaceSectionsIfChanged({{"live", numbered(3, "live")}, {"radios", numbered(2, "radio")}})));
+
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    };
+    PlaylistData whole;
+    whole.liveTv = numbered(5, "live");
+    whole.radios = numbered(4, "radio");
+    const Case cases[] = {
+        {"the live list and the radios",
+         [&] { run(db.replaceSectionsIfChanged({{"live", numbered(6, "live")}, {"radios", numbered(1, "radio")}})); }},
+        {"a saved catalogue", [&] { run(db.upsertCatalogIncremental(whole)); }},
+        {"a moved cache file", [&] { run(db.replaceCatalog(whole)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.setSectionStoredHook([](const QString& section) {
+            if (section == "live")
+                throw std::runtime_error("the process ends here");
+        });
+        EXPECT_THROW(c.write(), std::exception);
+        db.setSectionStoredHook({});
+        EXPECT_FALSE(run(db.isWrittenWhole()));
+        EXPECT_NE(run(db.sectionCount("live")), 3);
+        {
+            // The next start reads the same.
+            CatalogDatabase next(dir.path());
+            EXPECT_FALSE(run(next.isWrittenWhole()));
+        }
+        run(db.replaceSectionsIfChanged({{"live", numbered(3, "live")}, {"radios", numbered(2, "radio")}}));
+        EXPECT_TRUE(run(db.isWrittenWhole()));
+        EXPECT_EQ(run(db.sectionCount("radios")), 2);
+    }
+    // A file from before: its live section stored, its radios never.
+    run(db.clear());
+    run(db.replaceSection("live", numbered(3, "live")));
+    EXPECT_FALSE(run(db.isWrittenWhole()));
+    run(db.replaceSection("radios", {}));
+    EXPECT_TRUE(run(db.isWrittenWhole()));
+    // Emptied, the file holds no part of anything.
+    db.setSectionStoredHook([](const QString&) { throw std::runtime_error("the process ends here"); });
+    EXPECT_THROW(run(db.replaceSectionsIfChanged({{"live", numbered(1)}, {"radios", {}}})), std::exception);
+    db.setSectionStoredHook({});
+    run(db.clear());
+    EXPECT_TRUE(run(db.isWrittenWhole()));
+}

@@ -6,7 +6,9 @@
 #include "services/prepared/prepared_loader_hookup.h"
 #include "services/prepared/prepared_store_reader.h"
 #include "services/prepared/section_preparer.h"
+#include "support/closed_port.h"
 #include "support/test_support.h"
+#include "support/virtual_time.h"
 
 #include <QHash>
 
@@ -178,7 +180,7 @@ TEST_F(LoaderTest, FailuresEndInTheStatusAndKeepStoredData)
     EXPECT_EQ(st.errorCode, QString("auth"));
     EXPECT_TRUE(st.hasData); // the stored section stays
     EXPECT_EQ(loader.lastError(), QString("Invalid Xtream credentials"));
-    EXPECT_EQ(CatalogLoadDiagnostics::withCode("Load failed"), "Load failed (auth)");
+    EXPECT_EQ(CatalogLoadDiagnostics::lastCode(), "auth");
     EXPECT_EQ(store.sections.value("live").size(), panel.config().liveCount);
 }
 
@@ -251,4 +253,63 @@ TEST_F(LoaderTest, AResetDuringAMoviesBuildCommitsNothing)
     run(loader.ensureSectionLoaded(CatalogSection::movies));
     EXPECT_EQ(loader.statusOf(CatalogSection::movies).count, panel.config().movieCount);
     EXPECT_TRUE(PreparedStoreReader::readMetaSync(storeDir, "movies").has_value());
+}
+
+// A provider that never answers, in each way it can: the load's failure
+// tells the user the provider can't be reached (not that its reply could
+// not be read, which is what the M3U's "Request failed (…)" text alone
+// would say). Time runs on a virtual clock, so a time-out is immediate.
+TEST(LoaderSilentProvider, ARefusedOrSilentProviderCannotBeReached)
+{
+    FixtureServer silent;
+    ASSERT_TRUE(silent.listen());
+    const auto never = [](const FixtureRequest&) {
+        FixtureResponse r;
+        r.neverAnswer = true;
+        return r;
+    };
+    silent.routePrefix(QStringLiteral("/"), never);
+    const QString refused = olvotest::closedPortUrl();
+    const struct {
+        const char* name;
+        AuthStatus record;
+        bool silent;
+        QString code;
+    } cases[] = {
+        {"M3U on a refused port", m3uRecord(refused + "/list.m3u"), false, "net"},
+        {"M3U that never answers", m3uRecord(silent.baseUrl() + "/list.m3u"), true, "timeout"},
+        {"panel on a refused port", xtreamRecord(refused), false, "net"},
+        {"panel that never answers", xtreamRecord(silent.baseUrl()), true, "timeout"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        olvotest::VirtualTime time;
+        HttpClient http{nullptr, &time};
+        olvotest::TempDir dir;
+        PlaylistService playlists;
+        playlists.setHttp(&http);
+        playlists.setWorkDir(dir.path());
+        playlists.setProxy(refused + "/functions/v1/fetch-m3u", "k");
+        MemoryStore store;
+        CatalogSectionLoader loader;
+        loader.setStore(&store);
+        loader.setPlaylistService(&playlists);
+        loader.setHttp(&http);
+        loader.setRetryPolicy({1, {}});
+        playlists.attach(c.record);
+        bool done = false;
+        const int asked = silent.requestCount();
+        QCoro::connect(loader.ensureSectionLoaded(CatalogSection::live), &loader, [&] { done = true; });
+        if (c.silent) {
+            // Once the provider holds the request, its time runs out.
+            ASSERT_TRUE(olvotest::waitUntil([&] { return silent.requestCount() > asked; }));
+            ASSERT_TRUE(olvotest::waitUntil([&] { return time.runUntil([&] { return done; }); }));
+        } else {
+            ASSERT_TRUE(olvotest::waitUntil([&] { return done; }));
+        }
+        EXPECT_EQ(loader.statusOf(CatalogSection::live).errorCode, c.code);
+        ASSERT_TRUE(loader.lastError().has_value());
+        ASSERT_TRUE(loader.lastErrorKind().has_value());
+        EXPECT_EQ(*loader.lastErrorKind(), UserMsg::network) << loader.lastError()->toStdString();
+    }
 }

@@ -6,6 +6,7 @@
 #include "services/connection_check.h"
 #include "fixture/fixture_server.h"
 #include "fixture/test_certificates.h"
+#include "support/closed_port.h"
 #include "support/test_support.h"
 #include "support/virtual_time.h"
 
@@ -24,6 +25,8 @@
 using olvotest::run;
 
 namespace {
+
+using olvotest::closedPort;
 
 using S = CheckStep;
 using St = CheckState;
@@ -378,13 +381,6 @@ TEST(ConnectionCheckRunner, AThrowingProbeFailsItsStepAsOther)
 namespace {
 
 // A loopback port nothing listens on.
-quint16 closedPort()
-{
-    QTcpServer tmp;
-    EXPECT_TRUE(tmp.listen(QHostAddress::LocalHost));
-    return tmp.serverPort();
-}
-
 } // namespace
 
 TEST(SystemConnectionPorts, LoopbackHttpClosedPortAndSilentServer)

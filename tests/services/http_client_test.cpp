@@ -104,6 +104,24 @@ TEST_F(HttpClientTest, DownloadToFileRenamesOnlyOnSuccess)
     EXPECT_FALSE(QFile::exists(dir.file("none.bin.part")));
 }
 
+// A download that the disk cannot take fails as such, whether the disk
+// refuses a large chunk at once or a small body only when it is flushed
+// ("<file>.part" leads to /dev/full, which is full for root too).
+TEST_F(HttpClientTest, ADownloadTheDiskCannotTakeFailsAsAWriteFailure)
+{
+    olvotest::TempDir dir;
+    for (const int size : {1000, 200000}) {
+        SCOPED_TRACE(size);
+        server.route("/file", [size](const FixtureRequest&) { return FixtureResponse::text(QByteArray(size, 'z')); });
+        const QString target = dir.file(QStringLiteral("full%1.bin").arg(size));
+        ASSERT_TRUE(QFile::link("/dev/full", target + ".part"));
+        HttpResponse r = run(http.downloadToFile(server.url("/file"), target));
+        EXPECT_FALSE(r.ok() && r.error == QNetworkReply::NoError);
+        EXPECT_EQ(r.errorText, QStringLiteral("could not write the download"));
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
 TEST_F(HttpClientTest, ServerInItsOwnThreadAndRangeRequests)
 {
     FixtureServer threaded;

@@ -220,6 +220,15 @@ TEST_F(LiveEngineRouterTest, NativeResultsDecideTheFallbackAndWhatIsLearned)
 {
     const Channel film = item("movie", "m1", "http://h.test/movie/u/p/m1.mp4", "Film");
     const Channel other = item("live", "c2", "http://h.test/live/u/p/c2.ts", "Channel 2");
+    const Channel film4k = item("movie", "m4", "http://h.test/movie/u/p/m4.mkv", "Film 4K");
+    // What the film screen saw of the picture's size: none when it saw no
+    // decoded size, else whether it was UHD.
+    const auto sized = [](Media3ExitResult r, std::optional<bool> uhd) {
+        r.uhd = uhd;
+        return r;
+    };
+    const QStringList drops = {"key fallback_used=true", "key engine=compat", "crumb fallback vod why=8",
+                               "event player_fallback why=8 vod=1"};
     struct Case {
         const char* name;
         Channel opened;
@@ -240,6 +249,16 @@ TEST_F(LiveEngineRouterTest, NativeResultsDecideTheFallbackAndWhatIsLearned)
         {"max-failures", film, exitWith(film, "fallback", QString("max-failures")), film.streamUrl, false, {}, 1,
          {"key fallback_used=true", "key engine=compat", "crumb fallback vod why=10", "event player_fallback why=10 vod=1"}},
         {"unknown reason", film, exitWith(film, "fallback", QString("gremlins")), film.streamUrl, false, {}, 0, {}},
+        // Without a decoded size the film's name tells its class; a size
+        // the screen saw wins over the name.
+        {"drops, size unknown, a 4K name", film4k, sized(exitWith(film4k, "fallback", QString("drops")), std::nullopt),
+         film4k.streamUrl, true, {"drops:vod-uhd"}, 1, drops},
+        {"drops, size unknown, an HD name", film, sized(exitWith(film, "fallback", QString("drops")), std::nullopt),
+         film.streamUrl, true, {"drops:vod-hd"}, 1, drops},
+        {"drops, decoded HD, a 4K name", film4k, sized(exitWith(film4k, "fallback", QString("drops")), false),
+         film4k.streamUrl, true, {"drops:vod-hd"}, 1, drops},
+        {"drops, decoded UHD, an HD name", film, sized(exitWith(film, "fallback", QString("drops")), true),
+         film.streamUrl, true, {"drops:vod-uhd"}, 1, drops},
         {"back", film, exitWith(film, "back"), "", false, {}, 0, {}},
     };
     for (const Case& c : cases) {

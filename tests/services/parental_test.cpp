@@ -1,10 +1,14 @@
 #include "models/channel.h"
 #include "services/parental_service.h"
+#include "l10n/app_localizations.h"
 #include "services/prefs.h"
+#include "services/storage_notices.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
 
 #include <QCoroSignal>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +103,39 @@ TEST_F(ParentalTest, WrongTriesAreThrottledAndTheWaitDoubles)
     EXPECT_FALSE(service.hasPin());
     EXPECT_EQ(service.throttleSecondsLeft(), 0);
     EXPECT_FALSE(prefs.contains("parental_pin_fails_v1"));
+}
+
+// A PIN change the device cannot keep is not kept: the next start would
+// not have it. Setting, changing and removing the PIN and locking a category
+// leave the state as it was, and the user is told.
+TEST(ParentalStorage, PinChangesThatCannotBeWrittenLeaveTheStateAsItWas)
+{
+    olvotest::TempDir dir;
+    const QString folder = dir.file("state");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Prefs prefs(folder + "/prefs.json");
+    ManualClock clock;
+    ParentalService service(&prefs, &clock);
+    ASSERT_TRUE(service.setPin("1234"));
+    service.setLockedGroups({"News"});
+    ASSERT_TRUE(olvotest::blockFolder(folder));
+    int changes = 0;
+    QObject::connect(&service, &ParentalService::changed, [&] { ++changes; });
+    const QString notice = AppLocalizations::forLanguageCode("en").changeNotSaved();
+
+    EXPECT_FALSE(service.setPin("5678"));
+    EXPECT_TRUE(service.verifyPin("1234").ok());
+    EXPECT_FALSE(service.removePin());
+    EXPECT_TRUE(service.hasPin());
+    EXPECT_EQ(service.lockedGroups(), QSet<QString>{"News"});
+    service.setLockedGroups({"News", "Sport"});
+    EXPECT_EQ(service.lockedGroups(), QSet<QString>{"News"});
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(storage_notices::holds(notice));
+
+    ASSERT_TRUE(olvotest::unblockFolder(folder));
+    EXPECT_TRUE(service.removePin());
+    EXPECT_FALSE(Prefs(folder + "/prefs.json").contains("parental_pin_v1"));
 }
 
 TEST_F(ParentalTest, UnlockLapsesAfter1200sAndBackgroundRelocks)

@@ -65,8 +65,8 @@ TEST(M3uCatalog, TypesIdsCategoriesAndOrder)
     EXPECT_EQ(d.movies[0].id, "8");
     ASSERT_EQ(d.series.size(), 1);
     EXPECT_EQ(d.series[0].type, "series");
-    // Ids are stable across runs.
-    EXPECT_EQ(m3uStableId("http://cdn.example/stream/abc.m3u8"), d.liveTv[1].id);
+    // An address without a provider stream id has its own.
+    EXPECT_EQ(m3uAddressId("http://cdn.example/stream/abc.m3u8"), d.liveTv[1].id);
 }
 
 class PlaylistFetchTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 
 #include "fixture/backend_account_fixture.h"
 #include "fixture/fixture_server.h"
+#include "support/closed_port.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,9 @@ using accountfixture::AccountInfo;
 
 namespace {
 
-QJsonObject obj(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
+using olvotest::closedPort;
 
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
+QJsonObject obj(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
 
 // ---------------------------------------------------------------- account
 

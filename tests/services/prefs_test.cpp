@@ -270,3 +270,75 @@ TEST(Prefs, AWriteThatFailedOffTheLoopIsMadeAgainByTheNextFlush)
     EXPECT_EQ(p.writeCount(), 1);
     EXPECT_EQ(Prefs(path).getString("k"), QString("v"));
 }
+
+// A change the user makes is written at once; one that cannot be written is
+// undone (its listeners told), and the store says that its file fails until
+// a write succeeds again.
+TEST(Prefs, AChangeThatCannotBeWrittenIsUndoneAndTheFailureIsTold)
+{
+    TempDir dir;
+    const QString folder = dir.file("folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Prefs p(folder + "/prefs.json");
+    p.setString("kept", "before");
+    p.setInt("count", 1);
+    ASSERT_TRUE(p.flush());
+    QList<bool> turns;
+    QObject::connect(&p, &Prefs::writesFailingChanged, [&](bool failing) { turns << failing; });
+    QStringList changedKeys;
+    QObject::connect(&p, &Prefs::changed, [&](const QString& key) { changedKeys << key; });
+
+    EXPECT_TRUE(p.applyAndWrite([&] { p.setString("kept", "written"); }));
+    EXPECT_EQ(Prefs(folder + "/prefs.json").getString("kept"), QString("written"));
+
+    ASSERT_TRUE(olvotest::blockFolder(folder));
+    changedKeys.clear();
+    EXPECT_FALSE(p.applyAndWrite([&] {
+        p.setString("kept", "lost");
+        p.setInt("count", 2);
+        p.setBool("new", true);
+        p.setString("kept", "lost again");
+    }));
+    EXPECT_EQ(p.getString("kept"), QString("written"));
+    EXPECT_EQ(p.getInt("count"), 1);
+    EXPECT_FALSE(p.contains("new"));
+    // Told once per key for the change and once for its undoing.
+    EXPECT_EQ(changedKeys.count("count"), 2);
+    EXPECT_EQ(changedKeys.count("new"), 2);
+    EXPECT_TRUE(p.writesFailing());
+    EXPECT_TRUE(olvotest::waitUntil([&] { return turns == QList<bool>{true}; }));
+
+    // Writable again: the next write ends the failing state, once.
+    ASSERT_TRUE(olvotest::unblockFolder(folder));
+    p.setString("later", "x");
+    EXPECT_TRUE(p.flush());
+    EXPECT_FALSE(p.writesFailing());
+    EXPECT_TRUE(olvotest::waitUntil([&] { return turns == (QList<bool>{true, false}); }));
+    EXPECT_EQ(Prefs(folder + "/prefs.json").getString("kept"), QString("written"));
+}
+
+// A write renames "<file>.XXXXXX" into place; an end between the two leaves
+// the temporary behind, and the next start removes it (nothing else).
+TEST(Prefs, AnUnfinishedWriteLeftBesideTheFileGoesAtTheNextStart)
+{
+    TempDir dir;
+    const QString path = dir.file("prefs.json");
+    {
+        Prefs p(path);
+        p.setString("k", "v");
+        ASSERT_TRUE(p.flush());
+    }
+    const QStringList others = {"prefs.json.damaged-1700000000000", "prefs.json.part", "prefs.json.AB12c", "other.json.Ab12Cd"};
+    for (const QString& name : QStringList{"prefs.json.Ab12Cd", "prefs.json.zzzzzz"} + others) {
+        QFile f(dir.file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"v\":1,\"values\":{\"k\":\"half");
+    }
+    Prefs again(path);
+    EXPECT_EQ(again.getString("k"), QString("v"));
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QStringList expected = others + QStringList{"prefs.json"};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}

@@ -7,8 +7,10 @@
 #include "support/screenshots.h"
 #include "support/test_support.h"
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlProperty>
@@ -109,6 +111,14 @@ bool hasLatinLetter(const QString& s)
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; });
 }
 
+bool hasRightToLeftLetter(const QString& s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) {
+        const QChar::Direction d = c.direction();
+        return d == QChar::DirR || d == QChar::DirAL;
+    });
+}
+
 // Whether `item` lays out mirrored (its effective LayoutMirroring).
 bool mirrored(QQuickItem* item)
 {
@@ -194,7 +204,126 @@ struct DrawnText {
     QRectF rect; // the part drawn
     QString text;
     std::vector<std::pair<const QQuickItem*, const QQuickItem*>> rows;
+    const QQuickItem* control;
 };
+
+// An icon of the app's set, or a picture that has loaded.
+struct DrawnPicture {
+    QQuickItem* item;
+    QRectF rect; // the part drawn
+    bool icon;
+    std::vector<std::pair<const QQuickItem*, const QQuickItem*>> rows;
+    const QQuickItem* control;
+};
+
+bool isIcon(const QQuickItem* item)
+{
+    return item->inherits("OlvoIconItem") && !item->property("icon").toString().isEmpty();
+}
+
+bool isPicture(const QQuickItem* item)
+{
+    return item->inherits("QQuickImage") && item->property("status").toInt() == 1 /* Image.Ready */;
+}
+
+// What a picture paints of its box: a fitted picture leaves bands at two
+// sides, centred as Image places it.
+QRectF pictureRect(const QQuickItem* item)
+{
+    const QRectF box = sceneRectOf(item);
+    if (!item->inherits("QQuickImage"))
+        return box;
+    const double w = item->property("paintedWidth").toDouble();
+    const double h = item->property("paintedHeight").toDouble();
+    if (w <= 0 || h <= 0 || (w >= item->width() && h >= item->height()))
+        return box;
+    const QRectF painted = item->mapRectToScene(
+        QRectF((item->width() - std::min(w, item->width())) / 2, (item->height() - std::min(h, item->height())) / 2,
+               std::min(w, item->width()), std::min(h, item->height())));
+    return painted;
+}
+
+double sceneOpacity(const QQuickItem* item)
+{
+    double o = 1;
+    for (const QQuickItem* up = item; up; up = up->parentItem())
+        o *= up->opacity();
+    return o;
+}
+
+// Whether `item` paints a face that hides what lies under it: a filled
+// box or a loaded picture, mostly opaque.
+bool hidesBelow(const QQuickItem* item)
+{
+    if (!item->isVisible() || sceneOpacity(item) < 0.5)
+        return false;
+    if (item->inherits("QQuickRectangle")) {
+        if (item->property("gradient").value<QObject*>())
+            return true;
+        return item->property("color").value<QColor>().alphaF() >= 0.5;
+    }
+    return isPicture(item) && item->property("fillMode").toInt() != 1 /* PreserveAspectFit leaves bands */;
+}
+
+// Children in the order they are painted: by z, then as listed.
+QList<QQuickItem*> paintOrder(const QQuickItem* item)
+{
+    QList<QQuickItem*> kids = item->childItems();
+    std::stable_sort(kids.begin(), kids.end(), [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    return kids;
+}
+
+bool faceCovers(const QQuickItem* item, const QQuickItem* skip, const QRectF& region)
+{
+    if (item == skip || !item->isVisible())
+        return false;
+    if (hidesBelow(item) && within(region, sceneRectOf(item), 0.5))
+        return true;
+    const QList<QQuickItem*> kids = item->childItems();
+    return std::any_of(kids.begin(), kids.end(), [&](const QQuickItem* k) { return faceCovers(k, skip, region); });
+}
+
+bool ancestorOf(const QQuickItem* up, const QQuickItem* item)
+{
+    for (const QQuickItem* it = item; it; it = it->parentItem())
+        if (it == up)
+            return true;
+    return false;
+}
+
+// Whether one of `a` and `b` lies under a face the other's side paints
+// over `region`: a panel or dialog over a screen, a header over a list
+// scrolled under it. Then only the upper one is seen there.
+bool oneHidden(const QQuickItem* a, const QQuickItem* b, const QRectF& region)
+{
+    const QQuickItem* common = a->parentItem();
+    while (common && !ancestorOf(common, b))
+        common = common->parentItem();
+    if (!common)
+        return false;
+    const auto branch = [common](const QQuickItem* it) {
+        while (it->parentItem() != common)
+            it = it->parentItem();
+        return it;
+    };
+    const QQuickItem* branchA = a == common ? nullptr : branch(a);
+    const QQuickItem* branchB = b == common ? nullptr : branch(b);
+    if (!branchA || !branchB)
+        return false;
+    if (branchA == branchB) // one holds the other: the face is under the holder's text's own branch
+        return false;
+    const QList<QQuickItem*> order = paintOrder(common);
+    const qsizetype ia = order.indexOf(const_cast<QQuickItem*>(branchA));
+    const qsizetype ib = order.indexOf(const_cast<QQuickItem*>(branchB));
+    const bool aBelow = ia < ib;
+    const qsizetype from = std::min(ia, ib) + 1;
+    const qsizetype to = std::max(ia, ib);
+    const QQuickItem* upper = aBelow ? b : a;
+    for (qsizetype i = from; i <= to; ++i)
+        if (faceCovers(order.at(i), upper, region))
+            return true;
+    return false;
+}
 
 class Walk {
 public:
@@ -215,6 +344,8 @@ public:
         const QRectF box = sceneRectOf(it);
         if (isText(it))
             text(it, ctx);
+        else if (isIcon(it) || isPicture(it))
+            picture(it, ctx);
         if (takesInput(it) && (it->width() <= 0 || it->height() <= 0))
             add(LayoutFault::controlNoSize, it);
         if (takesFocus(it))
@@ -315,6 +446,14 @@ private:
             && it->property("effectiveHorizontalAlignment").toInt() == Qt::AlignLeft
             && it->property("contentWidth").toDouble() < it->width() - 4)
             add(LayoutFault::textAgainstReading, it);
+        // The other way round: while the app reads from the right, a layout
+        // that does not mirror keeps its icons and rows at the left while
+        // a right-to-left line goes to the right, away from them.
+        if (_options.readingSide && it->inherits("QQuickText") && QGuiApplication::layoutDirection() == Qt::RightToLeft
+            && hasRightToLeftLetter(shown) && !mirrored(it) && !(it->parentItem() && mirrored(it->parentItem()))
+            && it->property("effectiveHorizontalAlignment").toInt() == Qt::AlignRight
+            && it->property("contentWidth").toDouble() < it->width() - 4)
+            add(LayoutFault::textAgainstReading, it, nullptr, QStringLiteral("in a layout that does not mirror"));
 
         QRectF drawn = it->mapRectToScene(it->boundingRect());
         if (it->clip())
@@ -343,33 +482,65 @@ private:
             && (drawn.left() < ctx.controlRect.left() - 2 || drawn.right() > ctx.controlRect.right() + 2))
             add(LayoutFault::labelOutsideControl, it, nullptr,
                 QStringLiteral("control ") + describe(ctx.control));
-        _texts.push_back({it, seen, shown, ctx.rows});
+        _texts.push_back({it, seen, shown, ctx.rows, ctx.control});
     }
 
-    static bool shareARow(const DrawnText& a, const DrawnText& b)
+    void picture(QQuickItem* it, const Context& ctx)
     {
-        for (const auto& [rowA, cellA] : a.rows)
-            for (const auto& [rowB, cellB] : b.rows)
+        const QRectF seen = pictureRect(it).intersected(region(ctx));
+        if (!seen.isEmpty())
+            _pictures.push_back({it, seen, isIcon(it), ctx.rows, ctx.control});
+    }
+
+    using Rows = std::vector<std::pair<const QQuickItem*, const QQuickItem*>>;
+
+    static bool shareARow(const Rows& a, const Rows& b)
+    {
+        for (const auto& [rowA, cellA] : a)
+            for (const auto& [rowB, cellB] : b)
                 if (rowA == rowB && cellA != cellB)
                     return true;
         return false;
     }
 
+    static bool meet(const QRectF& a, const QRectF& b)
+    {
+        const QRectF both = a.intersected(b);
+        // Lines of one column may share a pixel of their leading.
+        return both.width() > 2 && both.height() > 0.25 * std::min(a.height(), b.height());
+    }
+
     void overlaps()
     {
+        // Texts anywhere on the screen: of one row, of one parent, or of
+        // two boxes of a header that each place their own.
         for (size_t i = 0; i < _texts.size(); ++i) {
             for (size_t j = i + 1; j < _texts.size(); ++j) {
                 const DrawnText& a = _texts[i];
                 const DrawnText& b = _texts[j];
                 // A copy of a text under it is its shadow or outline.
-                if (a.text == b.text)
+                if (a.text == b.text || !meet(a.rect, b.rect))
                     continue;
-                if (a.item->parentItem() != b.item->parentItem() && !shareARow(a, b))
+                if (oneHidden(a.item, b.item, a.rect.intersected(b.rect)))
                     continue;
-                const QRectF both = a.rect.intersected(b.rect);
-                // Lines of one column may share a pixel of their leading.
-                if (both.width() > 2 && both.height() > 0.25 * std::min(a.rect.height(), b.rect.height()))
-                    add(LayoutFault::textsOverlap, a.item, b.item);
+                add(LayoutFault::textsOverlap, a.item, b.item);
+            }
+        }
+        // A text over an icon, anywhere; over a picture of its own row or
+        // tile, unless the picture holds it whole (a caption over its art).
+        for (const DrawnText& t : _texts) {
+            for (const DrawnPicture& p : _pictures) {
+                if (!meet(t.rect, p.rect))
+                    continue;
+                if (!p.icon) {
+                    const bool own = t.item->parentItem() == p.item->parentItem() || shareARow(t.rows, p.rows)
+                                     || (t.control && t.control == p.control);
+                    if (!own || within(t.rect, p.rect))
+                        continue;
+                }
+                if (oneHidden(t.item, p.item, t.rect.intersected(p.rect)))
+                    continue;
+                add(LayoutFault::textOverPicture, t.item, p.item);
             }
         }
     }
@@ -415,6 +586,7 @@ private:
     bool _focusableShown = false;
     const LayoutCheckOptions& _options;
     std::vector<DrawnText> _texts;
+    std::vector<DrawnPicture> _pictures;
     std::vector<LayoutFinding> _found;
 };
 
@@ -471,6 +643,8 @@ const char* layoutFaultName(LayoutFault f)
         return "control without size";
     case LayoutFault::textsOverlap:
         return "texts overlap";
+    case LayoutFault::textOverPicture:
+        return "text over a picture";
     case LayoutFault::focusOutOfView:
         return "focus out of view";
     case LayoutFault::textAgainstReading:

@@ -37,9 +37,11 @@ enum class LayoutFault {
     textOffWindow,      // a text drawn wholly outside the window
     labelOutsideControl, // a text wider than the control it labels, sticking out at a side
     controlNoSize,      // a control that takes clicks or focus with no width or height
-    textsOverlap,       // two texts of one row (or of one parent) overlapping
+    textsOverlap,       // two texts overlapping, in one row or box or in two boxes of one header
+    textOverPicture,    // a text drawn over an icon, or over a picture of its own row or tile
     focusOutOfView,     // the item with the active focus not (wholly) in view
-    textAgainstReading, // in a mirrored layout, a line of another direction drawn from the far side
+    textAgainstReading, // a line of another direction drawn from the far side of a mirrored layout, or
+                        // a right-to-left line in a layout that does not mirror while the app reads from the right
     itemAgainstReading, // in a mirrored layout, a text or control of a column left at the far side
     iconAsText,         // an icon of the app's set printed as a font's glyph
 };
@@ -49,7 +51,7 @@ const char* layoutFaultName(LayoutFault f);
 struct LayoutFinding {
     LayoutFault fault;
     QQuickItem* item = nullptr;
-    QQuickItem* other = nullptr; // the second text of an overlap
+    QQuickItem* other = nullptr; // the second text of an overlap, or the picture under a text
     QString what;                // the item named by its object name or type, and its text
 };
 
@@ -59,7 +61,9 @@ struct LayoutCheckOptions {
     // under them are not looked at.
     QStringList outOfViewOnPurpose = {};
     // Also find lines with Latin letters that a mirrored layout draws from
-    // the left (textAgainstReading), and texts, controls and rows that a
+    // the left, and right-to-left lines that a layout which does not mirror
+    // draws at the right while the app reads from the right
+    // (textAgainstReading), and texts, controls and rows that a
     // Column (which places by y alone) leaves at the left of a mirrored
     // layout (itemAgainstReading). Screens turn it on once their texts
     // start at the reading side.

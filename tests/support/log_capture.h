@@ -1,11 +1,15 @@
 #pragma once
 
-// Every message the process logs while a LogCapture lives (the previous
-// handler still writes them out): for tests that a flow logs something, or
-// nothing of a kind.
+// Every message the process logs while a LogCapture lives (the handler that
+// was there before the first capture still writes them out): for tests that
+// a flow logs something, or nothing of a kind. Messages come from any
+// thread; several captures may live at once (each sees every message), and
+// a message being handled while a capture ends finishes before the capture
+// goes.
 
-#include <QMutex>
+#include <QList>
 #include <QMutexLocker>
+#include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -16,23 +20,32 @@ class LogCapture {
 public:
     LogCapture()
     {
-        _self = this;
-        _previous = qInstallMessageHandler(&LogCapture::handle);
+        QMutexLocker l(&shared().mutex);
+        if (shared().captures.isEmpty())
+            shared().previous = qInstallMessageHandler(&LogCapture::handle);
+        shared().captures.append(this);
     }
     ~LogCapture()
     {
-        qInstallMessageHandler(_previous);
-        _self = nullptr;
+        QMutexLocker l(&shared().mutex);
+        shared().captures.removeOne(this);
+        if (shared().captures.isEmpty()) {
+            qInstallMessageHandler(shared().previous);
+            shared().previous = nullptr;
+        }
     }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
     QStringList lines() const
     {
-        QMutexLocker l(&_mutex);
+        QMutexLocker l(&shared().mutex);
         return _lines;
     }
     // Lines holding `text`.
     int count(const QString& text) const
     {
-        QMutexLocker l(&_mutex);
+        QMutexLocker l(&shared().mutex);
         int n = 0;
         for (const QString& line : _lines)
             n += line.contains(text) ? 1 : 0;
@@ -41,20 +54,28 @@ public:
     bool contains(const QString& text) const { return count(text) > 0; }
 
 private:
+    // What every capture shares, behind one lock: the live captures and the
+    // handler to pass messages on to. Recursive, so a handler further down
+    // that logs again on this thread does not hang.
+    struct Shared {
+        QRecursiveMutex mutex;
+        QList<LogCapture*> captures;
+        QtMessageHandler previous = nullptr;
+    };
+    static Shared& shared()
+    {
+        static Shared s;
+        return s;
+    }
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        if (LogCapture* self = _self) {
-            {
-                QMutexLocker l(&self->_mutex);
-                self->_lines << text;
-            }
-            if (self->_previous)
-                self->_previous(type, context, text);
-        }
+        QMutexLocker l(&shared().mutex);
+        for (LogCapture* c : std::as_const(shared().captures))
+            c->_lines << text;
+        if (shared().previous)
+            shared().previous(type, context, text);
     }
-    static inline LogCapture* _self = nullptr;
-    QtMessageHandler _previous = nullptr;
-    mutable QMutex _mutex;
+
     QStringList _lines;
 };
 

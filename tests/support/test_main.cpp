@@ -1,5 +1,7 @@
 // Shared main for every test executable: a GUI application on the
 // offscreen platform, so services, list models and QML all work headless.
+#include "design/snack_theme.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -30,6 +32,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("olvo-tests"));
     QCoreApplication::setApplicationName(QStringLiteral("olvo-tests"));
+    // As the app does when it starts.
+    installSnackTheme();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

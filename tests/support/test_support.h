@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSemaphore>
 #include <QString>
 #include <QTemporaryDir>
@@ -63,6 +64,18 @@ public:
 private:
     QTemporaryDir _dir;
 };
+
+// Puts a plain file where the folder `path` was (its contents go): nothing
+// can be written under it any more, also by root, until unblockFolder.
+inline bool blockFolder(const QString& path)
+{
+    QDir(path).removeRecursively();
+    QFile blocker(path);
+    return blocker.open(QIODevice::WriteOnly);
+}
+
+// The folder back, empty.
+inline bool unblockFolder(const QString& path) { return QFile::remove(path) && QDir().mkpath(path); }
 
 // Path of a file under the source tree (tests/fixtures/… and the like).
 inline QString sourcePath(const QString& rel) { return QStringLiteral(OLVO_SOURCE_DIR "/") + rel; }

@@ -53,6 +53,10 @@ inline void holdKey(QWindow* w, int key, int repeats)
 // X11's keycodes of the keys tests hold (the scan code Qt reports).
 constexpr quint32 kX11Escape = 9;
 constexpr quint32 kX11Return = 36;
+constexpr quint32 kX11Up = 111;
+constexpr quint32 kX11Left = 113;
+constexpr quint32 kX11Right = 114;
+constexpr quint32 kX11Down = 116;
 
 // The server's clock for X11-form keys: each event moves it on by the
 // given step (a repeat's 33 ms by default).
@@ -68,6 +72,21 @@ inline void x11Key(QWindow* w, bool press, int key, quint32 scanCode, bool autoR
     QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, scanCode, 0, 0, QString(), autoRepeat);
     e.setTimestamp(x11Time());
     QCoreApplication::sendEvent(w, &e);
+    QCoreApplication::processEvents();
+}
+
+// A key press and release as XSendEvent delivers them (remote-control
+// daemons, `xdotool key --window`): both at the one time such events carry,
+// 0, whenever they are sent.
+inline void injectedKey(QWindow* w, int key, quint32 scanCode)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, scanCode, 0, 0, QString());
+    press.setTimestamp(0);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::processEvents();
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, scanCode, 0, 0, QString());
+    release.setTimestamp(0);
+    QCoreApplication::sendEvent(w, &release);
     QCoreApplication::processEvents();
 }
 

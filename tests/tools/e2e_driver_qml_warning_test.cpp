@@ -1,6 +1,7 @@
 // The lines of the player's log that fail an end-to-end run as QML warnings,
 // and the player's own lines that must not.
 #include "e2e_driver/qml_warning.h"
+#include "services/cached_image_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,19 @@ TEST(E2eDriverQmlWarning, TheEnginesWarningsCountAndThePlayersOwnLinesDoNot)
         {"<url>: TypeError: Cannot read property 'width' of null", true},
         {"QQmlComponent: Created graphical object was not placed in the graphics scene.", true},
         {"[Navigator] push qrc:/Olvo/screens/HomeScreen.qml", false},
-        // A provider's picture that did not load.
+        // A provider's remote picture the network did not deliver.
         {"qrc:/Olvo/widgets/phone_browser/PhoneThumb.qml:14:5: QML QQuickImage: Host posters.example not found", false},
-        {"qrc:/Olvo/widgets/CachedImage.qml:36:5: QML QQuickImage*: image not available", false},
+        {"qrc:/Olvo/widgets/PosterTile.qml:20:9: QML Image: Error transferring <url> - server replied: Not Found", false},
+        {"qrc:/Olvo/widgets/PosterTile.qml:20:9: QML Image: Error transferring http://p.example/a.jpg - server replied: Forbidden", false},
+        {"qrc:/Olvo/widgets/ChannelLogo.qml:11:5: QML QQuickImage: Connection refused", false},
+        {"qrc:/Olvo/widgets/CachedImage.qml:36:5: QML QQuickImage*: remote picture not delivered", false},
+        // The app's own image provider failing, and pictures whose address
+        // the scrubber shortened: those count.
+        {"qrc:/Olvo/widgets/CachedImage.qml:36:5: QML QQuickImage*: image not available", true},
+        {"qrc:/Olvo/widgets/CachedImage.qml:36:5: QML QQuickImage*: image not decodable", true},
+        {"qrc:/Olvo/widgets/CachedImage.qml:36:5: QML Image: Cannot open: <url>", true},
+        {"<url>:36:5: QML Image: Host posters.example not found", false},
+        {"<url>:36:5: QML Image: Cannot open: <url>", true},
         {"[Home] focus 1", false},
         {"PLAYER playing id=50000", false},
         {"[Startup] home shows the catalogue", false},
@@ -33,4 +44,7 @@ TEST(E2eDriverQmlWarning, TheEnginesWarningsCountAndThePlayersOwnLinesDoNot)
     };
     for (const auto& c : cases)
         EXPECT_EQ(e2e::isQmlWarning(QByteArray(c.line)), c.warning) << c.line;
+    // The words the app's image provider uses for a provider's picture its
+    // server did not deliver.
+    EXPECT_FALSE(e2e::isQmlWarning(QByteArray("qrc:/Olvo/widgets/CachedImage.qml:36:5: QML QQuickImage*: ") + kRemotePictureNotDelivered));
 }

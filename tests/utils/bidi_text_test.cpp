@@ -71,3 +71,24 @@ TEST(BidiText, IsolatedAndDirectedTextsReadInOrderInQtsLayout)
     EXPECT_TRUE(bidi::directed(isolates, true).isRightToLeft());
     EXPECT_EQ(bidi::directed(isolates, false), isolates);
 }
+
+// Parts of a line keep their order from the reading side: a Latin
+// category before an Arabic time left is drawn at the right in Arabic; a
+// line of one direction is the plain join.
+TEST(BidiText, JoinedPartsReadFromTheInterfacesSide)
+{
+    const QString dot = QStringLiteral(" \u00B7 ");
+    const QStringList mixed = {QStringLiteral("News"), QStringLiteral("متبقي 3 د")};
+    const QString ar = bidi::joined(mixed, dot, true);
+    EXPECT_TRUE(ar.isRightToLeft());
+    EXPECT_GT(drawnX(ar, int(ar.indexOf(u'N')), Qt::LayoutDirectionAuto),
+              drawnX(ar, int(ar.indexOf(QChar(0x0645))), Qt::LayoutDirectionAuto));
+    const QString en = bidi::joined({QStringLiteral("قناة"), QStringLiteral("1 min left")}, dot, false);
+    EXPECT_FALSE(en.isRightToLeft());
+    EXPECT_LT(drawnX(en, int(en.indexOf(QChar(0x0642))), Qt::LayoutDirectionAuto),
+              drawnX(en, int(en.indexOf(u'1')), Qt::LayoutDirectionAuto));
+    EXPECT_EQ(bidi::joined({QStringLiteral("Sci-Fi"), QStringLiteral("1 min left")}, dot, false), QStringLiteral("Sci-Fi · 1 min left"));
+    EXPECT_EQ(bidi::joined({QStringLiteral("دراما"), QStringLiteral("متبقي 3 د")}, dot, true), QStringLiteral("دراما · متبقي 3 د"));
+    EXPECT_EQ(bidi::joined({QStringLiteral("News")}, dot, true), QStringLiteral("News")) << "one part reads its own way";
+    EXPECT_EQ(bidi::joined({}, dot, true), QString());
+}

@@ -7,6 +7,7 @@
 #include "utils/engine_op_trace.h"
 #include "utils/player_diag.h"
 #include "utils/player_type.h"
+#include "services/xtream_client.h"
 #include "services/user_error_map.h"
 #include "utils/video_params_diag.h"
 
@@ -130,6 +131,12 @@ TEST(UserErrorMapTest, ClassifiesTextsInRuleOrder)
         {"HTTP 200 for the playlist", U::providerReply},
         {"DioException: connection timeout", U::network},
         {"Failed host lookup", U::network},
+        {"Could not save the catalogue: database or disk is full", U::storage},
+        {"Could not save the catalogue: unable to open database file", U::storage},
+        {"could not write the download", U::storage},
+        {"could not write a prepared store file", U::storage},
+        {"No space left on device", U::storage},
+        {"attempt to write a readonly database", U::storage},
         {"the cat sat", U::generic},
     };
     for (const Case& c : cases)
@@ -170,6 +177,10 @@ TEST(UserErrorMapTest, ClassifiesCaughtErrors)
     EXPECT_EQ(user_error_map::classifyException(QAbstractSocket::RemoteHostClosedError), U::network);
     EXPECT_EQ(user_error_map::classifyException(EngineOpTimeout()), U::network);
     EXPECT_EQ(user_error_map::classifyException(std::runtime_error("FormatException: bad")), U::providerReply);
+    // A provider call that timed out or reached no server, whatever its text.
+    EXPECT_EQ(user_error_map::classifyException(XtreamError(XtreamError::Kind::Network, "No category of get_vod_streams could be read")), U::network);
+    EXPECT_EQ(user_error_map::classifyException(XtreamError(XtreamError::Kind::Timeout, "Request failed for get_live_streams")), U::network);
+    EXPECT_EQ(user_error_map::classifyException(XtreamError(XtreamError::Kind::BadBody, "Provider answer is not valid JSON for x")), U::providerReply);
     EXPECT_EQ(user_error_map::classifyException(std::make_exception_ptr(42)), U::generic);
     EXPECT_EQ(userMsgText(U::noPlaylistLinked), "UserMsg.noPlaylistLinked");
 }
@@ -181,7 +192,7 @@ TEST(UserErrorMapTest, LocalisedTextWithEnglishFallback)
     };
     EXPECT_EQ(user_error_map::userMessage(german, "returned 0 channels"), "Dein Anbieter hat keine Sender geliefert.");
     EXPECT_EQ(user_error_map::userMessage(german, "???"), "Something went wrong. Please try again.");
-    // The app's own tables hold the nine texts under their keys.
+    // The app's own tables hold the ten texts under their keys.
     for (int m = 0; m <= int(UserMsg::generic); ++m) {
         const UserMsg msg = UserMsg(m);
         EXPECT_EQ(user_error_map::userMessageText(AppLocalizations::forLanguageCode("en"), msg), user_error_map::englishText(msg))

@@ -6,6 +6,7 @@
 #include "fixture/xtream_panel.h"
 #include "services/cached_image_provider.h"
 #include "services/image_caches.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/scene_waits.h"
 #include "support/test_support.h"
@@ -24,6 +25,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 
 namespace {
 
@@ -106,8 +108,33 @@ TEST(ImageGallery, ShowsTheSampleCataloguesLogosAndPosters)
     EXPECT_EQ(sized, 12);
     // The shot once the loaded pictures have faded in.
     ASSERT_TRUE(olvotest::waitForRest(&window, root.get()));
+    EXPECT_TRUE(olvotest::layoutSound(window, olvotest::kEveryRule));
+    // A poster keeps to its tile's rounded corners: its corner pixel is the
+    // page behind it, its middle the picture. (The software renderer of the
+    // offscreen run draws no shader; the run under Xvfb draws them.)
+    const QImage drawn = window.grabWindow();
+    const QColor page = drawn.pixelColor(2, 2);
+    const bool shaders = window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
+    // A logo's tile shows its own colour round the logo.
+    const QQuickItem* logoTile = pictures.first()->parentItem()->parentItem();
+    const QColor tile = drawn.pixelColor(logoTile->mapToScene(QPointF(10, 4)).toPoint());
+    EXPECT_NE(tile, page);
+    int posters = 0;
+    for (QQuickItem* p : shaders ? pictures : QList<QQuickItem*>{}) {
+        QQuickItem* image = p->parentItem();
+        if (image->property("radius").toDouble() <= 0)
+            continue;
+        ++posters;
+        const QRectF r = image->mapRectToScene(QRectF(0, 0, image->width(), image->height()));
+        const QPoint corner = (r.topLeft() + QPointF(1, 1)).toPoint();
+        const QPoint middle = r.center().toPoint();
+        EXPECT_EQ(drawn.pixelColor(corner), page) << "corner at " << corner.x() << "," << corner.y();
+        EXPECT_NE(drawn.pixelColor(middle), page) << "the picture drawn at " << middle.x() << "," << middle.y();
+        EXPECT_NE(drawn.pixelColor(middle), tile) << "the picture, not the tile behind it, at " << middle.x() << "," << middle.y();
+    }
+    EXPECT_EQ(posters, shaders ? 18 : 0);
     QDir().mkpath(QStringLiteral(OLVO_BINARY_DIR "/artifacts"));
-    window.grabWindow().save(QStringLiteral(OLVO_BINARY_DIR "/artifacts/") +
+    drawn.save(QStringLiteral(OLVO_BINARY_DIR "/artifacts/") +
                              (olvotest::inXvfbChild() ? QStringLiteral("image_gallery_xvfb.png") : QStringLiteral("image_gallery.png")));
     BuildSettings::install(BuildSettings::defaults());
 }

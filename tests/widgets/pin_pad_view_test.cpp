@@ -6,6 +6,7 @@
 #include "services/prefs.h"
 #include "support/layout_check.h"
 #include "support/quick_items.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
 #include "widgets/pin_pad.h"
@@ -168,4 +169,32 @@ TEST_F(PinPadViewTest, IsLaidOutSoundlyInEveryPass)
     ASSERT_FALSE(pad.message().isEmpty());
     EXPECT_TRUE(olvotest::layoutSoundInEveryPass(w.window, olvotest::kEveryRule)) << "the wrong PIN's message";
     EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
+}
+
+// A number pad stays left to right in Arabic too, as the pairing keypad
+// does: 1-2-3 from the left, Backspace at the bottom right, and Right moves
+// from "1" to "2".
+TEST_F(PinPadViewTest, TheKeypadReadsFromTheLeftInEveryLanguage)
+{
+    PinPad pad(PinPad::Mode::verify, QStringLiteral("Enter your PIN"), &service);
+    PadWindow w(pad, {1280, 820});
+    ASSERT_TRUE(w.view);
+    olvotest::forEachLayoutPass(w.window, [&](const olvotest::LayoutPass& pass) {
+        const auto x = [&](const char* key) {
+            QQuickItem* k = olvotest::findItem(w.view, QStringLiteral("pinKey_%1").arg(QLatin1String(key)));
+            return k ? k->mapToScene(QPointF(k->width() / 2, 0)).x() : -1.0;
+        };
+        EXPECT_LT(x("1"), x("2"));
+        EXPECT_LT(x("2"), x("3"));
+        EXPECT_LT(x("cancel"), x("0"));
+        EXPECT_LT(x("0"), x("back"));
+        if (pass.size.width() == 1280) {
+            EXPECT_TRUE(olvotest::saveShot(w.window, QStringLiteral("pin_pad_%1.png").arg(pass.language)));
+        }
+        w.view->setProperty("cursor", 0);
+        QTest::keyClick(&w.window, Qt::Key_Right);
+        EXPECT_EQ(w.view->property("cursor").toInt(), 1) << "Right from 1 to 2";
+        QTest::keyClick(&w.window, Qt::Key_Left);
+        EXPECT_EQ(w.view->property("cursor").toInt(), 0) << "Left back to 1";
+    });
 }

@@ -275,13 +275,15 @@ QCoro::Task<void> CloudSyncService::_pushSeed(quint64 epoch, QString groupId, QS
         try {
             auto push = _pushNegotiated(mac, groupId, batch);
             const QDateTime serverTime = co_await push;
-            if (self && _epoch == epoch)
+            if (self && _epoch == epoch) {
                 _noteServerTime(serverTime);
+                _notePushedThrough();
+            }
         } catch (const CloudSyncApiException& e) {
             if (e.kind != CloudSyncErrorKind::badRequest)
                 throw;
             if (self && _epoch == epoch)
-                _droppedThisPass = true;
+                _noteRefused();
             qWarning().noquote() << QStringLiteral("[CloudSync] the backend refused an upload batch of %1 rows; skipped")
                                         .arg(batch.length());
         }

@@ -498,6 +498,18 @@ void CloudSyncService::_noteLatency(qint64 ms)
     _slowUntil = now() + _slowBackoff.next().count();
 }
 
+void CloudSyncService::_noteRefused()
+{
+    _droppedThisPass = true;
+    _refusalStands = true;
+}
+
+void CloudSyncService::_notePushedThrough()
+{
+    if (!_droppedThisPass)
+        _refusalStands = false;
+}
+
 QCoro::Task<bool> CloudSyncService::_flush(quint64 epoch, QString groupId, QString mac)
 {
     QPointer<CloudSyncService> self(this);
@@ -528,7 +540,7 @@ QCoro::Task<bool> CloudSyncService::_flush(quint64 epoch, QString groupId, QStri
                 // Refused on its own: it can never be sent; drop it and say so.
                 _queue.ack(ops);
                 ++_dropped;
-                _droppedThisPass = true;
+                _noteRefused();
                 qWarning().noquote() << QStringLiteral("[CloudSync] the backend refused a %1 operation; dropped (%2 so far)")
                                             .arg(QLatin1String(SyncOp::typeTag(ops.first().type)))
                                             .arg(_dropped);
@@ -540,6 +552,7 @@ QCoro::Task<bool> CloudSyncService::_flush(quint64 epoch, QString groupId, QStri
             continue;
         }
         _noteLatency(now() - started);
+        _notePushedThrough();
         _queue.ack(ops);
         _noteServerTime(serverTime);
         _backoff.reset();

@@ -278,6 +278,7 @@ QCoro::Task<PairClaimResult> CloudSyncService::_claimTask(QString code, std::opt
     _isolate = false;
     _backoff.reset();
     _lastError.reset();
+    _refusalStands = false;
 
     _store->setGroupId(result.syncGroupId);
     _store->setRejectedGid(std::nullopt);

@@ -723,8 +723,9 @@ void CloudSyncService::succeed()
     cancel(_retryTimer);
     _paused = false;
     // A change the backend refused was dropped on the way: the sync went
-    // through, but not all of it, and the status says so.
-    if (_droppedThisPass)
+    // through, but not all of it, and the status says so until a later
+    // push goes through.
+    if (_refusalStands)
         _lastError = CloudSyncErrorKind::badRequest;
     else
         _lastError.reset();
@@ -869,6 +870,7 @@ void CloudSyncService::unpair(std::optional<CloudSyncErrorKind> kind)
     _triggerFailures = 0;
     _lastTriggerWait = 0;
     _tickCount = 0;
+    _refusalStands = false;
     _lastError = refused ? std::optional<CloudSyncErrorKind>(CloudSyncErrorKind::unauthorized) : std::nullopt;
     _lastSyncAt.reset();
     _setPhase(refused ? CloudSyncPhase::notPaired : CloudSyncPhase::unpaired);

@@ -248,6 +248,10 @@ public:
     qint64 _stamp() const { return now() + _clockOffsetMs; }
     void _noteServerTime(const QDateTime& serverTime);
     void _noteLatency(qint64 ms);
+    // The backend refused a change on its own and it was dropped.
+    void _noteRefused();
+    // A push went through: a refusal of an earlier pass is no longer news.
+    void _notePushedThrough();
     void _expireCutoff();
     // Pushes the queue in batches; false when a push failed or the group changed.
     QCoro::Task<bool> _flush(quint64 epoch, QString groupId, QString mac);
@@ -484,9 +488,11 @@ private:
     qint64 _clockOffsetMs = 0;
     Backoff _slowBackoff;
     int _dropped = 0;
-    // The running pass dropped a change the backend refused: its success
-    // still reports the refusal.
+    // The running pass dropped a change the backend refused.
     bool _droppedThisPass = false;
+    // A change was refused and no push has gone through since: every
+    // success, a pull-only pass included, still reports the refusal.
+    bool _refusalStands = false;
     QList<SyncDevice> _devices;
     std::optional<PairStartResult> _pairCode;
     qint64 _pairCodeExpiresAt = 0;

@@ -277,15 +277,19 @@ private:
         }
 
         post(EpgStage::saving, received, total, std::nullopt);
+        // A file that cannot be written (a full or read-only disk) loses
+        // nothing of the download: the store is handed over all the same.
+        bool stored = true;
         QDir().mkpath(QFileInfo(temp).absolutePath());
         {
             QFile f(temp);
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return fail("io");
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            if (f.write(scanned.bytes) != scanned.bytes.size() || !f.flush())
-                return fail("io");
-            ::fsync(f.handle());
+            stored = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            if (stored) {
+                f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                stored = f.write(scanned.bytes) == scanned.bytes.size() && f.flush() && ::fsync(f.handle()) == 0;
+            }
+            if (!stored)
+                qWarning().noquote() << "[EpgRefreshJob] the guide file could not be written:" << f.errorString();
         }
         {
             std::unique_ptr<QMutexLocker<QMutex>> locked;
@@ -293,11 +297,14 @@ private:
                 locked = std::make_unique<QMutexLocker<QMutex>>(&_a.gate->lock);
             if (cancelled() || (_a.gate && _a.gate->generation.load() != _a.gateGeneration))
                 return fail("cancelled");
-            if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(_a.path).constData()) != 0)
-                return fail("io");
+            if (stored && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(_a.path).constData()) != 0) {
+                qWarning().noquote() << "[EpgRefreshJob] the guide file could not be moved into place";
+                stored = false;
+            }
         }
         EpgJobResult ok;
         ok.ok = true;
+        ok.stored = stored;
         ok.wireBytes = received;
         ok.xmlBytes = scanned.xmlBytes;
         ok.channels = scanned.channelCount;

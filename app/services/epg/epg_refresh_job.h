@@ -32,9 +32,12 @@ struct EpgJobProgress {
 };
 
 // The outcome of one job: a store (ok) or a failure reason, one of
-// "cancelled", "http", "empty", "notxml", "timeout", "io".
+// "cancelled", "http", "empty", "notxml", "timeout", "io". A store that was
+// downloaded and scanned whole but could not be written to its file is ok
+// with `stored` false (it is held in memory only).
 struct EpgJobResult {
     bool ok = false;
+    bool stored = true;
     QString reason;
     qint64 wireBytes = 0;
     qint64 xmlBytes = 0;

@@ -368,6 +368,7 @@ Flickable {
                             height: icon.height
                             OlvoIcon {
                                 id: icon
+                                anchors.left: parent.left
                                 icon: grid.icons[tile.index]
                                 opacity: tile.dimmed ? 0.35 : 1
                                 color: tile.active ? HomeV2Colors.peach(page.accent) : "white"

@@ -4,6 +4,7 @@
 #include "models/auth_status.h"
 #include "services/cw/cw_identity.h"
 #include "services/playlist_subscription.h"
+#include "utils/bidi_text.h"
 #include "models/text_sanitizer.h"
 
 #include <algorithm>
@@ -12,13 +13,14 @@ namespace {
 
 const QString kDot = QStringLiteral(" \u00B7 ");
 
-QString joinParts(std::initializer_list<std::optional<QString>> parts)
+// The parts there are, in the reading order of the interface's direction.
+QString joinParts(const AppLocalizations& l10n, std::initializer_list<std::optional<QString>> parts)
 {
     QStringList out;
     for (const auto& p : parts)
         if (p && !p->isEmpty())
             out.append(*p);
-    return out.join(kDot);
+    return bidi::joined(out, kDot, l10n.isRightToLeft());
 }
 
 struct TitleParts {
@@ -94,7 +96,7 @@ std::optional<HomeV2HeroInfo> HomeV2Data::hero(const AppLocalizations& l10n, con
     const TitleParts p = partsOf(l10n, c);
     HomeV2HeroInfo info;
     info.title = p.title;
-    const QString sub = joinParts({p.seasonEpisode, p.episodeTitle, p.category, timeLeft(l10n, lookup(timeLeftById, c.id))});
+    const QString sub = joinParts(l10n, {p.seasonEpisode, p.episodeTitle, p.category, timeLeft(l10n, lookup(timeLeftById, c.id))});
     if (!sub.isEmpty())
         info.subtitle = sub;
     info.progress = shownProgress(lookup(progress, c.id));
@@ -112,7 +114,7 @@ QList<HomeV2RailItem> HomeV2Data::rail(const AppLocalizations& l10n, const QList
         if (isVod(c)) {
             const TitleParts p = partsOf(l10n, c);
             item.title = p.title;
-            item.subtitle = joinParts({p.seasonEpisode, timeLeft(l10n, lookup(timeLeftById, c.id))});
+            item.subtitle = joinParts(l10n, {p.seasonEpisode, timeLeft(l10n, lookup(timeLeftById, c.id))});
             if (item.subtitle.isEmpty())
                 item.subtitle = typeLabel(l10n, c.type);
             item.progress = shownProgress(lookup(progress, c.id));

@@ -305,6 +305,25 @@ TEST_F(SeedCarrierTest, TheFirstUploadSendsFavouritesInOrderBeforeHistory)
     EXPECT_EQ(state.history.first().streamUrl, own("h1"));
 }
 
+// The first upload's history batch refused by the backend (a logo longer
+// than its column, with or without a token): the pass goes on and the
+// status tells the refusal.
+TEST_F(SeedCarrierTest, ARefusedFirstHistoryBatchIsToldAsRefused)
+{
+    LocalHistory watched;
+    watched.channel = film("h1", own("h1"), "Watched");
+    watched.channel.logoUrl = "http://img.example/" + QString(400, 'p') + ".png";
+    watched.positionMs = 1000;
+    history = {watched};
+    CloudSyncStore(prefs).setSeedPending(true);
+    start(300);
+    run(engine->syncNow());
+    EXPECT_TRUE(engine->seedRan());
+    EXPECT_TRUE(groupState().history.isEmpty()) << "the batch was refused";
+    EXPECT_EQ(engine->status().phase, CloudSyncPhase::idle);
+    EXPECT_EQ(engine->status().lastError, CloudSyncErrorKind::badRequest);
+}
+
 // At cap 1024 a batch whose longest logo URL with its token is `wire`
 // characters long is refused by a backend whose column holds one fewer;
 // it goes through without tokens, and the carrier steps down to 480 when

@@ -295,7 +295,10 @@ TEST_F(LocalSideTest, ARefusedBatchIsResentOneByOneAndTheRefusedOperationIsDropp
     // The pass went through, but not all of it: the status keeps the refusal.
     EXPECT_EQ(engine->status().lastError, CloudSyncErrorKind::badRequest);
     EXPECT_EQ(backendFavourites(), (QStringList{"1.mp4", "3.mp4"}));
-    // A later pass that drops nothing clears it.
+    // A pass with nothing to push (a pull alone) keeps telling it.
+    run(engine->syncNow());
+    EXPECT_EQ(engine->status().lastError, CloudSyncErrorKind::badRequest);
+    // A later push that goes through clears it.
     engine->onFavorite(film("4"), true);
     vt.advance(3'000);
     settle();

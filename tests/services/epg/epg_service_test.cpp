@@ -173,6 +173,26 @@ TEST_F(EpgServiceTest, FailuresMapToResults)
     EXPECT_FALSE(service().hasData());
 }
 
+// A guide downloaded whole whose file cannot be written (here its temporary
+// name is taken by a folder, which fails for root too) is shown from memory;
+// the stored guide of an earlier download stays as it was.
+TEST_F(EpgServiceTest, AGuideThatCannotBeStoredIsShownFromMemory)
+{
+    EpgService& s = service();
+    const QString path = s.cacheFilePath(EpgService::providerKey(url));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".tmp/x")));
+    EXPECT_EQ(olvotest::run(s.update(url, channels())), EpgUpdateResult::notStored);
+    EXPECT_TRUE(s.hasData());
+    EXPECT_EQ(s.entriesFor(QStringLiteral("one.uk"), QString()).current->title, QStringLiteral("B"));
+    EXPECT_TRUE(storeFiles(dir.path()).isEmpty());
+    EXPECT_EQ(epgUpdateResultText(EpgUpdateResult::notStored), QStringLiteral("EpgUpdateResult.notStored"));
+
+    // Writable again: the next update stores it.
+    ASSERT_TRUE(QDir(path + QStringLiteral(".tmp")).removeRecursively());
+    EXPECT_EQ(olvotest::run(s.update(url, channels())), EpgUpdateResult::ok);
+    EXPECT_EQ(storeFiles(dir.path()).size(), 1);
+}
+
 TEST_F(EpgServiceTest, ClearDuringAnUpdateCancelsItAndLeavesNothing)
 {
     FixtureResponse slow = FixtureResponse::text(kDoc + QByteArray(100'000, ' '));
