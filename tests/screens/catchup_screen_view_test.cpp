@@ -605,7 +605,8 @@ TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
     const QRectF detail = olvotest::inkRect(s.item(QStringLiteral("catchupDetail")));
     EXPECT_GT(detail.left(), 640);
     // The day strip speaks the screen's language: Today, Yesterday, then
-    // Arabic weekday dates with Arabic digits, never an English date.
+    // Arabic weekday dates, never an English date, in the Western digits of
+    // every time and count on the screen.
     const auto chipText = [&](int i) {
         QQuickItem* chip = s.item(QStringLiteral("catchup-day-%1").arg(i));
         const QList<QQuickItem*> kids = chip ? chip->childItems() : QList<QQuickItem*>();
@@ -618,10 +619,12 @@ TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
     EXPECT_EQ(chipText(0), QStringLiteral("اليوم"));
     EXPECT_EQ(chipText(1), QStringLiteral("أمس"));
     const QString older = chipText(2);
-    static const QRegularExpression latin(QStringLiteral("[A-Za-z0-9]"));
-    static const QRegularExpression arabicDigit(QStringLiteral("[\\x{0660}-\\x{0669}]"));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    static const QRegularExpression arabicDigit(QStringLiteral("[\\x{0660}-\\x{0669}\\x{06F0}-\\x{06F9}]"));
     EXPECT_FALSE(older.contains(latin)) << older.toStdString();
-    EXPECT_TRUE(older.contains(arabicDigit)) << older.toStdString();
+    EXPECT_TRUE(older.contains(digit)) << older.toStdString();
+    EXPECT_FALSE(older.contains(arabicDigit)) << older.toStdString();
     EXPECT_TRUE(s.shoot(QStringLiteral("arabic_programmes")));
 }
 

@@ -546,7 +546,7 @@ TEST(CloudSyncView, AfterADialogTheFocusIsOnThePageAndAFailedDialogFreesIt)
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("OlvoConfirmDialog.qml") && s.item(QStringLiteral("olvo-confirm-ok")); }));
         s.arm();
         s.click(QStringLiteral("olvo-confirm-ok"));
-        ASSERT_TRUE(olvotest::waitUntil([&] { return s.snacks.contains(L10nQml::instance().strings().text("cloudSyncUnlinked")); }));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.notices.contains(L10nQml::instance().strings().text("cloudSyncUnlinked")); }));
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-back")); }));
         EXPECT_FALSE(s.focusedOn(QStringLiteral("cloudsync-sync-now")));
         s.key(Qt::Key_Down);
