@@ -912,11 +912,11 @@ FocusScope {
                             color: previewColumn.hasChannel ? Theme.brandAccent : Theme.surface
                             border.width: root.ctl.zone === 2 && root.ctl.previewAction === 0 ? 2 : 0
                             border.color: Theme.text
-                            Text {
+                            OlvoLabel {
                                 id: watch
+                                objectName: "browserWatchNowLabel"
                                 anchors.centerIn: parent
-                                textFormat: Text.PlainText
-                                text: L10n.s.text("watchNow")
+                                label: L10n.s.text("watchNow")
                                 color: previewColumn.hasChannel ? Theme.onPrimary : Theme.mutedText
                                 font: Theme.label
                             }
@@ -1032,13 +1032,12 @@ FocusScope {
                         }
                     }
                 }
-                Text {
+                OlvoLabel {
                     objectName: "browserPickerHint"
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     wrapMode: Text.WordWrap
-                    textFormat: Text.PlainText
-                    text: L10n.s.directed(L10n.s.text("dpadLibraryHint"))
+                    label: L10n.s.directed(L10n.s.text("dpadLibraryHint"))
                     color: Theme.mutedText
                     font: Theme.caption
                 }

@@ -213,9 +213,11 @@ FocusScope {
                 objectName: "olvo-confirm-ok"
                 width: buttons.buttonWidth
                 label: root.dialog.confirmText
-                labelColor: root.dialog.confirmColor
+                // Focused it is filled with its colour and labelled in that
+                // colour's on-colour: readable under every accent.
+                labelColor: focused ? Theme.on(root.dialog.confirmColor) : root.dialog.confirmColor
                 accent: root.dialog.confirmColor
-                background: Theme.alpha(root.dialog.confirmColor, 0.15)
+                background: focused ? root.dialog.confirmColor : Theme.alpha(root.dialog.confirmColor, 0.15)
                 KeyNavigation.left: cancelButton
                 onTapped: root.dialog.activate(true)
             }

@@ -146,9 +146,11 @@ const Case kCases[] = {
             MouseArea { anchors.fill: parent }
         }
         Text { objectName: "cloudGlyph"; text: "\u2601\uFE0E" }
-        Text { anchors.bottom: parent.bottom; text: "cloud \u2601" }
+        Text { objectName: "labelGlyph"; anchors.bottom: parent.bottom; text: "\u25B6  Watch Now" }
+        OlvoLabel { y: 60; label: "\u25B6  Watch Now" }
+        Text { y: 120; text: "Syncing\u2026 \u00B7 3 \u00D7" }
     )qml",
-     {{LayoutFault::iconAsText, "arrowGlyph"}, {LayoutFault::iconAsText, "cloudGlyph"}}},
+     {{LayoutFault::iconAsText, "arrowGlyph"}, {LayoutFault::iconAsText, "cloudGlyph"}, {LayoutFault::iconAsText, "labelGlyph"}}},
     {"a sound screen", kSound, {}, {QStringLiteral("drawer")}},
     {"a panel parked beside the window, not named as such", kSound, {{LayoutFault::textOffWindow, "drawerText"}}, {}},
     {"a text without width", R"qml(

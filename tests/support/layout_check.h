@@ -73,8 +73,9 @@ struct LayoutCheckOptions {
     // start at the reading side.
     bool readingSide = false;
     // Also find texts that print one of the app's icons as a font's glyph
-    // ("←", "☁") where the icon set draws it (iconAsText): a glyph comes
-    // from whatever font the machine holds for it, or none.
+    // ("←", "☁", or inside a label: "▶  Watch Now") where the icon set draws
+    // it (iconAsText): a glyph comes from whatever font the machine holds
+    // for it, or none.
     bool iconGlyphs = false;
 };
 
