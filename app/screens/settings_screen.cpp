@@ -391,6 +391,8 @@ SettingsScreen::SettingsScreen(std::optional<QString> mac, SettingsDeps deps, QO
         _watched = watched();
         connect(_d.app, &AppProvider::changed, this, &SettingsScreen::onAppChanged);
     }
+    if (_d.watchCloud)
+        _d.watchCloud(this, [this] { onCloudChanged(); });
     connect(_d.repo, &PlaylistsRepository::changed, this, &SettingsScreen::rebuild);
     connect(_d.crash, &CrashReporter::settingChanged, this, &SettingsScreen::rebuild);
     connect(&L10nQml::instance(), &L10nQml::languageChanged, this, &SettingsScreen::rebuild);
@@ -428,6 +430,12 @@ void SettingsScreen::onAppChanged()
         return;
     _watched = now;
     rebuild();
+}
+
+void SettingsScreen::onCloudChanged()
+{
+    if (_d.cloudLinked() != _cloudLinkedShown)
+        rebuild();
 }
 
 QString SettingsScreen::mac() const
@@ -479,7 +487,9 @@ SettingsFacts SettingsScreen::facts() const
 
 void SettingsScreen::rebuild()
 {
-    _rows = SettingsModel::rows(facts(), AppLocalizations::forLanguageCode(languageCode()), ThemeTokens::instance().brandAccent());
+    const SettingsFacts f = facts();
+    _cloudLinkedShown = f.cloudLinked;
+    _rows = SettingsModel::rows(f, AppLocalizations::forLanguageCode(languageCode()), ThemeTokens::instance().brandAccent());
     emit changed();
 }
 
@@ -947,6 +957,9 @@ Route* settingsRoute(AppProvider& app, std::optional<QString> mac)
     deps.openCloudSync = [] { Navigator::root().pushRoute(cloudsync_launch::cloudSyncRoute()); };
     deps.cloudPaired = [] { return CloudSyncService::instance().isPaired(); };
     deps.cloudLinked = deps.cloudPaired;
+    deps.watchCloud = [](QObject* context, std::function<void()> changed) {
+        QObject::connect(&CloudSyncService::instance(), &CloudSyncService::statusChanged, context, std::move(changed));
+    };
     auto* screen = new SettingsScreen(std::move(mac), std::move(deps));
     auto* route = new Route(QUrl(QStringLiteral("qrc:/Olvo/screens/SettingsScreen.qml")),
                             {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen)}},

@@ -126,6 +126,9 @@ struct SettingsDeps {
     std::function<void()> quit;
     std::function<bool()> cloudPaired;
     std::function<bool()> cloudLinked;
+    // Calls back, in the context's lifetime, whenever the sync state may have
+    // changed (linked or left here, or on another device).
+    std::function<void(QObject* context, std::function<void()> changed)> watchCloud;
     std::function<bool()> isTv;
     std::function<bool()> typing;
     // snack(message, icon, duration ms)
@@ -217,6 +220,7 @@ private:
     // (the flows start none while one is open).
     QCoro::Task<bool> confirmAlone(OlvoConfirmOptions o);
     void onAppChanged();
+    void onCloudChanged();
     void snack(const QString& message, const QString& icon, int durationMs = 3000) const;
     bool alive() const { return !_closed; }
 
@@ -243,6 +247,7 @@ private:
     };
     Watched watched() const;
     Watched _watched;
+    bool _cloudLinkedShown = false;
 };
 
 namespace settings_launch {

@@ -268,6 +268,7 @@ struct Stage {
     QList<std::optional<QString>> newPins;
     std::optional<int> parentalAction;
     bool paired = false;
+    std::function<void()> cloudChanged;
     int quits = 0;
 
     Stage()
@@ -295,6 +296,8 @@ struct Stage {
         d.copyText = [this](const QString& t) { copied << t; };
         d.snack = [this](const QString& m, const QString&, int) { snacks << m; };
         d.cloudPaired = [this] { return paired; };
+        d.cloudLinked = [this] { return paired; };
+        d.watchCloud = [this](QObject*, std::function<void()> changed) { cloudChanged = std::move(changed); };
         d.quit = [this] { ++quits; };
         d.confirm = [this](OlvoConfirmOptions o) -> QCoro::Task<bool> {
             asked << o;
@@ -376,6 +379,30 @@ TEST(SettingsFlows, ClearRecentEmptiesTheListsAndListsTheLinkedLineOnlyWhenPaire
     ASSERT_EQ(s.asked.size(), 2);
     EXPECT_EQ(s.asked[1].removes.size(), 4);
     EXPECT_EQ(s.asked[1].removes.last(), QStringLiteral("The same lists on your linked devices"));
+}
+
+TEST(SettingsFlows, TheCloudSyncRowFollowsTheSyncStateWhateverChangedIt)
+{
+    // Linked on the sync page above, or unlinked from another device: the
+    // row under it says so without the page being opened again.
+    Stage s;
+    SettingsScreen screen(std::nullopt, s.deps());
+    ASSERT_TRUE(s.cloudChanged);
+    const auto shown = [&] { return rowOf(screen.rows(), QStringLiteral("tile-cloudsync")).value(QStringLiteral("shown")).toString(); };
+    EXPECT_EQ(shown(), QStringLiteral("Not linked"));
+    int changes = 0;
+    QObject::connect(&screen, &SettingsScreen::changed, [&] { ++changes; });
+
+    s.cloudChanged(); // a status change that leaves the link as it was
+    EXPECT_EQ(changes, 0) << "no rebuild (and no focus move) for nothing";
+
+    s.paired = true;
+    s.cloudChanged();
+    EXPECT_EQ(shown(), QStringLiteral("Linked"));
+    s.paired = false;
+    s.cloudChanged();
+    EXPECT_EQ(shown(), QStringLiteral("Not linked"));
+    EXPECT_EQ(changes, 2);
 }
 
 TEST(SettingsFlows, ADoubleActivationOfClearCacheOpensOneDialog)
