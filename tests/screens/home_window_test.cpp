@@ -740,6 +740,23 @@ TEST(HomeWindow, AShortRailStartsAtTheReadingSide)
     }
 }
 
+// Home in every shape a layout test looks at: the TV passes, then the
+// phone upright and on its side (and, with the classic row, the short
+// classic window) in both directions.
+static std::vector<std::pair<olvotest::LayoutPass, const char*>> homeShapes(bool withClassic)
+{
+    std::vector<std::pair<olvotest::LayoutPass, const char*>> runs;
+    for (const olvotest::LayoutPass& p : olvotest::layoutPasses())
+        runs.push_back({p, "tv"});
+    for (const char* language : {"en", "ar"}) {
+        if (withClassic)
+            runs.push_back({{QString::fromLatin1(language), {800, 290}}, "classic"});
+        runs.push_back({{QString::fromLatin1(language), {390, 844}}, "phone"});
+        runs.push_back({{QString::fromLatin1(language), {1000, 420}}, "phone_landscape"});
+    }
+    return runs;
+}
+
 // Every state the home's window tests draw, in English and Arabic at both
 // window sizes, the exit dialog over the TV home, and the classic and phone
 // shapes in both languages: what is drawn has room, is in view, is not cut,
@@ -750,14 +767,7 @@ TEST(HomeWindow, EveryShapeIsLaidOutSoundlyInBothDirections)
         QSize size;
         const char* what;
     };
-    std::vector<std::pair<olvotest::LayoutPass, const char*>> runs;
-    for (const olvotest::LayoutPass& p : olvotest::layoutPasses())
-        runs.push_back({p, "tv"});
-    for (const char* language : {"en", "ar"}) {
-        runs.push_back({{QString::fromLatin1(language), {800, 290}}, "classic"});
-        runs.push_back({{QString::fromLatin1(language), {390, 844}}, "phone"});
-        runs.push_back({{QString::fromLatin1(language), {1000, 420}}, "phone landscape"});
-    }
+    const auto runs = homeShapes(true);
     for (const auto& [pass, shape] : runs) {
         SCOPED_TRACE(pass.name() + " " + shape);
         HomeStage s(pass.size, pass.language);
@@ -826,13 +836,7 @@ TEST(HomeWindow, ResumeShowsTheAccentOnlyWhileFocused)
 // reading side, on the TV and the phone layouts, in both directions.
 TEST(HomeWindow, TheAccountPillsTwoLinesStayInsideIt)
 {
-    std::vector<std::pair<olvotest::LayoutPass, const char*>> runs;
-    for (const olvotest::LayoutPass& p : olvotest::layoutPasses())
-        runs.push_back({p, "tv"});
-    for (const char* language : {"en", "ar"}) {
-        runs.push_back({{QString::fromLatin1(language), {390, 844}}, "phone"});
-        runs.push_back({{QString::fromLatin1(language), {1000, 420}}, "phone_landscape"});
-    }
+    const auto runs = homeShapes(false);
     for (const auto& [pass, shape] : runs) {
         SCOPED_TRACE(pass.name() + " " + shape);
         HomeStage s(pass.size, pass.language);
