@@ -27,48 +27,58 @@ Item {
     }
     Component.onCompleted: progressAnim.enabled = true
 
+    // The content and the ring over it lift and scale together: the ring
+    // covers the content's box as drawn, so a scaled poster never sticks
+    // out of its ring.
     Item {
-        id: inner
+        id: lifted
+        objectName: "focusFrame.lifted"
         anchors.fill: parent
-        clip: root.clipContent
         transform: [
             Scale {
-                origin.x: inner.width / 2
-                origin.y: inner.height / 2
+                origin.x: lifted.width / 2
+                origin.y: lifted.height / 2
                 xScale: 1 + (root.motion.scale - 1) * root.progress
                 yScale: xScale
             },
             Translate { y: -root.motion.lift * root.progress }
         ]
-    }
-    // The resting outline is a border of plain geometry, nothing inside it
-    // to fill; the painted band and glow (a picture the size of the frame)
-    // exist only while the frame is lit (a painted item paints and uploads
-    // its picture even while hidden). Their alphas grow in proportion to the
-    // progress, so the picture is painted once, fully lit, and fades with
-    // the progress instead of being painted anew each frame.
-    Rectangle {
-        anchors.fill: parent
-        color: "transparent"
-        radius: root.radius
-        border.width: 1
-        border.color: Theme.outline
-    }
-    Loader {
-        readonly property real bleed: 6 // the painter's room for its glow
-        active: root.progress > 0
-        x: -bleed
-        y: -bleed
-        width: root.width + 2 * bleed
-        height: root.height + 2 * bleed
-        opacity: root.progress
-        sourceComponent: OlvoFocusRingPainter {
-            baseOutline: false
-            progress: 1
-            color: root.color
+        Item {
+            id: inner
+            objectName: "focusFrame.content"
+            anchors.fill: parent
+            clip: root.clipContent
+        }
+        // The resting outline is a border of plain geometry, nothing inside it
+        // to fill; the painted band and glow (a picture the size of the frame)
+        // exist only while the frame is lit (a painted item paints and uploads
+        // its picture even while hidden). Their alphas grow in proportion to the
+        // progress, so the picture is painted once, fully lit, and fades with
+        // the progress instead of being painted anew each frame.
+        Rectangle {
+            anchors.fill: parent
+            color: "transparent"
             radius: root.radius
-            ringWidth: root.ringWidth
-            glow: root.glow
+            border.width: 1
+            border.color: Theme.outline
+        }
+        Loader {
+            objectName: "focusFrame.ring"
+            readonly property real bleed: 6 // the painter's room for its glow
+            active: root.progress > 0
+            x: -bleed
+            y: -bleed
+            width: root.width + 2 * bleed
+            height: root.height + 2 * bleed
+            opacity: root.progress
+            sourceComponent: OlvoFocusRingPainter {
+                baseOutline: false
+                progress: 1
+                color: root.color
+                radius: root.radius
+                ringWidth: root.ringWidth
+                glow: root.glow
+            }
         }
     }
 }

@@ -242,6 +242,11 @@ std::vector<Entry> entries()
         {"forward", {"\u2192", "arrow_forward"}, {{stroke(line(4.5, 12, 19, 12)), stroke(poly({{13, 6}, {19, 12}, {13, 18}}))}, true}},
         {"chevron", {"\u203A", "\u276F", "chevron_right"}, {{stroke(poly({{9, 5.5}, {15.5, 12}, {9, 18.5}}), 2.2)}, true}},
         {"menu", {"\u2630", "\u2261"}, {{stroke(line(4, 7, 20, 7)), stroke(line(4, 12, 20, 12)), stroke(line(4, 17, 20, 17))}}},
+        // Three sliders: the filter buttons.
+        {"tune", {},
+         {{stroke(line(4, 7, 12, 7)), stroke(line(18, 7, 20, 7)), stroke(circle(15, 7, 2.4)),
+           stroke(line(4, 12, 6, 12)), stroke(line(12, 12, 20, 12)), stroke(circle(9, 12, 2.4)),
+           stroke(line(4, 17, 10, 17)), stroke(line(16, 17, 20, 17)), stroke(circle(13, 17, 2.4))}}},
         {"search", {"\U0001F50D", "\u2315"}, {{stroke(circle(10.5, 10.5, 6.5)), stroke(line(15.5, 15.5, 20.5, 20.5), 2.4)}}},
         {"settings", {"\u2699"}, {{stroke(gearPath(), 1.8), stroke(circle(12, 12, 3))}}},
         {"power", {"\u23FB"}, {{stroke(arc(12, 12.5, 8, 60, -300)), stroke(line(12, 3, 12, 11.5))}}},

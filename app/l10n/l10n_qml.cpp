@@ -125,6 +125,18 @@ QString L10nQml::isolated(const QString& run) const { return bidi::isolated(run)
 
 QString L10nQml::directed(const QString& line) const { return bidi::directed(line, rightToLeft()); }
 
+QString L10nQml::partsThatFit(const QString& line) const
+{
+    const QString separator = QStringLiteral(" \u00B7 ");
+    QStringList parts = line.split(separator);
+    QStringList variants;
+    while (!parts.isEmpty()) {
+        variants.append(parts.join(separator));
+        parts.removeLast();
+    }
+    return variants.join(QChar(0x9C));
+}
+
 QString L10nQml::fill(const QString& key, const QVariant& values) const
 {
     QList<QPair<QString, QVariant>> given;

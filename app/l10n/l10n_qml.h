@@ -60,6 +60,11 @@ public:
     // front only where its first letter would read it the other way): bind it as
     // `L10n.s.directed(line)` so it follows a language switch.
     Q_INVOKABLE QString directed(const QString& line) const;
+    // A line of parts joined by " · " as the variants a Text picks from:
+    // the whole line, then without its last part, and so on (U+009C between
+    // them). A Text shows the longest that fits its lines, so a cut line
+    // never ends on a separator: `text: L10n.partsThatFit(line)`.
+    Q_INVOKABLE QString partsThatFit(const QString& line) const;
     Q_INVOKABLE QString nativeLanguageLabel(const QString& code) const
     {
         return AppLocalizations::nativeLanguageLabel(code);

@@ -139,11 +139,19 @@ FocusScope {
     Component {
         id: sectionHeader
         Item {
+            id: sectionBox
             readonly property var row: parent ? parent.row : ({})
+            // How far a focused tile of the row below reaches up: its lift,
+            // half its growth and its ring's glow. The label keeps above it.
+            readonly property real tileReach: (root.m.focusLift || 0)
+                                              + (root.m.posterHeight || 0) * ((root.m.focusScale || 1) - 1) / 2 + 6
             Row {
+                id: sectionLabel
                 anchors.left: parent.left
                 anchors.leftMargin: root.m.sideMargin || 32
                 anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenterOffset: -Math.max(0, Math.min(sectionBox.tileReach - (sectionBox.height - height) / 2,
+                                                                    (sectionBox.height - height) / 2))
                 spacing: 8
                 OlvoIcon {
                     anchors.verticalCenter: parent.verticalCenter
@@ -152,6 +160,7 @@ FocusScope {
                     size: 18
                 }
                 Text {
+                    objectName: "library-section-label"
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
                     text: row.label || ""

@@ -477,7 +477,7 @@ FocusScope {
                         onTapped: root.ctl.openAllCategories()
                         OlvoIcon {
                             anchors.centerIn: parent
-                            icon: "menu"
+                            icon: "tune"
                             color: Theme.text
                             size: 23
                         }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 
 #include <QCoroNetworkReply>
@@ -206,9 +207,13 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
         // bound, then (with a send bound) the send bound while the body goes
         // out, then the receive bound, which also bounds every silence after
         // the answer. The whole-request bound runs beside them.
+        // The reply goes with the client's network manager: a bound that
+        // comes due after the client went finds it gone and leaves it.
+        const QPointer<QNetworkReply> alive(reply);
         auto expire = [&] {
             timedOut = true;
-            reply->abort();
+            if (alive)
+                alive->abort();
         };
         RequestBound idle(_timers, expire);
         RequestBound sending(_timers, expire);
@@ -239,7 +244,10 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
             if (options.uploadProgress)
                 options.uploadProgress(sent, size);
         });
-        auto cancelConn = options.cancel.onCancel(reply, [&] { reply->abort(); });
+        auto cancelConn = options.cancel.onCancel(reply, [&] {
+            if (alive)
+                alive->abort();
+        });
 
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
             answered();

@@ -103,8 +103,10 @@ FocusScope {
                         id: rowColumn
                         anchors { left: parent.left; right: check.left; leftMargin: 14; rightMargin: 8; verticalCenter: parent.verticalCenter }
                         spacing: 2
+                        // From the reading side, a Latin track name in Arabic too.
                         Text {
                             width: parent.width
+                            horizontalAlignment: Text.AlignLeft
                             elide: Text.ElideRight
                             textFormat: Text.PlainText
                             text: row.modelData.label
@@ -113,6 +115,7 @@ FocusScope {
                         }
                         Text {
                             width: parent.width
+                            horizontalAlignment: Text.AlignLeft
                             visible: text !== ""
                             elide: Text.ElideRight
                             textFormat: Text.PlainText

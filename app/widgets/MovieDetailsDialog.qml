@@ -103,6 +103,8 @@ FocusScope {
                     spacing: 10
                     Text {
                         objectName: "movie-details-title"
+                        // From the reading side, a Latin title in Arabic too.
+                        horizontalAlignment: Text.AlignLeft
                         width: textColumn.width
                         wrapMode: Text.Wrap
                         maximumLineCount: 3
@@ -150,7 +152,10 @@ FocusScope {
                                 width: Math.min(implicitWidth, parent.width - (ratingText.visible ? 60 : 0))
                                 elide: Text.ElideRight
                                 textFormat: Text.PlainText
-                                text: root.dialog.metaLine + (root.dialog.metaLine !== "" && root.dialog.rating !== "" ? "  \u00B7" : "")
+                                // Read in the interface's direction: in Arabic the
+                                // year first, at the right, and the last dot by the star.
+                                text: L10n.s.directed(root.dialog.metaLine
+                                                      + (root.dialog.metaLine !== "" && root.dialog.rating !== "" ? "  \u00B7" : ""))
                                 color: Theme.secondaryText
                                 font: Theme.label
                             }
@@ -175,6 +180,7 @@ FocusScope {
                         }
                         Text {
                             objectName: "movie-details-genre"
+                            horizontalAlignment: Text.AlignLeft
                             visible: text !== ""
                             width: parent.width
                             wrapMode: Text.Wrap
@@ -187,6 +193,7 @@ FocusScope {
                         }
                         Text {
                             objectName: "movie-details-plot"
+                            horizontalAlignment: Text.AlignLeft
                             visible: text !== ""
                             width: parent.width
                             wrapMode: Text.Wrap
@@ -199,6 +206,7 @@ FocusScope {
                         }
                         Text {
                             objectName: "movie-details-cast"
+                            horizontalAlignment: Text.AlignLeft
                             visible: text !== ""
                             width: parent.width
                             wrapMode: Text.Wrap
@@ -211,6 +219,7 @@ FocusScope {
                         }
                         Text {
                             objectName: "movie-details-director"
+                            horizontalAlignment: Text.AlignLeft
                             visible: text !== ""
                             width: parent.width
                             maximumLineCount: 1

@@ -118,6 +118,11 @@ const char* kSound = R"qml(
         Image { anchors.fill: parent; source: "qrc:/Olvo/assets/icon/app_icon.png"; fillMode: Image.PreserveAspectCrop }
         Text { anchors.bottom: parent.bottom; anchors.horizontalCenter: parent.horizontalCenter; text: "Film" }
     }
+    Rectangle {
+        objectName: "statusPill"; anchors.horizontalCenter: parent.horizontalCenter; y: 12; width: 120; height: 32; radius: 16
+        color: "#221A2E"; border.width: 2; border.color: "#C084FC"
+        Text { anchors.centerIn: parent; text: "Active" }
+    }
     Text { objectName: "underDialog"; anchors.right: parent.right; anchors.rightMargin: 160; y: 320; text: "Under the dialog" }
     Rectangle {
         objectName: "dialog"; anchors.right: parent.right; anchors.rightMargin: 130; y: 300; width: 180; height: 60; color: "#221A2E"
@@ -249,6 +254,33 @@ const Case kCases[] = {
         }
     )qml",
      {{LayoutFault::textOverPicture, "posterTitle"}}},
+    {"a focus ring over a poster title's first and last letters", R"qml(
+        Item {
+            anchors.centerIn: parent; width: 120; height: 220
+            Column {
+                anchors.fill: parent; spacing: 6
+                Rectangle { width: parent.width; height: 180; radius: 12; color: "grey" }
+                Text { objectName: "posterTitle"; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: "The Long Night 2019" }
+            }
+            Rectangle {
+                objectName: "posterRing"; anchors.fill: parent; radius: 14; color: "transparent"
+                border.width: 2.4; border.color: "#C084FC"
+            }
+        }
+    )qml",
+     {{LayoutFault::textOverBorder, "posterTitle"}}},
+    {"a pill's second line running over its edge", R"qml(
+        Rectangle {
+            anchors.centerIn: parent; width: 180; height: 30; radius: 15; color: "#221A2E"
+            border.width: 1; border.color: "#3A2F4A"
+            Column {
+                anchors.left: parent.left; anchors.leftMargin: 12; anchors.top: parent.top; anchors.topMargin: 5
+                Text { anchors.left: parent.left; text: "Active" }
+                Text { objectName: "pillSecondLine"; anchors.left: parent.left; text: "Playlist: 02/01/2027" }
+            }
+        }
+    )qml",
+     {{LayoutFault::textOverBorder, "pillSecondLine"}}},
     {"the focus beside the window", R"qml(
         Rectangle { objectName: "offFocus"; anchors.left: parent.right; width: 80; height: 40; focus: true }
     )qml",
@@ -265,7 +297,8 @@ const Case kCases[] = {
      {{LayoutFault::textAgainstReading, "latinTitle"}}, {}, true},
     {"a notice that does not mirror: its icon at the left, its Arabic message at the right", R"qml(
         Rectangle {
-            LayoutMirroring.enabled: false; LayoutMirroring.childrenInherit: true
+            // Over the page, outside its mirroring, as a host of notices stands.
+            parent: page.parent
             anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: 48; color: "grey"
             Row {
                 x: 16; width: parent.width - 32; anchors.verticalCenter: parent.verticalCenter; spacing: 12
@@ -275,6 +308,15 @@ const Case kCases[] = {
         }
     )qml",
      {{LayoutFault::textAgainstReading, "noticeMessage"}}, {}, true},
+    {"an Arabic title in a part kept left to right on purpose", R"qml(
+        Row {
+            LayoutMirroring.enabled: false; LayoutMirroring.childrenInherit: true
+            anchors.left: parent.left; anchors.right: parent.right; spacing: 12
+            OlvoIcon { icon: "back"; size: 24 }
+            Text { width: 300; text: "قناة الأخبار" }
+        }
+    )qml",
+     {}},
     {"a column's label and button left at the far side of a mirrored page", R"qml(
         Column {
             anchors.left: parent.left; anchors.right: parent.right; anchors.margins: 24; spacing: 12

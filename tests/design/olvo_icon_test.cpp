@@ -45,7 +45,7 @@ const char* const kPassed[] = {
     // The names the browsers, guide, catch-up, library, detail and status
     // screens pass, and the symbols of the drawings they brought.
     "list", "grid", "tile", "target", "folder", "bookmark", "backspace", "keyboard", "send", "heart", "heart_outline",
-    "sort", "link", "star", "film", "tv", "history", "calendar", "cloud", "hourglass", "menu", "lock", "refresh", "close",
+    "sort", "link", "star", "film", "tv", "history", "calendar", "cloud", "hourglass", "menu", "tune", "lock", "refresh", "close",
     "search", "clock", "forward", "\u25A4", "\u25A6", "\u25A3", "\u25CE", "\U0001F4C1", "\U0001F516", "\u232B", "\u2328",
     "\u27A4",
     // What screens hand over with their data: the connection check's step

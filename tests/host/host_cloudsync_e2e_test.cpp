@@ -14,6 +14,7 @@
 // "file:" step waits for. Dialogs are answered once they log that they take
 // activations. Every target is on loopback; screenshots go to
 // build/artifacts/.
+#include "support/child_process.h"
 #include "support/sample_provider_process.h"
 #include "support/test_support.h"
 
@@ -88,9 +89,7 @@ QString cloudSyncToHomeTiles()
 
 QStringList driverArgs(const QString& script)
 {
-    return QStringList{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
-                       QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"), QStringLiteral("--player"),
-                       QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player"), QStringLiteral("--progress")}
+    return QStringList{QStringLiteral("--progress")}
            + olvotest::catalogueScriptArgs(QStringLiteral(OLVO_BINARY_DIR "/artifacts"), script, QStringLiteral("200000"));
 }
 
@@ -135,7 +134,7 @@ TEST(CloudSyncEndToEnd, TwoPlayersPairSyncRenameAndLeaveThroughTheirScreens)
         + cloudSyncToHomeTiles()
         + QStringLiteral("key:Right;line:[Home] focus 1;key:Return;line:[Browser] movies layout;still:e2e_cloudsync_a_movies;"
                          "key:Right;line:[Browser] focus items 0;changed:e2e_cloudsync_a_movie_focus;hold:Return:1000;"
-                         "line:[Browser] movie options open;changed:e2e_cloudsync_a_options;key:Up;changed:e2e_cloudsync_a_option_focus;"
+                         "line:[Browser] movie options open;line:[Navigator] entered;changed:e2e_cloudsync_a_options;key:Up;changed:e2e_cloudsync_a_option_focus;"
                          "key:Return;line:[Snack] gone;changed:e2e_cloudsync_a_favourite;file:")
         + gate("renamed")
         + QStringLiteral(";key:Escape;line:[Home] back on home;line:[Navigator] left;key:Left;line:[Home] focus 0;")
@@ -146,14 +145,11 @@ TEST(CloudSyncEndToEnd, TwoPlayersPairSyncRenameAndLeaveThroughTheirScreens)
                          "key:Return;line:[Dialog] confirm armed;changed:e2e_cloudsync_a_leave_confirm;key:Right;changed:;key:Return;"
                          "line:[CloudSync] left the group;line:[CloudSync] focus cloudsync-back;changed:e2e_cloudsync_a_left");
     QProcess a;
-    a.setProcessEnvironment(player(homeA.path(), provider.base));
-    a.start(QStringLiteral("xvfb-run"), driverArgs(scriptA));
+    olvotest::startPlayerDriver(a, player(homeA.path(), provider.base), driverArgs(scriptA));
     ASSERT_TRUE(a.waitForStarted(10000));
     const auto end = [&](QProcess& p) {
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished(5000);
-        }
+        if (p.state() != QProcess::NotRunning)
+            olvotest::endGroup(p);
     };
     QString code;
     ASSERT_TRUE(olvotest::waitUntil([&] {
@@ -202,8 +198,7 @@ TEST(CloudSyncEndToEnd, TwoPlayersPairSyncRenameAndLeaveThroughTheirScreens)
         + QStringLiteral(";key:Escape;line:[Navigator] left;key:Return;line:[CloudSync] screen open;"
                          "line:[CloudSync] devices 1;changed:e2e_cloudsync_b_one_device");
     QProcess b;
-    b.setProcessEnvironment(player(homeB.path(), provider.base));
-    b.start(QStringLiteral("xvfb-run"), driverArgs(scriptB));
+    olvotest::startPlayerDriver(b, player(homeB.path(), provider.base), driverArgs(scriptB));
     ASSERT_TRUE(b.waitForStarted(10000));
     const auto report = [&] {
         return (a.readAllStandardOutput() + a.readAllStandardError() + "\n---\n" + b.readAllStandardOutput()

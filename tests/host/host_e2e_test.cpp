@@ -3,6 +3,7 @@
 // window is closed. Screenshots of both go to build/artifacts/start/: every
 // driver run saves its own splash.png and home.png where it is told, and the
 // other end-to-end tests, running alongside, save theirs in build/artifacts/.
+#include "fixture/fixture_server.h"
 #include "support/sample_provider_process.h"
 #include "support/test_support.h"
 
@@ -114,4 +115,41 @@ TEST(HostEndToEnd, FirstStartLoadsTheCatalogueAndTheNextRestoresIt)
     EXPECT_TRUE(secondLines.first().startsWith(QStringLiteral("[AppProvider] catalogue restored: live 24")))
         << secondLines.join('\n').toStdString();
     EXPECT_TRUE(secondLines.filter(QStringLiteral("catalogue loaded")).isEmpty()) << "the stored catalogue is not downloaded again";
+}
+
+// The README's own playlist: the sample provider given an M3U address lists
+// it first, and a first start loads and shows its channels (eleven live
+// channels and two films whose addresses mostly end in "/1.m3u8").
+TEST(HostEndToEnd, AFirstStartLoadsYourOwnPlaylist)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) << "xvfb-run is missing (scripts/setup)";
+    FixtureServer remote;
+    ASSERT_TRUE(remote.startInThread());
+    QFile fixture(olvotest::sourcePath(QStringLiteral("tests/fixtures/m3u/shared_tails.m3u8")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray list = fixture.readAll();
+    remote.route("GET", QStringLiteral("/lists/mine.m3u8"), [list](const FixtureRequest&) { return FixtureResponse::text(list); });
+    olvotest::TempDir home;
+    QFile playlists(home.path() + QStringLiteral("/playlists"));
+    ASSERT_TRUE(playlists.open(QIODevice::WriteOnly));
+    playlists.write("m3u " + remote.baseUrl().toUtf8() + "/lists/mine.m3u8\n");
+    playlists.close();
+
+    const QString key = QStringLiteral("e2e-key");
+    const olvotest::SampleProviderProcess provider(key, {QStringLiteral("--playlists-file"), playlists.fileName()});
+    ASSERT_FALSE(provider.base.isEmpty()) << provider.said.toStdString();
+    const QString artifacts = QStringLiteral(OLVO_BINARY_DIR "/artifacts/own_playlist");
+    ASSERT_TRUE(QDir().mkpath(artifacts));
+    const QProcessEnvironment env = olvotest::playerEnvironment(home.path(), provider.base, key);
+    QByteArray log;
+    // Live TV opens on the playlist's channels.
+    const QJsonObject first = runDriver(
+        env, olvotest::catalogueScriptArgs(artifacts, QStringLiteral("key:Return;line:[Browser] live layout;still:own_playlist_live")), &log);
+    ASSERT_EQ(first.value(QStringLiteral("xvfb_exit")).toInt(-1), 0) << log.toStdString();
+    const QStringList lines = first.value(QStringLiteral("state_log")).toVariant().toStringList();
+    ASSERT_FALSE(lines.isEmpty()) << log.toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("[AppProvider] catalogue loaded: live 11 movies 2 series 0 radios 0")))
+        << lines.join('\n').toStdString();
+    EXPECT_GE(remote.requestCount(QStringLiteral("/lists/mine.m3u8")), 1);
+    EXPECT_EQ(QImage(artifacts + QStringLiteral("/own_playlist_live.png")).size(), QSize(1280, 820));
 }

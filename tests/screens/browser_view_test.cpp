@@ -9,6 +9,7 @@
 #include "services/playlist_service.h"
 #include "services/prefs.h"
 #include "services/prepared/prepared_store.h"
+#include "support/layout_check.h"
 #include "support/quick_items.h"
 #include "support/scene_waits.h"
 #include "support/screenshots.h"
@@ -158,9 +159,11 @@ protected:
         QCoreApplication::sendEvent(&window, &release);
     }
 
+    // What the browser draws now is laid out soundly, and its picture.
     void shoot(const QString& name)
     {
         ASSERT_TRUE(olvotest::waitForRest(&window, view));
+        EXPECT_TRUE(olvotest::layoutSound(window, olvotest::kEveryRule)) << name.toStdString();
         EXPECT_TRUE(olvotest::saveShot(window, QStringLiteral("browser_%1.png").arg(name)));
     }
 

@@ -2,6 +2,7 @@
 // and the app's key router into the real window (held keys with their
 // auto-repeat pairs included), the return from the playlist manager with
 // its Back guard and the notice it leaves behind.
+#include "branding/brand_theme.h"
 #include "l10n/l10n_qml.h"
 #include "models/playlists_snapshot.h"
 #include "navigation/navigator.h"
@@ -13,6 +14,7 @@
 #include "services/storage_service.h"
 #include "support/drawn_text.h"
 #include "support/layout_check.h"
+#include "design/olvo_tokens.h"
 #include "support/quick_items.h"
 #include "support/route_stack.h"
 #include "support/scene_waits.h"
@@ -38,6 +40,7 @@
 #include <QRegularExpression>
 #include <QQmlEngine>
 #include <QTest>
+#include <QTextLayout>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -759,4 +762,123 @@ TEST(HomeWindow, EveryShapeIsLaidOutSoundlyInBothDirections)
                                                           .arg(pass.language).arg(pass.size.width()).arg(pass.size.height())));
         }
     }
+}
+
+// Under a seller's green, the hero's Resume draws no accent border while
+// another control has the focus: at rest its outline is the neutral one of
+// the other buttons, focused the ring in the accent, so the two read apart.
+TEST(HomeWindow, ResumeShowsTheAccentOnlyWhileFocused)
+{
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        ThemeTokens::instance().setBrand(BrandTheme{QColor(0x22, 0xC5, 0x5E), BrandTheme::defaults().background,
+                                                    BrandTheme::defaults().surface, false});
+        HomeStage s({1280, 820}, QString::fromLatin1(language));
+        ASSERT_TRUE(s.home);
+        seedMovies(s, 3);
+        QQuickItem* border = nullptr;
+        ASSERT_TRUE(olvotest::waitUntil([&] { return (border = s.shownItem(QStringLiteral("homeV2.resumeBorder"))) != nullptr; }));
+        const auto topEdge = [&] {
+            EXPECT_TRUE(olvotest::waitUntil([&] { return olvotest::sceneAtRest(s.window->contentItem()); }));
+            const QImage shot = s.window->grabWindow();
+            // The pixel row the outline's top edge mostly covers.
+            const QPointF p = border->mapToScene(QPointF(border->width() / 2, 0.5));
+            return shot.pixelColor(int(p.x()), int(p.y()));
+        };
+        s.home->setFocused(live);
+        const QColor rest = topEdge();
+        EXPECT_LT(rest.hslSaturationF(), 0.3) << "a neutral outline at rest: " << rest.name().toStdString();
+        EXPECT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("home_resume_rest_%1.png").arg(QLatin1String(language))));
+        s.home->setFocused(home_nodes::hero);
+        const QColor lit = topEdge();
+        EXPECT_GT(lit.hslSaturationF(), 0.4) << "the ring in the accent: " << lit.name().toStdString();
+        EXPECT_GT(lit.lightnessF() - rest.lightnessF(), 0.25) << rest.name().toStdString() << " → " << lit.name().toStdString();
+        EXPECT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("home_resume_focused_%1.png").arg(QLatin1String(language))));
+    }
+    ThemeTokens::instance().setBrand(BrandTheme::defaults());
+}
+
+// The account pill with its second line (the playlist's expiry and the
+// devices in use) keeps both lines inside its edge and starts them at the
+// reading side, on the TV and the phone layouts, in both directions.
+TEST(HomeWindow, TheAccountPillsTwoLinesStayInsideIt)
+{
+    std::vector<std::pair<olvotest::LayoutPass, const char*>> runs;
+    for (const olvotest::LayoutPass& p : olvotest::layoutPasses())
+        runs.push_back({p, "tv"});
+    for (const char* language : {"en", "ar"}) {
+        runs.push_back({{QString::fromLatin1(language), {390, 844}}, "phone"});
+        runs.push_back({{QString::fromLatin1(language), {1000, 420}}, "phone_landscape"});
+    }
+    for (const auto& [pass, shape] : runs) {
+        SCOPED_TRACE(pass.name() + " " + shape);
+        HomeStage s(pass.size, pass.language);
+        ASSERT_TRUE(s.home);
+        const QString language = pass.language;
+        s.home->factsSource = [language]() {
+            HomeFacts f;
+            f.liveCount = 24;
+            f.moviesCount = 12;
+            f.seriesCount = 6;
+            f.liveSynced = f.moviesSynced = f.seriesSynced = true;
+            f.languageCode = language;
+            AuthStatus record;
+            record.status = QStringLiteral("active");
+            f.deviceRecord = record;
+            PlaylistSubscription sub;
+            sub.status = QStringLiteral("Active");
+            sub.expDate = QDateTime(QDate(2027, 1, 2), QTime(0, 0));
+            sub.secondsLeft = 3 * 24 * 3600;
+            sub.activeCons = 1;
+            sub.maxConnections = 2;
+            f.playlistSub = sub;
+            return f;
+        };
+        s.home->rebuild();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.home->statusShown(); }));
+        EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule));
+        s.home->setFocused(36);
+        EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule)) << "the pill focused";
+        EXPECT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("home_pill_%1_%2_%3x%4.png").arg(QLatin1String(shape), pass.language)
+                                                      .arg(pass.size.width()).arg(pass.size.height())));
+    }
+}
+
+// A phone tile's caption that does not fit its lines drops whole parts: in
+// German at 1000×800 "Favoriten · Weiterschauen · Verlauf" shows as
+// "Favoriten · Weiterschauen", never cut after a separator.
+TEST(HomeWindow, APhoneTilesCaptionDropsWholeParts)
+{
+    HomeStage s({1000, 800}, QStringLiteral("de"));
+    ASSERT_TRUE(s.home);
+    ASSERT_EQ(s.home->layout(), HomeV2Layout::phone);
+    QQuickItem* sub = s.shownItem(QStringLiteral("homeV2Phone.sub.3"));
+    ASSERT_TRUE(sub);
+    // What the Text shows: the first of its variants whose words fit its
+    // lines (Qt's multi-length text).
+    const QStringList variants = sub->property("text").toString().split(QChar(0x9C));
+    const QFont font = sub->property("font").value<QFont>();
+    const int maxLines = sub->property("maximumLineCount").toInt();
+    QString shown;
+    for (const QString& v : variants) {
+        QTextLayout layout(v, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int lines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(sub->width());
+            ++lines;
+        }
+        layout.endLayout();
+        if (lines <= maxLines) {
+            shown = v;
+            break;
+        }
+    }
+    EXPECT_EQ(variants.first(), QStringLiteral("Favoriten · Weiterschauen · Verlauf"));
+    EXPECT_EQ(shown, QStringLiteral("Favoriten · Weiterschauen"));
+    EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule));
+    EXPECT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("home_phone_de_1000x800.png")));
 }

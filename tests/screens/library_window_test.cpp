@@ -8,6 +8,8 @@
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
 #include "screens/library_screen.h"
+#include "services/branding_service.h"
+#include "services/prefs.h"
 #include "support/drawn_text.h"
 #include "support/layout_check.h"
 #include "support/quick_items.h"
@@ -18,6 +20,7 @@
 #include "support/window_keys.h"
 #include "utils/keyboard_state.h"
 
+#include <QJsonDocument>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -452,3 +455,87 @@ TEST(LibraryWindow, XvfbScreenshots)
 }
 
 } // namespace
+
+// A seller's longer store name ("Sample TV Store · My Library") shows whole
+// in the one-row header while the row has room beside the tabs, the sort
+// pill and the status, in both directions.
+TEST(LibraryWindow, TheTitleIsCutOnlyWithoutRoom)
+{
+    olvotest::TempDir dir;
+    Prefs prefs(dir.file(QStringLiteral("prefs.json")));
+    Prefs::installInstance(&prefs);
+    SellerInfo seller;
+    seller.storeName = QStringLiteral("Sample TV Store");
+    prefs.setString(QString::fromLatin1(BrandingService::kPrefKey), QString::fromUtf8(QJsonDocument(seller.toJson()).toJson()));
+    BrandingService::instance().loadFromPrefs();
+    ASSERT_EQ(BrandingService::instance().storeName(), seller.storeName);
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        Stage s({1280, 820}, QString::fromLatin1(language));
+        s.open(sample());
+        QQuickItem* title = s.item(QStringLiteral("library-title"));
+        ASSERT_TRUE(title);
+        ASSERT_TRUE(title->isVisible());
+        EXPECT_TRUE(title->property("text").toString().contains(seller.storeName));
+        EXPECT_FALSE(title->property("truncated").toBool()) << title->property("text").toString().toStdString();
+        EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule));
+        EXPECT_TRUE(s.shoot(QStringLiteral("long_store_%1").arg(QLatin1String(language))));
+    }
+    prefs.setString(QString::fromLatin1(BrandingService::kPrefKey), QString());
+    BrandingService::instance().loadFromPrefs();
+    Prefs::installInstance(nullptr);
+}
+
+// The first tile of a section, focused, lifts and grows toward the label
+// above it: its ring and glow stay clear of the label's words, and the
+// scaled poster stays inside its ring. In both directions, at both sizes.
+TEST(LibraryWindow, AFocusedTileLeavesItsSectionLabelClear)
+{
+    for (const olvotest::LayoutPass& pass : olvotest::layoutPasses()) {
+        SCOPED_TRACE(pass.name());
+        Stage s(pass.size, pass.language);
+        s.open(sample());
+        // The first live, movie and series tiles of the all tab.
+        for (const int first : {0, 3, 6}) {
+            SCOPED_TRACE(first);
+            s.screen->_focusTile(first);
+            QQuickItem* tile = nullptr;
+            ASSERT_TRUE(olvotest::waitUntil([&] { return (tile = s.tile(first)) && tile->property("focused").toBool(); }));
+            ASSERT_TRUE(olvotest::waitForRest(s.window.get(), s.stack));
+            QQuickItem* lifted = olvotest::findItem(tile, QStringLiteral("focusFrame.lifted"));
+            QQuickItem* content = olvotest::findItem(tile, QStringLiteral("focusFrame.content"));
+            QQuickItem* ring = olvotest::findItem(tile, QStringLiteral("focusFrame.ring"));
+            ASSERT_TRUE(lifted && content && ring);
+            // The ring is drawn round the poster as it is drawn, scaled and lifted.
+            const double bleed = ring->property("bleed").toDouble();
+            const QRectF ringBox = ring->mapRectToScene(QRectF(bleed, bleed, ring->width() - 2 * bleed, ring->height() - 2 * bleed));
+            const QRectF poster = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+            EXPECT_NEAR(ringBox.left(), poster.left(), 0.5);
+            EXPECT_NEAR(ringBox.top(), poster.top(), 0.5);
+            EXPECT_NEAR(ringBox.right(), poster.right(), 0.5);
+            EXPECT_NEAR(ringBox.bottom(), poster.bottom(), 0.5);
+            // The ring's glow reaches 4.5 past the drawn box.
+            const QRectF drawn = lifted->mapRectToScene(QRectF(0, 0, lifted->width(), lifted->height())).adjusted(-4.5, -4.5, 4.5, 4.5);
+            QQuickItem* label = nullptr;
+            double best = -1e9;
+            std::function<void(QQuickItem*)> find = [&](QQuickItem* it) {
+                if (it->isVisible() && it->objectName() == QLatin1String("library-section-label")) {
+                    const double bottom = olvotest::inkRect(it).bottom();
+                    if (bottom <= drawn.center().y() && bottom > best) {
+                        best = bottom;
+                        label = it;
+                    }
+                }
+                for (QQuickItem* c : it->childItems())
+                    find(c);
+            };
+            find(s.stack);
+            ASSERT_TRUE(label);
+            const QRectF words = olvotest::inkRect(label);
+            EXPECT_FALSE(drawn.intersects(words)) << "label bottom " << words.bottom() << ", the lit tile's top " << drawn.top();
+        }
+        if (pass.size.width() == 1920) {
+            EXPECT_TRUE(s.shoot(QStringLiteral("focused_series_%1").arg(pass.language)));
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include "l10n/l10n_qml.h"
 #include "utils/keyboard_state.h"
 
+#include "support/layout_check.h"
 #include "support/native_screens_rig.h"
 #include "support/quick_items.h"
 #include "support/scene_waits.h"
@@ -258,6 +259,35 @@ TEST(Media3LiveWindow, InArabicTheControlsStillRunLeftToRight)
     s.tap(Qt::Key_Left);
     EXPECT_EQ(s.screen->controlFocus(), 0);
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+// The live screen's faces in English and Arabic at both sizes: the bars
+// with a channel's name in either script, each control focused, and the
+// status card of a locked-down device.
+TEST(Media3LiveWindow, EveryFaceIsLaidOutSoundly)
+{
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+        for (const char* language : {"en", "ar"}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()));
+            {
+                Stage s(size, QString::fromLatin1(language));
+                ASSERT_TRUE(s.window);
+                s.open(std::string(language) == "ar" ? QStringLiteral("قناة الأخبار") : QStringLiteral("News 24"));
+                for (int i = 0; i < 5; ++i) {
+                    EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule)) << "control " << s.screen->controlFocus();
+                    s.tap(Qt::Key_Right);
+                }
+            }
+            {
+                Stage s(size, QString::fromLatin1(language), true);
+                ASSERT_TRUE(s.window);
+                s.open();
+                s.decoderFailure();
+                ASSERT_TRUE(waitUntil([&] { return s.shown("media3-status-card"); }));
+                EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule)) << "the status card";
+            }
+        }
+    }
 }
 
 namespace {

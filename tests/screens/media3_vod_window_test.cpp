@@ -3,6 +3,7 @@
 // through the key router, mouse clicks and touches on the controls, the
 // real track dialog walked by keys, the layout in Arabic, and screenshots
 // under Xvfb (build/artifacts/media3vod_*.png).
+#include "support/layout_check.h"
 #include "support/media3_vod_rig.h"
 #include "support/native_screens_rig.h"
 
@@ -393,6 +394,45 @@ TEST(Media3VodWindow, TheRouterPushesTheFilmScreenWithItsView)
     Navigator::setRoot(nullptr);
     for (const QQmlError& e : warnings)
         ADD_FAILURE() << e.toString().toStdString();
+}
+
+// The film screen's faces in English and Arabic at both sizes: the bars
+// while playing, the audio and subtitle dialog over them and the status
+// card when the decoder fails for good.
+TEST(Media3VodWindow, EveryFaceIsLaidOutSoundly)
+{
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+        for (const char* language : {"en", "ar"}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()));
+            L10nQml::instance().setLanguage(QString::fromLatin1(language));
+            {
+                Stage s({}, size);
+                ASSERT_TRUE(s.window);
+                s.rig->playTo(65000);
+                pushTracks(*s.rig);
+                s.rig->state(QStringLiteral("ready"), true);
+                s.screen().showControls();
+                ASSERT_TRUE(s.settledView());
+                EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule)) << "the bars";
+                s.screen().tap(VodFocus::tracks);
+                ASSERT_TRUE(waitUntil([&] { return hasActiveFocus(s.stack, QStringLiteral("media3-track-dialog")); }));
+                ASSERT_TRUE(s.settledView());
+                EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule)) << "the track dialog";
+            }
+            {
+                ScreenRig::Options o;
+                o.fallbackEnabled = false;
+                Stage s(o, size);
+                ASSERT_TRUE(s.window);
+                ASSERT_TRUE(s.rig->opened());
+                s.rig->decoderFailure();
+                ASSERT_TRUE(waitUntil([&] { return hasActiveFocus(s.stack, QStringLiteral("media3vod-status-card")); }));
+                ASSERT_TRUE(s.settledView());
+                EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule)) << "the status card";
+            }
+        }
+    }
+    L10nQml::instance().setLanguage(QStringLiteral("en"));
 }
 
 namespace {

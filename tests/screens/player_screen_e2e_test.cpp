@@ -20,6 +20,7 @@
 #include "fixture/fixture_server.h"
 #include "fixture/media_streams.h"
 #include "fixture/stream_routes.h"
+#include "support/child_process.h"
 #include "support/quick_items.h"
 #include "support/scene_waits.h"
 #include "support/test_support.h"
@@ -65,6 +66,7 @@ TEST(PlayerScreenE2e, PlaysAndRecoversUnderXvfb)
         env.insert("OLVO_AUDIO_OUTPUT", "null");
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
+        olvotest::endWithStarter(child);
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PlayerScreenE2eChild.*"});
         const bool finished = child.waitForFinished(110000);
         if (!finished) {

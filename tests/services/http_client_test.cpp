@@ -310,3 +310,25 @@ TEST_F(HttpSendBoundTest, OnceTheBodyIsOutTheReceiveBoundWaitsForTheAnswer)
     // Neither the send bound (10 s) nor the connect bound (15 s) ended it.
     EXPECT_EQ(time.now(), u->outAt + 20000);
 }
+
+// A client that goes while a request waits on its peer takes the request
+// with it: when that request's time bound comes due afterwards, nothing is
+// touched that went with the client.
+TEST(HttpClientGone, ARequestsBoundAfterItsClientWentTouchesNothing)
+{
+    olvotest::VirtualTime time;
+    olvotest::SilentPeer peer(true);
+    ASSERT_TRUE(peer.listenLoopback());
+    auto http = std::make_unique<HttpClient>(nullptr, &time);
+    auto u = std::make_shared<Upload>();
+    HttpOptions o;
+    o.connectTimeoutMs = 5000;
+    o.receiveTimeoutMs = 5000;
+    std::vector<QCoro::Task<void>> tasks;
+    tasks.push_back(upload(*http, peer.url("/slow"), QByteArray("x"), o, u));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return peer.received() > 0; }));
+    http.reset();
+    time.advance(6000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(u->response.has_value() && u->response->ok());
+}

@@ -127,6 +127,22 @@ bool mirrored(QQuickItem* item)
     return QQmlProperty::read(item, QStringLiteral("LayoutMirroring.enabled"), context).toBool();
 }
 
+// Whether `item` stands in a part kept left to right on purpose: under an
+// item that turns mirroring off for all it holds (a player screen, a
+// number pad).
+bool keptLeftToRight(QQuickItem* item)
+{
+    for (QQuickItem* up = item; up; up = up->parentItem()) {
+        QQmlContext* context = qmlContext(up);
+        if (!context)
+            continue;
+        if (QQmlProperty::read(up, QStringLiteral("LayoutMirroring.childrenInherit"), context).toBool()
+            && !QQmlProperty::read(up, QStringLiteral("LayoutMirroring.enabled"), context).toBool())
+            return true;
+    }
+    return false;
+}
+
 // Whether `item` is anchored across: to a side, its middle, or filling or
 // centred in another item. The anchor lines are read as Qt keeps them (an
 // item and which line of it).
@@ -204,7 +220,28 @@ struct DrawnText {
     QString text;
     std::vector<std::pair<const QQuickItem*, const QQuickItem*>> rows;
     const QQuickItem* control;
+    bool faint; // a watermark (a missing poster's big initial): the backdrop of what is over it
+    QRectF ink; // the part its words take (see inkOf)
 };
+
+// Where a text's words are drawn across, in the scene: inside its
+// paddings, as wide as its widest line, at the side its alignment puts
+// them; down, the box its lines take.
+QRectF inkOf(const QQuickItem* text, const QRectF& drawn)
+{
+    const double left = text->property("leftPadding").toDouble();
+    const double right = text->property("rightPadding").toDouble();
+    const double room = std::max(0.0, text->width() - left - right);
+    const double w = std::min(room, text->property("contentWidth").toDouble());
+    const int align = text->property("effectiveHorizontalAlignment").toInt();
+    double x = left;
+    if (align & Qt::AlignRight)
+        x = left + room - w;
+    else if (align & Qt::AlignHCenter)
+        x = left + (room - w) / 2;
+    const QRectF across = text->mapRectToScene(QRectF(x, 0, w, text->height()));
+    return QRectF(across.left(), drawn.top(), across.width(), drawn.height()).intersected(drawn);
+}
 
 // An icon of the app's set, or a picture that has loaded.
 struct DrawnPicture {
@@ -214,6 +251,28 @@ struct DrawnPicture {
     std::vector<std::pair<const QQuickItem*, const QQuickItem*>> rows;
     const QQuickItem* control;
 };
+
+// A box's outline: a rectangle's visible border.
+struct DrawnBorder {
+    QQuickItem* item;
+    QRectF rect;
+    QRectF seen; // the part inside its clipping boxes and the window
+    double width;
+};
+
+bool drawsBorder(const QQuickItem* item, double opacity)
+{
+    if (!item->inherits("QQuickRectangle") || opacity < 0.1)
+        return false;
+    const QObject* border = item->property("border").value<QObject*>();
+    if (!border)
+        return false;
+    const double width = border->property("width").toDouble();
+    const QColor color = border->property("color").value<QColor>();
+    // A border never set reads as 1 wide and black, and draws nothing.
+    const bool unset = width == 1 && color == QColor(Qt::black);
+    return !unset && width >= 1 && color.alphaF() >= 0.1 && item->width() > 0 && item->height() > 0;
+}
 
 bool isIcon(const QQuickItem* item)
 {
@@ -251,7 +310,7 @@ double sceneOpacity(const QQuickItem* item)
 }
 
 // Whether `item` paints a face that hides what lies under it: a filled
-// box or a loaded picture, mostly opaque.
+// box or a loaded picture, mostly opaque, or a scrim that dims it.
 bool hidesBelow(const QQuickItem* item)
 {
     if (!item->isVisible() || sceneOpacity(item) < 0.5)
@@ -259,7 +318,8 @@ bool hidesBelow(const QQuickItem* item)
     if (item->inherits("QQuickRectangle")) {
         if (item->property("gradient").value<QObject*>())
             return true;
-        return item->property("color").value<QColor>().alphaF() >= 0.5;
+        // A scrim dims what lies under it into the background.
+        return item->property("color").value<QColor>().alphaF() >= 0.3;
     }
     return isPicture(item) && item->property("fillMode").toInt() != 1 /* PreserveAspectFit leaves bands */;
 }
@@ -345,6 +405,8 @@ public:
             text(it, ctx);
         else if (isIcon(it) || isPicture(it))
             picture(it, ctx);
+        else if (drawsBorder(it, ctx.opacity))
+            _borders.push_back({it, box, box.intersected(region(ctx)), it->property("border").value<QObject*>()->property("width").toDouble()});
         if (takesInput(it) && (it->width() <= 0 || it->height() <= 0))
             add(LayoutFault::controlNoSize, it);
         if (takesFocus(it))
@@ -448,6 +510,7 @@ private:
         // a right-to-left line goes to the right, away from them.
         if (_options.readingSide && it->inherits("QQuickText") && QGuiApplication::layoutDirection() == Qt::RightToLeft
             && hasRightToLeftLetter(shown) && !mirrored(it) && !(it->parentItem() && mirrored(it->parentItem()))
+            && !keptLeftToRight(it)
             && it->property("effectiveHorizontalAlignment").toInt() == Qt::AlignRight
             && it->property("contentWidth").toDouble() < it->width() - 4)
             add(LayoutFault::textAgainstReading, it, nullptr, QStringLiteral("in a layout that does not mirror"));
@@ -479,7 +542,8 @@ private:
             && (drawn.left() < ctx.controlRect.left() - 2 || drawn.right() > ctx.controlRect.right() + 2))
             add(LayoutFault::labelOutsideControl, it, nullptr,
                 QStringLiteral("control ") + describe(ctx.control));
-        _texts.push_back({it, seen, shown, ctx.rows, ctx.control});
+        const bool faint = it->property("color").value<QColor>().alphaF() * ctx.opacity < 0.25;
+        _texts.push_back({it, seen, shown, ctx.rows, ctx.control, faint, inkOf(it, seen)});
     }
 
     void picture(QQuickItem* it, const Context& ctx)
@@ -516,7 +580,7 @@ private:
                 const DrawnText& a = _texts[i];
                 const DrawnText& b = _texts[j];
                 // A copy of a text under it is its shadow or outline.
-                if (a.text == b.text || !meet(a.rect, b.rect))
+                if (a.text == b.text || a.faint || b.faint || !meet(a.rect, b.rect))
                     continue;
                 if (oneHidden(a.item, b.item, a.rect.intersected(b.rect)))
                     continue;
@@ -527,17 +591,34 @@ private:
         // tile, unless the picture holds it whole (a caption over its art).
         for (const DrawnText& t : _texts) {
             for (const DrawnPicture& p : _pictures) {
-                if (!meet(t.rect, p.rect))
+                if (t.faint || !meet(t.ink, p.rect))
                     continue;
                 if (!p.icon) {
                     const bool own = t.item->parentItem() == p.item->parentItem() || shareARow(t.rows, p.rows)
                                      || (t.control && t.control == p.control);
-                    if (!own || within(t.rect, p.rect))
+                    if (!own || within(t.ink, p.rect))
                         continue;
                 }
-                if (oneHidden(t.item, p.item, t.rect.intersected(p.rect)))
+                if (oneHidden(t.item, p.item, t.ink.intersected(p.rect)))
                     continue;
                 add(LayoutFault::textOverPicture, t.item, p.item);
+            }
+        }
+        // A text that a box's outline runs through: a ring over a title's
+        // first letter, a second line over its pill's edge. A text wholly
+        // inside the outline or wholly outside it is clear of it.
+        for (const DrawnText& t : _texts) {
+            for (const DrawnBorder& b : _borders) {
+                if (t.faint)
+                    continue;
+                const QRectF inner = b.rect.adjusted(b.width, b.width, -b.width, -b.width);
+                // What of the text the outline's drawn part reaches.
+                const QRectF ink = t.ink.adjusted(kSlack, kSlack, -kSlack, -kSlack).intersected(b.seen);
+                if (ink.isEmpty() || within(ink, inner, 0))
+                    continue;
+                if (oneHidden(t.item, b.item, t.ink.intersected(b.rect)))
+                    continue;
+                add(LayoutFault::textOverBorder, t.item, b.item);
             }
         }
     }
@@ -584,6 +665,7 @@ private:
     const LayoutCheckOptions& _options;
     std::vector<DrawnText> _texts;
     std::vector<DrawnPicture> _pictures;
+    std::vector<DrawnBorder> _borders;
     std::vector<LayoutFinding> _found;
 };
 
@@ -642,6 +724,8 @@ const char* layoutFaultName(LayoutFault f)
         return "texts overlap";
     case LayoutFault::textOverPicture:
         return "text over a picture";
+    case LayoutFault::textOverBorder:
+        return "text over an outline";
     case LayoutFault::focusOutOfView:
         return "focus out of view";
     case LayoutFault::textAgainstReading:

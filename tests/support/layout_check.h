@@ -39,6 +39,7 @@ enum class LayoutFault {
     controlNoSize,      // a control that takes clicks or focus with no width or height
     textsOverlap,       // two texts overlapping, in one row or box or in two boxes of one header
     textOverPicture,    // a text drawn over an icon, or over a picture of its own row or tile
+    textOverBorder,     // a text that a box's outline (a focus ring, a pill's edge) runs through
     focusOutOfView,     // the item with the active focus not (wholly) in view
     textAgainstReading, // a line of another direction drawn from the far side of a mirrored layout, or
                         // a right-to-left line in a layout that does not mirror while the app reads from the right

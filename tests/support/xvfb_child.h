@@ -3,6 +3,8 @@
 // Runs tests of this executable again under Xvfb (the xcb platform), for
 // screenshots drawn the way the desktop draws them.
 
+#include "support/child_process.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -31,11 +33,11 @@ inline std::optional<std::pair<int, QByteArray>> runUnderXvfb(const QString& gte
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
+    leadOwnGroup(child);
     child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 ") + screen,
                        QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + gtestFilter});
     if (!child.waitForFinished(timeoutMs)) {
-        child.kill();
-        child.waitForFinished(5000);
+        endGroup(child);
         return std::make_pair(-1, child.readAll());
     }
     return std::make_pair(child.exitCode(), child.readAll());
@@ -47,6 +49,7 @@ inline std::optional<std::pair<int, QByteArray>> runUnderXvfb(const QString& gte
 inline int startOwnXvfb(QProcess& xvfb, const QString& screen, int timeoutMs = 20000)
 {
     xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+    endWithStarter(xvfb);
     xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                         QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!xvfb.waitForStarted(timeoutMs))

@@ -10,6 +10,9 @@
 #include "services/cached_image_provider.h"
 #include "services/image_caches.h"
 #include "support/quick_items.h"
+#include "l10n/l10n_qml.h"
+#include "support/drawn_text.h"
+#include "support/layout_check.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
@@ -304,6 +307,36 @@ TEST_F(MovieDetailsView, TheRatingFollowsTheMetaLineAfterADrawnStar)
     EXPECT_LT(box(star).right(), box(rating).left());
     EXPECT_NEAR(box(star).center().y(), box(rating).center().y(), 1);
     EXPECT_TRUE(box(item("movie-details")).contains(box(rating)));
+    press(Qt::Key_Return);
+}
+
+// The details with a poster, the whole meta line, the genre and the plot,
+// and while they load, in English and Arabic at both window sizes.
+TEST_F(MovieDetailsView, IsLaidOutSoundlyInEveryPass)
+{
+    VodDetails d;
+    d.year = "2019";
+    d.runtime = "120 min";
+    d.rating = "7.5";
+    d.genre = "Crime, Drama";
+    d.plot = "A long night in a city that never sleeps, told by the thief and the detective who follow each other.";
+    d.cast = "Al Pacino, Robert De Niro";
+    d.director = "Michael Mann";
+    std::optional<bool> result;
+    open(&result, movie("Heat (1995)", pictures.baseUrl() + "/posters/7.jpg"), d);
+    EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*window, olvotest::kEveryRule, QStringLiteral("movie_details")));
+    // In Arabic the meta line reads from the right: the year first, the
+    // runtime, and its last dot beside the star that leads the rating.
+    L10nQml::instance().setLanguage(QStringLiteral("ar"));
+    QQuickItem* meta = item("movie-details-meta-text");
+    ASSERT_TRUE(meta);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return meta->property("text").toString().isRightToLeft(); }));
+    const QString text = meta->property("text").toString();
+    const QFont font = meta->property("font").value<QFont>();
+    const auto x = [&](qsizetype at) { return olvotest::drawnX(text, int(at), Qt::LayoutDirectionAuto, font); };
+    EXPECT_GT(x(text.indexOf(QStringLiteral("2019"))), x(text.indexOf(QStringLiteral("120"))));
+    EXPECT_LT(x(text.lastIndexOf(QChar(0x00B7))), x(text.indexOf(QStringLiteral("120"))));
+    L10nQml::instance().setLanguage(QStringLiteral("en"));
     press(Qt::Key_Return);
 }
 

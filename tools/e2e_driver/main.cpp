@@ -54,6 +54,7 @@
 #include <QThread>
 
 #include "e2e_driver/qml_warning.h"
+#include "support/child_process.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -315,6 +316,8 @@ static QJsonObject perfSpan(const QString& text, qint64 seenMs)
 
 int main(int argc, char** argv)
 {
+    // The driver ends with whoever started it, and its player with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
     const QCommandLineOption player(QStringLiteral("player"), QStringLiteral("The Vantu_Player program."), QStringLiteral("path"));
@@ -366,6 +369,7 @@ int main(int argc, char** argv)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     proc.setProcessEnvironment(env);
     proc.setProcessChannelMode(QProcess::MergedChannels);
+    olvotest::endWithStarter(proc);
     QElapsedTimer clock;
     clock.start();
     proc.start(cli.value(player), {});

@@ -3,12 +3,18 @@
 // rules, an Xtream-style panel (the default playlist), an M3U playlist (the
 // second), a second panel login on its own port with a smaller catalogue
 // whose account runs out within the day (the third) and the test stream
-// every entry plays.
+// every entry plays. Playlists of one's own (see fixture/own_playlists.h)
+// come before the samples, the first in use: "--playlist" takes one
+// ("m3u <address> [<guide address>]"), "--playlists-file" a file of them;
+// a panel's password belongs in the file, which other users cannot read,
+// not on the command line, which they can.
 //
 //   sample_provider [--port 18080] [--app-key KEY] [--media FILE] [--live N]
 //                   [--playlists N] [--load-delay MS] [--prepare-media]
+//                   [--playlist SPEC]... [--playlists-file FILE]
 #include "fixture/device_web_fixture.h"
 #include "fixture/fixture_server.h"
+#include "fixture/own_playlists.h"
 #include "fixture/picture_routes.h"
 #include "fixture/sample_backend.h"
 #include "fixture/sync_backend.h"
@@ -20,7 +26,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstdio>
@@ -51,8 +60,35 @@ int main(int argc, char** argv)
                                     QStringLiteral("SQLite file of the sync functions' groups, devices and rows "
                                                    "(default: kept in memory)."),
                                     QStringLiteral("file"));
-    cli.addOptions({port, key, media, live, showcase, entries, loadDelay, prepare, syncDb});
+    const QCommandLineOption ownPlaylist(QStringLiteral("playlist"),
+                                         QStringLiteral("A playlist of your own to list first: \"m3u <address> [<guide "
+                                                        "address>]\" (repeatable)."),
+                                         QStringLiteral("spec"));
+    const QCommandLineOption ownFile(QStringLiteral("playlists-file"),
+                                     QStringLiteral("A file of playlists of your own, one per line: \"m3u <address> "
+                                                    "[<guide address>]\" or \"xtream <server address> <user name> "
+                                                    "<password>\"."),
+                                     QStringLiteral("file"));
+    cli.addOptions({port, key, media, live, showcase, entries, loadDelay, prepare, syncDb, ownPlaylist, ownFile});
     cli.process(app);
+
+    // One's own playlists. What is wrong with an entry is told, never the
+    // entry itself: it may hold a password.
+    QStringList ownErrors;
+    QList<OwnPlaylist> own = parseOwnPlaylists(cli.values(ownPlaylist).join(QLatin1Char('\n')), &ownErrors);
+    if (std::any_of(own.cbegin(), own.cend(), [](const OwnPlaylist& p) { return p.kind == OwnPlaylist::Kind::xtream; }))
+        ownErrors.append(QStringLiteral("logins go in --playlists-file: other users can read the command line"));
+    if (cli.isSet(ownFile)) {
+        QFile f(cli.value(ownFile));
+        if (f.open(QIODevice::ReadOnly))
+            own += parseOwnPlaylists(QString::fromUtf8(f.readAll()), &ownErrors);
+        else
+            ownErrors.append(QStringLiteral("file: cannot be read"));
+    }
+    for (const QString& e : std::as_const(ownErrors))
+        std::fprintf(stderr, "sample_provider: playlist %s\n", qPrintable(e));
+    if (!ownErrors.isEmpty())
+        return 2;
 
     const QString mediaFile = cli.value(media);
     const QString mediaDir = QFileInfo(mediaFile).absolutePath();
@@ -128,7 +164,22 @@ int main(int argc, char** argv)
     XtreamPanel litePanel(liteConfig);
     litePanel.install(liteServer);
 
+    // Copies of one's own M3U playlists that name their guide, from a
+    // server of their own: each fetch holds its thread meanwhile.
+    FixtureServer ownServer;
+    const bool copies = std::any_of(own.cbegin(), own.cend(), [](const OwnPlaylist& p) {
+        return p.kind == OwnPlaylist::Kind::m3u && !p.guideUrl.isEmpty();
+    });
+    if (copies && !ownServer.startInThread(0)) {
+        std::fprintf(stderr, "sample_provider: cannot listen on a port for the playlist copies\n");
+        return 1;
+    }
+    installOwnPlaylistCopies(ownServer, own);
+    if (!own.isEmpty())
+        std::printf("sample_provider: %d playlists of your own listed first\n", int(own.size()));
+
     SampleBackendOptions backend;
+    backend.own = own;
     backend.appKey = cli.value(key);
     backend.playlistUrl = server.baseUrl() + playlist.playlistPath;
     backend.xtreamUrl = server.baseUrl();

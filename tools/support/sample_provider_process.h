@@ -5,6 +5,8 @@
 // environment pointed at it, and one run of Vantu_Player under xvfb-run
 // through the end-to-end driver. Needs OLVO_BINARY_DIR.
 
+#include "support/child_process.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QJsonDocument>
@@ -25,6 +27,7 @@ struct SampleProviderProcess {
     explicit SampleProviderProcess(const QString& key, const QStringList& extraArgs = {}, int polls = 200)
     {
         proc.setProcessChannelMode(QProcess::MergedChannels);
+        endWithStarter(proc);
         proc.start(QStringLiteral(OLVO_BINARY_DIR "/bin/sample_provider"),
                    QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--app-key"), key} + extraArgs);
         if (!proc.waitForStarted(10000))
@@ -94,28 +97,43 @@ inline QStringList catalogueScriptArgs(const QString& outDir, const QString& scr
     return args;
 }
 
-// Runs bin/e2e_driver on bin/Vantu_Player with `driverArgs` under xvfb-run
-// on a 1920 × 1080 screen. Two "xvfb-run -a" started at once can pick the
-// same display; the loser says so and is simply started again.
+// Starts bin/e2e_driver on bin/Vantu_Player with `driverArgs` under
+// xvfb-run on a 1920 × 1080 screen, leading a process group of its own.
+inline void startPlayerDriver(QProcess& xvfb, const QProcessEnvironment& env, const QStringList& driverArgs)
+{
+    xvfb.setProcessEnvironment(env);
+    leadOwnGroup(xvfb);
+    xvfb.start(QStringLiteral("xvfb-run"),
+               QStringList{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
+                           QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"), QStringLiteral("--player"),
+                           QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player")}
+                   + driverArgs);
+}
+
+// Waits up to `timeoutMs` for a run startPlayerDriver began; one that
+// outlives it is ended with its server, driver and player.
+inline DriverRun finishPlayerDriver(QProcess& xvfb, int timeoutMs)
+{
+    DriverRun run;
+    run.finished = xvfb.waitForFinished(timeoutMs);
+    if (!run.finished)
+        endGroup(xvfb);
+    run.out = xvfb.readAllStandardOutput();
+    run.err = xvfb.readAllStandardError();
+    run.exitCode = xvfb.exitCode();
+    return run;
+}
+
+// One run of the driver (see startPlayerDriver). Two "xvfb-run -a" started
+// at once can pick the same display; the loser says so and is simply
+// started again.
 inline DriverRun runPlayerDriver(const QProcessEnvironment& env, const QStringList& driverArgs, int timeoutMs)
 {
-    const QStringList args = QStringList{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
-                                         QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"), QStringLiteral("--player"),
-                                         QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player")}
-                             + driverArgs;
     DriverRun run;
     for (int attempt = 0; attempt < 3; ++attempt) {
         QProcess xvfb;
-        xvfb.setProcessEnvironment(env);
-        xvfb.start(QStringLiteral("xvfb-run"), args);
-        run.finished = xvfb.waitForFinished(timeoutMs);
-        if (!run.finished) {
-            xvfb.kill();
-            xvfb.waitForFinished(5000);
-        }
-        run.out = xvfb.readAllStandardOutput();
-        run.err = xvfb.readAllStandardError();
-        run.exitCode = xvfb.exitCode();
+        startPlayerDriver(xvfb, env, driverArgs);
+        run = finishPlayerDriver(xvfb, timeoutMs);
         if (!run.finished || !run.err.contains("Xvfb failed to start"))
             break;
     }

@@ -134,12 +134,17 @@ Item {
                     border.width: pill.focused ? Math.max(2.3 * bar.s, 2) : Math.max(bar.s, 1)
                     border.color: pill.focused ? HomeV2Colors.ring(bar.accent) : HomeV2Colors.alpha("white", 0.12)
                 }
+                // Both lines from the reading side: the second under the
+                // label, past the dot, in either direction.
                 Column {
                     anchors.left: parent.left
+                    anchors.right: parent.right
                     anchors.leftMargin: Math.max(26 * bar.s, 12)
+                    anchors.rightMargin: Math.max(26 * bar.s, 12)
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: Math.max(3 * bar.s, 1.5)
                     Row {
+                        anchors.left: parent.left
                         spacing: Math.max(12 * bar.s, 6)
                         Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
@@ -175,7 +180,8 @@ Item {
                     }
                     Text {
                         objectName: "homeV2.pillLine2"
-                        x: Math.max(12 * bar.s, 7) + Math.max(12 * bar.s, 6)
+                        anchors.left: parent.left
+                        anchors.leftMargin: Math.max(12 * bar.s, 7) + Math.max(12 * bar.s, 6)
                         visible: text !== ""
                         text: [plan.pillExpiry, plan.pillDevices, plan.pillHint].filter(t => t !== "").join(" \u00B7 ")
                         textFormat: Text.PlainText

@@ -407,7 +407,9 @@ Flickable {
                         }
                         Text {
                             width: parent.width
-                            text: grid.subs[tile.index]
+                            objectName: "homeV2Phone.sub." + tile.index
+                            // Whole parts only: never "Favoriten · Weiterschauen ·".
+                            text: L10n.partsThatFit(grid.subs[tile.index])
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             maximumLineCount: 2

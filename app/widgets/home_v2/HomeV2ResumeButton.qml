@@ -63,11 +63,14 @@ HomeV2Tap {
         y: parent.height - 11 * button.s - height
     }
     Rectangle {
+        objectName: "homeV2.resumeBorder"
         anchors.fill: parent
         radius: 14 * button.s
         color: "transparent"
+        // At rest the outline of the other buttons: a border in the accent
+        // would read as a second focus beside the focused control.
         border.width: button.focused ? Math.max(2.3 * button.s, 2) : 1.5 * button.s
-        border.color: button.focused ? HomeV2Colors.ring(button.accent) : HomeV2Colors.alpha(button.accent, 0.8)
+        border.color: button.focused ? HomeV2Colors.ring(button.accent) : HomeV2Colors.alpha("white", 0.14)
         Behavior on border.color { ColorAnimation { duration: HomeV2Paint.focusDuration } }
     }
 }

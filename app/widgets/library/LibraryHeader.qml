@@ -35,10 +35,18 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: header.tabLabels[tabIndex]
         Row {
+            id: segRow
             anchors.centerIn: parent
-            spacing: 8
+            spacing: header.narrow ? 6 : 8
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                // Inside the segment's rounded ends, beside the count: a
+                // long label in a narrow window draws a little smaller.
+                width: Math.min(implicitWidth, seg.width - 16 - segRow.spacing - countBadge.width)
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: header.tabLabels[seg.tabIndex]
                 color: Theme.text
@@ -47,6 +55,7 @@ Item {
                 font.weight: seg.selected ? Font.DemiBold : Font.Normal
             }
             Rectangle {
+                id: countBadge
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.max(height, countText.implicitWidth + 10)
                 height: countText.implicitHeight + 2
@@ -157,22 +166,32 @@ Item {
 
     // One row: back chip, title when there is room, segments, sort pill at the end.
     Item {
+        id: wideItem
         visible: !header.twoRow
         x: header.m.sideMargin || 32
         width: header.width - 2 * x
         height: header.height
         Row {
+            id: wideRow
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             spacing: header.tv ? 18 : 14
-            BackChip { anchors.verticalCenter: parent.verticalCenter }
+            BackChip { id: wideBack; anchors.verticalCenter: parent.verticalCenter }
             TitleText {
+                objectName: "library-title"
                 visible: header.m.headerTitle === true
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(280, implicitWidth)
+                // At most 280 wide, or what the row leaves beside the
+                // segments, the sort pill and the status when that is more:
+                // a title is cut only when there is no room for it.
+                readonly property real room: wideItem.width - wideBack.width - 2 * wideRow.spacing - wideSegments.width
+                                             - (wideSort.visible ? wideSort.width + 24 : 0)
+                                             - (statusRow.visible ? statusRow.width + 12 : 0)
+                width: Math.min(implicitWidth, Math.max(280, room))
                 rightPadding: header.tv ? 10 : 6
             }
             Row {
+                id: wideSegments
                 visible: header.visibleItems
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
@@ -183,6 +202,7 @@ Item {
             }
         }
         SortPill {
+            id: wideSort
             visible: header.visibleItems
             anchors.right: statusRow.visible ? statusRow.left : parent.right
             anchors.rightMargin: statusRow.visible ? 12 : 0

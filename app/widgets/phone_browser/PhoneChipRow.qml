@@ -52,7 +52,7 @@ Item {
             border.color: Theme.alpha("white", 0.10)
             OlvoIcon {
                 anchors.centerIn: parent
-                icon: "menu"
+                icon: "tune"
                 color: Theme.text
                 size: 20
             }

@@ -17,6 +17,8 @@ Item {
     property real captionSize: 12
     property alias tapTarget: tap
     readonly property var parts: rules.poster(rawName, type)
+    // The focus ring's width and a little air.
+    readonly property real textInset: 6
     signal tapped()
     signal longPressed()
     signal heartTapped()
@@ -88,9 +90,13 @@ Item {
                     }
                 }
             }
+            // The title and caption keep clear of the focus ring at the
+            // cell's edges.
             Text {
                 objectName: "phone.poster.title"
                 width: parent.width
+                leftPadding: cell.textInset
+                rightPadding: cell.textInset
                 horizontalAlignment: Text.AlignLeft
                 text: cell.parts.name
                 textFormat: Text.PlainText
@@ -103,7 +109,8 @@ Item {
                 font.pixelSize: cell.titleSize
             }
             PhoneCaption {
-                width: parent.width
+                x: cell.textInset
+                width: parent.width - 2 * cell.textInset
                 lead: cell.parts.lead
                 tag: cell.parts.tag
                 fontSize: cell.captionSize

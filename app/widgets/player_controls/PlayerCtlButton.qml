@@ -52,10 +52,12 @@ Item {
             anchors.centerIn: parent
             spacing: 6
             OlvoSymbol {
+                id: glyph
                 anchors.verticalCenter: parent.verticalCenter
                 icon: button.icon
                 color: button.primary ? Theme.onPrimary : button.focused ? button.accent : Theme.softText
-                font.pixelSize: button.glyphSize
+                // A word ("−30", "CC") keeps inside the round button.
+                font.pixelSize: glyph.drawn ? button.glyphSize : Math.round(button.glyphSize * 0.72)
                 size: button.glyphSize
             }
             Text {

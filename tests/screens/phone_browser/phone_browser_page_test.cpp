@@ -482,6 +482,20 @@ TEST(PhoneBrowserPage, BarCollapsesWhenScrolledAndANewViewJumpsToTheTop)
     ASSERT_TRUE(olvotest::waitUntil([&] { return p.state->compact(); }));
     EXPECT_TRUE(p.find("phone.bar.search")->isVisible());
     EXPECT_TRUE(p.find("phone.bar.filter")->isVisible());
+    // The bar's and the chips' filter buttons show the tune icon, drawn.
+    for (const char* button : {"phone.bar.filter", "phone.chips.filter"}) {
+        QQuickItem* icon = nullptr;
+        std::function<void(QQuickItem*)> find = [&](QQuickItem* it) {
+            if (!icon && it->inherits("OlvoIconItem"))
+                icon = it;
+            for (QQuickItem* c : it->childItems())
+                find(c);
+        };
+        find(p.find(button));
+        ASSERT_TRUE(icon) << button;
+        EXPECT_EQ(icon->property("icon").toString(), QStringLiteral("tune")) << button;
+        EXPECT_TRUE(icon->property("drawn").toBool()) << button;
+    }
     EXPECT_FALSE(p.find("phone.bar.count")->isVisible());
     // Back up by more than 20 px: expanded again.
     grid->setProperty("contentY", top + 379);
