@@ -150,14 +150,7 @@ void BrowserScreenState::start()
 
     // 1.
     _section = _screenSection;
-    _itemModel.setSource({
-        [this]() { return chCount(); },
-        [this](int row) { return itemForView(row); },
-        [this](const Channel& c) { return _isChBlocked(c); },
-        isVodSection(),
-        [this](const Channel& c) { return isFavoriteItem(c); },
-        [this](const Channel& c) { return _lockKey(c.groupTitle, c.name); },
-    });
+    sourceItemModel();
     // 2.
     if (_src.loader) {
         _connections.push_back(connect(_src.loader, &CatalogSectionLoader::changed, this,
@@ -554,6 +547,18 @@ void BrowserScreenState::build()
     _view = browser_states::viewOf(in);
 }
 
+void BrowserScreenState::sourceItemModel()
+{
+    _itemModel.setSource({
+        [this]() { return chCount(); },
+        [this](int row) { return itemForView(row); },
+        [this](const Channel& c) { return _isChBlocked(c); },
+        isVodSection(),
+        [this](const Channel& c) { return isFavoriteItem(c); },
+        [this](const Channel& c) { return _lockKey(c.groupTitle, c.name); },
+    });
+}
+
 void BrowserScreenState::syncModels()
 {
     _catModel.setNames(_cats);
@@ -723,14 +728,7 @@ void BrowserScreenState::_switchSection(ContentSection section)
             _dataReady = false;
         const PlaylistDataPtr data = _src.catalog ? _src.catalog() : nullptr;
         BrowserIndexCache::acquire(data, hideArabic())->clearCategories(section);
-        _itemModel.setSource({
-            [this]() { return chCount(); },
-            [this](int row) { return itemForView(row); },
-            [this](const Channel& c) { return _isChBlocked(c); },
-            isVodSection(),
-            [this](const Channel& c) { return isFavoriteItem(c); },
-            [this](const Channel& c) { return _lockKey(c.groupTitle, c.name); },
-        });
+        sourceItemModel();
         _shownCount = -1;
     }
     rebuild();

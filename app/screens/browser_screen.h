@@ -449,6 +449,8 @@ private:
     SectionStatus ownStatus() const;
     void onSectionLoaderChanged();
     void onGuardChanged();
+    // Points the item model at the rows of the section now shown.
+    void sourceItemModel();
     void syncModels();
     void restartDebounce();
     void cancelDebounce() { ++_debounceToken; }

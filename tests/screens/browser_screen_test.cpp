@@ -40,6 +40,20 @@ QCoro::Task<PreparedSectionInfo> heldPrepare(Gate* gate, int count)
 
 class BrowserScreenTest : public BrowserFixture {
 protected:
+    // A live catalogue of two categories, "Kids" and "Night", one channel each.
+    static PlaylistDataPtr kidsAndNight()
+    {
+        auto data = std::make_shared<PlaylistData>();
+        for (const char* group : {"Kids", "Night"}) {
+            Channel c;
+            c.name = QStringLiteral("%1 1").arg(group);
+            c.streamUrl = QStringLiteral("http://h/") + group;
+            c.groupTitle = group;
+            c.type = "live";
+            data->liveTv.append(c);
+        }
+        return data;
+    }
     // Every read job of the stores has ended and what it resumed has run:
     // the pool stands idle across a pass of the event loop.
     static bool readsDrained()
@@ -533,16 +547,7 @@ TEST_F(BrowserScreenTest, MovieOkPlaysOnReleaseAndAHeldOkOpensOptionsOnce)
 
 TEST_F(BrowserScreenTest, LongOkOnACategoryOpensItsLockDialogUnlessItIsBlocked)
 {
-    auto data = std::make_shared<PlaylistData>();
-    for (const char* group : {"Kids", "Night"}) {
-        Channel c;
-        c.name = QStringLiteral("%1 1").arg(group);
-        c.streamUrl = QStringLiteral("http://h/") + group;
-        c.groupTitle = group;
-        c.type = "live";
-        data->liveTv.append(c);
-    }
-    fixedCatalog = data;
+    fixedCatalog = kidsAndNight();
     ASSERT_TRUE(parental.setPin("1234"));
     parental.setLockedGroups({"Night"});
     int prompts = 0;
@@ -757,16 +762,7 @@ TEST_F(BrowserScreenTest, MasterSearchLeavesBlockedCategoriesOutOnBothStores)
 // busy machine may not have drawn yet.
 TEST_F(BrowserScreenTest, AFocusLineIsSaidOnceAFrameShowsTheMove)
 {
-    auto data = std::make_shared<PlaylistData>();
-    for (const char* group : {"Kids", "Night"}) {
-        Channel c;
-        c.name = QStringLiteral("%1 1").arg(group);
-        c.streamUrl = QStringLiteral("http://h/") + group;
-        c.groupTitle = group;
-        c.type = "live";
-        data->liveTv.append(c);
-    }
-    fixedCatalog = data;
+    fixedCatalog = kidsAndNight();
     auto s = open(ContentSection::live);
     ASSERT_EQ(s->view(), BrowserView::layout);
     const auto drawAll = [&] {
@@ -796,16 +792,7 @@ TEST_F(BrowserScreenTest, SectionPickerSwitchesInPlaceAndLocksCategoriesThroughT
     writePrepared(prepDir.path(), "series", {{"Drama", 3}});
     counts.counts.insert("live", 2);
     run(loader.refreshStatuses());
-    auto data = std::make_shared<PlaylistData>();
-    for (const char* group : {"Kids", "Night"}) {
-        Channel c;
-        c.name = QStringLiteral("%1 1").arg(group);
-        c.streamUrl = QStringLiteral("http://h/") + group;
-        c.groupTitle = group;
-        c.type = "live";
-        data->liveTv.append(c);
-    }
-    fixedCatalog = data;
+    fixedCatalog = kidsAndNight();
     auto s = std::make_unique<BrowserScreenState>();
     BrowserSources src = sources();
     src.parental = &parental;
