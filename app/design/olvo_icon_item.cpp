@@ -2,10 +2,9 @@
 
 #include "design/olvo_icons.h"
 
-#include <QDebug>
+#include <QQmlInfo>
 #include <QFont>
 #include <QPainter>
-#include <QSet>
 
 OlvoIconItem::OlvoIconItem(QQuickItem* parent)
     : QQuickPaintedItem(parent)
@@ -19,13 +18,10 @@ void OlvoIconItem::setIcon(const QString& icon)
     if (icon == _icon)
         return;
     _icon = icon;
-    if (!OlvoIcons::find(icon) && OlvoIcons::isName(icon)) {
-        static QSet<QString> told;
-        if (!told.contains(icon)) {
-            told.insert(icon);
-            qDebug().noquote() << "[Design] no icon named" << icon;
-        }
-    }
+    // A name the set lacks is a fault of the screen that passed it: a QML
+    // warning, so the view's tests and the end-to-end runs fail on it.
+    if (!OlvoIcons::find(icon) && OlvoIcons::isName(icon))
+        qmlWarning(this).noquote() << "no icon named \"" << icon << "\"";
     emit iconChanged();
     update();
 }

@@ -397,7 +397,7 @@ QStringList names() { return table().names; }
 bool isName(const QString& icon)
 {
     const QString s = withoutSelectors(icon);
-    if (s.isEmpty())
+    if (s.isEmpty() || !(s.front() >= u'a' && s.front() <= u'z'))
         return false;
     for (const QChar c : s)
         if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'))

@@ -39,8 +39,10 @@ const OlvoIconDrawing* find(const QString& icon);
 // Every icon name (not the symbols that stand for them).
 QStringList names();
 
-// Whether `icon` reads as a name ("lock_clock", "cloudOff") rather than a
-// symbol: a name the table lacks is drawn as nothing, never as its letters.
+// Whether `icon` reads as a name ("lock_clock", "cloudOff": a lower-case
+// letter, then letters, digits and "_") rather than a symbol or a word
+// ("☁", "HD", "+10"): a name the table lacks is drawn as nothing, never as
+// its letters.
 bool isName(const QString& icon);
 
 // Draws `drawing` into the square `side` × `side` at the painter's origin.

@@ -161,6 +161,10 @@ QFont ThemeTokens::scaled(const QFont& font, double factor)
     return out;
 }
 
+QColor ThemeTokens::on(const QColor& face) { return AppTheme::onPrimaryFor(face); }
+
+QColor ThemeTokens::readable(const QColor& ink, const QColor& face) { return AppTheme::readableOn(ink, face); }
+
 QColor ThemeTokens::alpha(const QColor& c, double opacity)
 {
     QColor out = c;

@@ -134,6 +134,11 @@ public:
     Q_INVOKABLE QColor tone(const QString& name) const;
     // `c` at an opacity (0..1).
     Q_INVOKABLE static QColor alpha(const QColor& c, double opacity);
+    // The text colour on a face filled with `face`: black on a light one,
+    // white on a dark one (as the brand accent's on-colour).
+    Q_INVOKABLE static QColor on(const QColor& face);
+    // `ink` lifted just enough to read (4.5:1) on the opaque `face`.
+    Q_INVOKABLE static QColor readable(const QColor& ink, const QColor& face);
     // `font` with its pixel size times `factor` (rounded, at least 1).
     Q_INVOKABLE static QFont scaled(const QFont& font, double factor);
 

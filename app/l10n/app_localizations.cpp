@@ -11,6 +11,21 @@ namespace {
 
 QString number(int v) { return QString::number(v); }
 
+// Every number of the app is written in Western digits, the dates of a
+// locale whose own digits differ (Arabic's ٠–٩) as well: one screen shows
+// one set of digits beside its clocks and counts.
+QString westernDigits(QString text)
+{
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x0660 && u <= 0x0669)
+            c = QChar(u'0' + (u - 0x0660));
+        else if (u >= 0x06F0 && u <= 0x06F9)
+            c = QChar(u'0' + (u - 0x06F0));
+    }
+    return text;
+}
+
 // At least two digits, a leading "0" below 10.
 QString twoDigits(int v)
 {
@@ -93,7 +108,7 @@ QString AppLocalizations::mediumDate(const QDate& date) const
         {QStringLiteral("sv"), QStringLiteral("d MMM yyyy")},  {QStringLiteral("da"), QStringLiteral("d. MMM yyyy")},
         {QStringLiteral("nb"), QStringLiteral("d. MMM yyyy")}, {QStringLiteral("fi"), QStringLiteral("d.M.yyyy")},
     };
-    return _locale.toString(date, patterns.value(_code, QStringLiteral("d/M/yyyy")));
+    return westernDigits(_locale.toString(date, patterns.value(_code, QStringLiteral("d/M/yyyy"))));
 }
 
 QString AppLocalizations::weekdayDate(const QDate& date) const
@@ -108,7 +123,7 @@ QString AppLocalizations::weekdayDate(const QDate& date) const
     const auto it = patterns.constFind(_code);
     if (it == patterns.cend())
         return QStringLiteral("%1/%2").arg(date.day()).arg(date.month());
-    return _locale.toString(date, *it);
+    return westernDigits(_locale.toString(date, *it));
 }
 
 QString AppLocalizations::text(QAnyStringView key) const
@@ -151,7 +166,14 @@ QString AppLocalizations::fillNumber(L10nKey key, QStringView name, int value) c
 // Shared texts, loading panel.
 QString AppLocalizations::cloudSyncDeviceDefaultTv(const QString& id) const { return fill1(L10nKey::cloudSyncDeviceDefaultTv, u"id", id); }
 QString AppLocalizations::cloudSyncDeviceDefaultPhone(const QString& id) const { return fill1(L10nKey::cloudSyncDeviceDefaultPhone, u"id", id); }
-QString AppLocalizations::cloudSyncDeviceDefaultDesktop(const QString& id) const { return fill1(L10nKey::cloudSyncDeviceDefaultDesktop, u"id", id); }
+QString AppLocalizations::cloudSyncDeviceDefaultDesktop(const QString& name, const QString& id) const
+{
+    return fill(L10nKey::cloudSyncDeviceDefaultDesktop, {{u"name", name}, {u"id", id}});
+}
+QString AppLocalizations::cloudSyncDeviceDefaultOther(const QString& name, const QString& id) const
+{
+    return fill(L10nKey::cloudSyncDeviceDefaultOther, {{u"name", name}, {u"id", id}});
+}
 QString AppLocalizations::sectionLoadFailure(const QString& code) const
 {
     if (code == QLatin1String("storage"))

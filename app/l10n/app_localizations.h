@@ -72,7 +72,10 @@ public:
     // Shared texts, loading panel.
     QString cloudSyncDeviceDefaultTv(const QString& id) const;
     QString cloudSyncDeviceDefaultPhone(const QString& id) const;
-    QString cloudSyncDeviceDefaultDesktop(const QString& id) const;
+    // "{name} computer {id}" and "{name} device {id}": {name} the platform's
+    // label ("Windows", "iOS").
+    QString cloudSyncDeviceDefaultDesktop(const QString& name, const QString& id) const;
+    QString cloudSyncDeviceDefaultOther(const QString& name, const QString& id) const;
     // Why a catalogue section did not load, from the loader's short code:
     // the device's storage for "storage", else the provider, with the code
     // in brackets when there is one.

@@ -10,7 +10,20 @@ FocusScope {
     // prepared page under it covered, and drawn.
     property bool topEntered: false
 
+    // The current route has the keys: a dialog or pad keeps them until it
+    // closes, whatever a screen under it focuses meanwhile.
+    function giveKeysToCurrent() {
+        for (let i = routes.count - 1; i >= 0; --i) {
+            const s = routes.itemAt(i)
+            if (s && s.route.isCurrent) {
+                s.forceActiveFocus()
+                return
+            }
+        }
+    }
+
     Repeater {
+        id: routes
         model: stack.navigator
         delegate: FocusScope {
             id: slot
@@ -24,6 +37,7 @@ FocusScope {
             visible: !route.obscured && (!route.prepared || stack.topEntered)
             focus: route.isCurrent
             enabled: route.isCurrent
+            onFocusChanged: if (focus && !route.isCurrent) stack.giveKeysToCurrent()
             LayoutMirroring.enabled: route.forceLeftToRight ? false : Qt.application.layoutDirection === Qt.RightToLeft
             LayoutMirroring.childrenInherit: true
 

@@ -7,13 +7,19 @@
 
 #include "utils/tv_remote_keys.h"
 
+#include <QHash>
+#include <QKeyEvent>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QGuiApplication;
+class QWindow;
 
 class KeyHandler {
 public:
@@ -42,23 +48,41 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // A press that X11 sent as the second half of an auto-repeat pair but
-    // without the auto-repeat flag: the same Back key, with the same
-    // platform scan code, within this many ms of a plain release of it.
-    static constexpr ulong kUnflaggedRepeatMs = 5;
+    // X11 now and then gives one repeat of a held key as a plain release
+    // and a plain press (the press reached the app too late for the
+    // toolkit to pair them). Such a pair is folded into the repeat it is:
+    // the same key with the same platform scan code, the press no more than
+    // this many ms after the release, both by the events' timestamps and by
+    // the app's own monotonic clock.
+    static constexpr qint64 kUnflaggedRepeatMs = 5;
+    // A key repeats only once it has been down this long (no desktop sets
+    // a shorter auto-repeat delay), so the release of a quicker tap never
+    // waits for a press that could pair with it.
+    static constexpr qint64 kShortestRepeatDelayMs = 100;
 
 private:
-    explicit KeyRouter(QObject* parent = nullptr) : QObject(parent) { _handlers.reserve(16); }
+    explicit KeyRouter(QObject* parent = nullptr);
+    // The pairing of plain releases and presses; true when the event was
+    // taken (withheld, or sent on again as a repeat).
+    bool foldUnflaggedRepeat(QWindow* window, QKeyEvent* key);
+    // Sends a withheld release on to its window.
+    void flushWithheld();
+
     std::vector<KeyHandler*> _handlers;
     int _dispatchDepth = 0;
     bool _needsCompact = false;
     bool _installed = false;
     TvKeyEvent _scratch;
-    // The last plain release of a Back key that came from the platform.
-    struct Release {
-        int key = 0;
-        quint32 scanCode = 0;
-        ulong timestamp = 0;
+    // Event timestamp of the plain press of each key now down, by scan code.
+    QHash<quint32, ulong> _pressedAt;
+    // A plain release that may be the first half of a pair.
+    struct Withheld {
+        QPointer<QWindow> window;
+        std::unique_ptr<QKeyEvent> event;
+        qint64 monotonicMs = 0;
     };
-    std::optional<Release> _backRelease;
+    std::optional<Withheld> _withheld;
+    QTimer _withheldTimer;
+    // The event the router is itself sending on, which it lets through.
+    const QEvent* _sending = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "providers/app_favorites.h"
 #include "providers/app_provider.h"
 
+#include "services/cloudsync/cloudsync_service.h"
 #include "services/cloudsync/cloudsync_sink.h"
 #include "services/device_performance.h"
 #include "services/mac_service.h"
@@ -225,7 +226,7 @@ CloudSyncHost AppProvider::_cloudHost()
 #if defined(Q_OS_ANDROID)
         return l.cloudSyncDeviceDefaultPhone(id);
 #else
-        return l.cloudSyncDeviceDefaultDesktop(id);
+        return l.cloudSyncDeviceDefaultDesktop(CloudSyncService::platformLabel(CloudSyncService::buildPlatform()), id);
 #endif
     };
     h.appVersion = _deps.appVersion;

@@ -28,11 +28,14 @@ FocusScope {
             own.start()
         root.takeFocus()
     }
-    // The keys go to the screen's key handler, or on the busy and empty
-    // faces to their first button, which OK presses; a change of face
-    // hands them on, so they never stay with a button that is gone.
+    // The keys go to the screen's key handler, or on the loading panel and
+    // the busy and empty faces to their first button, which OK presses; a
+    // change of face hands them on, so they never stay with a button that
+    // is gone.
     function takeFocus() {
-        if (root.ctl.view === 4)
+        if (root.ctl.view >= 1 && root.ctl.view <= 3)
+            loadingPanel.forceActiveFocus()
+        else if (root.ctl.view === 4)
             busyBack.forceActiveFocus()
         else if (root.ctl.view === 6)
             emptyRefresh.forceActiveFocus()
@@ -96,6 +99,7 @@ FocusScope {
 
     // Preparing, failed and checking: the section's loading panel.
     Loader {
+        id: loadingPanel
         objectName: "browserLoadingPanel"
         anchors.fill: parent
         active: root.ctl.view === 1 || root.ctl.view === 2 || root.ctl.view === 3
@@ -908,11 +912,11 @@ FocusScope {
                             color: previewColumn.hasChannel ? Theme.brandAccent : Theme.surface
                             border.width: root.ctl.zone === 2 && root.ctl.previewAction === 0 ? 2 : 0
                             border.color: Theme.text
-                            Text {
+                            OlvoLabel {
                                 id: watch
+                                objectName: "browserWatchNowLabel"
                                 anchors.centerIn: parent
-                                textFormat: Text.PlainText
-                                text: L10n.s.text("watchNow")
+                                label: L10n.s.text("watchNow")
                                 color: previewColumn.hasChannel ? Theme.onPrimary : Theme.mutedText
                                 font: Theme.label
                             }
@@ -1028,13 +1032,12 @@ FocusScope {
                         }
                     }
                 }
-                Text {
+                OlvoLabel {
                     objectName: "browserPickerHint"
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     wrapMode: Text.WordWrap
-                    textFormat: Text.PlainText
-                    text: L10n.s.directed(L10n.s.text("dpadLibraryHint"))
+                    label: L10n.s.directed(L10n.s.text("dpadLibraryHint"))
                     color: Theme.mutedText
                     font: Theme.caption
                 }

@@ -310,10 +310,14 @@ FocusScope {
                     else if (event.key === Qt.Key_Down) { root.ctl.searchExit(1); event.accepted = true }
                     else if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) { root.ctl.searchExit(2); event.accepted = true }
                 }
+                // As the guide's field: "Press OK to type" while the strip
+                // holds the focus and is not typing, else the hint.
                 Text {
+                    objectName: "catchupSearchPrompt"
                     visible: searchInput.text.length === 0
                     anchors.verticalCenter: parent.verticalCenter
-                    text: L10n.s.text("masterSearchMinChars")
+                    text: L10n.s.text(root.ctl.zone === root.zSearch && root.ctl.searchPos === 0 && !root.ctl.searchEditing
+                                      ? "pressOkToType" : "masterSearchMinChars")
                     textFormat: Text.PlainText
                     color: Theme.mutedText
                     font.pixelSize: Theme.label.pixelSize
@@ -326,6 +330,13 @@ FocusScope {
                     }
                     function onEditRequested() { searchInput.forceActiveFocus() }
                 }
+            }
+            // A click on the text while not typing starts typing, as a click
+            // anywhere else on the strip does (the text would take it).
+            MouseArea {
+                anchors.fill: searchInput
+                enabled: !root.ctl.searchEditing
+                onClicked: { root.ctl.stripPressed(); root.ctl.onKey(0, Qt.Key_Return); root.ctl.onKey(1, Qt.Key_Return) }
             }
             Rectangle {
                 id: clearRing
@@ -699,7 +710,7 @@ FocusScope {
                     border.color: Theme.text
                     Accessible.role: Accessible.Button
                     Accessible.name: L10n.s.text("retry")
-                    Text { anchors.centerIn: parent; text: L10n.s.text("retry"); textFormat: Text.PlainText; color: Theme.onPrimary; font: Theme.label }
+                    Text { anchors.centerIn: parent; text: L10n.s.text("retry"); textFormat: Text.PlainText; color: Theme.on(Theme.accent); font: Theme.label }
                     TapHandler { onTapped: root.ctl._retry() }
                 }
             }

@@ -11,6 +11,8 @@ FocusScope {
     property CloudSyncScreen screen: null
     readonly property CloudSyncScreen s: screen
     readonly property real sidePad: width >= 600 ? 24 : 16
+    // The user's text scaling, at most 1.3 on this page.
+    readonly property real textScale: Math.min(Theme.textScale, 1.3)
     LayoutMirroring.enabled: L10n.rightToLeft
     LayoutMirroring.childrenInherit: true
 
@@ -121,7 +123,7 @@ FocusScope {
             textFormat: Text.PlainText
             text: L10n.s.text("cloudSyncTitle")
             color: Theme.text
-            font: Theme.title
+            font: Theme.scaled(Theme.title, root.textScale)
         }
         AppStatusCluster {
             id: cluster
@@ -162,6 +164,7 @@ FocusScope {
                         OlvoSettingsTile {
                             width: column.width
                             row: slot.modelData
+                            textScale: root.textScale
                             ensureVisible: true
                             onActivated: root.s.activate(row.key)
                             onFocusedChanged: if (focused) { root.focusKey = row.key; root.s.noteFocus(row.key) }
@@ -169,7 +172,7 @@ FocusScope {
                     }
                     Component {
                         id: infoComp
-                        OlvoInfoRow { width: column.width; row: slot.modelData }
+                        OlvoInfoRow { width: column.width; row: slot.modelData; textScale: root.textScale }
                     }
                     Component {
                         id: headerComp
@@ -178,6 +181,7 @@ FocusScope {
                             title: slot.modelData.title
                             first: slot.modelData.first === true
                             rtl: L10n.rightToLeft
+                            textScale: root.textScale
                         }
                     }
                 }

@@ -213,6 +213,8 @@ FocusScope {
                                 focusNode: null
                                 focused: tile.focusedTile
                                 borderRadius: 10
+                                // The seller's accent, like the page.
+                                accent: Theme.brandAccent
                                 Item {
                                     anchors.fill: parent
                                     clip: true
@@ -293,21 +295,52 @@ FocusScope {
                                 wrapMode: page.s.phone ? Text.Wrap : Text.NoWrap
                                 maximumLineCount: page.s.phone ? 2 : 1
                             }
-                            Text {
+                            // The caption, and on a phone the title's
+                            // provider tag after it in a dimmer colour.
+                            Row {
+                                id: captionRow
+                                readonly property bool tagged: page.s.phone && tile.t.tag !== ""
                                 anchors.top: tileTitle.bottom
                                 anchors.topMargin: 2
                                 width: parent.width
-                                horizontalAlignment: Text.AlignLeft
-                                text: tile.t.caption + (page.s.phone && tile.t.tag !== "" ? " \u00b7 " + tile.t.tag : "")
-                                textFormat: Text.PlainText
-                                color: Theme.mutedText
-                                font: Theme.caption
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
+                                Text {
+                                    id: captionText
+                                    objectName: "cw-caption-" + tile.t.key
+                                    width: Math.min(implicitWidth, captionRow.width - (captionRow.tagged ? Math.min(tagText.implicitWidth, captionRow.width / 2) : 0))
+                                    horizontalAlignment: Text.AlignLeft
+                                    text: tile.t.caption
+                                    textFormat: Text.PlainText
+                                    color: Theme.mutedText
+                                    font: Theme.caption
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                }
+                                Text {
+                                    id: tagText
+                                    objectName: "cw-tag-" + tile.t.key
+                                    visible: captionRow.tagged
+                                    width: Math.min(implicitWidth, captionRow.width - captionText.width)
+                                    horizontalAlignment: Text.AlignLeft
+                                    text: L10n.s.directed(" \u00b7 " + L10n.isolated(tile.t.tag))
+                                    textFormat: Text.PlainText
+                                    color: Theme.alpha(Theme.mutedText, 0.6)
+                                    font: Theme.caption
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                }
                             }
                             Accessible.role: Accessible.Button
                             Accessible.name: tile.t.title
                             Accessible.onPressAction: page.s.tapTile(tile.t.key)
+                            // The options by assistive technology: an action
+                            // of the tile labelled "Options".
+                            Item {
+                                objectName: "cw-options-" + tile.t.key
+                                anchors.fill: card
+                                Accessible.role: Accessible.Button
+                                Accessible.name: L10n.s.text("libraryOptions")
+                                Accessible.onPressAction: page.s.optionsFor(tile.t.key)
+                            }
                         }
                     }
                 }

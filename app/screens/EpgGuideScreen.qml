@@ -302,18 +302,22 @@ FocusScope {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
+                // 24 hours, like the axis, the cells and the caption.
                 AppClockChip {
+                    objectName: "guideClockChip"
                     visible: root.ctl.clockChip
                     anchors.right: parent.right
+                    force24h: true
                 }
                 Text {
+                    objectName: "guideClockText"
                     visible: !root.ctl.clockChip
                     anchors.right: parent.right
                     text: clockText.text
                     textFormat: Text.PlainText
                     color: Theme.text
                     font: Theme.label
-                    AppClockTextController { id: clockText }
+                    AppClockTextController { id: clockText; force24h: true }
                 }
                 Text {
                     objectName: "guideCaption"
@@ -553,7 +557,7 @@ FocusScope {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            color: railItem.foc ? Theme.onPrimary : railItem.selected ? Theme.accent : Theme.softText
+                            color: railItem.foc ? Theme.on(Theme.accent) : railItem.selected ? Theme.accent : Theme.softText
                             font.pixelSize: Theme.body.pixelSize
                             font.weight: railItem.foc || railItem.selected ? Font.DemiBold : Font.Normal
                         }
@@ -565,7 +569,7 @@ FocusScope {
                             anchors.verticalCenter: parent.verticalCenter
                             text: root.ctl.railCounts[railItem.index] ?? ""
                             textFormat: Text.PlainText
-                            color: railItem.foc ? Theme.alpha(Theme.onPrimary, 0.7) : railItem.selected ? Theme.accent : Theme.mutedText
+                            color: railItem.foc ? Theme.alpha(Theme.on(Theme.accent), 0.85) : railItem.selected ? Theme.accent : Theme.mutedText
                             font.pixelSize: Theme.caption.pixelSize
                             font.weight: railItem.foc || railItem.selected ? Font.DemiBold : Font.Normal
                         }

@@ -82,8 +82,15 @@ FocusScope {
         return null
     }
     function keepFocus() {
-        if (root.ctl.view !== 5 || root.ctl.sheetOpen || root.focusedName === "")
+        if (root.ctl.view !== 5 || root.ctl.sheetOpen)
             return
+        if (root.focusedName === "") {
+            // Lost before any item of this view had it (the lock card that
+            // went with the lock): the list's first item takes it.
+            if (nav.focusedNode() === null && root.isInside(root.Window.activeFocusItem, main))
+                root.giveFirstFocus()
+            return
+        }
         // Only focus a rebuild took away or moved: the same item, or a node
         // that is no list item (the search field), keeps it. A row the list
         // gave to other items may still hold it under another name.
@@ -125,34 +132,72 @@ FocusScope {
         if (!main.activeFocus)
             giveFirstFocus()
     }
+    // The item a list begins with: the lock card, or item 0 once it is
+    // there (a list fills its rows in no set order).
+    function firstListItem() {
+        if (root.ctl.body === 2)
+            return root.findNamed(area, "phone.lockCard")
+        for (const name of ["phone.live.0", "phone.poster.0", "phone.poster.locked.0", "phone.master.0"]) {
+            const hit = root.findNamed(area, name)
+            const target = hit && hit.tapTarget ? hit.tapTarget : hit
+            if (target && target.visible)
+                return target
+        }
+        return null
+    }
+    // The list's first item takes the focus: the one it begins with when it
+    // is at its start, else the first one in view. While there is none yet
+    // (or the items shown are still the previous category's), the back
+    // button holds the focus for it.
     function giveFirstFocus() {
         if (root.ctl.view !== 5)
             return
-        if (nav.focusFirstInList())
-            return
-        // Nothing in the list yet: the back button holds the focus until the
-        // first item is there.
+        if (root.ctl.body === 1 || !root.ctl.listLoading) {
+            const v = bodyLoader.item
+            const atStart = !v || v.contentY <= v.originY - v.topMargin + 0.5
+            const first = atStart ? root.firstListItem() : null
+            if (first) {
+                first.forceActiveFocus(Qt.TabFocusReason)
+                if (first.activeFocus) {
+                    root.listFocusPending = false
+                    return
+                }
+            } else if (!atStart && nav.focusFirstInList()) {
+                root.listFocusPending = false
+                return
+            }
+        }
         backTap.forceActiveFocus()
         root.listFocusPending = true
     }
+    // The list's first item is wanted (the search handed the keys on, a new
+    // view replaced the list the focus was in): the back button holds the
+    // focus until the item is there.
+    function wantListFocus() {
+        root.focusedName = ""
+        backTap.forceActiveFocus()
+        root.listFocusPending = true
+        Qt.callLater(root.takeFirstFocus)
+    }
     property bool listFocusPending: false
-    // The first item the list shows takes the focus the back button held for
-    // it, once the list has placed its rows: cells tell of themselves while
-    // the list is still building or refilling them, in no set order, and a
-    // focus given then could go to a later row and scroll the list to it.
-    // A cell tells as soon as it has its item; whether it is drawn yet is
-    // asked a turn later (its visibility follows the item in no set order).
+    // Cells tell of themselves while the list is still building or refilling
+    // them, in no set order; whether the first is drawn yet is asked a turn
+    // later (its visibility follows its item in no set order).
     function claimFirstFocus() {
         if (root.listFocusPending)
             Qt.callLater(root.takeFirstFocus)
     }
     function takeFirstFocus() {
-        if (!root.listFocusPending)
+        if (!root.listFocusPending || !root.enabled || root.ctl.sheetOpen)
             return
-        if (!backTap.activeFocus && main.activeFocus)
+        // The person put the focus elsewhere meanwhile (the search field,
+        // the chips, the panel): it stays there.
+        const node = nav.focusedNode()
+        if (node && node !== backTap && !root.isInside(node, area)) {
             root.listFocusPending = false
-        else if (nav.focusFirstInList())
-            root.listFocusPending = false
+            return
+        }
+        root.giveFirstFocus()
     }
     function focusSearchField(edit) {
         const f = root.ctl.searchInBar ? barSearch : headerSearch
@@ -175,13 +220,19 @@ FocusScope {
         target: root.ctl
         function onScrollToTopRequested() {
             root.focusedName = "" // a new view: no item to come back to
+            // The list the focus was in gives way to another: its first item
+            // takes the focus once it is there.
+            if (root.isInside(root.Window.activeFocusItem, area))
+                root.wantListFocus()
             const v = bodyLoader.item
             if (v)
                 v.contentY = v.originY - v.topMargin
             header.pull = 0
         }
         function onSearchFocusRequested(edit) { root.focusSearchField(edit) }
-        function onSearchBlurRequested() { keyHome.forceActiveFocus() }
+        // The search hands the keys on: to the first result, or to the
+        // list's first item.
+        function onSearchBlurRequested() { root.wantListFocus() }
         function onRevealSelectedRequested() {
             chipRow.revealSelected()
             panelLoader.item && panelLoader.item.revealSelected()
@@ -195,6 +246,8 @@ FocusScope {
         function onChanged() {
             if (root.ctl.view === 5 && !main.activeFocus)
                 Qt.callLater(root.firstFocus)
+            else if (root.listFocusPending)
+                Qt.callLater(root.takeFirstFocus)
         }
     }
     // Back and Escape leave through the route's guard (the sheet and a
@@ -671,6 +724,7 @@ FocusScope {
                 navZone: 2
                 label: L10n.s.text(root.ctl.lockCardKey)
                 onTapped: root.ctl.unlockCategory()
+                onVisibleChanged: if (visible) root.claimFirstFocus()
                 Rectangle {
                     anchors.fill: parent
                     radius: 16
@@ -936,6 +990,7 @@ FocusScope {
                 required property int index
                 width: master.width
                 height: root.ctl.masterRowExtent()
+                Component.onCompleted: if (index === 0) root.claimFirstFocus()
                 // Anchored, not placed by x: the open part and the go button
                 // change sides with the layout, the thumbnail leads.
                 PhoneTap {

@@ -445,7 +445,7 @@ FocusScope {
                                 anchors.centerIn: parent
                                 textFormat: Text.PlainText
                                 text: overlayButton.modelData
-                                color: overlayButton.index === 0 ? Theme.onPrimary : Theme.text
+                                color: overlayButton.index === 0 ? Theme.on(Theme.accent) : Theme.text
                                 font: Theme.label
                             }
                             MouseArea {

@@ -41,7 +41,11 @@ FocusScope {
         borderRadius: 14
         opacity: enabledState ? 1 : 0.4
         accent: Theme.brandAccent
-        background: primary ? Theme.alpha(Theme.brandAccent, 0.15) : Theme.raisedSurface
+        // Focused, the primary one is filled with the accent and labelled in
+        // its on-colour: readable under every seller accent.
+        readonly property bool filled: primary && focused
+        readonly property color ink: filled ? Theme.onPrimary : primary ? Theme.brandAccent : Theme.text
+        background: filled ? Theme.brandAccent : primary ? Theme.alpha(Theme.brandAccent, 0.15) : Theme.raisedSurface
         RepeatInertFocus.enabled: true
         Accessible.role: Accessible.Button
         Accessible.name: label
@@ -53,13 +57,13 @@ FocusScope {
                 visible: button.glyph !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 icon: button.glyph
-                color: button.primary ? Theme.brandAccent : Theme.text
+                color: button.ink
                 size: root.font(Theme.label).pixelSize
             }
             Text {
                 textFormat: Text.PlainText
                 text: button.label
-                color: button.primary ? Theme.brandAccent : Theme.text
+                color: button.ink
                 font: root.font(Theme.label)
             }
         }

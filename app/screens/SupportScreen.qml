@@ -2,9 +2,12 @@ import QtQuick
 import Olvo
 
 // The support page: the device identity to quote to the seller and the
-// seller's contact card. Laid out with the settings screens.
+// seller's contact card. Laid out with the settings screens. The card's
+// first action has the keys when the page opens (the back chip when the
+// card has none); Up from the card reaches the back chip.
 FocusScope {
     id: root
+    focus: true
     // The application state the root provides; the identity and the
     // seller's contact come from it unless the caller passes them.
     property QtObject provider: typeof appProvider !== "undefined" ? appProvider : null
@@ -13,19 +16,34 @@ FocusScope {
     property string noticeText: ""
 
     Rectangle { anchors.fill: parent; color: Theme.background }
-    TvRouteBackHandler { }
+    TvRouteBackHandler { id: backHandler }
 
     Column {
         anchors.centerIn: parent
         spacing: 16
         width: Math.min(520, root.width - 48)
-        Text {
+        Row {
             width: parent.width
-            horizontalAlignment: Text.AlignLeft
-            textFormat: Text.PlainText
-            color: Theme.text
-            font: Theme.display
-            text: L10n.s.text("supportTitle")
+            spacing: 14
+            OlvoBackChip {
+                id: backChip
+                objectName: "support-back"
+                anchors.verticalCenter: parent.verticalCenter
+                hasTap: true
+                focus: !card.hasActions
+                semanticLabel: L10n.s.text("settingsBack")
+                KeyNavigation.down: card.hasActions ? card : null
+                onTapped: if (backHandler.route) backHandler.route.close()
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - backChip.width - parent.spacing
+                horizontalAlignment: Text.AlignLeft
+                textFormat: Text.PlainText
+                color: Theme.text
+                font: Theme.display
+                text: L10n.s.text("supportTitle")
+            }
         }
         Text {
             objectName: "supportMac"
@@ -40,7 +58,8 @@ FocusScope {
             id: card
             objectName: "supportContactCard"
             width: parent.width
-            focus: true
+            focus: hasActions
+            KeyNavigation.up: backChip
             sellerInfo: root.contact
             onNotice: (t) => { root.noticeText = t; noticeTimer.restart() }
         }

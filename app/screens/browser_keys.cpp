@@ -29,10 +29,7 @@ bool BrowserScreenState::_isOkEvent(const TvKeyEvent& e) { return tvIsOkPress(e)
 bool BrowserScreenState::onKey(int type, int key, quint32 nativeScanCode)
 {
     const auto t = type == 1 ? TvKeyEvent::Up : type == 2 ? TvKeyEvent::Repeat : TvKeyEvent::Down;
-    const TvKeyEvent event = TvKeyEvent::make(t, key, nativeScanCode);
-    if (auto paired = pairMovieOkRepeat(event))
-        return _onKey(*paired);
-    return true;
+    return _onKey(TvKeyEvent::make(t, key, nativeScanCode));
 }
 
 bool BrowserScreenState::key(int qtKey)
@@ -55,6 +52,14 @@ bool BrowserScreenState::_onKey(const TvKeyEvent& event)
             return true;
         }
         return false;
+    }
+    // The loading panel and the busy, loading and empty faces cover the
+    // layout: what their buttons leave of a key never moves the layout
+    // hidden under them. Back leaves through the screen's one Back path.
+    if (_view != BrowserView::layout) {
+        if (tvIsBackKey(event.logicalKey) && event.isDown())
+            _handleNavigateBack();
+        return true;
     }
     // The section picker takes the keys while it is open.
     if (_pickerOpen)

@@ -13,7 +13,6 @@
 namespace {
 const QString kFilledHeart = QStringLiteral("\u2665");
 const QString kOutlinedHeart = QStringLiteral("\u2661");
-const QString kDelete = QStringLiteral("\U0001F5D1");
 constexpr int kNoticeMs = 2000;
 } // namespace
 
@@ -75,15 +74,12 @@ QCoro::Task<void> BrowserScreenState::movieOptionsBody(QPointer<BrowserScreenSta
                                                        std::optional<QString> category)
 {
     const Channel movie = self->_asMovie(channel, category);
-    const bool fav = self->isFavoriteItem(movie);
     const AppLocalizations strings = self->strings();
-    LibraryOptionsParams params;
-    params.removeLabel = strings.text(fav ? "removeFromFavorites" : "addToFavorites");
-    params.removeIcon = fav ? kDelete : kOutlinedHeart;
-    if (!fav)
-        params.removeColor = ThemeTokens::instance().brandAccent();
-    params.showDetails = true;
-    params.headerTone = fav ? OlvoTone::danger : OlvoTone::brand;
+    QPointer<BrowserScreenState> state = self;
+    // The entry follows the favourites while the menu is open (a sync, another screen).
+    const LibraryOptionsParams params = library_tiles::favouriteOptions(
+        [state, movie]() { return state && state->isFavoriteItem(movie); }, self->_provider.data(),
+        SIGNAL(changed(QString)), true);
     qDebug().noquote() << "[Browser] movie options open";
     auto shown = library_tiles::showLibraryOptions(self->ownNavigator(), movie, params);
     const std::optional<LibraryOption> choice = co_await shown;
@@ -148,38 +144,4 @@ void BrowserScreenState::favoritesChanged()
         _itemModel.favoritesChanged();
     if (_mounted && !isVodSection())
         emit focusedChanged(); // the preview's heart
-}
-
-// On X11 a held key repeats as a release and a press that the toolkit pairs
-// into one repeat; when the two reach the app apart the pair looks like a
-// release and a new press, and the release of a movie's held OK would play
-// it instead of opening its options (of a category's held OK, would end the
-// hold before its lock dialog and start a movie's OK on the category's
-// first item). So while a movie or category OK is held, its release waits a
-// moment: a press of the same key before that is the repeat the pair stood
-// for.
-std::optional<TvKeyEvent> BrowserScreenState::pairMovieOkRepeat(const TvKeyEvent& event)
-{
-    if (_pendingOkUp) {
-        const TvKeyEvent up = *_pendingOkUp;
-        _pendingOkUp.reset();
-        ++_pendingOkUpToken;
-        if (event.isDown() && event.logicalKey == up.logicalKey)
-            return TvKeyEvent::make(TvKeyEvent::Repeat, event.logicalKey, event.nativeScanCode);
-        _onKey(up); // another key: the release was a release
-    }
-    if (event.isUp() && ((_okHeld && _isOkEvent(event)) || (_heldOkCat && tvRemoteActivate(event.logicalKey)))) {
-        _pendingOkUp = event;
-        const int token = ++_pendingOkUpToken;
-        QPointer<BrowserScreenState> self(this);
-        after(kOkRepeatPairMs, [self, token]() {
-            if (!self || token != self->_pendingOkUpToken || !self->_pendingOkUp)
-                return;
-            const TvKeyEvent up = *self->_pendingOkUp;
-            self->_pendingOkUp.reset();
-            self->_onKey(up);
-        });
-        return std::nullopt;
-    }
-    return event;
 }

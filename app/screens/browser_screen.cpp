@@ -1383,8 +1383,7 @@ void BrowserScreenState::_handleNavigateBack()
     _lastBackAt = now;
     // The section picker sits inside the screen: Back closes it first.
     if (_pickerOpen) {
-        _pickerOpen = false;
-        rebuild();
+        _closeSectionPicker();
         return;
     }
     if (now < _backGuardUntil)

@@ -273,6 +273,7 @@ public:
     bool _liveSourceChanged();
     // The section picker: Live TV, Movies, Series, Radios.
     void _showSectionPicker();
+    void _closeSectionPicker();
     bool pickerOpen() const { return _pickerOpen; }
     int pickerCursor() const { return _pickerCursor; }
     Q_INVOKABLE void pickSection(int index);
@@ -475,7 +476,6 @@ private:
                                               std::optional<QString> category);
     Navigator* ownNavigator() const;
     bool isFavoriteItem(const Channel& c) const;
-    std::optional<TvKeyEvent> pairMovieOkRepeat(const TvKeyEvent& event);
     void _chKey(int key, const TvKeyEvent& event);
     void _chGridKey(int key, const TvKeyEvent& event);
     void _movieOkEvent(const TvKeyEvent& event);
@@ -518,12 +518,9 @@ private:
     LibraryOkGesture _okGesture;
     bool _okHeld = false;
     bool _optionsOpen = false;
-    // A held movie OK's release waiting to see whether a press pairs with it.
-    static constexpr int kOkRepeatPairMs = 40;
-    std::optional<TvKeyEvent> _pendingOkUp;
-    int _pendingOkUpToken = 0;
     bool _enterLeavesSearch = true;
     bool _pickerOpen = false;
+    std::optional<BrowserNode> _pickerReturnNode;
     bool _jumpPending = false;
     std::optional<BrowserNode> _searchFocusNode;
     int _jumpToken = 0;

@@ -9,6 +9,7 @@
 #include "utils/search_keys.h"
 #include "services/content_order_pref.h"
 #include "utils/dpad_direction.h"
+#include "utils/tv_key_release.h"
 #include "utils/tv_remote_keys.h"
 #include "widgets/olvo_confirm_dialog.h"
 
@@ -296,8 +297,32 @@ void BrowserScreenState::_showSectionPicker()
     }
     _pickerCursor = int(_section);
     _pickerOpen = true;
+    // The picker holds the keys while it is open: a search field that had
+    // them gives them up, and has them back when the picker closes without
+    // a switch.
+    _pickerReturnNode = _searchFocusNode;
     qDebug().noquote() << "[Browser] picker" << _pickerCursor;
     rebuild();
+    emit rootFocusRequested();
+}
+
+void BrowserScreenState::_closeSectionPicker()
+{
+    _pickerOpen = false;
+    qDebug().noquote() << "[Browser] picker closed";
+    rebuild();
+    const std::optional<BrowserNode> field = std::exchange(_pickerReturnNode, std::nullopt);
+    if (!field)
+        return;
+    // Once the OK that closed it is up: the field would take its release
+    // for an OK of its own and start typing.
+    QPointer<BrowserScreenState> self(this);
+    tvRunWhenActivationKeysUp(
+        [self, field]() {
+            if (self && self->_mounted && !self->_pickerOpen)
+                emit self->searchFocusRequested(int(*field));
+        },
+        [self]() { return self && self->_mounted && !self->_pickerOpen; });
 }
 
 bool BrowserScreenState::pickerKey(const TvKeyEvent& event)
@@ -326,8 +351,7 @@ bool BrowserScreenState::pickerKey(const TvKeyEvent& event)
         return true;
     }
     if (event.isDown() && tvIsBackKey(key)) {
-        _pickerOpen = false;
-        rebuild();
+        _closeSectionPicker();
         return true;
     }
     return event.isDown();
@@ -343,7 +367,12 @@ void BrowserScreenState::pickSection(int index)
             _src.snack(strings().text("emptyLibraryHint"));
         return;
     }
+    if (*section == _section) {
+        _closeSectionPicker();
+        return;
+    }
     _pickerOpen = false;
+    _pickerReturnNode.reset();
     rebuild();
     _switchSection(*section);
 }

@@ -233,7 +233,10 @@ void CatchupScreenState::_rebuildRail(bool selectAll, bool selectSearch)
                 }
         }
     }
-    const bool changed = !old || s != _railSel || rail[s].kind != old->kind || rail[s].key != old->key;
+    // New results replace the old ones under a search item that stays
+    // selected: the list of them starts again at its top.
+    const bool changed = !old || s != _railSel || rail[s].kind != old->kind || rail[s].key != old->key
+                         || (selectSearch && hasSearch);
     _rail = std::move(rail);
     _railSel = s;
     if (selectAll || selectSearch)

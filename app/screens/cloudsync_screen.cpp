@@ -25,13 +25,14 @@ QString fillN(const AppLocalizations& l, const char* key, const QString& name, q
     return l.fill(QString::fromLatin1(key), {{name, QString::number(n)}});
 }
 
+// The name keeps its own direction inside the question, as in the list.
 QString unlinkTitle(const AppLocalizations& l, const QString& name)
 {
-    return l.fill(QStringLiteral("cloudSyncUnlinkTitle"), {{QStringLiteral("name"), name}});
+    return l.fill(QStringLiteral("cloudSyncUnlinkTitle"), {{QStringLiteral("name"), bidi::isolated(name)}});
 }
 
-// A device leaves the group: the chain icon and the danger tone.
-const QString kLeaveIcon = QStringLiteral("\u26D3");
+// A device leaves the group, or is not in one: the broken link.
+const QString kLeaveIcon = QStringLiteral("linkOff");
 
 } // namespace
 
@@ -41,10 +42,10 @@ QList<SyncChoice> cloudSyncDeviceChoices(const AppLocalizations& l, bool own)
     choices << SyncChoice{QVariant(int(DeviceAct::rename)), QStringLiteral("\u270E"), l.text("actionRename"), std::nullopt,
                           QStringLiteral("cloudsync-dev-rename")};
     if (own)
-        choices << SyncChoice{QVariant(int(DeviceAct::leave)), QStringLiteral("\u26D3"), l.text("cloudSyncLeave"),
+        choices << SyncChoice{QVariant(int(DeviceAct::leave)), kLeaveIcon, l.text("cloudSyncLeave"),
                               QColor(0xFF, 0x3B, 0x3B), QStringLiteral("cloudsync-dev-leave")};
     else
-        choices << SyncChoice{QVariant(int(DeviceAct::unlink)), QStringLiteral("\u26D3"), l.text("cloudSyncUnlink"),
+        choices << SyncChoice{QVariant(int(DeviceAct::unlink)), kLeaveIcon, l.text("cloudSyncUnlink"),
                               QColor(0xFF, 0x3B, 0x3B), QStringLiteral("cloudsync-dev-unlink")};
     choices << SyncChoice{QVariant(), QStringLiteral("\u2715"), l.text("cancel"), std::nullopt,
                           QStringLiteral("cloudsync-dev-cancel")};
@@ -86,16 +87,7 @@ QString cloudSyncStatusText(const AppLocalizations& l, const CloudSyncStatus& st
     return l.text("cloudSyncNotPaired");
 }
 
-QString cloudSyncPlatformLabel(const QString& platform)
-{
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("ios"), QStringLiteral("iOS")},         {QStringLiteral("macos"), QStringLiteral("macOS")},
-        {QStringLiteral("android"), QStringLiteral("Android")}, {QStringLiteral("atv"), QStringLiteral("Android TV")},
-        {QStringLiteral("firetv"), QStringLiteral("Fire TV")},  {QStringLiteral("windows"), QStringLiteral("Windows")},
-        {QStringLiteral("linux"), QStringLiteral("Linux")},
-    };
-    return labels.value(platform);
-}
+QString cloudSyncPlatformLabel(const QString& platform) { return CloudSyncService::platformLabel(platform); }
 
 bool cloudSyncIsComputer(const QString& platform)
 {
@@ -116,11 +108,16 @@ QString cloudSyncDeviceName(const AppLocalizations& l, const SyncDevice& device)
     const QString name = device.name.trimmed();
     if (!name.isEmpty())
         return name;
+    // Titled by its own platform: a Windows computer is not an Android
+    // phone.
     const QString id = CloudSyncService::alnumId(device.mac).right(4);
+    const QString label = cloudSyncPlatformLabel(device.platform);
     if (device.platform == QLatin1String("atv"))
         return l.cloudSyncDeviceDefaultTv(id);
-    if (device.platform == QLatin1String("linux"))
-        return l.cloudSyncDeviceDefaultDesktop(id);
+    if (cloudSyncIsComputer(device.platform))
+        return l.cloudSyncDeviceDefaultDesktop(label, id);
+    if (!label.isEmpty() && device.platform != QLatin1String("android"))
+        return l.cloudSyncDeviceDefaultOther(label, id);
     return l.cloudSyncDeviceDefaultPhone(id);
 }
 
@@ -313,7 +310,7 @@ void CloudSyncScreen::_snackError(const std::exception_ptr& error)
     if (_d.snack)
         _d.snack(text, QStringLiteral("error"));
     else
-        showOlvoSnack(text, QColor(0xFF, 0x3B, 0x3B));
+        showOlvoSnack(text, QColor(0xFF, 0x3B, 0x3B), 3000, QStringLiteral("error"));
 }
 
 // A confirm dialog's answer. Nothing of the screen is read once it is
@@ -335,7 +332,7 @@ void CloudSyncScreen::_notify(const QString& text, const QString& icon)
     if (_d.snack)
         _d.snack(text, icon);
     else
-        showOlvoSnack(text);
+        showOlvoSnack(text, std::nullopt, 3000, icon);
 }
 
 template <class T>
@@ -499,7 +496,7 @@ QCoro::Task<void> CloudSyncScreen::_unlink(SyncDevice device, QString name)
         co_return;
     _devices = _engine->devices();
     emit changed();
-    _notify(l.text("cloudSyncUnlinked"), QStringLiteral("unlink"));
+    _notify(l.text("cloudSyncUnlinked"), kLeaveIcon);
     emit ensureFocus();
 }
 
@@ -517,7 +514,7 @@ QCoro::Task<void> CloudSyncScreen::_confirmLeave()
     if (!done)
         co_return;
     qDebug().noquote() << "[CloudSync] left the group";
-    _notify(l.text("cloudSyncLeft"), QStringLiteral("unlink"));
+    _notify(l.text("cloudSyncLeft"), kLeaveIcon);
     emit ensureFocus();
 }
 
@@ -577,7 +574,7 @@ QVariantList CloudSyncScreen::rows() const
     };
     if (!paired()) {
         if (notPairedBanner())
-            info({QStringLiteral("cloudsync-banner"), l.text("cloudSyncNotPaired"), QStringLiteral("\u26D3"), {}, {}, {},
+            info({QStringLiteral("cloudsync-banner"), l.text("cloudSyncNotPaired"), kLeaveIcon, {}, {}, {},
                   OlvoTone::warn});
         info({QStringLiteral("cloudsync-intro"), l.text("cloudSyncTitle"), QStringLiteral("\u2601"),
               l.text("cloudSyncIntro"), {}, {}, OlvoTone::brand});
@@ -591,7 +588,7 @@ QVariantList CloudSyncScreen::rows() const
     }
     const CloudSyncPhase phase = _engine->status().phase;
     OlvoTone tone = OlvoTone::warn;
-    QString icon = QStringLiteral("\u26D3");
+    QString icon = kLeaveIcon;
     switch (phase) {
     case CloudSyncPhase::idle:
         tone = OlvoTone::success;
@@ -602,7 +599,7 @@ QVariantList CloudSyncScreen::rows() const
         icon = QStringLiteral("\u21BB");
         break;
     case CloudSyncPhase::offline:
-        icon = QStringLiteral("\u2601");
+        icon = QStringLiteral("cloudOff");
         break;
     case CloudSyncPhase::paused:
         icon = QStringLiteral("\u23F8");
@@ -625,7 +622,7 @@ QVariantList CloudSyncScreen::rows() const
     out.append(olvoHeaderMap({l.text("cloudSyncDevices"), false}));
     const QString state = devicesState();
     if (state == QLatin1String("error")) {
-        info({QStringLiteral("cloudsync-error"), devicesErrorText(), QStringLiteral("\u2601"), {}, {}, {}, OlvoTone::warn});
+        info({QStringLiteral("cloudsync-error"), devicesErrorText(), QStringLiteral("cloudOff"), {}, {}, {}, OlvoTone::warn});
         out.append(olvoTileMap(tile(QStringLiteral("cloudsync-retry"), l.text("retry"), QStringLiteral("\u21BB")), brand));
     } else if (state == QLatin1String("loading")) {
         info({QStringLiteral("cloudsync-loading"), l.text("cloudSyncStatusSyncing"), QStringLiteral("\u21BB"), {}, {}, {},
@@ -650,7 +647,7 @@ QVariantList CloudSyncScreen::rows() const
             out.append(olvoTileMap(t, brand));
         }
     }
-    OlvoSettingsTile leave = tile(QStringLiteral("cloudsync-leave"), l.text("cloudSyncLeave"), QStringLiteral("\u26D3"));
+    OlvoSettingsTile leave = tile(QStringLiteral("cloudsync-leave"), l.text("cloudSyncLeave"), kLeaveIcon);
     leave.destructive = true;
     leave.tone = OlvoTone::danger;
     out.append(olvoTileMap(leave, brand));

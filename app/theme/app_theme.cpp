@@ -1,5 +1,6 @@
 #include "theme/app_theme.h"
 
+#include <algorithm>
 #include <cmath>
 
 static const QStringList kThemeFallbacks = {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Symbols"),
@@ -77,4 +78,30 @@ QColor AppTheme::onPrimaryForLuminance(double luminance)
 QColor AppTheme::onPrimaryFor(const QColor& accent)
 {
     return onPrimaryForLuminance(relativeLuminance(accent));
+}
+
+double AppTheme::contrast(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor AppTheme::readableOn(const QColor& ink, const QColor& face, double ratio)
+{
+    const QColor from = ink.toRgb();
+    if (contrast(from, face) >= ratio)
+        return from;
+    const QColor to = onPrimaryFor(face);
+    // The least step towards the face's on-colour that reads.
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 16; ++i) {
+        const double t = (lo + hi) / 2;
+        const QColor mid = QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                                            float(from.blueF() + (to.blueF() - from.blueF()) * t));
+        (contrast(mid, face) >= ratio ? hi : lo) = t;
+    }
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * hi),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * hi),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * hi));
 }

@@ -87,4 +87,10 @@ public:
     // Black above 0.179, white otherwise (0.179 itself gives white).
     static QColor onPrimaryFor(const QColor& accent);
     static QColor onPrimaryForLuminance(double luminance);
+    // The contrast ratio of two opaque colours (1 to 21).
+    static double contrast(const QColor& a, const QColor& b);
+    // `ink` where it reads on `face` (at least `ratio`), else `ink` moved
+    // towards white on a dark face (black on a light one) just far enough:
+    // the text of a focused control stays readable under every accent.
+    static QColor readableOn(const QColor& ink, const QColor& face, double ratio = 4.5);
 };

@@ -44,6 +44,13 @@ int AppClock::delayToNextTick(qint64 nowMs)
     return static_cast<int>(qMax<qint64>(delay, kMinTimerMs));
 }
 
+QDateTime AppClock::value() const
+{
+    if (_timer.isActive())
+        return _value;
+    return minuteOf((_clock ? *_clock : Clock::instance()).nowMs());
+}
+
 bool AppClock::hasListeners() const { return !_listeners.isEmpty() || receivers(SIGNAL(changed())) > 0; }
 
 int AppClock::addListener(std::function<void()> listener)
@@ -51,7 +58,7 @@ int AppClock::addListener(std::function<void()> listener)
     const int id = _nextId++;
     _listeners.insert(id, std::move(listener));
     if (!_timer.isActive())
-        schedule();
+        resume();
     return id;
 }
 
@@ -66,7 +73,7 @@ void AppClock::connectNotify(const QMetaMethod& signal)
 {
     if (signal == QMetaMethod::fromSignal(&AppClock::changed)) {
         if (!_timer.isActive())
-            schedule();
+            resume();
     }
 }
 
@@ -94,6 +101,34 @@ void AppClock::schedule()
         return;
     }
     _timer.start(delayToNextTick((_clock ? *_clock : Clock::instance()).nowMs()));
+}
+
+void AppClock::resume()
+{
+    schedule();
+    if (!_timer.isActive())
+        return;
+    const QDateTime now = minuteOf((_clock ? *_clock : Clock::instance()).nowMs());
+    if (now == _value)
+        return;
+    // Not told here: a connection being made must not call back into the
+    // binding that is making it.
+    _value = now;
+    if (_noticeQueued)
+        return;
+    _noticeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            _noticeQueued = false;
+            if (_disposed)
+                return;
+            emit changed();
+            const auto listeners = _listeners;
+            for (const auto& fn : listeners)
+                fn();
+        },
+        Qt::QueuedConnection);
 }
 
 void AppClock::update()

@@ -38,7 +38,10 @@ public:
     static AppClock& instance();
     static AppClock* create(QQmlEngine*, QJSEngine*);
 
-    QDateTime value() const { return _value; }
+    // While nothing is kept up to date (no listener, or the app behind)
+    // the minute is read from the clock when asked: a page that opens
+    // shows the current minute, not the one the last listener saw.
+    QDateTime value() const;
 
     int addListener(std::function<void()> listener);
     void removeListener(int id);
@@ -64,13 +67,18 @@ protected:
 private:
     void update();
     void schedule();
+    // The timer starts again: the value catches up with the clock, and the
+    // listeners that knew the old minute hear of it a turn later.
+    void resume();
     void tick();
     bool hasListeners() const;
 
     Clock* _clock;
     AppLifecycle* _lifecycle;
+    // The minute the listeners were told.
     QDateTime _value;
     QTimer _timer;
+    bool _noticeQueued = false;
     QHash<int, std::function<void()>> _listeners;
     int _nextId = 1;
     bool _disposed = false;

@@ -203,8 +203,9 @@ FocusScope {
                 label: root.dialog.cancelText
                 accent: Theme.brandAccent
                 background: Theme.raisedSurface
-                KeyNavigation.right: L10n.rightToLeft ? null : confirmButton
-                KeyNavigation.left: L10n.rightToLeft ? confirmButton : null
+                // The row mirrors under right-to-left text, and Qt mirrors
+                // its key navigation with it.
+                KeyNavigation.right: confirmButton
                 onTapped: root.dialog.activate(false)
             }
             DialogButton {
@@ -212,11 +213,12 @@ FocusScope {
                 objectName: "olvo-confirm-ok"
                 width: buttons.buttonWidth
                 label: root.dialog.confirmText
-                labelColor: root.dialog.confirmColor
+                // Focused it is filled with its colour and labelled in that
+                // colour's on-colour: readable under every accent.
+                labelColor: focused ? Theme.on(root.dialog.confirmColor) : root.dialog.confirmColor
                 accent: root.dialog.confirmColor
-                background: Theme.alpha(root.dialog.confirmColor, 0.15)
-                KeyNavigation.left: L10n.rightToLeft ? null : cancelButton
-                KeyNavigation.right: L10n.rightToLeft ? cancelButton : null
+                background: focused ? root.dialog.confirmColor : Theme.alpha(root.dialog.confirmColor, 0.15)
+                KeyNavigation.left: cancelButton
                 onTapped: root.dialog.activate(true)
             }
         }

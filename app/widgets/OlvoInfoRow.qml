@@ -6,6 +6,8 @@ import Olvo
 Rectangle {
     id: info
     property var row: ({})
+    // The page's text scaling (the page caps it).
+    property real textScale: 1
     objectName: row.key || ""
     implicitHeight: Math.max(row.tall ? 72 : 64, body.implicitHeight + 24)
     radius: 16
@@ -42,7 +44,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignLeft
                 text: info.row.title || ""
                 color: Theme.text
-                font: Theme.label
+                font: Theme.scaled(Theme.label, info.textScale)
             }
             Text {
                 objectName: (info.row.key || "") + "-detail"
@@ -56,7 +58,7 @@ Rectangle {
                 LayoutMirroring.enabled: info.row.ltr ? false : undefined
                 text: info.row.detail || ""
                 color: info.row.detailColor !== undefined ? info.row.detailColor : Theme.secondaryText
-                font: Theme.body
+                font: Theme.scaled(Theme.body, info.textScale)
             }
             Text {
                 objectName: (info.row.key || "") + "-line"
@@ -68,7 +70,7 @@ Rectangle {
                 LayoutMirroring.enabled: info.row.ltr ? false : undefined
                 text: info.row.pillLine || ""
                 color: info.row.pillColor !== undefined ? info.row.pillColor : Theme.text
-                font: Theme.body
+                font: Theme.scaled(Theme.body, info.textScale)
             }
             Text {
                 visible: text !== ""
@@ -80,7 +82,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignLeft
                 text: info.row.hint || ""
                 color: Theme.mutedText
-                font: Theme.caption
+                font: Theme.scaled(Theme.caption, info.textScale)
             }
         }
         OlvoValuePill {
@@ -92,6 +94,7 @@ Rectangle {
             tint: info.row.pillColor !== undefined ? info.row.pillColor : Theme.accent
             dot: info.row.dot === true
             ltr: info.row.ltr === true
+            textScale: info.textScale
         }
     }
 }

@@ -8,13 +8,15 @@ Item {
     property string title: ""
     property bool first: false
     property bool rtl: L10n.rightToLeft
-    implicitHeight: (first ? 4 : 22) + 24
+    // The page's text scaling (the page caps it).
+    property real textScale: 1
+    implicitHeight: (first ? 4 : 22) + Math.max(24, label.implicitHeight)
     Accessible.role: Accessible.Heading
     Accessible.name: title
     Row {
         y: header.first ? 4 : 22
         width: header.width
-        height: 24
+        height: Math.max(24, label.implicitHeight)
         spacing: 10
         Rectangle { width: 3; height: 16; radius: 1.5; anchors.verticalCenter: parent.verticalCenter; color: Theme.brandAccent }
         Text {
@@ -28,7 +30,7 @@ Item {
             text: header.title
             color: Theme.secondaryText
             font.family: Theme.label.family
-            font.pixelSize: Theme.label.pixelSize
+            font.pixelSize: Math.round(Theme.label.pixelSize * header.textScale)
             font.weight: Font.DemiBold
             font.letterSpacing: header.rtl ? 0 : 0.6
         }

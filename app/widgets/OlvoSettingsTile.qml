@@ -7,6 +7,8 @@ import Olvo
 GlowFocusCard {
     id: tile
     property var row: ({})
+    // The page's text scaling (the page caps it).
+    property real textScale: 1
     signal activated()
     objectName: row.key || ""
     implicitHeight: Math.max(row.tall ? 72 : 64, body.implicitHeight + 24)
@@ -54,21 +56,20 @@ GlowFocusCard {
                 horizontalAlignment: Text.AlignLeft
                 text: tile.row.title || ""
                 color: Theme.text
-                font: Theme.label
+                font: Theme.scaled(Theme.label, tile.textScale)
             }
-            Text {
+            OlvoLabel {
                 objectName: (tile.row.key || "") + "-line"
                 visible: tile.row.line === true
                 width: parent.width
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                textFormat: Text.PlainText
                 horizontalAlignment: tile.row.ltr && L10n.rightToLeft ? Text.AlignRight : Text.AlignLeft
                 LayoutMirroring.enabled: tile.row.ltr ? false : undefined
-                text: tile.row.shown || ""
+                label: tile.row.shown || ""
                 color: tile.row.valueColor !== undefined ? tile.row.valueColor : Theme.text
-                font: tile.row.mono ? Theme.mono : Theme.body
+                font: Theme.scaled(tile.row.mono ? Theme.mono : Theme.body, tile.textScale)
             }
             Text {
                 objectName: (tile.row.key || "") + "-hint"
@@ -81,7 +82,7 @@ GlowFocusCard {
                 horizontalAlignment: Text.AlignLeft
                 text: tile.row.hint || ""
                 color: Theme.mutedText
-                font: Theme.caption
+                font: Theme.scaled(Theme.caption, tile.textScale)
             }
         }
         OlvoValuePill {
@@ -94,6 +95,7 @@ GlowFocusCard {
             dot: tile.row.dot === true
             ltr: tile.row.ltr === true
             mono: tile.row.mono === true
+            textScale: tile.textScale
         }
         OlvoIcon {
             id: trail

@@ -103,8 +103,9 @@ FocusScope {
                 PromptButton {
                     id: pasteButton
                     objectName: "olvo-prompt-paste"
-                    KeyNavigation.right: L10n.rightToLeft ? null : cancelButton
-                    KeyNavigation.left: L10n.rightToLeft ? cancelButton : null
+                    // The row mirrors under right-to-left text, and Qt
+                    // mirrors its key navigation with it.
+                    KeyNavigation.right: cancelButton
                     label: L10n.s.text("actionPaste")
                     background: Theme.raisedSurface
                     onTapped: root.prompt.paste()
@@ -112,8 +113,8 @@ FocusScope {
                 PromptButton {
                     id: cancelButton
                     objectName: "olvo-prompt-cancel"
-                    KeyNavigation.right: L10n.rightToLeft ? pasteButton : doneButton
-                    KeyNavigation.left: L10n.rightToLeft ? doneButton : pasteButton
+                    KeyNavigation.right: doneButton
+                    KeyNavigation.left: pasteButton
                     label: L10n.s.text("cancel")
                     background: Theme.raisedSurface
                     onTapped: root.prompt.cancel()
@@ -121,8 +122,7 @@ FocusScope {
                 PromptButton {
                     id: doneButton
                     objectName: "olvo-prompt-done"
-                    KeyNavigation.left: L10n.rightToLeft ? null : cancelButton
-                    KeyNavigation.right: L10n.rightToLeft ? cancelButton : null
+                    KeyNavigation.left: cancelButton
                     label: L10n.s.text("actionDone")
                     labelColor: Theme.brandAccent
                     background: Theme.alpha(Theme.brandAccent, 0.15)

@@ -10,9 +10,11 @@ Rectangle {
     property bool dot: false
     property bool ltr: false
     property bool mono: false
+    // The page's text scaling (the page caps it).
+    property real textScale: 1
     objectName: "value-pill"
     implicitWidth: Math.min(200, row.implicitWidth + 20)
-    implicitHeight: 28
+    implicitHeight: Math.round(28 * Math.max(1, textScale))
     width: implicitWidth
     height: implicitHeight
     radius: height / 2
@@ -31,15 +33,14 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             color: pill.tint
         }
-        Text {
+        OlvoLabel {
             objectName: "value-pill-text"
             width: Math.min(implicitWidth, 200 - 20 - (pill.dot ? 13 : 0))
             elide: Text.ElideRight
             maximumLineCount: 1
-            textFormat: Text.PlainText
-            text: pill.text
+            label: pill.text
             color: pill.tint
-            font: pill.mono ? Theme.mono : Theme.caption
+            font: Theme.scaled(pill.mono ? Theme.mono : Theme.caption, pill.textScale)
         }
     }
 }

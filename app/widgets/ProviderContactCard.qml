@@ -8,6 +8,8 @@ FocusScope {
     id: card
     property var sellerInfo: ({})
     readonly property alias controller: ctl
+    // Whether the card has an action to focus (the phone or Telegram).
+    readonly property bool hasActions: ctl.shown && (ctl.phone !== "" || ctl.telegram !== "")
     signal notice(string text)
 
     ProviderContactCardController {

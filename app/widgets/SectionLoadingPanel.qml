@@ -45,6 +45,7 @@ FocusScope {
             width: 44
             height: 44
             borderRadius: 22
+            KeyNavigation.down: retryButton.visible ? retryButton : null
             onTapped: panel.backRequested()
             OlvoIcon {
                 anchors.centerIn: parent
@@ -112,6 +113,7 @@ FocusScope {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.max(120, retryLabel.implicitWidth + 40)
                 height: 44
+                KeyNavigation.up: backButton
                 onTapped: panel.retryRequested()
                 Text {
                     id: retryLabel

@@ -140,7 +140,7 @@ FocusScope {
                                     readonly property real room: option.width - 28 - (option.modelData.icon !== "" ? 28 : 0) - (option.modelData.isSwitch ? 50 : 0) - (option.modelData.marked ? (root.chips ? 20 : 24) : 0)
                                     width: root.chips ? Math.min(label.implicitWidth, room) : room
                                     spacing: 2
-                                    Text {
+                                    OlvoLabel {
                                         id: label
                                         objectName: option.modelData.key + "-label"
                                         width: parent.width
@@ -148,8 +148,7 @@ FocusScope {
                                         maximumLineCount: root.chips ? 1 : 2
                                         wrapMode: Text.Wrap
                                         horizontalAlignment: root.chips ? Text.AlignHCenter : Text.AlignLeft
-                                        textFormat: Text.PlainText
-                                        text: option.modelData.label
+                                        label: option.modelData.label
                                         color: option.modelData.marked ? Theme.brandAccent : option.modelData.danger ? Theme.tone("danger") : Theme.text
                                         font: Theme.label
                                     }

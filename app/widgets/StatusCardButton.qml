@@ -42,7 +42,7 @@ Rectangle {
         anchors.centerIn: parent
         textFormat: Text.PlainText
         text: button.label
-        color: button.primary ? Theme.onPrimary : Theme.text
+        color: button.primary ? Theme.on(button.accent) : Theme.text
         font.family: Theme.label.family
         font.pixelSize: 18
         font.bold: true

@@ -113,13 +113,16 @@ FocusScope {
                             spacing: 12
                             OlvoSymbol {
                                 id: choiceIcon
+                                objectName: choiceCard.modelData.key + "-icon"
+                                anchors.verticalCenter: parent.verticalCenter
                                 icon: choiceCard.modelData.icon
                                 color: choiceCard.modelData.hasColor ? choiceCard.modelData.color : Theme.secondaryText
                                 font: Theme.label
-                                size: Theme.label.pixelSize
+                                size: 20
                             }
                             Text {
                                 objectName: choiceCard.modelData.key + "-label"
+                                anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - choiceIcon.width - parent.spacing
                                 horizontalAlignment: Text.AlignLeft
                                 maximumLineCount: 2

@@ -121,7 +121,8 @@ FocusScope {
                                 OlvoIcon {
                                     visible: keyItem.modelData.icon
                                     anchors.centerIn: parent
-                                    icon: keyItem.modelData.face
+                                    // A letter's face is the text above.
+                                    icon: keyItem.modelData.icon ? keyItem.modelData.face : ""
                                     color: keyItem.modelData.accent ? Theme.brandAccent : Theme.text
                                     size: 24
                                 }

@@ -10,9 +10,35 @@
 
 LibraryOptionsDialog::LibraryOptionsDialog(QObject* parent) : LibraryOptionsDialog(Channel{}, {}, parent) {}
 
+namespace {
+
+// The entry and header of a favourite's menu as the item is now.
+void dressFavourite(LibraryOptionsParams& p, bool favourite)
+{
+    const AppLocalizations& l = L10nQml::instance().strings();
+    p.removeLabel = l.text(favourite ? "removeFromFavorites" : "addToFavorites");
+    p.removeIcon = favourite ? QStringLiteral("\U0001F5D1") : QStringLiteral("\u2661");
+    p.removeColor = favourite ? std::nullopt : std::optional<QColor>(ThemeTokens::instance().brandAccent());
+    p.headerTone = favourite ? OlvoTone::danger : OlvoTone::brand;
+}
+
+} // namespace
+
 LibraryOptionsDialog::LibraryOptionsDialog(Channel item, LibraryOptionsParams params, QObject* parent)
     : QObject(parent), _item(std::move(item)), _p(std::move(params))
 {
+    if (_p.isFavourite && _p.favourites && !_p.favouritesSignal.isEmpty())
+        connect(_p.favourites, _p.favouritesSignal.constData(), this, SLOT(followFavourite()));
+}
+
+void LibraryOptionsDialog::followFavourite()
+{
+    if (!_p.isFavourite)
+        return;
+    const std::optional<QString> before = _p.removeLabel;
+    dressFavourite(_p, _p.isFavourite());
+    if (_p.removeLabel != before)
+        emit favouriteChanged();
 }
 
 Route* LibraryOptionsDialog::makeRoute(Channel item, LibraryOptionsParams params)
@@ -100,6 +126,18 @@ bool LibraryOptionsDialog::keyReleased(int key, quint32 nativeScanCode, bool aut
 }
 
 namespace library_tiles {
+
+LibraryOptionsParams favouriteOptions(std::function<bool()> isFavourite, QObject* favourites, const char* signal,
+                                      bool showDetails)
+{
+    LibraryOptionsParams p;
+    p.showDetails = showDetails;
+    dressFavourite(p, isFavourite && isFavourite());
+    p.isFavourite = std::move(isFavourite);
+    p.favourites = favourites;
+    p.favouritesSignal = signal ? QByteArray(signal) : QByteArray();
+    return p;
+}
 
 QCoro::Task<std::optional<LibraryOption>> showLibraryOptions(Navigator* navigator, Channel item,
                                                              LibraryOptionsParams params)

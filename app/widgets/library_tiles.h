@@ -23,6 +23,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class Navigator;
@@ -39,6 +40,13 @@ struct LibraryOptionsParams {
     QString removeIcon = QStringLiteral("\U0001F5D1");
     std::optional<QString> removeLabel;
     bool showDetails = false;
+    // A menu whose entry adds or removes a favourite (`favouriteOptions`):
+    // the item's state now, and what tells of a change of the favourites
+    // (`favouritesSignal` of `favourites`); the entry follows it while the
+    // menu is open.
+    std::function<bool()> isFavourite;
+    QPointer<QObject> favourites;
+    QByteArray favouritesSignal;
 };
 
 class LibraryOptionsDialog : public QObject {
@@ -46,10 +54,10 @@ class LibraryOptionsDialog : public QObject {
     QML_NAMED_ELEMENT(LibraryOptionsController)
     Q_PROPERTY(QString title READ title CONSTANT FINAL)
     Q_PROPERTY(QString headerIcon READ headerIcon CONSTANT FINAL)
-    Q_PROPERTY(QString headerTone READ headerTone CONSTANT FINAL)
-    Q_PROPERTY(QString removeIcon READ removeIcon CONSTANT FINAL)
-    Q_PROPERTY(QString removeLabel READ removeLabel CONSTANT FINAL)
-    Q_PROPERTY(QColor removeColor READ removeColor CONSTANT FINAL)
+    Q_PROPERTY(QString headerTone READ headerTone NOTIFY favouriteChanged FINAL)
+    Q_PROPERTY(QString removeIcon READ removeIcon NOTIFY favouriteChanged FINAL)
+    Q_PROPERTY(QString removeLabel READ removeLabel NOTIFY favouriteChanged FINAL)
+    Q_PROPERTY(QColor removeColor READ removeColor NOTIFY favouriteChanged FINAL)
     Q_PROPERTY(bool showDetails READ showDetails CONSTANT FINAL)
     // The entries top to bottom as option numbers (-1 Cancel).
     Q_PROPERTY(QList<int> entries READ entries CONSTANT FINAL)
@@ -84,8 +92,13 @@ public:
     void attach(Route* route) { _route = route; }
     bool closed() const { return _closed; }
 
+signals:
+    // The item became a favourite or stopped being one: the entry's look.
+    void favouriteChanged();
+
 private:
     void close(const QVariant& result);
+    Q_SLOT void followFavourite();
     Channel _item;
     LibraryOptionsParams _p;
     QPointer<Route> _route;
@@ -94,6 +107,13 @@ private:
 };
 
 namespace library_tiles {
+
+// The menu of an item that may be a favourite: its entry removes it
+// ("Remove from favorites", a bin, the danger header) or adds it ("Add to
+// favorites", a heart outline in the brand accent), as the item is now and
+// while the menu is open (`signal` of `favourites` tells of a change).
+LibraryOptionsParams favouriteOptions(std::function<bool()> isFavourite, QObject* favourites, const char* signal,
+                                      bool showDetails);
 
 // Shows the menu on `navigator` (the root one when none) and answers the
 // choice, or none when it was dismissed.

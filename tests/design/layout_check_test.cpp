@@ -1,9 +1,14 @@
 // The layout check on small windows that each show one fault the way the
-// screens had them (a choice drawn as a sliver, a label elided away, a text
-// at the window's edge, header texts piled up, the focus scrolled away), and
-// on a sound window with the things a correct screen has (lists scrolled
-// under a clip, a rail running past the window's edge, a text's shadow, a
-// panel parked beside the window), in both directions.
+// screens had them (a choice drawn as a sliver, a label elided away or wider
+// than its control at either side, a text at the window's edge, header texts
+// piled up in one box or in two, a tile's count over its icon, a focus ring
+// over a title's letters, a notice that does not mirror, the focus scrolled
+// away), and on a sound window with the things a correct screen has (lists
+// scrolled under a clip, a rail running past the window's edge, a text's
+// shadow, a caption over its poster, a faint initial under it, a dialog over
+// a text, a panel parked beside the window), in both directions. Each rule
+// and each of its exceptions has a case here that goes red when it is
+// dropped.
 #include "l10n/l10n_qml.h"
 #include "support/layout_check.h"
 #include "support/test_support.h"
@@ -88,7 +93,8 @@ const char* kSound = R"qml(
         Text { text: "Sport, News, Films" }
     }
     ListView {
-        objectName: "rows"; anchors.left: parent.left; y: 70; width: 300; height: 120; clip: true
+        // A row half out at its end: cut where the list scrolls it, not a fault.
+        objectName: "rows"; anchors.left: parent.left; y: 70; width: 300; height: 128; clip: true
         model: 30; contentY: 45
         delegate: Text {
             width: ListView.view.width; height: 30; text: "Row " + index; elide: Text.ElideRight
@@ -116,6 +122,8 @@ const char* kSound = R"qml(
     Item {
         objectName: "poster"; anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 12; width: 100; height: 150
         Image { anchors.fill: parent; source: "qrc:/Olvo/assets/icon/app_icon.png"; fillMode: Image.PreserveAspectCrop }
+        // A missing poster's initial, a faint watermark under its caption.
+        Text { anchors.centerIn: parent; text: "F"; font.pixelSize: 120; color: Qt.rgba(1, 1, 1, 0.13) }
         Text { anchors.bottom: parent.bottom; anchors.horizontalCenter: parent.horizontalCenter; text: "Film" }
     }
     Rectangle {
@@ -138,9 +146,11 @@ const Case kCases[] = {
             MouseArea { anchors.fill: parent }
         }
         Text { objectName: "cloudGlyph"; text: "\u2601\uFE0E" }
-        Text { anchors.bottom: parent.bottom; text: "cloud \u2601" }
+        Text { objectName: "labelGlyph"; anchors.bottom: parent.bottom; text: "\u25B6  Watch Now" }
+        OlvoLabel { y: 60; label: "\u25B6  Watch Now" }
+        Text { y: 120; text: "Syncing\u2026 \u00B7 3 \u00D7" }
     )qml",
-     {{LayoutFault::iconAsText, "arrowGlyph"}, {LayoutFault::iconAsText, "cloudGlyph"}}},
+     {{LayoutFault::iconAsText, "arrowGlyph"}, {LayoutFault::iconAsText, "cloudGlyph"}, {LayoutFault::iconAsText, "labelGlyph"}}},
     {"a sound screen", kSound, {}, {QStringLiteral("drawer")}},
     {"a panel parked beside the window, not named as such", kSound, {{LayoutFault::textOffWindow, "drawerText"}}, {}},
     {"a text without width", R"qml(

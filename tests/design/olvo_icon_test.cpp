@@ -3,15 +3,18 @@
 // the notice host put on screen is that drawing, at every size, with no
 // glyph of any font (a glyph taken through a fallback font was drawn from
 // another font's table: "☁" came out as "ŏ", "☰" as "ů").
+#include "design/olvo_glyphs.h"
 #include "design/olvo_icons.h"
 #include "l10n/l10n_qml.h"
 #include "support/layout_check.h"
+#include "support/log_capture.h"
 #include "support/quick_items.h"
 #include "support/scene_waits.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
 #include "utils/app_snackbar.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -165,6 +168,9 @@ TEST(OlvoIcons, EveryIconTheScreensPassHasADrawingInsideItsGrid)
     EXPECT_TRUE(OlvoIcons::isName(QStringLiteral("lock_clock")));
     EXPECT_TRUE(OlvoIcons::isName(QStringLiteral("noSuchIcon")));
     EXPECT_FALSE(OlvoIcons::isName(QStringLiteral("\u2601")));
+    // A word that stands where a symbol may ("CC", "HD", "DNS") is a word.
+    for (const char* word : {"CC", "HD", "DNS", "RAW", "+10", "4K"})
+        EXPECT_FALSE(OlvoIcons::isName(QString::fromLatin1(word))) << word;
     EXPECT_FALSE(OlvoIcons::find(QStringLiteral("noSuchIcon")));
     // Only arrows and chevrons turn with the reading direction.
     EXPECT_TRUE(OlvoIcons::find(QStringLiteral("back"))->directional);
@@ -238,6 +244,8 @@ TEST(OlvoIcons, ASymbolShowsTheDrawingOrItsWord)
         {"\u2714", true, ""},
         {"\u200E\u2190", true, ""}, // a direction mark before the arrow
         {"DNS", false, "DNS"},
+        {"CC", false, "CC"},
+        {"HD", false, "HD"},
         {"\u200E\u221210", false, "\u200E\u221210"},
         {"?", false, "?"},
     };
@@ -261,6 +269,70 @@ TEST(OlvoIcons, ASymbolShowsTheDrawingOrItsWord)
         }
         EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
     }
+}
+
+// A misspelt name draws nothing and is a QML warning, which every view
+// test and the end-to-end runs fail on; a word draws as itself, silently.
+TEST(OlvoIcons, AMisspeltNameIsAWarningAndAWordIsNot)
+{
+    {
+        Stage s("OlvoIcon { objectName: \"icon\"; x: 40; y: 40; icon: \"chek\" }");
+        ASSERT_TRUE(s.window);
+        EXPECT_FALSE(s.item("icon")->property("drawn").toBool());
+        ASSERT_EQ(s.warnings.size(), 1);
+        EXPECT_TRUE(s.warnings.first().contains(QStringLiteral("no icon named \"chek\""))) << s.warnings.first().toStdString();
+    }
+    for (const char* word : {"CC", "HD"}) {
+        SCOPED_TRACE(word);
+        olvotest::LogCapture log;
+        Stage s(QByteArray("OlvoSymbol { objectName: \"symbol\"; x: 40; y: 40; icon: \"") + word + "\" }");
+        ASSERT_TRUE(s.window);
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("no icon named")));
+    }
+}
+
+// A label that carries a symbol draws it with the icon set's drawing, in
+// the label's colour and size, where the text puts it; its words stay text
+// and its accessible name the label itself. Letters, digits, "…" and "·"
+// stay text.
+TEST(OlvoIcons, ALabelDrawsItsSymbolsWithTheIcons)
+{
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        L10nQml::instance().setLanguage(QString::fromLatin1(language));
+        Stage s("Column { x: 20; y: 20; width: 400; spacing: 8\n"
+                "  OlvoLabel { objectName: \"watch\"; width: 400; horizontalAlignment: Text.AlignLeft; color: \"#ffffff\";"
+                "    font.pixelSize: 13; label: L10n.s.text(\"watchNow\") }\n"
+                "  OlvoLabel { objectName: \"hint\"; width: 400; wrapMode: Text.WordWrap; horizontalAlignment: Text.AlignLeft;"
+                "    color: \"#978ca8\"; font.pixelSize: 11; label: L10n.s.directed(L10n.s.text(\"dpadLibraryHint\")) }\n"
+                "  OlvoLabel { objectName: \"plain\"; width: 400; horizontalAlignment: Text.AlignLeft; label: \"Syncing\u2026 \u00b7 2 \u00d7 3\" }\n"
+                "}");
+        ASSERT_TRUE(s.window);
+        QQuickItem* watch = s.item("watch");
+        QQuickItem* hint = s.item("hint");
+        QQuickItem* plain = s.item("plain");
+        ASSERT_TRUE(watch && hint && plain);
+        for (QQuickItem* label : {watch, hint}) {
+            const QString text = label->property("text").toString();
+            EXPECT_EQ(label->property("textFormat").toInt(), int(Qt::RichText));
+            EXPECT_FALSE(text.contains(QChar(0x25B6)) || text.contains(QChar(0x2190)) || text.contains(QChar(0x2192))) << text.toStdString();
+            EXPECT_GT(label->property("contentWidth").toDouble(), 20);
+        }
+        EXPECT_TRUE(watch->property("text").toString().contains(QStringLiteral("image://olvoicon/25b6/ffffffff\" width=\"13\"")));
+        EXPECT_EQ(hint->property("text").toString().count(QStringLiteral("image://olvoicon/")), 2);
+        EXPECT_EQ(plain->property("textFormat").toInt(), int(Qt::PlainText));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(watch)->text(QAccessible::Name), L10nQml::instance().strings().text("watchNow"));
+        EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule));
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+    }
+    L10nQml::instance().setLanguage(QStringLiteral("en"));
+    // The pictures are the drawings themselves.
+    OlvoGlyphImages images;
+    QSize size;
+    const QImage arrow = images.requestImage(QStringLiteral("2192/ffffffff"), &size, QSize(13, 13));
+    EXPECT_EQ(arrow, OlvoIcons::render(QStringLiteral("\u2192"), 26, Qt::white));
+    EXPECT_EQ(size, QSize(26, 26));
 }
 
 // The badge at the settings sizes and beyond: what the window shows in the

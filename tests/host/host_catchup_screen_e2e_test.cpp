@@ -25,12 +25,12 @@ QImage shot(const QString& name) { return QImage(kArtifacts + QLatin1Char('/') +
 
 // Home's focus starts on Live TV; two steps toward the end reach Series and
 // Up from Series is the hero's Catch-up button. The screen is ready once its
-// index is built.
+// entrance has been drawn to its end and its index is built.
 // `shift` is the shift the screen reads for the provider as it opens.
 QString toCatchup(const QString& towardEnd, int shift = 0)
 {
     return QStringLiteral("key:%1;line:[Home] focus 1;key:%1;line:[Home] focus 2;"
-                          "key:Up;line:[Home] focus 11;key:Return;line:[Home] open catch-up;"
+                          "key:Up;line:[Home] focus 11;key:Return;line:[Home] open catch-up;line:[Navigator] entered;"
                           "line:[Catchup] shift loaded %2;line:[Catchup] index 5 channels;")
         .arg(towardEnd)
         .arg(shift);

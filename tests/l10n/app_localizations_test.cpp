@@ -33,7 +33,7 @@ QString lang(int i) { return QString(kLanguageCodes[i]); }
 
 TEST(L10nTables, EveryLanguageHoldsEveryKeyWithAText)
 {
-    EXPECT_EQ(kKeyCount, 579);
+    EXPECT_EQ(kKeyCount, 580);
     QSet<QString> names;
     for (int i = 0; i < kKeyCount; ++i) {
         const auto key = static_cast<L10nKey>(i);

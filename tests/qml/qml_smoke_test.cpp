@@ -124,7 +124,7 @@ QVariantMap propertiesFor(const QString& view, QObject* owner)
          }},
         {QStringLiteral("widgets/SyncChoiceDialog.qml"),
          [](QObject* owner) {
-             auto* dialog = new SyncChoiceDialog(quickPairMergeChoices(), 0, QStringLiteral("x"), QStringLiteral("Title"),
+             auto* dialog = new SyncChoiceDialog(quickPairMergeChoices(), 0, QStringLiteral("swap"), QStringLiteral("Title"),
                                                  QStringLiteral("Body"), nullptr, owner);
              return QVariantMap{{QStringLiteral("dialog"), QVariant::fromValue<QObject*>(dialog)}};
          }},

@@ -246,40 +246,20 @@ TEST_F(BrowserMovieOptions, DetailsPlayPlaysTheItemWhileCancelBackAndDismissPlay
     EXPECT_EQ(played.size(), 3);
 }
 
-TEST_F(BrowserMovieOptions, AHeldOkWhoseRepeatArrivesAsAReleaseAndAPressStillOpensTheOptions)
+// The view's key path: a short OK plays at its release, with nothing
+// waited for (the key router folds X11's plain repeat pairs before the view
+// sees them); the key after it counts.
+TEST_F(BrowserMovieOptions, TheViewsKeyPathPlaysAShortOkAtItsRelease)
 {
-    // The view's key path: a short OK plays once its release has waited.
     delayed.clear();
     clock.advance(1000);
     s->onKey(0, Qt::Key_Return);
-    s->onKey(1, Qt::Key_Return);
     EXPECT_TRUE(played.isEmpty());
-    ASSERT_EQ(delayed.size(), 1u);
-    auto fire = std::move(delayed.front());
-    delayed.clear();
-    fire();
-    EXPECT_EQ(played.size(), 1);
-
-    // A held OK whose first repeat came as a release and a press.
-    clock.advance(1000);
-    s->onKey(0, Qt::Key_Return);
     s->onKey(1, Qt::Key_Return);
-    s->onKey(0, Qt::Key_Return);
-    ASSERT_TRUE(top<LibraryOptionsDialog>()) << "the pair was the repeat";
-    for (auto& fn : delayed)
-        fn(); // the waited release is gone
     EXPECT_EQ(played.size(), 1);
-    top<LibraryOptionsDialog>()->choose(LibraryOptionsDialog::kCancel);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return !s->optionsOpen(); }));
-
-    // A release followed by another key is a release.
-    delayed.clear();
-    clock.advance(1000);
-    s->onKey(0, Qt::Key_Return);
-    s->onKey(1, Qt::Key_Return);
+    EXPECT_TRUE(delayed.empty());
     s->onKey(0, Qt::Key_Down);
-    EXPECT_EQ(played.size(), 2);
-    EXPECT_EQ(s->chFocus(), 1) << "and the key after it still counts";
+    EXPECT_EQ(s->chFocus(), 1);
 }
 
 TEST_F(BrowserMovieOptions, PosterHeartsFollowTheFavourites)

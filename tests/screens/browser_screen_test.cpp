@@ -577,26 +577,13 @@ TEST_F(BrowserScreenTest, LongOkOnACategoryOpensItsLockDialogUnlessItIsBlocked)
     EXPECT_FALSE(s->lockDialogOpen());
     s->_onKey(keyOf(TvKeyEvent::Up, Qt::Key_Return));
 
-    // The view's key path, the first repeat coming as a release and a press
-    // (X11): still the hold, so the lock dialog and not the first channel.
-    delayed.clear();
-    clock.advance(1000);
-    s->onKey(0, Qt::Key_Return);
-    s->onKey(1, Qt::Key_Return);
-    s->onKey(0, Qt::Key_Return);
-    EXPECT_EQ(dialogs, QStringList({"Kids", "Kids"}));
-    EXPECT_EQ(s->zone(), BrowserScreenState::Zone::cat);
-    runDelaysBelow(100); // the waited release is gone
-    EXPECT_TRUE(played.isEmpty());
-    s->onKey(1, Qt::Key_Return);
-
     // Blocked: the PIN is asked (refused: focus stays), no lock dialog.
     s->key(Qt::Key_Down);
     clock.advance(1000);
     s->_onKey(keyOf(TvKeyEvent::Down, Qt::Key_Return));
     s->_onKey(keyOf(TvKeyEvent::Repeat, Qt::Key_Return));
     EXPECT_EQ(prompts, 1);
-    EXPECT_EQ(dialogs.size(), 2);
+    EXPECT_EQ(dialogs.size(), 1);
     EXPECT_EQ(s->zone(), BrowserScreenState::Zone::cat);
 }
 

@@ -48,27 +48,14 @@ QCoro::Task<PreparedSectionInfo> heldPrepare(Gate* gate)
 
 void writeVod(const QString& dir, const QString& key, int perCategory)
 {
-    static const char* titles[] = {"The Matrix (1999) FHD", "Inception 4K", "Amélie (2001)", "Dark S01 HD",
-                                   "Das Boot", "Interstellar 2160p", "Sherlock", "<b>Le Fabuleux</b>"};
-    QVector<PreparedRecord> records;
-    QVector<PreparedCategory> cats{{QStringLiteral("Action"), {}}, {QStringLiteral("Drama"), {}}, {QStringLiteral("Kids"), {}}};
-    for (int c = 0; c < cats.size(); ++c)
-        for (int i = 0; i < perCategory; ++i) {
-            PreparedRecord r;
-            const int ord = int(records.size());
-            r.id = QString::number(ord);
-            r.name = QStringLiteral("%1 %2").arg(QString::fromUtf8(titles[ord % 8])).arg(ord);
-            r.streamUrl = QStringLiteral("http://h/%1.mkv").arg(ord);
-            r.logoUrl = ord % 3 ? QStringLiteral("file:///etc/passwd") : QStringLiteral("http://127.0.0.1:1/p.jpg");
-            r.category = cats[c].name;
-            r.type = key == QLatin1String("series") ? QStringLiteral("series") : QStringLiteral("movie");
-            cats[c].ordinals.append(quint32(ord));
-            records.append(r);
-        }
-    QVector<quint32> positions;
-    for (int i = 0; i < records.size(); ++i)
-        positions.append(quint32(i));
-    PreparedStoreWriter::writeAll(cats, dir, {}, positions, 0, records, key, 0);
+    QStringList titles;
+    for (const char* t : {"The Matrix (1999) FHD", "Inception 4K", "Amélie (2001)", "Dark S01 HD", "Das Boot",
+                          "Interstellar 2160p", "Sherlock", "<b>Le Fabuleux</b>"})
+        titles << QString::fromUtf8(t);
+    browser_parts::writeVod(dir, key, {QStringLiteral("Action"), QStringLiteral("Drama"), QStringLiteral("Kids")}, perCategory,
+                            titles, [](int ord) {
+                                return ord % 3 ? QStringLiteral("file:///etc/passwd") : QStringLiteral("http://127.0.0.1:1/p.jpg");
+                            });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "l10n/l10n_qml.h"
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
+#include "screens/browser_fixture.h"
 #include "screens/browser_parts.h"
 #include "screens/browser_screen.h"
 #include "services/branding_service.h"
@@ -39,6 +40,8 @@
 
 using olvotest::findItem;
 using olvotest::run;
+using browser_parts::liveCatalog;
+using browser_parts::writeVod;
 
 namespace {
 
@@ -46,48 +49,6 @@ QCoro::Task<bool> answerPin(bool value) { co_return value; }
 QRectF sceneRect(QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); }
 bool inside(const QRectF& outer, const QRectF& inner) { return outer.adjusted(-0.5, -0.5, 0.5, 0.5).contains(inner); }
 QCoro::Task<void> nothing() { co_return; }
-
-// Movies or series in three categories; titles cycle through `names`.
-void writeVod(const QString& dir, const QString& key, const QStringList& categories, int perCategory,
-              const QStringList& names)
-{
-    QVector<PreparedRecord> records;
-    QVector<PreparedCategory> cats;
-    for (const QString& name : categories)
-        cats.append({name, {}});
-    for (int c = 0; c < cats.size(); ++c)
-        for (int i = 0; i < perCategory; ++i) {
-            PreparedRecord r;
-            const int ord = int(records.size());
-            r.id = QString::number(ord);
-            r.name = QStringLiteral("%1 %2").arg(names.at(ord % names.size())).arg(ord);
-            r.streamUrl = QStringLiteral("http://h/%1.mkv").arg(ord);
-            r.category = cats[c].name;
-            r.type = key == QLatin1String("series") ? QStringLiteral("series") : QStringLiteral("movie");
-            cats[c].ordinals.append(quint32(ord));
-            records.append(r);
-        }
-    QVector<quint32> positions;
-    for (int i = 0; i < records.size(); ++i)
-        positions.append(quint32(i));
-    PreparedStoreWriter::writeAll(cats, dir, {}, positions, 0, records, key, 0);
-}
-
-PlaylistDataPtr liveCatalog(int n, const QString& prefix = QStringLiteral("Ch"))
-{
-    auto data = std::make_shared<PlaylistData>();
-    for (int i = 0; i < n; ++i) {
-        Channel c;
-        c.id = QString::number(i);
-        c.name = QStringLiteral("%1 %2 %3").arg(prefix, i % 2 ? QStringLiteral("Sky Sports") : QStringLiteral("BBC News"))
-                     .arg(i + 1);
-        c.streamUrl = QStringLiteral("http://h/%1.ts").arg(i);
-        c.groupTitle = i % 2 ? QStringLiteral("Sports") : QStringLiteral("News");
-        c.type = "live";
-        data->liveTv.append(c);
-    }
-    return data;
-}
 
 } // namespace
 
@@ -138,14 +99,7 @@ protected:
     // screen's own key handler; or, told so, just pushed.
     void open(ContentSection section, bool keysOnScreen = true)
     {
-        BrowserSources s;
-        s.catalog = [this]() { return loader.catalog(); };
-        s.loader = &loader;
-        s.prepared = &prepared;
-        s.guard = &guard;
-        s.parental = &parental;
-        s.frames = &frames;
-        s.tier = DeviceTier::mid;
+        BrowserSources s = partsSources();
         s.delay = [this](int, std::function<void()> fn) { delayed.push_back(std::move(fn)); };
         s.requestLoad = [this](CatalogSection section, bool force) { loadRequests.append({section, force}); };
         s.play = [this](const Channel& c) { played.append(c); };
@@ -154,7 +108,6 @@ protected:
             lockDialogs.append(category);
             return nothing();
         };
-        s.shortestSide = [] { return 820.0; };
         state = std::make_unique<BrowserScreenState>();
         state->setSources(s);
         state->setSection(section);
@@ -329,6 +282,80 @@ TEST_F(BrowserWindowTest, BackClosesTheSectionPickerBeforeTheScreen)
     EXPECT_EQ(nav.depth(), 1);
 }
 
+// The section picker opened from the master search field, after typing
+// and Back, holds the keys: the arrows move its cursor in reading order
+// (not the field's caret), OK does not go back to typing, Back closes it and
+// gives the field its keys again; OK on another section switches to it.
+TEST_F(BrowserWindowTest, TheSectionPickerOverTheSearchFieldHoldsTheKeys)
+{
+    writeVod(prepDir.path(), QStringLiteral("movies"), {"Action", "Drama"}, 4, {"Alpha", "Beta"});
+    run(loader.refreshStatuses());
+    loader.setCatalog(liveCatalog(6));
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        L10nQml::instance().setLanguage(QString::fromLatin1(language));
+        const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+        const int forward = rtl ? Qt::Key_Left : Qt::Key_Right;
+        const int backward = rtl ? Qt::Key_Right : Qt::Key_Left;
+        if (state) {
+            nav.pop();
+            ASSERT_TRUE(olvotest::waitUntil([&] { return view() == nullptr; }, 5000));
+            state.reset();
+        }
+        open(ContentSection::movies);
+        press(forward); // into the grid
+        press(Qt::Key_Up);
+        QQuickItem* field = item("browserItemSearch");
+        ASSERT_TRUE(field->hasActiveFocus());
+        press(Qt::Key_Return); // type
+        QQuickItem* input = findItem(field, "tvsearch-input");
+        ASSERT_TRUE(field->property("editing").toBool());
+        for (const QChar ch : QStringLiteral("al")) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(window, &down);
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(window, &up);
+        }
+        press(Qt::Key_Escape); // stop typing: the field keeps the focus
+        ASSERT_FALSE(field->property("editing").toBool());
+        ASSERT_TRUE(field->hasActiveFocus());
+        ASSERT_EQ(nav.depth(), 2);
+
+        press(Qt::Key_Menu);
+        ASSERT_TRUE(state->pickerOpen());
+        EXPECT_FALSE(field->hasActiveFocus());
+        EXPECT_EQ(state->pickerCursor(), 1);
+        press(forward);
+        EXPECT_EQ(state->pickerCursor(), 2);
+        press(backward);
+        press(backward);
+        EXPECT_EQ(state->pickerCursor(), 0);
+        EXPECT_EQ(input->property("text").toString(), QStringLiteral("al")) << "the field's text stays";
+        press(forward);
+        press(Qt::Key_Return); // the section it is on
+        EXPECT_FALSE(state->pickerOpen());
+        EXPECT_TRUE(olvotest::waitUntil([&] { return field->hasActiveFocus(); }, 5000)) << "the field has the keys again";
+        EXPECT_FALSE(field->property("editing").toBool()) << "OK is no typing";
+
+        press(Qt::Key_Menu);
+        ASSERT_TRUE(state->pickerOpen());
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(state->pickerOpen());
+        EXPECT_EQ(nav.depth(), 2);
+        EXPECT_TRUE(field->hasActiveFocus());
+        EXPECT_FALSE(field->property("editing").toBool());
+
+        press(Qt::Key_Menu);
+        press(forward);
+        press(Qt::Key_Return);
+        EXPECT_FALSE(state->pickerOpen());
+        EXPECT_EQ(state->section(), ContentSection::series);
+        QQuickItem* focused = window->activeFocusItem();
+        EXPECT_TRUE(focused && focused->objectName() != QLatin1String("tvsearch-input"))
+            << (focused ? focused->objectName().toStdString() : "nothing") << " view " << int(state->view());
+    }
+}
+
 // Live list: a tap focuses a row, a tap on the focused row or a double
 // click plays it; Watch Now and a double tap on the preview card play the
 // focused channel; a touch tap is a tap.
@@ -383,8 +410,7 @@ TEST_F(BrowserWindowTest, AHeldArrowMovesOneRowPerRepeat)
 // On X11 a held OK now and then gives its first repeat as a plain release
 // and press at one timestamp. Sent so through the window, it is still the
 // hold: a film's OK opens its options and a category's OK its lock dialog,
-// and nothing plays; a tap sent the X11 way still plays once its release
-// has waited.
+// and nothing plays; a tap sent the X11 way plays at its release.
 TEST_F(BrowserWindowTest, AHeldOkWhoseFirstRepeatIsAnUnflaggedPairIsStillTheHold)
 {
     writeVod(prepDir.path(), QStringLiteral("movies"), {"Action", "Drama"}, 4, {"Alpha", "Beta"});
@@ -524,6 +550,63 @@ TEST_F(BrowserWindowTest, AnEmptyMoviesPageActsOnItsFocusedRefreshByKeys)
     press(Qt::Key_Down);
     press(Qt::Key_Return);
     EXPECT_TRUE(olvotest::waitUntil([&] { return view() == nullptr; }, 5000)) << "Back leaves the page";
+}
+
+// A section whose first load failed (the provider refused it) shows its
+// error page: Retry has the keys at once and OK on it loads the section
+// again; Up reaches the back button and Down Retry again, and the keys the
+// buttons leave never move the layout hidden under the page; OK on the back
+// button and Back leave.
+TEST_F(BrowserWindowTest, ASectionsErrorPageActsOnRetryAndBackByKeys)
+{
+    FixtureServer server;
+    ASSERT_TRUE(server.listen());
+    XtreamPanel panel;
+    panel.install(server);
+    HttpClient http;
+    PlaylistService playlists;
+    playlists.setHttp(&http);
+    playlists.setWorkDir(dir.path());
+    playlists.attach(browser_fixture::xtreamRecord(server.baseUrl(), QStringLiteral("wrong")));
+    loader.setPlaylistService(&playlists);
+    loader.setHttp(&http);
+    loader.setRetryPolicy({1, {}});
+    run(loader.ensureSectionLoaded(CatalogSection::live));
+    ASSERT_EQ(loader.statusOf(CatalogSection::live).stage, QStringLiteral("error"));
+
+    for (const int leave : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(leave);
+        open(ContentSection::live, false);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return state->view() == BrowserView::failed; }, 5000));
+        QQuickItem* retry = item("panel-retry");
+        QQuickItem* back = item("panel-back");
+        ASSERT_TRUE(retry && back);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return retry->hasActiveFocus(); }, 5000)) << "Retry has the keys";
+        const auto zone = state->zone();
+        const int cat = state->catFocus();
+        loadRequests.clear();
+        press(Qt::Key_Return);
+        EXPECT_TRUE(loadRequests.contains(std::pair(CatalogSection::live, true))) << "Retry loads the section again";
+        ASSERT_EQ(state->view(), BrowserView::failed);
+        for (const int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Down})
+            press(key);
+        EXPECT_TRUE(retry->hasActiveFocus());
+        press(Qt::Key_Up);
+        EXPECT_TRUE(back->hasActiveFocus());
+        press(Qt::Key_Up);
+        EXPECT_TRUE(back->hasActiveFocus());
+        press(Qt::Key_Down);
+        EXPECT_TRUE(retry->hasActiveFocus());
+        EXPECT_EQ(state->zone(), zone);
+        EXPECT_EQ(state->catFocus(), cat);
+        if (leave == Qt::Key_Return)
+            press(Qt::Key_Up);
+        press(leave);
+        EXPECT_TRUE(olvotest::waitUntil([&] { return view() == nullptr; }, 5000)) << "it leaves the page";
+        state.reset();
+    }
+    loader.setPlaylistService(nullptr);
+    loader.setHttp(nullptr);
 }
 
 // Posters: a tap focuses, a second tap plays (a film) or opens (a series);

@@ -626,16 +626,19 @@ TEST_F(CatchupScreenTest, RowStatesAndDayLabels)
     EXPECT_EQ(catchupDayLabel(en, midnight(2026, 3, 29), afterSpring, berlin), QStringLiteral("Yesterday"));
     EXPECT_EQ(catchupDayLabel(en, midnight(2026, 3, 27), afterSpring, berlin), QStringLiteral("Fri, Mar 27"));
 
-    // Older days in each language's own short form.
+    // Older days in each language's own short form, in the Western digits
+    // of every time and count beside them (Arabic too).
     const qint64 newYear = QDateTime(QDate(2027, 1, 1), QTime(9, 0), berlin).toSecsSinceEpoch();
     const std::pair<const char*, QString> older[] = {
         {"en", QStringLiteral("Tue, Dec 29")},   {"de", QStringLiteral("Di., 29. Dez.")},
         {"fr", QStringLiteral("mar. 29 déc.")},  {"es", QStringLiteral("mar, 29 dic")},
-        {"fi", QStringLiteral("ti 29.12.")},     {"ar", QStringLiteral("الثلاثاء، ٢٩ ديسمبر")},
+        {"fi", QStringLiteral("ti 29.12.")},     {"ar", QStringLiteral("الثلاثاء، 29 ديسمبر")},
     };
     for (const auto& [code, label] : older)
         EXPECT_EQ(catchupDayLabel(AppLocalizations::forLanguageCode(QString::fromLatin1(code)), midnight(2026, 12, 29), newYear, berlin),
                   label) << code;
+    EXPECT_EQ(AppLocalizations::forLanguageCode(QStringLiteral("ar")).mediumDate(QDate(2026, 12, 29)),
+              QStringLiteral("29 ديسمبر 2026"));
 }
 
 TEST_F(CatchupScreenTest, PlaybackProbesBothFormsSweepsAndLearns)

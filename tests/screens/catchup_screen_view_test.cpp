@@ -605,7 +605,8 @@ TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
     const QRectF detail = olvotest::inkRect(s.item(QStringLiteral("catchupDetail")));
     EXPECT_GT(detail.left(), 640);
     // The day strip speaks the screen's language: Today, Yesterday, then
-    // Arabic weekday dates with Arabic digits, never an English date.
+    // Arabic weekday dates, never an English date, in the Western digits of
+    // every time and count on the screen.
     const auto chipText = [&](int i) {
         QQuickItem* chip = s.item(QStringLiteral("catchup-day-%1").arg(i));
         const QList<QQuickItem*> kids = chip ? chip->childItems() : QList<QQuickItem*>();
@@ -618,10 +619,12 @@ TEST(CatchupScreenView, ArabicMirrorsTheColumnsInsideTheWindow)
     EXPECT_EQ(chipText(0), QStringLiteral("اليوم"));
     EXPECT_EQ(chipText(1), QStringLiteral("أمس"));
     const QString older = chipText(2);
-    static const QRegularExpression latin(QStringLiteral("[A-Za-z0-9]"));
-    static const QRegularExpression arabicDigit(QStringLiteral("[\\x{0660}-\\x{0669}]"));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    static const QRegularExpression arabicDigit(QStringLiteral("[\\x{0660}-\\x{0669}\\x{06F0}-\\x{06F9}]"));
     EXPECT_FALSE(older.contains(latin)) << older.toStdString();
-    EXPECT_TRUE(older.contains(arabicDigit)) << older.toStdString();
+    EXPECT_TRUE(older.contains(digit)) << older.toStdString();
+    EXPECT_FALSE(older.contains(arabicDigit)) << older.toStdString();
     EXPECT_TRUE(s.shoot(QStringLiteral("arabic_programmes")));
 }
 
@@ -700,6 +703,22 @@ TEST(CatchupScreenView, EveryFaceIsLaidOutSoundlyInBothDirectionsAndSizes)
     EXPECT_TRUE(de.shoot(QStringLiteral("days_de")));
 }
 
+namespace {
+
+// Types `text` into the window, key by key.
+void type(Stage& s, const QString& text)
+{
+    for (const QChar ch : text) {
+        const int k = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A + (ch.toUpper().unicode() - 'A');
+        QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(s.window.get(), &down);
+        QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(s.window.get(), &up);
+    }
+}
+
+} // namespace
+
 TEST(CatchupScreenView, TypingInTheSearchStripShowsResultsInTheRail)
 {
     Stage s({1280, 820});
@@ -708,13 +727,7 @@ TEST(CatchupScreenView, TypingInTheSearchStripShowsResultsInTheRail)
     ASSERT_EQ(s.state->zone(), CatchupZone::search);
     s.press(Qt::Key_Return);
     ASSERT_TRUE(s.state->searchEditing());
-    for (const QChar ch : QStringLiteral("Sports 10")) {
-        const int k = ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A + (ch.toUpper().unicode() - 'A');
-        QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(s.window.get(), &down);
-        QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, QString(ch));
-        QCoreApplication::sendEvent(s.window.get(), &up);
-    }
+    type(s, QStringLiteral("Sports 10"));
     s.vt.advance(250); // past the search pause (the longest, the low tier's)
     ASSERT_TRUE(s.until([&] { return s.state->hitCount() > 0; }));
     EXPECT_EQ(s.state->railItems().first().kind, CatchupRailItem::search);
@@ -724,4 +737,53 @@ TEST(CatchupScreenView, TypingInTheSearchStripShowsResultsInTheRail)
     EXPECT_TRUE(s.until([&] { return s.state->zone() == CatchupZone::channels; }));
     EXPECT_FALSE(s.state->searchEditing());
     EXPECT_TRUE(s.shoot(QStringLiteral("search_results")));
+}
+
+// The strip prompts as the guide's field does: "Press OK to type" while it
+// holds the focus and is not typing. New results that replace the old ones
+// under the selected search item start the channel list at its top, the
+// cursor on its first row.
+TEST(CatchupScreenView, TheStripPromptsLikeTheGuidesFieldAndNewResultsStartAtTheTop)
+{
+    Stage s({1280, 820});
+    for (int i = 0; i < 40; ++i)
+        s.source->live.append(live(200 + i, QStringLiteral("Sports"), 7));
+    s.open();
+    QQuickItem* prompt = s.item(QStringLiteral("catchupSearchPrompt"));
+    ASSERT_TRUE(prompt);
+    const auto shown = [&] { return prompt->isVisible() ? prompt->property("text").toString() : QString(); };
+    EXPECT_EQ(shown(), "Type at least 2 letters to search.");
+    s.press(Qt::Key_Up);
+    ASSERT_EQ(s.state->zone(), CatchupZone::search);
+    EXPECT_EQ(shown(), "Press OK to type");
+    s.press(Qt::Key_Return);
+    ASSERT_TRUE(s.state->searchEditing());
+    EXPECT_EQ(shown(), "Type at least 2 letters to search.");
+
+    type(s, QStringLiteral("Sports"));
+    s.vt.advance(250);
+    ASSERT_TRUE(s.until([&] { return s.state->hitCount() > 20; }));
+    s.press(Qt::Key_Return);
+    ASSERT_TRUE(s.until([&] { return s.state->zone() == CatchupZone::channels; }));
+    for (int i = 0; i < 20; ++i)
+        s.press(Qt::Key_Down);
+    ASSERT_EQ(s.state->chN(), 20);
+    auto* list = qobject_cast<QQuickItem*>(s.item(QStringLiteral("catchup-channels")));
+    ASSERT_TRUE(list);
+    ASSERT_GT(list->property("contentY").toDouble(), list->property("originY").toDouble());
+
+    // Back in the strip a longer query: its results replace the others
+    // under the search item, which stays selected.
+    const int before = s.state->hitCount();
+    s.click(QStringLiteral("catchup-search"));
+    ASSERT_TRUE(s.until([&] { return s.state->searchEditing(); }));
+    type(s, QStringLiteral(" 2"));
+    s.vt.advance(250);
+    ASSERT_TRUE(s.until([&] { return s.state->hitCount() > 0 && s.state->hitCount() < before; }));
+    s.settle();
+    EXPECT_EQ(s.state->railItems().first().kind, CatchupRailItem::search);
+    EXPECT_EQ(s.state->railSel(), 0);
+    EXPECT_EQ(s.state->chN(), 0);
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), list->property("originY").toDouble());
+    EXPECT_TRUE(s.shoot(QStringLiteral("search_new_results")));
 }

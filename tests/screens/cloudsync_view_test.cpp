@@ -10,8 +10,11 @@
 #include "navigation/key_router.h"
 #include "navigation/navigator.h"
 #include "screens/cloudsync_screen.h"
+#include "support/focus_contrast.h"
 #include "support/layout_check.h"
+#include "support/notice_log.h"
 #include "support/quick_items.h"
+#include "support/scene_waits.h"
 #include "support/screenshots.h"
 #include "support/stack_window.h"
 #include "support/cloudsync_rig.h"
@@ -79,7 +82,8 @@ struct Stage {
     QList<QQmlError> warnings;
     QQuickItem* stack = nullptr;
     CloudSyncScreen* screen = nullptr;
-    QStringList snacks;
+    // The page's notices, as the app's notice host shows them.
+    NoticeLog notices;
 
     explicit Stage(QSize size = {1280, 900})
     {
@@ -109,7 +113,6 @@ struct Stage {
         CloudSyncScreenDeps d;
         d.engine = a->engine.get();
         d.clock = &vt;
-        d.snack = [this](const QString& m, const QString&) { snacks << m; };
         d.quickPairDeps.clock = &vt;
         d.quickPairDeps.timers = &vt;
         d.quickPairDeps.isTv = false;
@@ -119,6 +122,14 @@ struct Stage {
         screen = new CloudSyncScreen(d);
         nav.pushRoute(olvotest::screenRoute(QStringLiteral("qrc:/Olvo/screens/CloudSyncScreen.qml"), screen));
         screen->init();
+    }
+    // This device and the other in one group, the page open on the two.
+    void openPaired()
+    {
+        const PairStartResult code = run(a->engine->startPairing());
+        run(b->engine->claimCode(code.code, std::nullopt));
+        open();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return screen->devices() && screen->devices()->size() == 2; }));
     }
     QQuickItem* item(const QString& name) { return olvotest::findItem(stack, name); }
     QString text(const QString& name)
@@ -270,11 +281,16 @@ TEST(CloudSyncView, ShowCodePairsAnotherDeviceThenUnlinkAndLeaveByKeysAndClicks)
     s.arm();
     s.click(QStringLiteral("cloudsync-dev-unlink"));
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("OlvoConfirmDialog.qml") && s.item(QStringLiteral("olvo-confirm-ok")); }));
+    // The question keeps the device's name whole, in its own direction.
+    auto* question = qobject_cast<OlvoConfirmDialog*>(s.top()->properties().value("dialog").value<QObject*>());
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->title(), "Unlink " + bidi::isolated("Linux computer 99AA") + "?");
     s.arm();
     s.key(Qt::Key_Right);
     s.key(Qt::Key_Return);
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(CloudSyncScreen::deviceKey(idB)) == nullptr; }));
-    EXPECT_TRUE(olvotest::waitUntil([&] { return s.snacks.contains("Device unlinked"); }));
+    EXPECT_TRUE(olvotest::waitUntil([&] { return s.notices.contains("Device unlinked"); }));
+    EXPECT_EQ(s.notices.iconOf("Device unlinked"), "linkOff") << "the broken link, not the default info";
 
     // Leave by the row at the end of the page.
     s.click(QStringLiteral("cloudsync-leave"));
@@ -282,8 +298,9 @@ TEST(CloudSyncView, ShowCodePairsAnotherDeviceThenUnlinkAndLeaveByKeysAndClicks)
     s.arm();
     s.click(QStringLiteral("olvo-confirm-ok"));
     ASSERT_TRUE(olvotest::waitUntil([&] { return !s.a->engine->isPaired() && s.item(QStringLiteral("cloudsync-show-code")); }));
-    EXPECT_TRUE(olvotest::waitUntil([&] { return s.snacks.contains("This device left the sync group"); }))
-        << s.snacks.join("|").toStdString();
+    EXPECT_TRUE(olvotest::waitUntil([&] { return s.notices.contains("This device left the sync group"); }))
+        << s.notices.messages().join("|").toStdString();
+    EXPECT_EQ(s.notices.iconOf("This device left the sync group"), "linkOff");
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
 }
 
@@ -293,10 +310,7 @@ TEST(CloudSyncView, FocusStaysOnItsRowWhileTheEngineSyncs)
 {
     Stage s;
     ASSERT_TRUE(s.window);
-    const PairStartResult code = run(s.a->engine->startPairing());
-    run(s.b->engine->claimCode(code.code, std::nullopt));
-    s.open();
-    ASSERT_TRUE(olvotest::waitUntil([&] { return s.screen->devices() && s.screen->devices()->size() == 2; }));
+    s.openPaired();
     ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-sync-now")); }));
     s.key(Qt::Key_Down);
     ASSERT_TRUE(s.focusedOn(QStringLiteral("cloudsync-add-device")));
@@ -309,6 +323,66 @@ TEST(CloudSyncView, FocusStaysOnItsRowWhileTheEngineSyncs)
     s.key(Qt::Key_Down);
     const QString first = CloudSyncScreen::deviceKey(s.screen->devices()->first().id);
     EXPECT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(first); })) << first.toStdString();
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+// The page's text follows the user's text scaling up to 1.3 times: the
+// title, a row's title, hint and pill, an info card and a section header.
+TEST(CloudSyncView, ThePageTextGrowsWithTheTextScaleUpToOnePointThree)
+{
+    Stage s;
+    ASSERT_TRUE(s.window);
+    s.openPaired();
+    const QString own = CloudSyncScreen::deviceKey(s.deviceIdOf(*s.a->engine, "VN:11:22:33:44:55"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(own + "-pill") != nullptr; }));
+    const auto pixels = [&](QQuickItem* it) { return it ? it->property("font").value<QFont>().pixelSize() : -1; };
+    for (const double scale : {1.0, 1.2, 2.0}) {
+        SCOPED_TRACE(scale);
+        ThemeTokens::instance().setTextScale(scale);
+        const double k = std::min(scale, 1.3);
+        ASSERT_TRUE(olvotest::waitForRest(s.window.get(), s.stack));
+        EXPECT_EQ(pixels(s.item("cloudsync-title")), qRound(20 * k));
+        EXPECT_EQ(pixels(s.item("cloudsync-sync-now-title")), qRound(13 * k));
+        EXPECT_EQ(pixels(s.item(own + "-hint")), qRound(11 * k));
+        EXPECT_EQ(pixels(olvotest::findItem(s.item(own + "-pill"), "value-pill-text")), qRound(11 * k));
+        EXPECT_EQ(pixels(s.item("section-header-text")), qRound(13 * k));
+        EXPECT_TRUE(olvotest::layoutSound(*s.window));
+    }
+    ThemeTokens::instance().setTextScale(1.0);
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+// A focused button's text reads (4.5:1 against the face the window draws)
+// under every seller accent: quick pair's Done, the Leave question's
+// destructive confirm and its Cancel.
+TEST(CloudSyncView, FocusedButtonsReadUnderEverySellerAccent)
+{
+    Stage s;
+    ASSERT_TRUE(s.window);
+    s.openPaired();
+    const auto underEveryAccent = [&](const QString& control) {
+        for (const QColor& accent : olvotest::sellerAccents()) {
+            SCOPED_TRACE(control.toStdString() + " under " + accent.name().toStdString());
+            ThemeTokens::instance().setBrand(BrandTheme{accent, BrandTheme::defaults().background, BrandTheme::defaults().surface, false});
+            ASSERT_TRUE(s.focusedOn(control));
+            const olvotest::TextContrast c = olvotest::textContrast(*s.window, s.item(control));
+            EXPECT_GE(c.worst, 4.5) << c.what.toStdString();
+        }
+        ThemeTokens::instance().setBrand(BrandTheme::defaults());
+    };
+
+    s.click(QStringLiteral("cloudsync-leave"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("OlvoConfirmDialog.qml") && s.focusedOn(QStringLiteral("olvo-confirm-cancel")); }));
+    underEveryAccent(QStringLiteral("olvo-confirm-cancel"));
+    s.key(Qt::Key_Right);
+    underEveryAccent(QStringLiteral("olvo-confirm-ok"));
+    s.key(Qt::Key_Escape);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("CloudSyncScreen.qml"); }));
+
+    run(s.a->engine->ackPrivacy());
+    s.click(QStringLiteral("cloudsync-add-device"));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("QuickPairScreen.qml") && s.focusedOn(QStringLiteral("quickpair-done")); }));
+    underEveryAccent(QStringLiteral("quickpair-done"));
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
 }
 
@@ -472,7 +546,7 @@ TEST(CloudSyncView, AfterADialogTheFocusIsOnThePageAndAFailedDialogFreesIt)
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.topIs("OlvoConfirmDialog.qml") && s.item(QStringLiteral("olvo-confirm-ok")); }));
         s.arm();
         s.click(QStringLiteral("olvo-confirm-ok"));
-        ASSERT_TRUE(olvotest::waitUntil([&] { return s.snacks.contains(L10nQml::instance().strings().text("cloudSyncUnlinked")); }));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.notices.contains(L10nQml::instance().strings().text("cloudSyncUnlinked")); }));
         ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("cloudsync-back")); }));
         EXPECT_FALSE(s.focusedOn(QStringLiteral("cloudsync-sync-now")));
         s.key(Qt::Key_Down);
@@ -577,6 +651,16 @@ std::optional<QVariant> answerChoice(Stage& s, const QList<SyncChoice>& choices,
         EXPECT_GE(label->width(), painted - 0.5) << c.cardKey.toStdString() << " is elided";
         EXPECT_TRUE(boxOf(card).contains(boxOf(label))) << c.cardKey.toStdString();
         EXPECT_TRUE(win.contains(boxOf(card))) << c.cardKey.toStdString();
+        // The icon is drawn, at 20, centred beside its label.
+        QQuickItem* icon = s.item(c.cardKey + "-icon");
+        if (!icon) {
+            ADD_FAILURE() << "no icon on " << c.cardKey.toStdString();
+            return std::nullopt;
+        }
+        EXPECT_TRUE(icon->property("drawn").toBool()) << c.cardKey.toStdString();
+        EXPECT_DOUBLE_EQ(icon->height(), 20) << c.cardKey.toStdString();
+        EXPECT_NEAR(boxOf(icon).center().y(), boxOf(label).center().y(), 1) << c.cardKey.toStdString();
+        EXPECT_NEAR(boxOf(icon).center().y(), boxOf(card).center().y(), 1) << c.cardKey.toStdString();
     }
     s.arm();
     const QString key = choices.at(index).cardKey;

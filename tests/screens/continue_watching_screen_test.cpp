@@ -26,10 +26,12 @@
 #include "support/stack_window.h"
 #include "support/test_support.h"
 #include "support/window_keys.h"
+#include "theme/app_theme.h"
 #include "utils/async_result.h"
 #include "utils/clock.h"
 #include "utils/keyboard_state.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QJsonDocument>
 #include <QQmlEngine>
@@ -186,6 +188,34 @@ const Channel kEpisode = item("ep_93", "Show S1 E2", "series", "Drama");
 const Channel kNews = item("n1", "News 24", "live", "News");
 
 } // namespace
+
+// OK as X11 and XSendEvent deliver it: a hold opens the options and plays
+// nothing, also when a repeat of it comes as a plain release and press; a
+// tap plays.
+TEST(ContinueWatchingScreen, AnOkHeldOrTappedOnX11PlaysOrOpensTheOptionsNeverBoth)
+{
+    Stage s;
+    s.seed({kFilmA, kFilmB});
+    s.open();
+    for (const olvotest::OkSequence& seq : olvotest::okSequences()) {
+        SCOPED_TRACE(seq.name);
+        s.played.clear();
+        s.optionsAsked = 0;
+        s.clock.advance(1000);
+        seq.send(s.window.get(), [&](int ms) { s.clock.advance(ms); });
+        if (seq.held) {
+            EXPECT_EQ(s.optionsAsked, 1);
+            s.choice->complete(std::nullopt);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return !s.screen->optionsOpen(); }));
+            s.choice = std::make_shared<AsyncResult<std::optional<LibraryOption>>>();
+            EXPECT_TRUE(s.played.isEmpty());
+        } else {
+            EXPECT_EQ(s.played, QStringList({"movie|4711"}));
+            EXPECT_EQ(s.optionsAsked, 0);
+        }
+    }
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
 
 TEST(ContinueWatchingScreen, KeysAndClicksMoveFocusPlayAndOpenTheOptions)
 {
@@ -489,6 +519,58 @@ TEST(ContinueWatchingScreen, EveryFaceIsLaidOutInBothDirectionsAndSizes)
             EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
         }
     }
+}
+
+// A focused tile glows in the seller's accent, as the page's titles and
+// bars do; assistive technology reaches its options by an action labelled
+// "Options"; on a phone the title's provider tag follows the caption in a
+// dimmer colour.
+TEST(ContinueWatchingScreen, ATileGlowsInTheSellersAccentOffersItsOptionsAndDimsItsTag)
+{
+    const BrandTheme seller{QColor(0x12, 0xB8, 0x6A), BrandTheme::defaults().background, BrandTheme::defaults().surface, false};
+    ThemeTokens::instance().setBrand(seller);
+    {
+        Stage s({412, 860});
+        const Channel tagged = item("9", "FR: Heat (1995)", "movie");
+        s.seed({tagged, kFilmB});
+        s.open();
+        ASSERT_EQ(s.screen->focusKey(), "movie|9");
+        auto* card = s.tile("movie|9")->findChild<QQuickItem*>();
+        ASSERT_TRUE(card && card->property("focused").toBool());
+        QObject* look = card->property("controller").value<QObject*>();
+        ASSERT_TRUE(look);
+        EXPECT_EQ(look->property("borderColor").value<QColor>(), seller.accent);
+        EXPECT_EQ(look->property("glowColor").value<QColor>().rgb(), seller.accent.rgb());
+
+        QQuickItem* caption = olvotest::findItem(s.stack, "cw-caption-movie|9");
+        QQuickItem* tag = olvotest::findItem(s.stack, "cw-tag-movie|9");
+        ASSERT_TRUE(caption && tag && tag->isVisible());
+        EXPECT_EQ(caption->property("text").toString(), "Movies");
+        EXPECT_TRUE(tag->property("text").toString().contains("FR"));
+        const auto onPage = [&](QQuickItem* t) {
+            const QColor c = t->property("color").value<QColor>();
+            const QColor bg = seller.background;
+            const double a = c.alphaF();
+            return AppTheme::contrast(QColor::fromRgbF(float(c.redF() * a + bg.redF() * (1 - a)), float(c.greenF() * a + bg.greenF() * (1 - a)),
+                                                       float(c.blueF() * a + bg.blueF() * (1 - a))), bg);
+        };
+        EXPECT_LT(onPage(tag), onPage(caption)) << "the tag is drawn dimmer";
+        EXPECT_GT(tag->mapToScene(QPointF(0, 0)).x(), caption->mapToScene(QPointF(0, 0)).x()) << "after the caption";
+
+        QQuickItem* options = olvotest::findItem(s.stack, "cw-options-movie|9");
+        ASSERT_TRUE(options);
+        QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(options);
+        ASSERT_TRUE(a11y && a11y->actionInterface());
+        EXPECT_EQ(a11y->text(QAccessible::Name), "Options");
+        a11y->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(s.optionsAsked, 1);
+        EXPECT_TRUE(s.played.isEmpty());
+        s.choice->complete(std::nullopt);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return !s.screen->optionsOpen(); }));
+        EXPECT_TRUE(olvotest::layoutSound(*s.window, olvotest::kEveryRule));
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+    }
+    ThemeTokens::instance().setBrand(BrandTheme::defaults());
 }
 
 TEST(ContinueWatchingScreen, PhoneRowsGrowWithTheTextScale)

@@ -9,7 +9,9 @@
 #include "screens/epg_guide_screen.h"
 #include "services/parental_service.h"
 #include "services/prefs.h"
+#include "design/olvo_tokens.h"
 #include "support/drawn_text.h"
+#include "support/focus_contrast.h"
 #include "support/layout_check.h"
 #include "support/log_capture.h"
 #include "support/quick_items.h"
@@ -17,6 +19,7 @@
 #include "support/test_support.h"
 #include "support/virtual_time.h"
 #include "support/window_frames.h"
+#include "utils/app_clock.h"
 #include "utils/frame_scheduler.h"
 #include "widgets/section_loading_panel.h"
 
@@ -27,6 +30,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -516,6 +520,42 @@ TEST_F(EpgGuideViewTest, ArabicKeepsTheHeaderAndTheGridLeftToRight)
     press(Qt::Key_Left);
     EXPECT_EQ(state->headerItem(), 1);
     shoot(QStringLiteral("guide_arabic_header"));
+}
+
+// The rail's focused category, solid in the guide's own purple, is
+// labelled in that purple's on-colour whatever the seller's accent.
+TEST_F(EpgGuideViewTest, TheFocusedRailLabelReadsUnderEverySellerAccent)
+{
+    openReady();
+    ASSERT_EQ(state->zone(), GuideZone::rail);
+    press(Qt::Key_Down);
+    QQuickItem* item = findItem(view, QStringLiteral("guideRailItem.%1").arg(state->railIndex()));
+    ASSERT_TRUE(item);
+    for (const QColor& accent : olvotest::sellerAccents()) {
+        SCOPED_TRACE(accent.name().toStdString());
+        ThemeTokens::instance().setBrand(BrandTheme{accent, BrandTheme::defaults().background, BrandTheme::defaults().surface, false});
+        settle();
+        const olvotest::TextContrast c = olvotest::textContrast(*window, item);
+        EXPECT_GE(c.worst, 4.5) << c.what.toStdString();
+    }
+    ThemeTokens::instance().setBrand(BrandTheme::defaults());
+}
+
+// The header's clock is in 24 hours like the axis, the cells and the
+// caption beside it, in languages whose other clocks show 12 hours.
+TEST_F(EpgGuideViewTest, TheHeaderClockShowsTwentyFourHoursLikeTheAxis)
+{
+    const QRegularExpression h24(QStringLiteral("^\\d\\d:\\d\\d$"));
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        openReady(QString::fromLatin1(language));
+        QQuickItem* clock = findItem(view, QStringLiteral("guideClockChip"));
+        ASSERT_TRUE(clock && clock->isVisible());
+        const QString shown = clock->property("timeText").toString();
+        EXPECT_TRUE(h24.match(shown).hasMatch()) << shown.toStdString();
+        EXPECT_EQ(shown, formatClock(AppClock::instance().value().time(), {}, {}, false, true));
+        close();
+    }
 }
 
 // The detail line names the channel, then its category, in the interface's

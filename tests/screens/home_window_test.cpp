@@ -309,6 +309,29 @@ TEST(HomeWindow, AHeldBackWithX11sUnflaggedRepeatPairsIsOneBack)
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
 }
 
+// Keys sent by XSendEvent (a remote-control daemon, `xdotool key --window`)
+// all carry the time 0: every Back among them is a Back of its own, so the
+// playlist manager opened and closed by such keys closes each time.
+TEST(HomeWindow, InjectedKeysAtOneTimeLeaveThePlaylistManagerEveryTime)
+{
+    HomeStage s;
+    ASSERT_TRUE(s.home);
+    s.twoPlaylists();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        s.home->setFocused(chip);
+        s.clock.advance(1000);
+        olvotest::injectedKey(s.window.get(), Qt::Key_Return, olvotest::kX11Return);
+        ASSERT_EQ(s.nav.depth(), 2) << "OK opens the manager";
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("pageA")) != nullptr; }, 2000));
+        s.clock.advance(1000);
+        olvotest::injectedKey(s.window.get(), Qt::Key_Escape, olvotest::kX11Escape);
+        ASSERT_EQ(s.nav.depth(), 1) << "Back leaves it";
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOnHome(); }, 2000));
+    }
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join('\n').toStdString();
+}
+
 // The home's clock follows a language switch at once, in the language's
 // own format: 12 hours with "AM"/"PM" in English, 24 hours in German, the
 // Arabic period words in Arabic, as every clock of the app shows it.

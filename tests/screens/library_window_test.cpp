@@ -18,6 +18,7 @@
 #include "support/stack_window.h"
 #include "support/test_support.h"
 #include "support/window_keys.h"
+#include "utils/clock.h"
 #include "utils/keyboard_state.h"
 
 #include <QJsonDocument>
@@ -226,6 +227,39 @@ double focusLight(QQuickItem* tile)
 
 // At full motion the first eight tiles rise in turn out of the background
 // and the keys work meanwhile; a calm device shows the grid at once.
+// OK as X11 and XSendEvent deliver it: a hold opens the options and plays
+// nothing, also when a repeat of it comes as a plain release and press; a
+// tap plays.
+TEST(LibraryWindow, AnOkHeldOrTappedOnX11PlaysOrOpensTheOptionsNeverBoth)
+{
+    ManualClock clock;
+    Clock::install(&clock);
+    {
+        Stage s;
+        s.open(sample());
+        for (const olvotest::OkSequence& seq : olvotest::okSequences()) {
+            SCOPED_TRACE(seq.name);
+            s.played.clear();
+            s.options.clear();
+            clock.advance(1000);
+            seq.send(s.window.get(), [&](int ms) { clock.advance(ms); });
+            if (seq.held) {
+                ASSERT_TRUE(olvotest::waitUntil([&] { return s.dialogOpen(); }));
+                EXPECT_EQ(s.options, QStringList{"News 24"});
+                clock.advance(1000);
+                olvotest::tapKey(s.window.get(), Qt::Key_Escape);
+                ASSERT_TRUE(olvotest::waitUntil([&] { return s.nav.depth() == 2 && s.focusedOn(QStringLiteral("libraryKeys")); }));
+                EXPECT_TRUE(s.played.isEmpty());
+            } else {
+                EXPECT_EQ(s.played, QStringList{"News 24"});
+                EXPECT_TRUE(s.options.isEmpty());
+            }
+        }
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+    }
+    Clock::install(nullptr);
+}
+
 TEST(LibraryWindow, TheFirstTilesRiseInTurnUnlessTheDeviceIsCalm)
 {
     MotionPolicy& motion = MotionPolicy::instance();

@@ -6,6 +6,7 @@
 #include "navigation/navigator.h"
 #include "screens/cloudsync_screen.h"
 #include "screens/quick_pair_screen.h"
+#include "support/notice_log.h"
 #include "support/quick_items.h"
 #include "support/stack_window.h"
 #include "support/cloudsync_rig.h"
@@ -126,10 +127,25 @@ TEST(CloudSyncAgoTest, WholeMinutesHoursAndDays)
     // Names and platform labels.
     SyncDevice tv{"1", "VN:AB:CD:EF:12:4F:21", "  ", "atv", std::nullopt};
     EXPECT_EQ(cloudSyncDeviceName(en, tv), "Android TV 4F21");
-    SyncDevice win{"2", "VN:AB:CD:EF:12:34", "", "windows", std::nullopt};
-    EXPECT_EQ(cloudSyncDeviceName(en, win), "Android device 1234");
-    SyncDevice desk{"3", "VN:AB:CD:EF:56:78", "", "linux", std::nullopt};
-    EXPECT_EQ(cloudSyncDeviceName(en, desk), "Linux computer 5678");
+    // An unnamed device is titled by its own platform.
+    const struct {
+        const char* platform;
+        const char* en;
+        const char* ar;
+    } unnamed[] = {
+        {"windows", "Windows computer 1234", "حاسوب Windows 1234"},
+        {"linux", "Linux computer 1234", "حاسوب Linux 1234"},
+        {"macos", "macOS computer 1234", "حاسوب macOS 1234"},
+        {"ios", "iOS device 1234", "جهاز iOS 1234"},
+        {"android", "Android device 1234", "جهاز Android 1234"},
+        {"plan9", "Android device 1234", "جهاز Android 1234"},
+    };
+    const AppLocalizations ar = AppLocalizations::forLanguageCode("ar");
+    for (const auto& u : unnamed) {
+        const SyncDevice d{"2", "VN:AB:CD:EF:12:34", "", u.platform, std::nullopt};
+        EXPECT_EQ(cloudSyncDeviceName(en, d), QString::fromUtf8(u.en)) << u.platform;
+        EXPECT_EQ(cloudSyncDeviceName(ar, d), QString::fromUtf8(u.ar)) << u.platform;
+    }
     EXPECT_EQ(cloudSyncPlatformLabel("windows"), "Windows");
     EXPECT_EQ(cloudSyncPlatformLabel("linux"), "Linux");
     EXPECT_EQ(cloudSyncPlatformLabel("plan9"), "");
@@ -301,8 +317,7 @@ TEST(CloudSyncScreenTest, RenameSendsOnlyANewNameAndTheListFailureOffersRetry)
     d.choice = [](QList<SyncChoice>, QString) -> QCoro::Task<std::optional<QVariant>> {
         return [](int v) -> QCoro::Task<std::optional<QVariant>> { co_return QVariant(v); }(int(DeviceAct::rename));
     };
-    QStringList snacks;
-    d.snack = [&](const QString& m, const QString&) { snacks << m; };
+    olvotest::NoticeLog notices;
     CloudSyncScreen screen(d);
     run(screen.init());
     ASSERT_TRUE(olvotest::waitUntil([&] { return screen.devices().has_value(); }));
@@ -322,7 +337,8 @@ TEST(CloudSyncScreenTest, RenameSendsOnlyANewNameAndTheListFailureOffersRetry)
     EXPECT_EQ(r.controls->calls, calls) << "unchanged, blank or cancelled: nothing is sent";
     next = QStringLiteral(" Kitchen ");
     screen.openDevice(id);
-    ASSERT_TRUE(olvotest::waitUntil([&] { return snacks.contains("Device renamed") && !screen.busy(); }));
+    ASSERT_TRUE(olvotest::waitUntil([&] { return notices.contains("Device renamed") && !screen.busy(); }));
+    EXPECT_EQ(notices.iconOf("Device renamed"), "check") << "the tick, not the default info";
     ASSERT_TRUE(olvotest::waitUntil([&] { return screen.devices() && screen.devices()->first().name == "Kitchen"; }));
 
     // A failed list: the error card and Retry; Retry loads again.

@@ -12,6 +12,7 @@
 #include "screens/settings_screen.h"
 #include "services/catalog_section_loader.h"
 #include "services/crash/crash_reporter.h"
+#include "l10n/ui_texts.h"
 #include "services/parental_service.h"
 #include "services/playlists_repository.h"
 #include "services/prefs.h"
@@ -339,6 +340,73 @@ TEST(SettingsScreenView, ASwitchThatClosesTheScreenLeavesNoScriptError)
     QTimer::singleShot(0, [&] { turned = true; });
     ASSERT_TRUE(olvotest::waitUntil([&] { return turned; }));
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+}
+
+// Parental control by keys alone, in English and Arabic: the PIN to go on,
+// "Change PIN" in the dialog, then the new PIN's pad, which the screen's
+// rebuild after the dialog closed must not take the keys from: its arrows
+// move over the keypad, its digits type and OK presses the key under the
+// focus; Escape cancels it and the keys go back to the row.
+TEST(SettingsScreenView, TheChangePinPadTakesTheKeys)
+{
+    const auto digits = [](Stage& s, const QString& pin) {
+        for (const QChar d : pin)
+            s.key(Qt::Key_0 + d.digitValue());
+    };
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        Stage s;
+        s.app->setLocale(QString::fromLatin1(language));
+        installPinPadView(&s.nav);
+        s.guard.init();
+        ASSERT_TRUE(s.parental.setPin(QStringLiteral("1234")));
+        s.open();
+        const auto openChangePad = [&](const QString& pin) {
+            s.screen->setFocusKey(QStringLiteral("tile-parental"));
+            ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("tile-parental")) && s.atRest(); }));
+            s.clock.advance(500);
+            s.key(Qt::Key_Return);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("pinPadCard")) && s.atRest(); }));
+            digits(s, pin);
+            ASSERT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("parental-change")) && s.atRest(); }))
+                << s.focusName().toStdString();
+            s.clock.advance(500);
+            s.key(Qt::Key_Return);
+            ASSERT_TRUE(olvotest::waitUntil([&] {
+                QQuickItem* title = s.item(QStringLiteral("pinPadTitle"));
+                return title && title->property("text").toString() == uiText(QStringLiteral("pinChoose"))
+                       && s.atRest();
+            })) << s.focusName().toStdString();
+        };
+        openChangePad(QStringLiteral("1234"));
+        QQuickItem* pad = s.item(QStringLiteral("pinPadCard"))->parentItem();
+        ASSERT_TRUE(olvotest::waitUntil([&] { return pad->hasActiveFocus(); }, 2000)) << "the keys are on " << s.focusName().toStdString();
+        // From "1": the key to its right (the keypad stays left to right in
+        // every language), below it, then back.
+        s.key(Qt::Key_Right);
+        EXPECT_EQ(pad->property("cursor").toInt(), 1);
+        s.key(Qt::Key_Down);
+        EXPECT_EQ(pad->property("cursor").toInt(), 4);
+        s.key(Qt::Key_Up);
+        s.key(Qt::Key_Left);
+        EXPECT_EQ(pad->property("cursor").toInt(), 0);
+        // "1" by OK, then digits; the same again to confirm.
+        s.key(Qt::Key_Return);
+        digits(s, QStringLiteral("987"));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return s.item(QStringLiteral("pinPadCard")) && pad->property("pad").value<QObject*>() && pad->property("pad").value<QObject*>()->property("entered").toInt() == 0; }));
+        s.clock.advance(500);
+        digits(s, QStringLiteral("1987"));
+        ASSERT_TRUE(olvotest::waitUntil([&] { return !s.item(QStringLiteral("pinPadCard")) && s.atRest(); }));
+        EXPECT_TRUE(s.parental.verifyPin(QStringLiteral("1987")).ok()) << "the new PIN holds";
+
+        // The pad again: Escape leaves it and the row has the keys.
+        openChangePad(QStringLiteral("1987"));
+        s.key(Qt::Key_Escape);
+        ASSERT_TRUE(olvotest::waitUntil([&] { return !s.item(QStringLiteral("pinPadCard")) && s.atRest(); }));
+        EXPECT_TRUE(olvotest::waitUntil([&] { return s.focusedOn(QStringLiteral("tile-parental")); }, 2000)) << s.focusName().toStdString();
+        EXPECT_TRUE(s.parental.verifyPin(QStringLiteral("1987")).ok());
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.first().toString().toStdString();
+    }
 }
 
 // Every face of the screen is drawn readably: the top, each group scrolled

@@ -1,9 +1,17 @@
 // The support page shows the device identity and the seller's contact from
 // the application state, or what its caller passes.
 #include "l10n/l10n_qml.h"
+#include "navigation/navigator.h"
 #include "support/layout_check.h"
 #include "support/quick_items.h"
+#include "support/stack_window.h"
 #include "support/test_support.h"
+#include "support/window_keys.h"
+#include "utils/clock.h"
+#include "utils/keyboard_state.h"
+#include "utils/text_entry.h"
+
+#include <QTest>
 
 #include <QQuickWindow>
 
@@ -111,6 +119,104 @@ TEST(SupportScreen, IsLaidOutSoundlyInEveryPass)
     EXPECT_TRUE(olvotest::layoutSoundInEveryPass(window, olvotest::kEveryRule, QStringLiteral("support_screen_full")));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.first().toString().toStdString();
     page->setParentItem(nullptr);
+}
+
+namespace {
+
+class RecordingOpener : public UrlOpener {
+public:
+    QStringList opened;
+    bool canOpen(const QUrl&) override { return true; }
+    bool open(const QUrl& url) override
+    {
+        opened << url.toString();
+        return true;
+    }
+};
+
+} // namespace
+
+// The page on the route stack as a person uses it, by keys and by mouse,
+// in English and Arabic: the card's first action has the keys at once and
+// OK acts on the focused one; Down and Up walk the actions, Up from the top
+// one reaches the back chip, OK on it leaves; so do Back and a click on the
+// chip. Without an action the back chip has the keys.
+TEST(SupportScreen, KeysAndTheBackChipActAndLeave)
+{
+    ManualClock clock;
+    Clock::install(&clock);
+    RecordingOpener opener;
+    UrlOpener::install(&opener);
+    KeyboardState::instance().clear();
+    olvotest::installKeyRouter();
+    const QVariantMap full = {{QStringLiteral("store_name"), QStringLiteral("Sample TV Store")},
+                              {QStringLiteral("phone"), QStringLiteral("+1 555 0100")},
+                              {QStringLiteral("telegram"), QStringLiteral("sampletv")}};
+    const QVariantMap telegramOnly = {{QStringLiteral("store_name"), QStringLiteral("Sample TV Store")},
+                                      {QStringLiteral("telegram"), QStringLiteral("sampletv")}};
+    struct Step {
+        int key;
+        const char* focus; // the item that has the keys after it; "" when the page has left
+    };
+    struct Case {
+        const char* name;
+        QVariantMap contact;
+        std::vector<Step> steps;
+        int opened;
+    } cases[] = {
+        {"phone and Telegram, out by the chip",
+         full,
+         {{0, "contact-phone"}, {Qt::Key_Return, "contact-phone"}, {Qt::Key_Down, "contact-telegram"},
+          {Qt::Key_Return, "contact-telegram"}, {Qt::Key_Down, "contact-telegram"}, {Qt::Key_Up, "contact-phone"},
+          {Qt::Key_Up, "support-back"}, {Qt::Key_Down, "contact-phone"}, {Qt::Key_Up, "support-back"},
+          {Qt::Key_Return, ""}},
+         2},
+        {"Telegram alone, out by Back", telegramOnly, {{0, "contact-telegram"}, {Qt::Key_Escape, ""}}, 0},
+        {"no seller, out by the chip", {}, {{0, "support-back"}, {Qt::Key_Down, "support-back"}, {Qt::Key_Return, ""}}, 0},
+        {"a click on the chip", full, {{0, "contact-phone"}, {-1, ""}}, 0},
+    };
+    for (const char* language : {"en", "ar"}) {
+        L10nQml::instance().setLanguage(QString::fromLatin1(language));
+        QQmlEngine engine;
+        Navigator nav;
+        QQuickItem* stack = nullptr;
+        QList<QQmlError> warnings;
+        std::unique_ptr<QQuickWindow> window = olvotest::openStackWindow(engine, nav, {1280, 820}, stack, &warnings);
+        ASSERT_TRUE(window);
+        olvotest::showFirstPage(nav, *window);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + language);
+            opener.opened.clear();
+            nav.pushPage(QUrl(QStringLiteral("qrc:/Olvo/screens/SupportScreen.qml")),
+                         {{QStringLiteral("mac"), QStringLiteral("VN:01")}, {QStringLiteral("contact"), c.contact}},
+                         QStringLiteral("snap"));
+            for (const Step& s : c.steps) {
+                clock.advance(500);
+                if (s.key == -1) {
+                    QQuickItem* chip = findItem(stack, QStringLiteral("support-back"));
+                    ASSERT_TRUE(chip);
+                    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
+                                      chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+                } else if (s.key) {
+                    olvotest::tapKey(window.get(), s.key);
+                }
+                if (*s.focus) {
+                    EXPECT_TRUE(olvotest::waitUntil([&] { return olvotest::hasActiveFocus(stack, QString::fromLatin1(s.focus)); }, 5000))
+                        << "after key " << s.key << " the keys are not on " << s.focus;
+                } else {
+                    EXPECT_TRUE(olvotest::waitUntil([&] { return nav.depth() == 1 && !findItem(stack, QStringLiteral("supportMac")); }, 5000))
+                        << "the page did not leave";
+                }
+            }
+            EXPECT_EQ(opener.opened.size(), c.opened) << opener.opened.join(QLatin1Char(' ')).toStdString();
+        }
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.first().toString().toStdString();
+        window.reset();
+        Navigator::setRoot(nullptr);
+    }
+    L10nQml::instance().setLanguage(QStringLiteral("en"));
+    UrlOpener::install(nullptr);
+    Clock::install(nullptr);
 }
 
 #include "support_screen_test.moc"

@@ -1,5 +1,6 @@
 #include "support/layout_check.h"
 
+#include "design/olvo_glyphs.h"
 #include "design/olvo_icons.h"
 #include "l10n/l10n_qml.h"
 #include "support/scene_waits.h"
@@ -491,9 +492,11 @@ private:
         }
 
         // A letter or sign of Latin-1 ("+", "×") every font holds: a key's
-        // face, not an icon.
+        // face, not an icon. A label that carries a symbol inside its words
+        // ("▶  Watch Now") draws it with the icons too (OlvoLabel).
         const bool latin1 = std::all_of(shown.begin(), shown.end(), [](QChar c) { return c.unicode() <= 0xFF; });
-        if (_options.iconGlyphs && !latin1 && OlvoIcons::find(shown))
+        const bool plainText = !it->inherits("QQuickText") || it->property("textFormat").toInt() != Qt::RichText;
+        if (_options.iconGlyphs && !latin1 && (OlvoIcons::find(shown) || (plainText && OlvoGlyphs::hasSymbol(shown))))
             add(LayoutFault::iconAsText, it);
 
         // A line whose own direction differs from the layout's takes that

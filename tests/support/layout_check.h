@@ -2,8 +2,11 @@
 
 // What a window draws, checked as a person would read it: every visible
 // text has room and lies where it can be read, every control that takes a
-// click or the focus has a size, texts of one row do not run into each
-// other, and the focused item is in view.
+// click or the focus has a size, no text runs into another (of its row, or
+// of another box of the same header), into an icon or a picture of its tile,
+// or under a box's outline, and the focused item is in view. What a face
+// lower in the paint order shows under a panel, a dialog or a scrim is the
+// background, not a finding.
 //
 //   EXPECT_TRUE(olvotest::layoutSound(*window));
 //   EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*window));   // en/ar × two sizes
@@ -70,8 +73,9 @@ struct LayoutCheckOptions {
     // start at the reading side.
     bool readingSide = false;
     // Also find texts that print one of the app's icons as a font's glyph
-    // ("←", "☁") where the icon set draws it (iconAsText): a glyph comes
-    // from whatever font the machine holds for it, or none.
+    // ("←", "☁", or inside a label: "▶  Watch Now") where the icon set draws
+    // it (iconAsText): a glyph comes from whatever font the machine holds
+    // for it, or none.
     bool iconGlyphs = false;
 };
 

@@ -1,6 +1,7 @@
 // The theme with and without branding, the tones, the type scale, the
 // status chip's model and the header clock's format.
 #include "design/olvo_tokens.h"
+#include "support/focus_contrast.h"
 #include "support/test_support.h"
 #include "theme/app_theme.h"
 #include "utils/app_snackbar.h"
@@ -23,6 +24,24 @@ TEST(AppTheme, OnPrimaryByLuminance)
     // Greys around the threshold: #757575 is below, #767676 above.
     EXPECT_EQ(AppTheme::onPrimaryFor(QColor(0x75, 0x75, 0x75)), QColor(Qt::white));
     EXPECT_EQ(AppTheme::onPrimaryFor(QColor(0x76, 0x76, 0x76)), QColor(Qt::black));
+}
+
+// Text on a face reads at 4.5:1: a fill's on-colour does under every
+// accent; an accent as ink on the dark raised surface keeps its colour where
+// it reads and is lifted just enough where it does not.
+TEST(AppTheme, TextOnAFaceReadsUnderEveryAccent)
+{
+    for (const QColor& accent : olvotest::sellerAccents()) {
+        SCOPED_TRACE(accent.name().toStdString());
+        EXPECT_GE(AppTheme::contrast(AppTheme::onPrimaryFor(accent), accent), 4.5);
+        const QColor ink = AppTheme::readableOn(accent, Palette::raisedSurface);
+        EXPECT_GE(AppTheme::contrast(ink, Palette::raisedSurface), 4.5);
+        if (AppTheme::contrast(accent, Palette::raisedSurface) >= 4.5)
+            EXPECT_EQ(ink, accent);
+        else
+            EXPECT_LT(AppTheme::contrast(ink, Palette::raisedSurface), 4.7) << "lifted no further than it needs";
+    }
+    EXPECT_NEAR(AppTheme::contrast(Qt::white, Qt::black), 21, 1e-9);
 }
 
 TEST(AppTheme, BrandingChangesOnlyWhatItShould)

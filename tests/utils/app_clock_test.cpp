@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 #include "utils/app_clock.h"
 #include "utils/clock.h"
+#include "widgets/app_status_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -88,4 +89,31 @@ TEST(AppClock, RunsOnlyWithListenersAndPausesInTheBackground)
     EXPECT_TRUE(appClock.timerActive());
     appClock.dispose();
     EXPECT_FALSE(appClock.timerActive());
+}
+
+// A page that opens after the last listener left (the clock stood still
+// meanwhile) shows the minute it is now, whether it reads the value before
+// it connects (a QML binding) or after (the clock text of the headers).
+TEST(AppClock, APageOpeningLaterShowsTheCurrentMinuteAtOnce)
+{
+    ManualClock clock(kMinute + 10'000);
+    AppLifecycle& lc = AppLifecycle::instance();
+    lc.setState(AppLifecycleState::resumed);
+    AppClock appClock(&clock, &lc);
+    const auto minute = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime(); };
+
+    // An earlier page listened and went.
+    appClock.removeListener(appClock.addListener([] {}));
+    ASSERT_FALSE(appClock.timerActive());
+    clock.advance(3 * 60'000);
+
+    EXPECT_EQ(appClock.value(), minute(kMinute + 3 * 60'000)) << "read before connecting";
+    QObject binding;
+    QObject::connect(&appClock, &AppClock::changed, &binding, [] {});
+    EXPECT_EQ(appClock.value(), minute(kMinute + 3 * 60'000)) << "read once connected";
+
+    AppClockTextController header(&appClock, QLocale(QLocale::German));
+    EXPECT_EQ(header.text(), formatClock(minute(kMinute + 3 * 60'000).time(), "", "", false, true));
+    runQueued();
+    EXPECT_EQ(appClock.value(), minute(kMinute + 3 * 60'000));
 }

@@ -174,8 +174,15 @@ ServicesPhoneBrowserBackend::ServicesPhoneBrowserBackend(PhoneBackendSources sou
         connect(_src.loader, &CatalogSectionLoader::revisionChanged, this, &PhoneBrowserBackend::changes);
     }
     if (_src.appState)
-        connect(_src.appState, SIGNAL(changed(QString)), this, SIGNAL(changes()));
+        connect(_src.appState, SIGNAL(changed(QString)), this, SLOT(appStateChanged(QString)));
     connect(&guard(), &ParentalGuard::revisionChanged, this, &PhoneBrowserBackend::changes);
+}
+
+void ServicesPhoneBrowserBackend::appStateChanged(const QString& tag)
+{
+    emit changes();
+    if (tag == AppFavorites::kFavoritesKey)
+        emit favouritesChanged();
 }
 
 ParentalGuard& ServicesPhoneBrowserBackend::guard() const

@@ -87,6 +87,7 @@ public:
     void resetSlices() { _longestSliceNs = 0; _sliceClock.invalidate(); }
 
 private:
+    Q_SLOT void appStateChanged(const QString& tag);
     bool usePrepared(ContentSection section) const;
     ParentalGuard& guard() const;
     QCoro::Task<void> yieldOnce();

@@ -88,6 +88,7 @@ void PhoneBrowserController::start()
     _started = true;
     _backendConn = connect(_backend, &PhoneBrowserBackend::changes, this, [this] { _onBackend(); });
     _guardConn = connect(&guard(), &ParentalGuard::revisionChanged, this, [this] { _onGuard(); });
+    _favouritesConn = connect(_backend, &PhoneBrowserBackend::favouritesChanged, this, [this] { _onFavourites(); });
     _lastGuardRevision = guard().revision();
     _onBackend();
 }
@@ -100,6 +101,7 @@ void PhoneBrowserController::dispose()
     _cancelFilter();
     disconnect(_backendConn);
     disconnect(_guardConn);
+    disconnect(_favouritesConn);
     disconnect(_masterConn);
     if (_master)
         _master->dispose();
@@ -250,6 +252,15 @@ void PhoneBrowserController::select(const PhoneCat& cat)
     _selected = cat;
     _notify();
     _openListingNow();
+}
+
+void PhoneBrowserController::goToCategory(const QString& name)
+{
+    const PhoneCat cat = PhoneCat::category(name);
+    if (cat == _selected && _listing)
+        clearQuery();
+    else
+        select(cat);
 }
 
 void PhoneBrowserController::_openListingNow()
@@ -581,12 +592,38 @@ void PhoneBrowserController::_onGuard()
         _loadCounts(this);
 }
 
+// The favourites changed, here or elsewhere (another screen, a sync, a
+// restore): the hearts follow, and so does the favourites list on show
+// when the change came from elsewhere (this page's own toggle leaves its
+// rows in place).
+void PhoneBrowserController::_onFavourites()
+{
+    if (_disposed)
+        return;
+    ++_favouritesRevision;
+    emit favouritesRevisionChanged();
+    if (_ownToggles == 0 && _namesLoaded && _selected.kind == PhoneCatKind::favourites)
+        _openListingNow();
+}
+
 QCoro::Task<void> PhoneBrowserController::toggleFavourite(Channel channel)
 {
     QPointer<PhoneBrowserController> self = this;
-    auto task = _backend->toggleFavourite(channel);
-    co_await task;
-    if (!self || self->_disposed)
+    const int revision = _favouritesRevision;
+    ++_ownToggles;
+    try {
+        auto task = _backend->toggleFavourite(channel);
+        co_await task;
+    } catch (...) {
+        if (self)
+            --self->_ownToggles;
+        throw;
+    }
+    if (!self)
+        co_return;
+    --self->_ownToggles;
+    // The hearts follow once, when the favourites did not tell of it already.
+    if (self->_disposed || self->_favouritesRevision != revision)
         co_return;
     ++self->_favouritesRevision;
     emit self->favouritesRevisionChanged();

@@ -62,7 +62,9 @@ public:
     void ensureCounts();
     QList<PhoneCat> chips() const;
     void select(const PhoneCat& cat);
-    void goToCategory(const QString& name) { select(PhoneCat::category(name)); }
+    // A master hit's category: the search ends and the category shows, also
+    // when it is the one selected already.
+    void goToCategory(const QString& name);
     void setQuery(const QString& text);
     void clearQuery();
     void onSearchFocus();
@@ -111,6 +113,7 @@ private:
     void _bumpList();
     void _onBackend();
     void _onGuard();
+    void _onFavourites();
     void _buildPanel();
     void _clearSearchState();
     void _applyView();
@@ -160,5 +163,8 @@ private:
     PhoneCounts _counts;
     QMetaObject::Connection _backendConn;
     QMetaObject::Connection _guardConn;
+    QMetaObject::Connection _favouritesConn;
+    // Toggles of this page under way.
+    int _ownToggles = 0;
     QMetaObject::Connection _masterConn;
 };

@@ -127,4 +127,7 @@ public:
 
 signals:
     void changes();
+    // The favourites changed, whatever changed them (a toggle here or on
+    // another screen, a sync, a restore).
+    void favouritesChanged();
 };

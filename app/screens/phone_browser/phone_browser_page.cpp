@@ -929,15 +929,10 @@ QCoro::Task<void> PhoneBrowserPageState::_options(QPointer<PhoneBrowserPageState
         co_return;
     const bool movies = self->_section == ContentSection::movies;
     const Channel target = movies ? phoneAsMovie(channel, self->_c->selected()) : channel;
-    const bool fav = self->_c->isFavourite(target);
-    const AppLocalizations& l = strings();
-    LibraryOptionsParams p;
-    p.removeLabel = fav ? l.text("removeFromFavorites") : l.text("addToFavorites");
-    p.removeIcon = fav ? QStringLiteral("\U0001F5D1") : QStringLiteral("\u2661");
-    if (!fav)
-        p.removeColor = ThemeTokens::instance().brandAccent();
-    p.showDetails = movies;
-    p.headerTone = fav ? OlvoTone::danger : OlvoTone::brand;
+    QPointer<PhoneBrowserController> c = self->_c.get();
+    // The entry follows the favourites while the menu is open (a sync, another screen).
+    const LibraryOptionsParams p = library_tiles::favouriteOptions(
+        [c, target]() { return c && c->isFavourite(target); }, c.data(), SIGNAL(favouritesRevisionChanged()), movies);
     std::optional<LibraryOption> answer;
     qDebug().noquote() << "[PhoneBrowser] options" << channel.name;
     try {

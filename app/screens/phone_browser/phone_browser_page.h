@@ -173,6 +173,9 @@ class PhoneBrowserPageState : public QObject {
     Q_PROPERTY(QVariantList panelRows READ panelRows NOTIFY changed FINAL)
     Q_PROPERTY(int selectedPanelRow READ selectedPanelRow NOTIFY changed FINAL)
     Q_PROPERTY(int body READ body NOTIFY changed FINAL)
+    // The listing of the category shown is still coming (the items shown,
+    // if any, are the previous one's).
+    Q_PROPERTY(bool listLoading READ listLoading NOTIFY changed FINAL)
     Q_PROPERTY(QString hintKey READ hintKey NOTIFY changed FINAL)
     Q_PROPERTY(QString lockCardKey READ lockCardKey NOTIFY changed FINAL)
     Q_PROPERTY(int masterBody READ masterBody NOTIFY changed FINAL)
@@ -277,6 +280,7 @@ public:
     QVariantList panelRows() const;
     int selectedPanelRow() const;
     int body() const { return int(bodyChoice().body); }
+    bool listLoading() const { return _c && _c->listLoading(); }
     QString hintKey() const { return bodyChoice().hintKey; }
     // What the lock card says: whose lock holds the selected category.
     QString lockCardKey() const;

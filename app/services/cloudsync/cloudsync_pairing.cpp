@@ -8,6 +8,7 @@
 #include "utils/clock.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QPointer>
 
 namespace {
@@ -87,6 +88,11 @@ QString CloudSyncService::platformText() const
     }
     if (tv)
         return QStringLiteral("atv");
+    return buildPlatform();
+}
+
+QString CloudSyncService::buildPlatform()
+{
 #if defined(Q_OS_ANDROID)
     return QStringLiteral("android");
 #elif defined(Q_OS_WIN)
@@ -96,6 +102,17 @@ QString CloudSyncService::platformText() const
 #else
     return QStringLiteral("linux");
 #endif
+}
+
+QString CloudSyncService::platformLabel(const QString& platform)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("ios"), QStringLiteral("iOS")},         {QStringLiteral("macos"), QStringLiteral("macOS")},
+        {QStringLiteral("android"), QStringLiteral("Android")}, {QStringLiteral("atv"), QStringLiteral("Android TV")},
+        {QStringLiteral("firetv"), QStringLiteral("Fire TV")},  {QStringLiteral("windows"), QStringLiteral("Windows")},
+        {QStringLiteral("linux"), QStringLiteral("Linux")},
+    };
+    return labels.value(platform);
 }
 
 QString CloudSyncService::_defaultName(const QString& mac) const

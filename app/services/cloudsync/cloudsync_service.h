@@ -193,6 +193,10 @@ public:
     // "atv" on a TV; otherwise this build's platform (a desktop is "linux",
     // "macos" or "windows").
     QString platformText() const;
+    // This build's platform off a TV: "android", "windows", "macos", "linux".
+    static QString buildPlatform();
+    // "Android TV", "iOS", "Linux", ...; empty for a platform without a label.
+    static QString platformLabel(const QString& platform);
 
     // ---- SyncSink: local changes become queued operations
     void onWatch(const Channel& item) override;

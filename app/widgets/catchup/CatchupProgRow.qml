@@ -107,7 +107,7 @@ Item {
                         anchors.centerIn: parent
                         text: L10n.s.text("guideNow")
                         textFormat: Text.PlainText
-                        color: Theme.onPrimary
+                        color: Theme.on(Theme.accent)
                         font.pixelSize: 10
                         font.weight: Font.DemiBold
                     }

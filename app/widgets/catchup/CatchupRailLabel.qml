@@ -33,7 +33,7 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: item.focused ? Theme.onPrimary : item.selected ? Theme.accent : Theme.text
+            color: item.focused ? Theme.on(Theme.accent) : item.selected ? Theme.accent : Theme.text
             font.pixelSize: 12
             font.weight: item.focused || item.selected ? Font.DemiBold : Font.Normal
             anchors.verticalCenter: parent.verticalCenter
@@ -43,7 +43,7 @@ Item {
             visible: item.showCount
             text: String(item.number)
             textFormat: Text.PlainText
-            color: item.focused ? Theme.alpha(Theme.onPrimary, 0.7) : Theme.mutedText
+            color: item.focused ? Theme.alpha(Theme.on(Theme.accent), 0.85) : Theme.mutedText
             font.pixelSize: Theme.caption.pixelSize
             anchors.verticalCenter: parent.verticalCenter
         }

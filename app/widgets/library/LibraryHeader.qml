@@ -95,10 +95,10 @@ Item {
                 color: Theme.secondaryText
                 size: 15
             }
-            Text {
+            OlvoLabel {
+                objectName: "library-sort-label"
                 anchors.verticalCenter: parent.verticalCenter
-                textFormat: Text.PlainText
-                text: header.ctl ? header.ctl.sortLabel : ""
+                label: header.ctl ? header.ctl.sortLabel : ""
                 color: Theme.text
                 font.family: Theme.label.family
                 font.pixelSize: header.tv ? 15 : header.narrow ? 13 : 14

@@ -55,7 +55,7 @@ Item {
                 id: glyph
                 anchors.verticalCenter: parent.verticalCenter
                 icon: button.icon
-                color: button.primary ? Theme.onPrimary : button.focused ? button.accent : Theme.softText
+                color: button.primary ? Theme.on(button.accent) : button.focused ? Theme.readable(button.accent, Theme.raisedSurface) : Theme.softText
                 // A word ("−30", "CC") keeps inside the round button.
                 font.pixelSize: glyph.drawn ? button.glyphSize : Math.round(button.glyphSize * 0.72)
                 size: button.glyphSize
@@ -68,7 +68,7 @@ Item {
                 maximumLineCount: 1
                 textFormat: Text.PlainText
                 text: button.label
-                color: button.primary ? Theme.onPrimary : button.accent
+                color: button.primary ? Theme.on(button.accent) : Theme.readable(button.accent, Theme.raisedSurface)
                 font.family: Theme.label.family
                 font.pixelSize: 13
                 font.weight: Font.DemiBold

@@ -467,4 +467,21 @@ TEST(PhoneBrowserController, ProgressAndFavourites)
     olvotest::run(ctl.toggleFavourite(c));
     EXPECT_TRUE(ctl.isFavourite(c));
     EXPECT_EQ(ctl.favouritesRevision(), 1);
+
+    // Changed elsewhere (a sync, another screen): the hearts follow, and so
+    // does the favourites list on show; this page's own toggle leaves the
+    // list's rows in place.
+    ctl.select(PhoneCat::favourites());
+    rig.settle();
+    const int calls = int(rig.backend.listingCalls.size());
+    rig.backend.favourites.insert(item("m2").streamUrl);
+    emit rig.backend.favouritesChanged();
+    rig.settle();
+    EXPECT_TRUE(ctl.isFavourite(item("m2")));
+    EXPECT_EQ(ctl.favouritesRevision(), 2);
+    EXPECT_EQ(rig.backend.listingCalls.size(), calls + 1);
+    EXPECT_EQ(rig.backend.listingCalls.last(), PhoneCat::favourites());
+    olvotest::run(ctl.toggleFavourite(item("m2")));
+    EXPECT_EQ(ctl.favouritesRevision(), 3);
+    EXPECT_EQ(rig.backend.listingCalls.size(), calls + 1);
 }

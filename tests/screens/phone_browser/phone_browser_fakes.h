@@ -35,12 +35,13 @@ public:
     int total() const override { return _total; }
     QCoro::Task<PhonePage> read(int offset, int count) override
     {
+        const int n = int(reads.size());
         reads.append(offset);
         if (failOffsets.remove(offset))
             throw std::runtime_error("read broke");
         PhonePage page;
         for (int i = offset; i < std::min(_total, offset + count); ++i) {
-            if (missing.contains(i))
+            if (missing.contains(i) || missingOnce.remove(i))
                 page.append(std::nullopt);
             else
                 page.append(item(QStringLiteral("i%1").arg(i)));
@@ -48,7 +49,7 @@ public:
         // Trailing empty slots come back as a short page.
         while (!page.isEmpty() && !page.last())
             page.removeLast();
-        if (holdReads) {
+        if (holdReads || (holdFromRead >= 0 && n >= holdFromRead)) {
             auto r = std::make_shared<AsyncResult<PhonePage>>();
             held.append({r, page});
             PhonePage out = co_await AsyncResult<PhonePage>::wait(r);
@@ -67,7 +68,11 @@ public:
     QList<int> reads;
     QSet<int> failOffsets;
     QSet<int> missing;
+    // Slots the first read leaves empty; a read again fills them.
+    QSet<int> missingOnce;
     bool holdReads = false;
+    // Reads from this one on (counted from 0) are held.
+    int holdFromRead = -1;
     QList<std::pair<std::shared_ptr<AsyncResult<PhonePage>>, PhonePage>> held;
 
 private:
@@ -168,6 +173,7 @@ public:
     {
         if (!favourites.remove(c.streamUrl))
             favourites.insert(c.streamUrl);
+        emit favouritesChanged();
         co_return;
     }
     bool isFavourite(const Channel& c) override { return favourites.contains(c.streamUrl); }

@@ -67,6 +67,7 @@ struct Page {
     std::optional<LibraryOption> optionAnswer;
     LibraryOptionsParams lastParams;
     bool detailsAnswer = true;
+    bool unlockGrants = false; // the PIN prompt accepts
 
     Page(ContentSection section, QSize size, const QString& language = QStringLiteral("en"))
     {
@@ -115,7 +116,9 @@ struct Page {
         };
         s.unlock = [this](QObject*, QString category) -> QCoro::Task<bool> {
             log << QStringLiteral("unlock ") + category;
-            co_return false;
+            if (unlockGrants)
+                guard.markUnlocked();
+            co_return unlockGrants;
         };
         s.snack = [this](QString text, QString, int) { log << QStringLiteral("snack ") + text; };
         s.onSwitch = [this](PhoneRailTarget t) -> QCoro::Task<void> {
@@ -1203,6 +1206,12 @@ TEST(PhoneBrowserPage, EveryStateIsLaidOutSoundlyInBothDirectionsAndShapes)
                 p.start();
                 ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.poster.2") && p.tapOf("phone.poster.2")->isVisible(); }));
                 EXPECT_TRUE(olvotest::layoutSound(p.window, olvotest::kEveryRule)) << "posters";
+                // A focused poster: its ring round the cell, clear of its title and caption.
+                p.tapOf("phone.poster.0")->forceActiveFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.poster.0")->property("focused").toBool(); }));
+                EXPECT_TRUE(olvotest::layoutSound(p.window, olvotest::kEveryRule)) << "a focused poster";
+                EXPECT_TRUE(olvotest::saveShot(p.window, QStringLiteral("phone_poster_focused_%1_%2.png")
+                                                             .arg(QLatin1String(language)).arg(size.width())));
 
                 p.state->setQuery(QStringLiteral("fi"));
                 p.vt.advance(300);
@@ -1273,4 +1282,185 @@ TEST(PhoneBrowserPage, XvfbScreenshots)
     olvotest::shotsUnderXvfb(arabicPhoneShots, QStringLiteral("PhoneBrowserPage.XvfbScreenshots"), 180'000,
                              QStringLiteral("phone_ar_"), {"live_rows", "live_cards", "master"},
                              QStringLiteral("1280x1024x24"));
+}
+
+
+namespace {
+
+// How a key reaches the window: typed by a person, or injected as
+// `xdotool key --window` sends it (every event at time 0).
+enum class KeyWay { typed, injected };
+
+void sendKey(Page& p, KeyWay way, int key, quint32 scanCode)
+{
+    if (way == KeyWay::typed)
+        p.key(key);
+    else
+        olvotest::injectedKey(&p.window, key, scanCode);
+}
+
+struct FocusCase {
+    const char* what;
+    ContentSection section;
+    // Brings the page to the key under test; false when it could not.
+    std::function<bool(Page&)> before;
+    // The key under test: Return in a field, OK on a card or a row.
+    std::function<void(Page&, KeyWay)> act;
+    // Then released, if the case held a listing back.
+    std::function<void(Page&)> after;
+    const char* first;
+    const char* next; // after the key that moves on from `first`
+    bool nextForward; // that key is the reading direction's (else Down)
+};
+
+bool typeInSearch(Page& p, const char* text)
+{
+    QQuickItem* search = p.find(p.state->searchInBar() ? "phone.search.bar" : "phone.search");
+    if (!search)
+        return false;
+    p.click(search);
+    if (!olvotest::waitUntil([&] { return p.focusInside(search); }))
+        return false;
+    for (const char* c = text; *c; ++c)
+        p.key(QKeySequence(QString(QChar(*c)).toUpper())[0].key(), QString(QChar(*c)));
+    return true;
+}
+
+// Movies of Action (6) and Drama (6, shown later when held), a locked
+// category Night (3), master hits in Drama and Action.
+void seedMovies(Page& p)
+{
+    p.parental.setPin(QStringLiteral("1234"));
+    p.parental.setLockedGroups({QStringLiteral("Night")});
+    p.backend.names = categories({"Action", "Drama", "Night"});
+    p.backend.listings.insert(PhoneCat::category("Action"), films("Action", 6));
+    p.backend.listings.insert(PhoneCat::category("Drama"), films("Drama", 6));
+    p.backend.listings.insert(PhoneCat::category("Night"), films("Night", 3));
+    p.backend.masterHits = QVector<MasterHit>{{item("Drama film 2", "Drama"), "Drama", 2},
+                                              {item("Action film 1", "Action"), "Action", 1}};
+}
+
+bool showsMasterHits(Page& p)
+{
+    p.vt.advance(300);
+    return olvotest::waitUntil([&] { return p.find("phone.master.go.1") && p.find("phone.master.go.1")->isVisible(); });
+}
+
+// Drama is read page by page, and its first poster comes after the others
+// (the first read leaves it out, the read again is held).
+std::shared_ptr<phonetest::PagedListing> dramaLate(Page& p)
+{
+    auto drama = std::make_shared<phonetest::PagedListing>(6);
+    drama->missingOnce = {0};
+    drama->holdFromRead = 1;
+    p.backend.listings.insert(PhoneCat::category("Drama"), drama);
+    p.backend.holdListings = true;
+    return drama;
+}
+
+// Lets Drama's listing come, then, once the others are drawn, its first poster.
+void dramaComes(Page& p)
+{
+    ASSERT_TRUE(olvotest::waitUntil([&] { return !p.backend.heldListings.isEmpty(); }));
+    auto drama = std::static_pointer_cast<phonetest::PagedListing>(p.backend.listings.value(PhoneCat::category("Drama")));
+    p.backend.holdListings = false;
+    for (int i = 0; i < p.backend.heldListings.size(); ++i)
+        p.backend.releaseListing(i);
+    ASSERT_TRUE(olvotest::waitUntil([&] { return p.tapOf("phone.poster.1") && p.tapOf("phone.poster.1")->isVisible() && !drama->held.isEmpty(); }));
+    EXPECT_NE(p.focusedName(), "phone.poster.1") << "the first focus went to the poster that came first";
+    drama->releaseAll();
+}
+
+} // namespace
+
+// Each way a key hands the focus on ends on the item a person expects,
+// and the arrows move from there at once: Return in the search field
+// (empty, after a master search, after a live filter) on the first result
+// or the list's first item; the PIN that unlocks a category on its first
+// item; "Go to category" (another category whose items come late, or the
+// one shown) and a choice in the sheet on the first poster. Typed and
+// injected (timestamps 0), in English and Arabic.
+TEST(PhoneBrowserPage, KeysThatHandTheFocusOnEndOnTheItemAPersonExpects)
+{
+    const auto returnKey = [](Page& p, KeyWay way) { sendKey(p, way, Qt::Key_Return, olvotest::kX11Return); };
+    const FocusCase cases[] = {
+        {"Return in the empty search field", ContentSection::movies,
+         [](Page& p) { return typeInSearch(p, ""); }, returnKey, {}, "phone.poster.0", "phone.poster.1", true},
+        {"Return after a master search", ContentSection::movies,
+         [](Page& p) { return typeInSearch(p, "dr") && showsMasterHits(p); }, returnKey, {}, "phone.master.0",
+         "phone.master.1", false},
+        {"Return after a live filter", ContentSection::live,
+         [](Page& p) {
+             if (!typeInSearch(p, "chan"))
+                 return false;
+             p.vt.advance(300);
+             return olvotest::waitUntil([&] { return p.ctl().query() == "chan"; });
+         },
+         returnKey, {}, "phone.live.0", "phone.live.1", false},
+        {"the PIN unlocks the category", ContentSection::movies,
+         [](Page& p) {
+             p.unlockGrants = true;
+             p.ctl().select(PhoneCat::category("Night"));
+             return olvotest::waitUntil([&] { return p.focusInside(p.find("phone.lockCard")); });
+         },
+         returnKey, {}, "phone.poster.0", "phone.poster.1", true},
+        {"Go to category of another category, its first poster late", ContentSection::movies,
+         [](Page& p) {
+             if (!typeInSearch(p, "dr") || !showsMasterHits(p))
+                 return false;
+             p.tapOf("phone.master.go.0")->forceActiveFocus();
+             dramaLate(p);
+             return true;
+         },
+         returnKey, dramaComes, "phone.poster.0", "phone.poster.1", true},
+        {"Go to category of the category shown", ContentSection::movies,
+         [](Page& p) {
+             if (!typeInSearch(p, "ac") || !showsMasterHits(p))
+                 return false;
+             p.tapOf("phone.master.go.1")->forceActiveFocus();
+             return true;
+         },
+         returnKey, {}, "phone.poster.0", "phone.poster.1", true},
+        {"a choice in the sheet, its first poster late", ContentSection::movies,
+         [](Page& p) {
+             p.state->openAllCategories();
+             if (!olvotest::waitUntil([&] { return p.focusInside(p.find("phone.sheet.search")); }))
+                 return false;
+             // Rows: Favorites, Recently Watched, Action, Drama, Night.
+             for (int i = 0; i < 4; ++i)
+                 p.key(Qt::Key_Down);
+             dramaLate(p);
+             return p.focusedName() == "phone.sheet.row.3";
+         },
+         returnKey, dramaComes, "phone.poster.0", "phone.poster.1", true},
+    };
+    for (const char* language : {"en", "ar"}) {
+        for (const FocusCase& c : cases) {
+            for (const KeyWay way : {KeyWay::typed, KeyWay::injected}) {
+                SCOPED_TRACE(std::string(language) + ", " + c.what + (way == KeyWay::typed ? ", typed" : ", injected"));
+                [&] {
+                Page p(c.section, QSize(450, 900), QString::fromLatin1(language));
+                ASSERT_TRUE(p.page);
+                if (c.section == ContentSection::live)
+                    startLive(p, 8);
+                else {
+                    seedMovies(p);
+                    p.start();
+                }
+                ASSERT_TRUE(olvotest::waitUntil([&] { return p.focusedName().endsWith(".0"); })) << p.focusedName().toStdString();
+                ASSERT_TRUE(c.before(p));
+                c.act(p, way);
+                if (c.after)
+                    c.after(p);
+                EXPECT_TRUE(olvotest::waitUntil([&] { return p.focusedName() == c.first; })) << p.focusedName().toStdString();
+                EXPECT_FALSE(p.ctl().masterActive() && QString::fromLatin1(c.first).startsWith("phone.poster"))
+                    << "the search ended";
+                const bool rtl = QLatin1String(language) == QLatin1String("ar");
+                p.key(!c.nextForward ? Qt::Key_Down : rtl ? Qt::Key_Left : Qt::Key_Right);
+                EXPECT_EQ(p.focusedName(), c.next);
+                EXPECT_TRUE(p.warnings.isEmpty()) << p.warnings.join('\n').toStdString();
+                }();
+            }
+        }
+    }
 }
