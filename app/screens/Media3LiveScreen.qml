@@ -142,7 +142,10 @@ FocusScope {
         id: controls
         objectName: "media3-controls"
         anchors.fill: parent
-        visible: opacity > 0 && !(root.ctl && root.ctl.cardShowing)
+        // Shown controls take the pointer from the moment they are called
+        // up, before their fade has drawn a step (a click there must not
+        // reach the picture, which hides them).
+        visible: (opacity > 0 || (root.ctl !== null && root.ctl.controlsVisible)) && !(root.ctl && root.ctl.cardShowing)
         opacity: root.ctl && root.ctl.controlsVisible ? 1 : 0
         enabled: root.ctl ? root.ctl.controlsVisible : false
         Behavior on opacity { NumberAnimation { duration: Motion.calm ? 0 : 180 } }

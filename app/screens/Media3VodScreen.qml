@@ -160,7 +160,9 @@ FocusScope {
         anchors.fill: parent
         readonly property bool shown: root.s !== null && root.s.controlsVisible && !root.s.cardShowing
         opacity: shown ? 1 : 0
-        visible: opacity > 0 && root.s !== null && !root.s.cardShowing
+        // Shown controls take the pointer from the moment they are called
+        // up, before their fade has drawn a step.
+        visible: (shown || opacity > 0) && root.s !== null && !root.s.cardShowing
         enabled: shown
         Behavior on opacity {
             enabled: root.s !== null && root.s.animations

@@ -103,12 +103,14 @@ FocusScope {
 
     // The controls: the top bar and the bottom bar of a film or a channel,
     // faded in and out. Hidden controls take no pointer input; shown ones
-    // none while the engine is being rebuilt.
+    // none while the engine is being rebuilt. Shown ones take it from the
+    // moment they are called up, before their fade has drawn a step: a
+    // click there must not fall through to the picture, which hides them.
     Item {
         id: controls
         objectName: "playerControls"
         anchors.fill: parent
-        visible: !ctl.wedged && ctl.errorText === "" && opacity > 0
+        visible: !ctl.wedged && ctl.errorText === "" && (ctl.controlsVisible || opacity > 0)
         opacity: ctl.controlsVisible ? 1 : 0
         enabled: ctl.controlsVisible && !ctl.switchingRung
         Behavior on opacity { NumberAnimation { duration: 250 } }

@@ -474,7 +474,7 @@ void BrowserScreenState::_goToNode(BrowserNode node)
         break;
     case BrowserNode::catSearch:
         setZone(Zone::cat);
-        qDebug().noquote() << "[Browser] focus categories search";
+        logOnceDrawn(QStringLiteral("[Browser] focus categories search"));
         emit searchFocusRequested(int(node));
         break;
     case BrowserNode::catRail:
@@ -483,7 +483,7 @@ void BrowserScreenState::_goToNode(BrowserNode node)
         break;
     case BrowserNode::chSearch:
         setZone(Zone::ch);
-        qDebug().noquote() << "[Browser] focus items search";
+        logOnceDrawn(QStringLiteral("[Browser] focus items search"));
         emit searchFocusRequested(int(node));
         break;
     case BrowserNode::chResults:

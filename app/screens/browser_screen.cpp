@@ -23,6 +23,7 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <exception>
@@ -149,14 +150,7 @@ void BrowserScreenState::start()
 
     // 1.
     _section = _screenSection;
-    _itemModel.setSource({
-        [this]() { return chCount(); },
-        [this](int row) { return itemForView(row); },
-        [this](const Channel& c) { return _isChBlocked(c); },
-        isVodSection(),
-        [this](const Channel& c) { return isFavoriteItem(c); },
-        [this](const Channel& c) { return _lockKey(c.groupTitle, c.name); },
-    });
+    sourceItemModel();
     // 2.
     if (_src.loader) {
         _connections.push_back(connect(_src.loader, &CatalogSectionLoader::changed, this,
@@ -430,7 +424,17 @@ void BrowserScreenState::logFocus() const
 {
     static const char* const kZoneNames[] = {"categories", "items", "preview", "top"};
     const int index = _zone == Zone::cat ? _catFocus : _zone == Zone::ch ? _chFocus : -1;
-    qDebug().noquote() << "[Browser] focus" << kZoneNames[int(_zone)] << index;
+    logOnceDrawn(QStringLiteral("[Browser] focus %1 %2").arg(QLatin1String(kZoneNames[int(_zone)])).arg(index));
+}
+
+void BrowserScreenState::logOnceDrawn(const QString& line) const
+{
+    // A script driving the window compares the picture once it has read
+    // the line: a busy machine draws the frame well after the state moved,
+    // and the picture before it, with only a pulsing badge changed, would
+    // pass for the move.
+    FrameScheduler* frames = _src.frames ? _src.frames : &FrameScheduler::instance();
+    frames->addAfterChangeDrawnCallback([line](qint64) { qDebug().noquote() << line; });
 }
 
 // ---------------------------------------------------------------- build
@@ -541,6 +545,18 @@ void BrowserScreenState::build()
     in.dbBusy = _dbBusy;
     in.catBlocked = _catBlocked;
     _view = browser_states::viewOf(in);
+}
+
+void BrowserScreenState::sourceItemModel()
+{
+    _itemModel.setSource({
+        [this]() { return chCount(); },
+        [this](int row) { return itemForView(row); },
+        [this](const Channel& c) { return _isChBlocked(c); },
+        isVodSection(),
+        [this](const Channel& c) { return isFavoriteItem(c); },
+        [this](const Channel& c) { return _lockKey(c.groupTitle, c.name); },
+    });
 }
 
 void BrowserScreenState::syncModels()
@@ -663,56 +679,58 @@ void BrowserScreenState::_switchSection(ContentSection section)
 {
     if (!_mounted || section == _section)
         return;
-    if (_section == ContentSection::live)
-        _m3Driver.cancel();
-    _jumpPending = false;
-    ++_jumpToken;
-    _loggedView.reset(); // the new section's view is logged again
-    _section = section;
-    _catIndex = 0;
-    _selCatName.reset();
-    _selCatChosen = false;
-    _catBlocked = false;
-    setCatFocus(0);
-    setChFocus(0);
-    setZone(Zone::cat);
-    _catQuery.clear();
-    _dataDirty = true;
-    _allCats.reset();
-    ++_dbGen;
-    cancelDebounce();
-    _dbCats.reset();
-    _dbCatsKey.clear();
-    _dbPendingIndex.reset();
-    _dbCatName.reset();
-    _prepCat.reset();
-    _dbCount = 0;
-    _dbWindow.clear();
-    _dbWindowStart = 0;
-    _prepCatIndex = -1;
-    _requestedSections.clear();
-    _items.clear();
-    _cats.clear();
-    _catSearchCtl.clear();
-    _chSearchCtl.clear();
-    _chQuery.clear();
-    _resetLiveSearch();
-    if (_master)
-        _master->reset();
-    setMasterFocus(0);
-    if (isVodSection())
-        _dataReady = false;
-    const PlaylistDataPtr data = _src.catalog ? _src.catalog() : nullptr;
-    BrowserIndexCache::acquire(data, hideArabic())->clearCategories(section);
-    _itemModel.setSource({
-        [this]() { return chCount(); },
-        [this](int row) { return itemForView(row); },
-        [this](const Channel& c) { return _isChBlocked(c); },
-        isVodSection(),
-        [this](const Channel& c) { return isFavoriteItem(c); },
-        [this](const Channel& c) { return _lockKey(c.groupTitle, c.name); },
-    });
-    _shownCount = -1;
+    {
+        // The screen is reset whole before a build sees it. The signals sent
+        // on the way (the focus, the search fields, the master search) ask
+        // for builds, which would read the new section half set up; one
+        // whose store answered at once would have its answer undone by the
+        // resets after it and leave the screen loading for good. The builds
+        // asked for meanwhile run once, after the block.
+        const QScopedValueRollback<bool> hold(_inBuild, true);
+        if (_section == ContentSection::live)
+            _m3Driver.cancel();
+        _jumpPending = false;
+        ++_jumpToken;
+        _loggedView.reset(); // the new section's view is logged again
+        _section = section;
+        _catIndex = 0;
+        _selCatName.reset();
+        _selCatChosen = false;
+        _catBlocked = false;
+        setCatFocus(0);
+        setChFocus(0);
+        setZone(Zone::cat);
+        _catQuery.clear();
+        _dataDirty = true;
+        _allCats.reset();
+        ++_dbGen;
+        cancelDebounce();
+        _dbCats.reset();
+        _dbCatsKey.clear();
+        _dbPendingIndex.reset();
+        _dbCatName.reset();
+        _prepCat.reset();
+        _dbCount = 0;
+        _dbWindow.clear();
+        _dbWindowStart = 0;
+        _prepCatIndex = -1;
+        _requestedSections.clear();
+        _items.clear();
+        _cats.clear();
+        _catSearchCtl.clear();
+        _chSearchCtl.clear();
+        _chQuery.clear();
+        _resetLiveSearch();
+        if (_master)
+            _master->reset();
+        setMasterFocus(0);
+        if (isVodSection())
+            _dataReady = false;
+        const PlaylistDataPtr data = _src.catalog ? _src.catalog() : nullptr;
+        BrowserIndexCache::acquire(data, hideArabic())->clearCategories(section);
+        sourceItemModel();
+        _shownCount = -1;
+    }
     rebuild();
     QPointer<BrowserScreenState> self(this);
     postFrame([self]() {

@@ -432,8 +432,10 @@ private:
     void setZone(Zone z);
     void setCatFocus(int v);
     void setChFocus(int v);
-    // "[Browser] focus <zone> <index>" (-1 where the zone has no index).
+    // "[Browser] focus <zone> <index>" (-1 where the zone has no index),
+    // said once a frame that shows the focus there has been drawn.
     void logFocus() const;
+    void logOnceDrawn(const QString& line) const;
     // Back is ignored for a while once the screen is shown again after the
     // player or a series page (the tail of the Back that closed it).
     static constexpr qint64 kReturnBackGuardMs = 1000;
@@ -448,6 +450,8 @@ private:
     SectionStatus ownStatus() const;
     void onSectionLoaderChanged();
     void onGuardChanged();
+    // Points the item model at the rows of the section now shown.
+    void sourceItemModel();
     void syncModels();
     void restartDebounce();
     void cancelDebounce() { ++_debounceToken; }

@@ -3,6 +3,7 @@
 // and a real catalog.db. Frames and delays are stepped by hand.
 #include "services/content_order_pref.h"
 #include "screens/browser_fixture.h"
+#include "support/log_capture.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -39,6 +40,20 @@ QCoro::Task<PreparedSectionInfo> heldPrepare(Gate* gate, int count)
 
 class BrowserScreenTest : public BrowserFixture {
 protected:
+    // A live catalogue of two categories, "Kids" and "Night", one channel each.
+    static PlaylistDataPtr kidsAndNight()
+    {
+        auto data = std::make_shared<PlaylistData>();
+        for (const char* group : {"Kids", "Night"}) {
+            Channel c;
+            c.name = QStringLiteral("%1 1").arg(group);
+            c.streamUrl = QStringLiteral("http://h/") + group;
+            c.groupTitle = group;
+            c.type = "live";
+            data->liveTv.append(c);
+        }
+        return data;
+    }
     // Every read job of the stores has ended and what it resumed has run:
     // the pool stands idle across a pass of the event loop.
     static bool readsDrained()
@@ -532,16 +547,7 @@ TEST_F(BrowserScreenTest, MovieOkPlaysOnReleaseAndAHeldOkOpensOptionsOnce)
 
 TEST_F(BrowserScreenTest, LongOkOnACategoryOpensItsLockDialogUnlessItIsBlocked)
 {
-    auto data = std::make_shared<PlaylistData>();
-    for (const char* group : {"Kids", "Night"}) {
-        Channel c;
-        c.name = QStringLiteral("%1 1").arg(group);
-        c.streamUrl = QStringLiteral("http://h/") + group;
-        c.groupTitle = group;
-        c.type = "live";
-        data->liveTv.append(c);
-    }
-    fixedCatalog = data;
+    fixedCatalog = kidsAndNight();
     ASSERT_TRUE(parental.setPin("1234"));
     parental.setLockedGroups({"Night"});
     int prompts = 0;
@@ -738,21 +744,42 @@ TEST_F(BrowserScreenTest, MasterSearchLeavesBlockedCategoriesOutOnBothStores)
     }
 }
 
+// A focus line is said once a frame that shows the move has been drawn: a
+// script driving the window reads it and then compares the picture, which a
+// busy machine may not have drawn yet.
+TEST_F(BrowserScreenTest, AFocusLineIsSaidOnceAFrameShowsTheMove)
+{
+    fixedCatalog = kidsAndNight();
+    auto s = open(ContentSection::live);
+    ASSERT_EQ(s->view(), BrowserView::layout);
+    const auto drawAll = [&] {
+        for (int i = 0; i < 8 && frames.hasPending(); ++i)
+            frames.frame(0);
+    };
+    drawAll();
+    const struct {
+        int key;
+        const char* line;
+    } moves[] = {{Qt::Key_Down, "[Browser] focus categories 1"},
+                 {Qt::Key_Up, "[Browser] focus categories 0"},
+                 {Qt::Key_Up, "[Browser] focus categories search"}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.line);
+        olvotest::LogCapture log;
+        clock.advance(1000);
+        s->key(m.key);
+        EXPECT_FALSE(log.contains(QLatin1String(m.line))) << "said before a frame showed it";
+        drawAll();
+        EXPECT_EQ(log.count(QLatin1String(m.line)), 1);
+    }
+}
+
 TEST_F(BrowserScreenTest, SectionPickerSwitchesInPlaceAndLocksCategoriesThroughTheDialog)
 {
     writePrepared(prepDir.path(), "series", {{"Drama", 3}});
     counts.counts.insert("live", 2);
     run(loader.refreshStatuses());
-    auto data = std::make_shared<PlaylistData>();
-    for (const char* group : {"Kids", "Night"}) {
-        Channel c;
-        c.name = QStringLiteral("%1 1").arg(group);
-        c.streamUrl = QStringLiteral("http://h/") + group;
-        c.groupTitle = group;
-        c.type = "live";
-        data->liveTv.append(c);
-    }
-    fixedCatalog = data;
+    fixedCatalog = kidsAndNight();
     auto s = std::make_unique<BrowserScreenState>();
     BrowserSources src = sources();
     src.parental = &parental;
@@ -789,6 +816,27 @@ TEST_F(BrowserScreenTest, SectionPickerSwitchesInPlaceAndLocksCategoriesThroughT
     clock.advance(1000);
     s->key(Qt::Key_Return); // back to live
     EXPECT_EQ(s->section(), ContentSection::live);
+
+    // Series again: its store was read before and may answer at once,
+    // within the switch. The switch lands on the layout, never on a
+    // loading face with no read left to end it.
+    for (int key : {Qt::Key_Menu, Qt::Key_Right, Qt::Key_Right})
+        s->key(key);
+    clock.advance(1000);
+    s->key(Qt::Key_Return);
+    ASSERT_EQ(s->section(), ContentSection::series);
+    ASSERT_TRUE(olvotest::waitUntil([&] {
+        runDelaysBelow(200);
+        return !s->dbBusy() && !s->dbFetching();
+    }));
+    EXPECT_EQ(s->view(), BrowserView::layout);
+    EXPECT_EQ(s->dbCount(), 3);
+    s->key(Qt::Key_Menu);
+    s->key(Qt::Key_Left);
+    s->key(Qt::Key_Left);
+    clock.advance(1000);
+    s->key(Qt::Key_Return);
+    ASSERT_EQ(s->section(), ContentSection::live);
 
     // Without a PIN the lock dialog is not offered.
     clock.advance(1000);

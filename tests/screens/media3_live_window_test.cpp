@@ -171,6 +171,22 @@ TEST(Media3LiveWindow, KeysClicksAndTapsDriveTheControls)
     QTest::touchEvent(w, touch).release(0, picture);
     ASSERT_TRUE(waitUntil([&] { return s.shown("media3-controls"); }));
 
+    // The controls take the pointer from the moment they are called up: a
+    // click before their fade has drawn a step (a slow machine draws it
+    // late) reaches the control under it, not the picture, which would
+    // hide them.
+    s.screen->hideControls();
+    ASSERT_TRUE(waitUntil([&] { return !s.item("media3-controls")->isVisible(); }));
+    qt_handleKeyEvent(w, QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    qt_handleKeyEvent(w, QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+    ASSERT_TRUE(s.screen->controlsVisible());
+    ASSERT_EQ(s.item("media3-controls")->opacity(), 0.0) << "the fade has not begun";
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, s.centre("media3-ctl-2"));
+    ASSERT_TRUE(waitUntil([&] { return s.screen->muted(); })) << "the click reached Mute";
+    EXPECT_TRUE(s.screen->controlsVisible());
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, s.centre("media3-ctl-2"));
+    ASSERT_TRUE(waitUntil([&] { return !s.screen->muted(); }));
+
     // Channel Down with the controls hidden only shows them.
     s.screen->hideControls();
     s.tap(Qt::Key_ChannelDown);

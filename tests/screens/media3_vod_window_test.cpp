@@ -266,6 +266,31 @@ TEST(Media3VodWindow, ClicksAndTouchesActOnTheControls)
     EXPECT_EQ(s.popped->reason, QStringLiteral("back"));
 }
 
+// The overlay takes the pointer from the moment it is called up: a click
+// that comes before its fade has drawn a step (a slow machine draws it
+// late) reaches the button under it, not the picture, which would hide it.
+TEST(Media3VodWindow, AClickAsTheControlsAreCalledUpReachesTheirButton)
+{
+    ScreenRig::Options o;
+    o.animations = true;
+    Stage s(o);
+    ASSERT_TRUE(s.window);
+    s.rig->playTo(60000);
+    s.screen().hideControls();
+    QQuickItem* controls = s.item(QStringLiteral("media3vod-controls"));
+    ASSERT_TRUE(controls);
+    ASSERT_TRUE(waitUntil([&] { return !controls->isVisible(); })) << "the overlay faded out";
+    const QPoint back = s.rect(QStringLiteral("media3vod-ctl-100")).center().toPoint();
+    // A click on the picture calls the overlay up; the next click comes
+    // before a frame is drawn.
+    QTest::mouseClick(s.window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(640, 360));
+    ASSERT_TRUE(s.screen().controlsVisible());
+    ASSERT_EQ(controls->opacity(), 0.0) << "the fade has not begun";
+    QTest::mouseClick(s.window.get(), Qt::LeftButton, Qt::NoModifier, back);
+    ASSERT_TRUE(s.rig->settle([&] { return s.popped.has_value(); }, 5000)) << "the click reached Back";
+    EXPECT_EQ(s.popped->reason, QStringLiteral("back"));
+}
+
 TEST(Media3VodWindow, TheTrackDialogOpensByKeysAndTheFocusComesBackToTracks)
 {
     Stage s;

@@ -340,6 +340,39 @@ TEST(PlayerWindow, TheBarsControlsByKeys)
     }
 }
 
+// The bars take the pointer from the moment they are called up: a click
+// that comes before their fade has drawn its first step (a slow machine
+// draws it late) reaches the button under it, not the picture below,
+// which would hide the bars again.
+TEST(PlayerWindow, AClickAsTheBarsAreCalledUpReachesTheirButton)
+{
+    const struct {
+        const char* url;
+        const char* type;
+    } cases[] = {{"http://h.test/live/u/p/1.m3u8", "live"}, {"http://h.test/movie/u/p/7.mp4", "movie"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        PlayerStage s;
+        ASSERT_TRUE(s.open(QString::fromLatin1(c.url), QString::fromLatin1(c.type), QStringLiteral("1")));
+        s.last()->play(5, std::string(c.type) == "live" ? 0 : 600);
+        s.vt.advance(6000); // the bars hide by themselves
+        QQuickItem* controls = s.item("playerControls");
+        ASSERT_FALSE(s.ctl->controlsVisible());
+        ASSERT_TRUE(waitUntil([&] { return !controls->isVisible(); })) << "the bars faded out";
+        // The key and the click are handled one after the other, with no
+        // frame between them.
+        qt_handleKeyEvent(&s.window, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+        qt_handleKeyEvent(&s.window, QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+        ASSERT_TRUE(s.ctl->controlsVisible());
+        ASSERT_EQ(controls->opacity(), 0.0) << "the fade has not begun";
+        QQuickItem* back = s.item("playerBackButton");
+        QTest::mouseClick(&s.window, Qt::LeftButton, {}, back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint());
+        s.vt.advance(10);
+        EXPECT_EQ(s.exits, 1) << "the click reached Back";
+        EXPECT_TRUE(s.ctl->controlsVisible()) << "the bars stay";
+    }
+}
+
 // The bars of a channel and of a film, the error overlay and the track and
 // quality pickers, in English and Arabic at both window sizes: their words
 // have room and the focused control is in view.

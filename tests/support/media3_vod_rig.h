@@ -108,6 +108,8 @@ struct ScreenRig {
         std::optional<qint64> storedMs = std::nullopt;
         bool lowTier = false;
         bool wedged = false;
+        // The overlay's fades (off: it shows and hides at once).
+        bool animations = false;
         // Given: the track dialog's stand-in; none: the real dialog on the
         // root navigator.
         std::function<QCoro::Task<std::optional<Media3TrackDialogResult>>(std::shared_ptr<const Media3VodTracks>)> dialog{};
@@ -179,7 +181,7 @@ struct ScreenRig {
         };
         deps.timers = &vt;
         deps.clock = &vt;
-        deps.animations = false;
+        deps.animations = o.animations;
         deps.guard = &guard;
         deps.route = o.route ? o.route : &route;
         const bool wedged = o.wedged;
