@@ -138,17 +138,14 @@ FocusScope {
         }
     }
 
-    Item {
+    // Faded in and out; a status card hides them at once.
+    OlvoFadeLayer {
         id: controls
         objectName: "media3-controls"
         anchors.fill: parent
-        // Shown controls take the pointer from the moment they are called
-        // up, before their fade has drawn a step (a click there must not
-        // reach the picture, which hides them).
-        visible: (opacity > 0 || (root.ctl !== null && root.ctl.controlsVisible)) && !(root.ctl && root.ctl.cardShowing)
-        opacity: root.ctl && root.ctl.controlsVisible ? 1 : 0
-        enabled: root.ctl ? root.ctl.controlsVisible : false
-        Behavior on opacity { NumberAnimation { duration: Motion.calm ? 0 : 180 } }
+        shown: root.ctl !== null && root.ctl.controlsVisible
+        suppressed: root.ctl !== null && root.ctl.cardShowing
+        fadeMs: Motion.calm ? 0 : 180
 
         PlayerTopBar {
             id: top

@@ -154,20 +154,14 @@ FocusScope {
         }
     }
 
-    Item {
+    // Faded in and out; a status card hides them at once.
+    OlvoFadeLayer {
         id: controls
         objectName: "media3vod-controls"
         anchors.fill: parent
-        readonly property bool shown: root.s !== null && root.s.controlsVisible && !root.s.cardShowing
-        opacity: shown ? 1 : 0
-        // Shown controls take the pointer from the moment they are called
-        // up, before their fade has drawn a step.
-        visible: (shown || opacity > 0) && root.s !== null && !root.s.cardShowing
-        enabled: shown
-        Behavior on opacity {
-            enabled: root.s !== null && root.s.animations
-            NumberAnimation { duration: 180 }
-        }
+        shown: root.s !== null && root.s.controlsVisible && !root.s.cardShowing
+        suppressed: root.s === null || root.s.cardShowing
+        animated: root.s !== null && root.s.animations
 
         PlayerTopBar {
             id: topBar

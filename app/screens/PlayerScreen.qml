@@ -102,18 +102,17 @@ FocusScope {
     }
 
     // The controls: the top bar and the bottom bar of a film or a channel,
-    // faded in and out. Hidden controls take no pointer input; shown ones
-    // none while the engine is being rebuilt. Shown ones take it from the
-    // moment they are called up, before their fade has drawn a step: a
-    // click there must not fall through to the picture, which hides them.
-    Item {
+    // faded in and out (a click on them must not reach the picture, which
+    // hides them). Shown ones take no pointer input while the engine is
+    // being rebuilt.
+    OlvoFadeLayer {
         id: controls
         objectName: "playerControls"
         anchors.fill: parent
-        visible: !ctl.wedged && ctl.errorText === "" && (ctl.controlsVisible || opacity > 0)
-        opacity: ctl.controlsVisible ? 1 : 0
-        enabled: ctl.controlsVisible && !ctl.switchingRung
-        Behavior on opacity { NumberAnimation { duration: 250 } }
+        shown: ctl.controlsVisible
+        suppressed: ctl.wedged || ctl.errorText !== ""
+        enabled: shown && !ctl.switchingRung
+        fadeMs: 250
 
         // Top bar: Back, the title, Fit, Mute and Quality.
         Rectangle {
