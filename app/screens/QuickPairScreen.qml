@@ -41,11 +41,7 @@ FocusScope {
         borderRadius: 14
         opacity: enabledState ? 1 : 0.4
         accent: Theme.brandAccent
-        // Focused, the primary one is filled with the accent and labelled in
-        // its on-colour: readable under every seller accent.
-        readonly property bool filled: primary && focused
-        readonly property color ink: filled ? Theme.onPrimary : primary ? Theme.brandAccent : Theme.text
-        background: filled ? Theme.brandAccent : primary ? Theme.alpha(Theme.brandAccent, 0.15) : Theme.raisedSurface
+        fillColor: primary ? Theme.brandAccent : "transparent"
         RepeatInertFocus.enabled: true
         Accessible.role: Accessible.Button
         Accessible.name: label

@@ -14,7 +14,12 @@ Item {
     property bool ensureVisible: false
     property color accent: Theme.accent
     property real focusedScale: 1.04
-    property color background: Theme.raisedSurface
+    // A button in a colour of its own (a dialog's main action): its face
+    // that colour, faint at rest and full while focused, and `ink` the
+    // colour for its label, readable on that face whatever the colour.
+    property color fillColor: "transparent"
+    readonly property color ink: fillColor.a === 0 ? Theme.text : focused ? Theme.on(fillColor) : fillColor
+    property color background: fillColor.a === 0 ? Theme.raisedSurface : focused ? fillColor : Theme.alpha(fillColor, 0.15)
     property bool calm: Motion.calm
     property bool lowTier: Motion.lowTier
     readonly property alias controller: ctl

@@ -78,7 +78,6 @@ FocusScope {
     component DialogButton: GlowFocusCard {
         id: button
         property string label: ""
-        property color labelColor: Theme.text
         height: Math.max(48, labelText.implicitHeight + 20)
         RepeatInertFocus.enabled: true
         Accessible.role: Accessible.Button
@@ -93,7 +92,7 @@ FocusScope {
             maximumLineCount: 2
             elide: Text.ElideRight
             textFormat: Text.PlainText
-            color: button.labelColor
+            color: button.ink
             font: Theme.label
             text: button.label
         }
@@ -213,11 +212,8 @@ FocusScope {
                 objectName: "olvo-confirm-ok"
                 width: buttons.buttonWidth
                 label: root.dialog.confirmText
-                // Focused it is filled with its colour and labelled in that
-                // colour's on-colour: readable under every accent.
-                labelColor: focused ? Theme.on(root.dialog.confirmColor) : root.dialog.confirmColor
                 accent: root.dialog.confirmColor
-                background: focused ? root.dialog.confirmColor : Theme.alpha(root.dialog.confirmColor, 0.15)
+                fillColor: root.dialog.confirmColor
                 KeyNavigation.left: cancelButton
                 onTapped: root.dialog.activate(true)
             }

@@ -30,7 +30,6 @@ FocusScope {
     component PromptButton: GlowFocusCard {
         id: button
         property string label: ""
-        property color labelColor: Theme.text
         width: Math.max(104, labelText.implicitWidth + 32)
         height: 44
         accent: Theme.brandAccent
@@ -48,7 +47,7 @@ FocusScope {
             maximumLineCount: 2
             elide: Text.ElideRight
             textFormat: Text.PlainText
-            color: button.labelColor
+            color: button.ink
             font: Theme.label
             text: button.label
         }
@@ -124,8 +123,7 @@ FocusScope {
                     objectName: "olvo-prompt-done"
                     KeyNavigation.left: cancelButton
                     label: L10n.s.text("actionDone")
-                    labelColor: Theme.brandAccent
-                    background: Theme.alpha(Theme.brandAccent, 0.15)
+                    fillColor: Theme.brandAccent
                     onTapped: root.prompt.done()
                 }
             }

@@ -1,9 +1,13 @@
 // The text prompt: arming, pasting (cleaned, cut to the limit in
 // user-perceived characters, replacing the content), the field's exits and
 // Back handling on the real view.
+#include "branding/brand_theme.h"
+#include "design/olvo_tokens.h"
 #include "navigation/navigator.h"
+#include "support/focus_contrast.h"
 #include "support/layout_check.h"
 #include "support/quick_items.h"
+#include "support/scene_waits.h"
 #include "support/test_support.h"
 #include "utils/clock.h"
 #include "utils/frame_scheduler.h"
@@ -211,6 +215,29 @@ TEST_F(PromptView, IsLaidOutSoundlyInEveryPass)
     press(Qt::Key_Down);
     ASSERT_TRUE(item("olvo-prompt-done")->hasActiveFocus());
     EXPECT_TRUE(olvotest::layoutSoundInEveryPass(*window, olvotest::kEveryRule)) << "Done focused";
+}
+
+// Each button's text reads while it is focused (4.5:1 against the face the
+// window draws) under every seller accent.
+TEST_F(PromptView, FocusedButtonsReadUnderEverySellerAccent)
+{
+    ASSERT_TRUE(open({QStringLiteral("Den"), 40, QStringLiteral("Rename"), std::nullopt, 0}));
+    frames.frame(16'000);
+    press(Qt::Key_Escape);
+    press(Qt::Key_Down);
+    for (const char* name : {"olvo-prompt-done", "olvo-prompt-cancel", "olvo-prompt-paste"}) {
+        ASSERT_TRUE(item(name)->hasActiveFocus()) << name;
+        for (const QColor& accent : olvotest::sellerAccents()) {
+            SCOPED_TRACE(std::string(name) + " under " + accent.name().toStdString());
+            ThemeTokens::instance().setBrand(
+                BrandTheme{accent, BrandTheme::defaults().background, BrandTheme::defaults().surface, false});
+            ASSERT_TRUE(olvotest::waitForRest(window.get(), stack));
+            const olvotest::TextContrast c = olvotest::textContrast(*window, item(name));
+            EXPECT_GE(c.worst, 4.5) << c.what.toStdString();
+        }
+        ThemeTokens::instance().setBrand(BrandTheme::defaults());
+        press(Qt::Key_Left);
+    }
 }
 
 } // namespace
