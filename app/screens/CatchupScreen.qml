@@ -275,6 +275,14 @@ FocusScope {
         visible: root.ctl.ready
         anchors { left: parent.left; right: parent.right; top: header.bottom }
         height: visible ? (root.height >= 420 ? 44 : 40) + 12 : 0
+        // The field holds the strip's focus (typing or not).
+        readonly property bool fieldFocused: root.ctl.zone === root.zSearch && root.ctl.searchPos === 0
+        // A click on the field focuses it and starts typing, as OK does.
+        function clicked() {
+            root.ctl.stripPressed()
+            root.ctl.onKey(0, Qt.Key_Return)
+            root.ctl.onKey(1, Qt.Key_Return)
+        }
         Rectangle {
             objectName: "catchup-search"
             anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
@@ -282,9 +290,9 @@ FocusScope {
             height: searchStrip.height - 12
             radius: height / 2
             color: Theme.surface
-            border.width: root.ctl.zone === root.zSearch && root.ctl.searchPos === 0 ? 2 : 1
-            border.color: root.ctl.zone === root.zSearch && root.ctl.searchPos === 0 ? Theme.accent : Theme.outline
-            TapHandler { onTapped: { root.ctl.stripPressed(); root.ctl.onKey(0, Qt.Key_Return); root.ctl.onKey(1, Qt.Key_Return) } }
+            border.width: searchStrip.fieldFocused ? 2 : 1
+            border.color: searchStrip.fieldFocused ? Theme.accent : Theme.outline
+            TapHandler { onTapped: searchStrip.clicked() }
             OlvoIcon {
                 id: searchIcon
                 objectName: "catchupSearchIcon"
@@ -316,8 +324,7 @@ FocusScope {
                     objectName: "catchupSearchPrompt"
                     visible: searchInput.text.length === 0
                     anchors.verticalCenter: parent.verticalCenter
-                    text: L10n.s.text(root.ctl.zone === root.zSearch && root.ctl.searchPos === 0 && !root.ctl.searchEditing
-                                      ? "pressOkToType" : "masterSearchMinChars")
+                    text: L10n.s.text(searchStrip.fieldFocused && !root.ctl.searchEditing ? "pressOkToType" : "masterSearchMinChars")
                     textFormat: Text.PlainText
                     color: Theme.mutedText
                     font.pixelSize: Theme.label.pixelSize
@@ -336,7 +343,7 @@ FocusScope {
             MouseArea {
                 anchors.fill: searchInput
                 enabled: !root.ctl.searchEditing
-                onClicked: { root.ctl.stripPressed(); root.ctl.onKey(0, Qt.Key_Return); root.ctl.onKey(1, Qt.Key_Return) }
+                onClicked: searchStrip.clicked()
             }
             Rectangle {
                 id: clearRing

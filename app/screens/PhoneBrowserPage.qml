@@ -81,6 +81,13 @@ FocusScope {
         }
         return null
     }
+    // What takes the focus for the item of that name under `scope` (a cell
+    // gives its tap target), when it is drawn.
+    function focusTargetNamed(scope, name) {
+        const hit = root.findNamed(scope, name)
+        const target = hit && hit.tapTarget ? hit.tapTarget : hit
+        return target && target.visible ? target : null
+    }
     function keepFocus() {
         if (root.ctl.view !== 5 || root.ctl.sheetOpen)
             return
@@ -105,9 +112,8 @@ FocusScope {
             v.positionViewAtIndex(Math.floor(index / v.columns), ListView.Contain)
         else if (v && kind === "phone.master")
             v.positionViewAtIndex(index, ListView.Contain)
-        const hit = root.findNamed(main, root.focusedName)
-        const target = hit && hit.tapTarget ? hit.tapTarget : hit
-        if (target && target.visible) {
+        const target = root.focusTargetNamed(main, root.focusedName)
+        if (target) {
             target.forceActiveFocus()
             return
         }
@@ -138,9 +144,8 @@ FocusScope {
         if (root.ctl.body === 2)
             return root.findNamed(area, "phone.lockCard")
         for (const name of ["phone.live.0", "phone.poster.0", "phone.poster.locked.0", "phone.master.0"]) {
-            const hit = root.findNamed(area, name)
-            const target = hit && hit.tapTarget ? hit.tapTarget : hit
-            if (target && target.visible)
+            const target = root.focusTargetNamed(area, name)
+            if (target)
                 return target
         }
         return null

@@ -343,21 +343,13 @@ bool faceCovers(const QQuickItem* item, const QQuickItem* skip, const QRectF& re
     return std::any_of(kids.begin(), kids.end(), [&](const QQuickItem* k) { return faceCovers(k, skip, region); });
 }
 
-bool ancestorOf(const QQuickItem* up, const QQuickItem* item)
-{
-    for (const QQuickItem* it = item; it; it = it->parentItem())
-        if (it == up)
-            return true;
-    return false;
-}
-
 // Whether one of `a` and `b` lies under a face the other's side paints
 // over `region`: a panel or dialog over a screen, a header over a list
 // scrolled under it. Then only the upper one is seen there.
 bool oneHidden(const QQuickItem* a, const QQuickItem* b, const QRectF& region)
 {
     const QQuickItem* common = a->parentItem();
-    while (common && !ancestorOf(common, b))
+    while (common && common != b && !common->isAncestorOf(b))
         common = common->parentItem();
     if (!common)
         return false;

@@ -52,12 +52,12 @@ Item {
             anchors.centerIn: parent
             spacing: 6
             OlvoSymbol {
-                id: glyph
                 anchors.verticalCenter: parent.verticalCenter
                 icon: button.icon
                 color: button.primary ? Theme.on(button.accent) : button.focused ? Theme.readable(button.accent, Theme.raisedSurface) : Theme.softText
-                // A word ("−30", "CC") keeps inside the round button.
-                font.pixelSize: glyph.drawn ? button.glyphSize : Math.round(button.glyphSize * 0.72)
+                // A word ("−30", "CC"; a drawn icon takes `size`) keeps
+                // inside the round button.
+                font.pixelSize: Math.round(button.glyphSize * 0.72)
                 size: button.glyphSize
             }
             Text {
