@@ -119,6 +119,17 @@ bool AppFavorites::isFavoriteUrl(const QString& streamUrl) const
     return _ids.contains(LiveEnginePolicy::stripRawTsMarker(streamUrl));
 }
 
+namespace {
+// The mark of a favourite hearted on this device, set or cleared.
+void setLocalMark(FavLinkStore& links, const QString& url, bool local)
+{
+    if (local)
+        links.markLocal(url);
+    else
+        links.unmarkLocal(url);
+}
+} // namespace
+
 QCoro::Task<void> AppFavorites::toggleFavorite(Channel channel, std::optional<FavExtras> extras)
 {
     // The channel's own address is the favourite, never a player's marked one.
@@ -152,12 +163,8 @@ QCoro::Task<void> AppFavorites::toggleFavorite(Channel channel, std::optional<Fa
     toSink("AppProvider", "onFavorite", [&](SyncSink& s) { s.onFavorite(channel, added); });
     // 4. Local mark.
     try {
-        if (FavLinkStore* links = _links()) {
-            if (added)
-                links->markLocal(url);
-            else
-                links->unmarkLocal(url);
-        }
+        if (FavLinkStore* links = _links())
+            setLocalMark(*links, url, added);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[AppProvider] favourite mark not set:" << e.what();
     }
@@ -182,10 +189,7 @@ QCoro::Task<void> AppFavorites::toggleFavorite(Channel channel, std::optional<Fa
                 links->noteIdent(url, *identBefore);
             else
                 links->dropIdent(url);
-            if (localBefore)
-                links->markLocal(url);
-            else
-                links->unmarkLocal(url);
+            setLocalMark(*links, url, localBefore);
         }
     } catch (const std::exception& e) {
         qWarning().noquote() << "[AppProvider] favourite identity not put back:" << e.what();

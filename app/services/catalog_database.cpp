@@ -974,31 +974,40 @@ QCoro::Task<bool> CatalogDatabase::replaceSectionIfChanged(QString section, QLis
     co_return co_await pending;
 }
 
-QCoro::Task<bool> CatalogDatabase::replaceSectionsIfChanged(QList<std::pair<QString, QList<Channel>>> sections)
+QCoro::Task<bool> CatalogDatabase::_writeSections(QList<std::pair<QString, QList<Channel>>> sections, bool onlyChanged,
+                                                  std::optional<QString> metadata)
 {
     co_await _ready();
-    auto pending = _submit([sections](CatalogConnection& c) { return c.writeSections(sections, true, std::nullopt); });
+    auto pending = _submit([sections, onlyChanged, metadata](CatalogConnection& c) {
+        return c.writeSections(sections, onlyChanged, metadata);
+    });
     co_return co_await pending;
+}
+
+QCoro::Task<bool> CatalogDatabase::_writeCatalog(PlaylistData data, bool onlyChanged)
+{
+    const QList<std::pair<QString, QList<Channel>>> sections = {
+        {kLive, data.liveTv}, {kMovies, data.movies}, {kSeries, data.series}, {kRadios, data.radios}};
+    auto write = _writeSections(sections, onlyChanged, metadataText(data.metadata));
+    co_return co_await write;
+}
+
+QCoro::Task<bool> CatalogDatabase::replaceSectionsIfChanged(QList<std::pair<QString, QList<Channel>>> sections)
+{
+    auto write = _writeSections(std::move(sections), true, std::nullopt);
+    co_return co_await write;
 }
 
 QCoro::Task<> CatalogDatabase::replaceCatalog(PlaylistData data)
 {
-    co_await _ready();
-    const QList<std::pair<QString, QList<Channel>>> sections = {
-        {kLive, data.liveTv}, {kMovies, data.movies}, {kSeries, data.series}, {kRadios, data.radios}};
-    const QString metadata = metadataText(data.metadata);
-    auto pending = _submit([sections, metadata](CatalogConnection& c) { c.writeSections(sections, false, metadata); });
-    co_await pending;
+    auto write = _writeCatalog(std::move(data), false);
+    co_await write;
 }
 
 QCoro::Task<> CatalogDatabase::upsertCatalogIncremental(PlaylistData data)
 {
-    co_await _ready();
-    const QList<std::pair<QString, QList<Channel>>> sections = {
-        {kLive, data.liveTv}, {kMovies, data.movies}, {kSeries, data.series}, {kRadios, data.radios}};
-    const QString metadata = metadataText(data.metadata);
-    auto pending = _submit([sections, metadata](CatalogConnection& c) { c.writeSections(sections, true, metadata); });
-    co_await pending;
+    auto write = _writeCatalog(std::move(data), true);
+    co_await write;
 }
 
 QCoro::Task<bool> CatalogDatabase::isWrittenWhole()

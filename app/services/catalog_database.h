@@ -213,6 +213,12 @@ private:
     // temporary that sits inside a co_await expression (double destruction).
     template <typename F>
     auto _submit(F&& job) -> QFuture<std::invoke_result_t<std::decay_t<F>&, CatalogConnection&>>;
+    // The sections (and the metadata, when given) in one turn of the queue
+    // (CatalogConnection::writeSections); true when any was rewritten.
+    QCoro::Task<bool> _writeSections(QList<std::pair<QString, QList<Channel>>> sections, bool onlyChanged,
+                                     std::optional<QString> metadata);
+    // The four sections of `data` and its metadata.
+    QCoro::Task<bool> _writeCatalog(PlaylistData data, bool onlyChanged);
 
     std::unique_ptr<CatalogConnection> _core;
     std::unique_ptr<SerialExecutor> _executor;

@@ -28,6 +28,7 @@
 #include <QCoroTimer>
 
 #include <chrono>
+#include <tuple>
 
 namespace {
 
@@ -44,6 +45,21 @@ QString codeForXtream(const XtreamError& e)
     case XtreamError::Kind::Network: break;
     }
     return QStringLiteral("net");
+}
+
+// A write of the store: whether it rewrote anything, and the store's error
+// text when it failed (the items are then held in memory only).
+QCoro::Task<std::pair<bool, std::optional<QString>>> storeWrite(QCoro::Task<bool> write)
+{
+    std::pair<bool, std::optional<QString>> out{false, std::nullopt};
+    try {
+        out.first = co_await write;
+    } catch (const SectionLoadError& e) {
+        out.second = e.message;
+    } catch (const std::exception& e) {
+        out.second = QString::fromUtf8(e.what());
+    }
+    co_return out;
 }
 
 } // namespace
@@ -311,20 +327,18 @@ QCoro::Task<void> CatalogSectionLoader::runJob(CatalogSection section, bool forc
     _lastError.reset();
     _lastErrorKind.reset();
     qDebug().noquote() << "[SectionLoader]" << key << "loaded:" << result.count << "items";
-    if (result.notStored) {
-        _memoryOnly.insert(idx(section));
-        if (section == CatalogSection::live && !usePreparedFor(CatalogSection::movies)) {
-            _memoryOnly.insert(idx(CatalogSection::movies));
-            _memoryOnly.insert(idx(CatalogSection::series));
-        }
-        qWarning().noquote() << "[SectionLoader]" << key << "shown from memory, not stored:" << *result.notStored;
-    } else {
-        _memoryOnly.remove(idx(section));
-        if (section == CatalogSection::live && !usePreparedFor(CatalogSection::movies)) {
-            _memoryOnly.remove(idx(CatalogSection::movies));
-            _memoryOnly.remove(idx(CatalogSection::series));
-        }
+    // A live load without prepared stores carries the movies and series too.
+    QList<CatalogSection> written = {section};
+    if (section == CatalogSection::live && !usePreparedFor(CatalogSection::movies))
+        written << CatalogSection::movies << CatalogSection::series;
+    for (CatalogSection s : written) {
+        if (result.notStored)
+            _memoryOnly.insert(idx(s));
+        else
+            _memoryOnly.remove(idx(s));
     }
+    if (result.notStored)
+        qWarning().noquote() << "[SectionLoader]" << key << "shown from memory, not stored:" << *result.notStored;
     setStatus(section, std::move(st));
     if (result.notStored && _onNotStored)
         _onNotStored(section, *result.notStored);
@@ -419,14 +433,8 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadLive(std:
             parts.append({QStringLiteral("movies"), m3u->movies});
             parts.append({QStringLiteral("series"), m3u->series});
         }
-        try {
-            auto write = _store->replaceSectionsIfChanged(std::move(parts));
-            stored = co_await write;
-        } catch (const SectionLoadError& e) {
-            notStored = e.message;
-        } catch (const std::exception& e) {
-            notStored = QString::fromUtf8(e.what());
-        }
+        auto write = storeWrite(_store->replaceSectionsIfChanged(std::move(parts)));
+        std::tie(stored, notStored) = co_await write;
     }
     saving.end();
     if (generation != _generation)
@@ -493,14 +501,8 @@ QCoro::Task<CatalogSectionLoader::JobResult> CatalogSectionLoader::loadVod(Catal
     bool stored = false;
     std::optional<QString> notStored;
     if (_store) {
-        try {
-            auto write = _store->replaceSectionIfChanged(key, items);
-            stored = co_await write;
-        } catch (const SectionLoadError& e) {
-            notStored = e.message;
-        } catch (const std::exception& e) {
-            notStored = QString::fromUtf8(e.what());
-        }
+        auto write = storeWrite(_store->replaceSectionIfChanged(key, items));
+        std::tie(stored, notStored) = co_await write;
     }
     // A clear or switch that began during the write owns the catalogue now.
     if (generation != _generation)

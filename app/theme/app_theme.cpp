@@ -92,16 +92,16 @@ QColor AppTheme::readableOn(const QColor& ink, const QColor& face, double ratio)
     if (contrast(from, face) >= ratio)
         return from;
     const QColor to = onPrimaryFor(face);
+    const auto towards = [&](double t) {
+        return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                                float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                                float(from.blueF() + (to.blueF() - from.blueF()) * t));
+    };
     // The least step towards the face's on-colour that reads.
     double lo = 0, hi = 1;
     for (int i = 0; i < 16; ++i) {
         const double t = (lo + hi) / 2;
-        const QColor mid = QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
-                                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
-                                            float(from.blueF() + (to.blueF() - from.blueF()) * t));
-        (contrast(mid, face) >= ratio ? hi : lo) = t;
+        (contrast(towards(t), face) >= ratio ? hi : lo) = t;
     }
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * hi),
-                            float(from.greenF() + (to.greenF() - from.greenF()) * hi),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * hi));
+    return towards(hi);
 }

@@ -13,7 +13,7 @@ AppClock::AppClock(Clock* clock, AppLifecycle* lifecycle, QObject* parent)
     connect(&_timer, &QTimer::timeout, this, &AppClock::tick);
     AppLifecycle& lc = _lifecycle ? *_lifecycle : AppLifecycle::instance();
     connect(&lc, &AppLifecycle::stateChanged, this, &AppClock::onLifecycle);
-    _value = minuteOf((_clock ? *_clock : Clock::instance()).nowMs());
+    _value = currentMinute();
 }
 
 AppClock::~AppClock() = default;
@@ -44,12 +44,11 @@ int AppClock::delayToNextTick(qint64 nowMs)
     return static_cast<int>(qMax<qint64>(delay, kMinTimerMs));
 }
 
-QDateTime AppClock::value() const
-{
-    if (_timer.isActive())
-        return _value;
-    return minuteOf((_clock ? *_clock : Clock::instance()).nowMs());
-}
+qint64 AppClock::nowMs() const { return (_clock ? *_clock : Clock::instance()).nowMs(); }
+
+QDateTime AppClock::currentMinute() const { return minuteOf(nowMs()); }
+
+QDateTime AppClock::value() const { return _timer.isActive() ? _value : currentMinute(); }
 
 bool AppClock::hasListeners() const { return !_listeners.isEmpty() || receivers(SIGNAL(changed())) > 0; }
 
@@ -100,7 +99,7 @@ void AppClock::schedule()
         _timer.stop();
         return;
     }
-    _timer.start(delayToNextTick((_clock ? *_clock : Clock::instance()).nowMs()));
+    _timer.start(delayToNextTick(nowMs()));
 }
 
 void AppClock::resume()
@@ -108,7 +107,7 @@ void AppClock::resume()
     schedule();
     if (!_timer.isActive())
         return;
-    const QDateTime now = minuteOf((_clock ? *_clock : Clock::instance()).nowMs());
+    const QDateTime now = currentMinute();
     if (now == _value)
         return;
     // Not told here: a connection being made must not call back into the
@@ -121,26 +120,27 @@ void AppClock::resume()
         this,
         [this]() {
             _noticeQueued = false;
-            if (_disposed)
-                return;
-            emit changed();
-            const auto listeners = _listeners;
-            for (const auto& fn : listeners)
-                fn();
+            if (!_disposed)
+                tell();
         },
         Qt::QueuedConnection);
 }
 
 void AppClock::update()
 {
-    const QDateTime now = minuteOf((_clock ? *_clock : Clock::instance()).nowMs());
+    const QDateTime now = currentMinute();
     if (now != _value) {
         _value = now;
-        emit changed();
-        const auto listeners = _listeners; // a listener may remove itself
-        for (const auto& fn : listeners)
-            fn();
+        tell();
     }
+}
+
+void AppClock::tell()
+{
+    emit changed();
+    const auto listeners = _listeners; // a listener may remove itself
+    for (const auto& fn : listeners)
+        fn();
 }
 
 void AppClock::tick()

@@ -65,7 +65,11 @@ protected:
     void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
+    qint64 nowMs() const;
+    QDateTime currentMinute() const;
     void update();
+    // The changed minute to the binding and the listeners.
+    void tell();
     void schedule();
     // The timer starts again: the value catches up with the clock, and the
     // listeners that knew the old minute hear of it a turn later.

@@ -1028,9 +1028,7 @@ void cloudSyncShots()
         // the title's own colour.
         const QColor card = shot.pixelColor(QPoint(int(t.left()) - 5, int(t.center().y())));
         const QColor text = title->property("color").value<QColor>();
-        const double a = AppTheme::relativeLuminance(card), b = AppTheme::relativeLuminance(text);
-        const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-        EXPECT_GE(contrast, 7.0) << "card " << card.name().toStdString() << " text " << text.name().toStdString();
+        EXPECT_GE(AppTheme::contrast(card, text), 7.0) << "card " << card.name().toStdString() << " text " << text.name().toStdString();
         ASSERT_TRUE(olvotest::saveShot(*s.window, QStringLiteral("cloudsync_focused_green.png")));
         ThemeTokens::instance().setBrand(BrandTheme::defaults());
     }

@@ -378,11 +378,6 @@ TEST(ConnectionCheckRunner, AThrowingProbeFailsItsStepAsOther)
 
 // ---------------------------------------------------------------- real ports on loopback
 
-namespace {
-
-// A loopback port nothing listens on.
-} // namespace
-
 TEST(SystemConnectionPorts, LoopbackHttpClosedPortAndSilentServer)
 {
     QTcpServer http;

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
-#include <QTcpServer>
 
 using accountfixture::AccountInfo;
 

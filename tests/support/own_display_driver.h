@@ -29,17 +29,11 @@ inline DriverRun runPlayerDriverOnOwnDisplay(const QProcessEnvironment& env, con
     shown.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
     QProcess driver;
     driver.setProcessEnvironment(shown);
-    driver.start(QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"),
-                 QStringList{QStringLiteral("--player"), QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player")} + driverArgs);
-    DriverRun run;
-    run.finished = driver.waitForFinished(timeoutMs);
-    if (!run.finished) {
-        driver.kill();
-        driver.waitForFinished(5000);
-    }
-    run.out = driver.readAllStandardOutput();
-    run.err = driver.readAllStandardError();
-    run.exitCode = run.finished ? driver.exitCode() : -1;
+    leadOwnGroup(driver);
+    QStringList command = playerDriverCommand(driverArgs);
+    const QString program = command.takeFirst();
+    driver.start(program, command);
+    const DriverRun run = finishPlayerDriver(driver, timeoutMs);
     xvfb.terminate();
     xvfb.waitForFinished(3000);
     return run;

@@ -97,6 +97,14 @@ inline QStringList catalogueScriptArgs(const QString& outDir, const QString& scr
     return args;
 }
 
+// bin/e2e_driver's command line on bin/Vantu_Player with `driverArgs`.
+inline QStringList playerDriverCommand(const QStringList& driverArgs)
+{
+    return QStringList{QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"), QStringLiteral("--player"),
+                       QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player")}
+        + driverArgs;
+}
+
 // Starts bin/e2e_driver on bin/Vantu_Player with `driverArgs` under
 // xvfb-run on a 1920 × 1080 screen, leading a process group of its own.
 inline void startPlayerDriver(QProcess& xvfb, const QProcessEnvironment& env, const QStringList& driverArgs)
@@ -104,24 +112,23 @@ inline void startPlayerDriver(QProcess& xvfb, const QProcessEnvironment& env, co
     xvfb.setProcessEnvironment(env);
     leadOwnGroup(xvfb);
     xvfb.start(QStringLiteral("xvfb-run"),
-               QStringList{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
-                           QStringLiteral(OLVO_BINARY_DIR "/bin/e2e_driver"), QStringLiteral("--player"),
-                           QStringLiteral(OLVO_BINARY_DIR "/bin/Vantu_Player")}
-                   + driverArgs);
+               QStringList{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24")}
+                   + playerDriverCommand(driverArgs));
 }
 
-// Waits up to `timeoutMs` for a run startPlayerDriver began; one that
-// outlives it is ended with its server, driver and player.
-inline DriverRun finishPlayerDriver(QProcess& xvfb, int timeoutMs)
+// Waits up to `timeoutMs` for a run that leads its own process group (as
+// startPlayerDriver's does); one that outlives it is ended with everything
+// it started (server, driver, player) and has no exit code.
+inline DriverRun finishPlayerDriver(QProcess& run, int timeoutMs)
 {
-    DriverRun run;
-    run.finished = xvfb.waitForFinished(timeoutMs);
-    if (!run.finished)
-        endGroup(xvfb);
-    run.out = xvfb.readAllStandardOutput();
-    run.err = xvfb.readAllStandardError();
-    run.exitCode = xvfb.exitCode();
-    return run;
+    DriverRun out;
+    out.finished = run.waitForFinished(timeoutMs);
+    if (!out.finished)
+        endGroup(run);
+    out.out = run.readAllStandardOutput();
+    out.err = run.readAllStandardError();
+    out.exitCode = out.finished ? run.exitCode() : -1;
+    return out;
 }
 
 // One run of the driver (see startPlayerDriver). Two "xvfb-run -a" started
